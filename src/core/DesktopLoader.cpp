@@ -1,0 +1,33 @@
+#include "core/DesktopLoader.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+
+namespace quenmar {
+
+std::string DesktopLoader::executableFolder()
+{
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return {};
+    return path.parent_path().string();
+}
+
+std::expected<int, std::string> DesktopLoader::run(int argc, char** argv)
+{
+    const std::string path = executableFolder() + "/" + libraryName;
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return std::unexpected("Die Anwendungsbibliothek " + path +
+                               " konnte nicht geladen werden: " + dlerror());
+    using Entry = int (*)(int, char**);
+    auto entry = reinterpret_cast<Entry>(dlsym(handle, entryName));
+    if (!entry)
+        return std::unexpected("Die Anwendungsbibliothek " + path +
+                               " enthält keinen Einstiegspunkt " + entryName);
+    return entry(argc, argv);
+}
+
+}  // namespace quenmar

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace quenmar {
+
+// Reads and writes one persistent list file. Schema 1 is a bare JSON array
+// of items; from schema 2 on the file is an object {"version", "items"}.
+// A damaged file is salvaged item by item and moved aside; a file with a
+// newer version, or one that exists but cannot be read, is read-only.
+class JSONFile {
+public:
+    using ErrorCallback = std::function<void(const QString&)>;
+
+    enum class Protection { none, newerVersion, unreadable };
+
+    template <class Item>
+    struct Loaded {
+        QList<Item> items;
+        Protection protection = Protection::none;
+        bool readOnly() const { return protection != Protection::none; }
+    };
+
+    // Item provides `static std::optional<Item> fromJson(const QJsonValue&)`.
+    template <class Item>
+    static Loaded<Item> load(const QString& path, int schema, const ErrorCallback& onError = {})
+    {
+        auto decodes = [](const QJsonValue& value) { return Item::fromJson(value).has_value(); };
+        const RawLoad raw = loadRaw(path, schema, decodes, onError);
+        Loaded<Item> loaded;
+        loaded.protection = raw.protection;
+        for (const QJsonValue& value : raw.items)
+            loaded.items.append(*Item::fromJson(value));
+        return loaded;
+    }
+
+    // Item provides `QJsonObject toJson() const`.
+    template <class Item>
+    static void save(const QList<Item>& items, const QString& path, int schema,
+                     const ErrorCallback& onError = {})
+    {
+        QJsonArray array;
+        for (const Item& item : items)
+            array.append(item.toJson());
+        saveRaw(array, path, schema, onError);
+    }
+
+    // Moves the file aside as "<name>.corrupt-<yyyy-MM-dd>.json" (UTC date),
+    // replacing an earlier quarantine of the same day.
+    static void quarantineCorruptFile(const QString& path);
+    static QString quarantinePath(const QString& path);
+
+    static void reportError(const QString& message, const ErrorCallback& onError);
+
+    // The message an owner logs when it refuses to write a protected file.
+    static QString refusalMessage(const QString& fileName, Protection protection);
+
+private:
+    struct RawLoad {
+        QJsonArray items;
+        Protection protection = Protection::none;
+    };
+    static RawLoad loadRaw(const QString& path, int schema,
+                           const std::function<bool(const QJsonValue&)>& decodes,
+                           const ErrorCallback& onError);
+    static void saveRaw(const QJsonArray& items, const QString& path, int schema,
+                        const ErrorCallback& onError);
+};
+
+}  // namespace quenmar

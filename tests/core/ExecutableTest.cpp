@@ -1,0 +1,83 @@
+// The built executable: its modes, and that the client side never loads Qt.
+#include "support/ChildRun.h"
+#include "support/Fixtures.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+using namespace std::chrono_literals;
+using quenmar::test::runChild;
+
+namespace {
+
+std::string executable()
+{
+    return (quenmar::test::binaryFolder() / "quenmar").string();
+}
+
+TEST(Executable, LinksNoQtLibrary)
+{
+    auto result = runChild({"/usr/bin/ldd", executable()}, 10s);
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_NE(result.output.find("libc.so"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("Qt"), std::string::npos) << result.output;
+}
+
+TEST(Executable, ApplicationLibraryCarriesQt)
+{
+    auto library = (quenmar::test::binaryFolder() / "libquenmar-app.so").string();
+    auto result = runChild({"/usr/bin/ldd", library}, 10s);
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_NE(result.output.find("libQt6Widgets"), std::string::npos) << result.output;
+}
+
+struct ClientCase {
+    std::vector<std::string> arguments;
+};
+
+void PrintTo(const ClientCase& c, std::ostream* out)
+{
+    for (const auto& a : c.arguments)
+        *out << a << ' ';
+}
+
+class ClientModes : public ::testing::TestWithParam<ClientCase> {};
+
+TEST_P(ClientModes, RunTheClientAndExitAtOnce)
+{
+    quenmar::test::TempHome home;
+    std::vector<std::string> argv{executable()};
+    argv.insert(argv.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+    auto result = runChild(argv, 10s);
+    ASSERT_TRUE(result.exitStatus.has_value());
+    EXPECT_NE(*result.exitStatus, 0);
+    EXPECT_NE(result.output.find("Befehlszeilen-Client"), std::string::npos) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, ClientModes,
+                         ::testing::Values(ClientCase{{"ls"}}, ClientCase{{"-h"}},
+                                           ClientCase{{"--help"}}, ClientCase{{"ext-host"}},
+                                           ClientCase{{"ext-host", "a", "b"}}));
+
+TEST(Executable, ExtHostWithOneFolderRunsTheHost)
+{
+    auto result = runChild({executable(), "ext-host", "/tmp"}, 10s);
+    ASSERT_TRUE(result.exitStatus.has_value());
+    EXPECT_NE(*result.exitStatus, 0);
+    EXPECT_NE(result.output.find("Erweiterungs-Host"), std::string::npos) << result.output;
+}
+
+TEST(Executable, StartOptionsStartTheDesktopApplication)
+{
+    quenmar::test::TempHome home;
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    auto result = runChild({executable(), "--profile", "ls"}, 1500ms, /*keepRunning=*/true);
+    EXPECT_FALSE(result.exitStatus.has_value()) << "exited early: " << result.output;
+    kill(result.pid, SIGKILL);
+    waitpid(result.pid, nullptr, 0);
+}
+
+}  // namespace

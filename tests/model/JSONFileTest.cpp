@@ -1,0 +1,224 @@
+#include "model/Group.h"
+#include "model/JSONFile.h"
+#include "support/Fixtures.h"
+#include "support/LogCapture.h"
+#include "support/TempHome.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include "support/QtPrint.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using quenmar::Group;
+using quenmar::JSONFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+QString qpath(const fs::path& p)
+{
+    return QString::fromStdString(p.string());
+}
+
+struct LoadCase {
+    const char* fixture;
+    QStringList ids;          // ids of the loaded groups
+    bool readOnly;
+    const char* message;      // expected message, "" for none
+    bool movedAside;
+};
+
+void PrintTo(const LoadCase& c, std::ostream* out)
+{
+    *out << c.fixture;
+}
+
+class JSONFileLoad : public ::testing::TestWithParam<LoadCase> {
+protected:
+    quenmar::test::TempHome home;
+};
+
+TEST_P(JSONFileLoad, Outcome)
+{
+    const auto& c = GetParam();
+    const fs::path file = home.dataFolder() / "groups.json";
+    const std::string original = quenmar::test::fixture(std::string("jsonfile/") + c.fixture);
+    quenmar::test::writeFile(file, original);
+
+    QStringList messages;
+    auto loaded = JSONFile::load<Group>(qpath(file), 1, [&](const QString& m) { messages << m; });
+
+    QStringList ids;
+    for (const Group& g : loaded.items)
+        ids << g.id;
+    EXPECT_EQ(ids, c.ids);
+    EXPECT_EQ(loaded.readOnly(), c.readOnly);
+    if (*c.message)
+        EXPECT_EQ(messages, QStringList{QString::fromUtf8(c.message)});
+    else
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    const fs::path aside = JSONFile::quarantinePath(qpath(file)).toStdString();
+    EXPECT_EQ(fs::exists(aside), c.movedAside);
+    EXPECT_EQ(fs::exists(file), !c.movedAside);
+    if (c.movedAside)
+        EXPECT_EQ(quenmar::test::readFile(aside), original);
+}
+
+const char* broken = "groups.json ist kaputt, Original gesichert, Datei beginnt leer";
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, JSONFileLoad,
+    ::testing::Values(
+        LoadCase{"bare.json", {"g1", "g2"}, false, "", false},
+        LoadCase{"empty-array.json", {}, false, "", false},
+        LoadCase{"envelope-v1.json", {"g1"}, false, "", false},
+        LoadCase{"envelope-v3.json", {"g1", "g2"}, true, "", false},
+        LoadCase{"one-bad-element.json", {"g1", "g3"}, false,
+                 "groups.json: 1 von 3 Einträgen kaputt, Rest übernommen, Original gesichert", true},
+        LoadCase{"all-bad.json", {}, false,
+                 "groups.json: 4 von 4 Einträgen kaputt, Rest übernommen, Original gesichert", true},
+        LoadCase{"items-without-version.json", {"g1"}, false,
+                 "groups.json: 0 von 1 Einträgen kaputt, Rest übernommen, Original gesichert", true},
+        LoadCase{"empty-items.json", {}, false, broken, true},
+        LoadCase{"empty-object.json", {}, false, broken, true},
+        LoadCase{"number.json", {}, false, broken, true},
+        LoadCase{"string.json", {}, false, broken, true},
+        LoadCase{"garbage.json", {}, false, broken, true}));
+
+TEST(JSONFile, MissingFileLoadsEmptyAndCreatesNothing)
+{
+    quenmar::test::TempHome home;
+    QStringList messages;
+    auto loaded = JSONFile::load<Group>(qpath(home.dataFolder() / "groups.json"), 1,
+                                        [&](const QString& m) { messages << m; });
+    EXPECT_TRUE(loaded.items.isEmpty());
+    EXPECT_FALSE(loaded.readOnly());
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_FALSE(fs::exists(home.dataFolder()));
+}
+
+TEST(JSONFile, UnreadableFileIsReportedAndProtected)
+{
+    quenmar::test::TempHome home;
+    // A folder where the file should be cannot be read as a file, even by root.
+    const fs::path file = home.dataFolder() / "groups.json";
+    fs::create_directories(file);
+    QStringList messages;
+    auto loaded = JSONFile::load<Group>(qpath(file), 1, [&](const QString& m) { messages << m; });
+    EXPECT_TRUE(loaded.items.isEmpty());
+    EXPECT_EQ(loaded.protection, JSONFile::Protection::unreadable);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("groups.json kann nicht gelesen werden")) << messages[0].toStdString();
+    EXPECT_TRUE(fs::is_directory(file));
+}
+
+TEST(JSONFile, UnreadableForLackOfPermission)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    quenmar::test::TempHome home;
+    const fs::path file = home.dataFolder() / "groups.json";
+    quenmar::test::writeFile(file, quenmar::test::fixture("jsonfile/bare.json"));
+    chmod(file.c_str(), 0);
+    auto loaded = JSONFile::load<Group>(qpath(file), 1);
+    EXPECT_EQ(loaded.protection, JSONFile::Protection::unreadable);
+}
+
+TEST(JSONFile, SameDayQuarantineKeepsOnlyTheLaterFile)
+{
+    quenmar::test::TempHome home;
+    const fs::path file = home.dataFolder() / "groups.json";
+    quenmar::test::writeFile(file, "first damage");
+    JSONFile::load<Group>(qpath(file), 1);
+    quenmar::test::writeFile(file, "second damage");
+    JSONFile::load<Group>(qpath(file), 1);
+
+    int corrupt = 0;
+    for (const auto& entry : fs::directory_iterator(home.dataFolder()))
+        corrupt += entry.path().filename().string().starts_with("groups.corrupt-") ? 1 : 0;
+    EXPECT_EQ(corrupt, 1);
+    const QString expectedName = "groups.corrupt-" +
+                                 QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd") + ".json";
+    EXPECT_EQ(QFileInfo(JSONFile::quarantinePath(qpath(file))).fileName(), expectedName);
+    EXPECT_EQ(quenmar::test::readFile(JSONFile::quarantinePath(qpath(file)).toStdString()), "second damage");
+    // After a salvage a restart finds no file and starts empty.
+    EXPECT_TRUE(JSONFile::load<Group>(qpath(file), 1).items.isEmpty());
+}
+
+Group group(const QString& id)
+{
+    return Group{id, "name " + id, "#fab387", "/w/" + id, {"k" + id}, false, std::nullopt};
+}
+
+TEST(JSONFile, SavesBareArrayPrettyWithSortedKeys)
+{
+    quenmar::test::TempHome home;
+    const fs::path file = home.dataFolder() / "nested" / "groups.json";  // folder created on save
+    JSONFile::save(QList<Group>{group("b")}, qpath(file), 1);
+    const std::string text = quenmar::test::readFile(file);
+    EXPECT_EQ(text.front(), '[');
+    EXPECT_NE(text.find('\n'), std::string::npos);
+    const auto pos = [&](const char* key) { return text.find(key); };
+    EXPECT_LT(pos("\"color\""), pos("\"cwd\""));
+    EXPECT_LT(pos("\"cwd\""), pos("\"favorite\""));
+    EXPECT_LT(pos("\"id\""), pos("\"name\""));
+    EXPECT_LT(pos("\"name\""), pos("\"sessionIds\""));
+    EXPECT_EQ(pos("\"host\""), std::string::npos);
+    EXPECT_EQ(JSONFile::load<Group>(qpath(file), 1).items, QList<Group>{group("b")});
+}
+
+TEST(JSONFile, EnvelopeFromSchemaTwoWithItemsBeforeVersion)
+{
+    quenmar::test::TempHome home;
+    const fs::path file = home.dataFolder() / "groups.json";
+    JSONFile::save(QList<Group>{group("a")}, qpath(file), 2);
+    const std::string text = quenmar::test::readFile(file);
+    EXPECT_EQ(text.front(), '{');
+    EXPECT_LT(text.find("\"items\""), text.find("\"version\""));
+    auto loaded = JSONFile::load<Group>(qpath(file), 2);
+    EXPECT_EQ(loaded.items.size(), 1);
+    EXPECT_FALSE(loaded.readOnly());
+    EXPECT_TRUE(JSONFile::load<Group>(qpath(file), 1).readOnly());
+}
+
+TEST(JSONFile, EnvelopeOfOwnVersionIsRewrittenAsBareArray)
+{
+    quenmar::test::TempHome home;
+    const fs::path file = home.dataFolder() / "groups.json";
+    quenmar::test::writeFile(file, quenmar::test::fixture("jsonfile/envelope-v1.json"));
+    auto loaded = JSONFile::load<Group>(qpath(file), 1);
+    JSONFile::save(loaded.items, qpath(file), 1);
+    EXPECT_EQ(quenmar::test::readFile(file).front(), '[');
+}
+
+TEST(JSONFile, SaveFailureIsReportedAndKeepsThePreviousFile)
+{
+    quenmar::test::TempHome home;
+    // The folder cannot be created: a plain file stands where it should be.
+    quenmar::test::writeFile(home.dataFolder() / "blocker", "x");
+    QStringList messages;
+    JSONFile::save(QList<Group>{group("a")}, qpath(home.dataFolder() / "blocker" / "groups.json"), 1,
+                   [&](const QString& m) { messages << m; });
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("Speichern von groups.json fehlgeschlagen: ")) << messages[0].toStdString();
+    EXPECT_GT(messages[0].size(), QString("Speichern von groups.json fehlgeschlagen: ").size());
+    EXPECT_EQ(quenmar::test::readFile(home.dataFolder() / "blocker"), "x");
+}
+
+TEST(JSONFile, MessagesGoToTheLog)
+{
+    quenmar::test::TempHome home;
+    quenmar::test::LogCapture log;
+    JSONFile::reportError("eine Meldung", {});
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_EQ(log.lines()[0].category, "de.ostrel.quenmar.jsonfile");
+    EXPECT_EQ(log.lines()[0].message, "eine Meldung");
+    EXPECT_EQ(log.lines()[0].type, QtCriticalMsg);
+}
+
+}  // namespace
