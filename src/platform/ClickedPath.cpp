@@ -1,0 +1,67 @@
+#include "platform/ClickedPath.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QRegularExpression>
+
+namespace quenmar {
+
+namespace {
+
+QString expandHome(const QString& candidate, const QString& homeFolder)
+{
+    if (candidate == u"~" || candidate.startsWith(u"~/"))
+        return homeFolder + candidate.mid(1);
+    return candidate;
+}
+
+// Drops "." components, resolves "..", collapses doubled slashes and drops a
+// trailing slash.
+QString standardised(const QString& path)
+{
+    return QDir::cleanPath(path);
+}
+
+}  // namespace
+
+ClickedPath resolveClickedPath(const QString& token, const QString& baseFolder, const QString& homeFolder)
+{
+    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*://|mailto:|tel:|file:)"));
+    static const QRegularExpression lineAndColumn(QStringLiteral(":[0-9]+(?::[0-9]+)?$"));
+    if (scheme.match(token).hasMatch())
+        return {ClickedPath::Kind::link, token, false};
+
+    QStringList candidates{token};
+    if (const auto match = lineAndColumn.match(token); match.hasMatch())
+        candidates.append(token.left(match.capturedStart()));
+
+    for (const QString& candidate : candidates) {
+        const QString expanded = expandHome(candidate, homeFolder);
+        const QString absolute = expanded.startsWith(u'/') ? expanded : baseFolder + u'/' + expanded;
+        const QString path = standardised(absolute);
+        const QFileInfo info(path);
+        if (info.exists())
+            return {ClickedPath::Kind::file, path, info.isDir()};
+    }
+    return {};
+}
+
+bool isTextFile(const QString& path, bool isFolder)
+{
+    if (isFolder)
+        return true;
+    static const QMimeDatabase mimeTypes;
+    const QMimeType byName = mimeTypes.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    if (byName.isValid() && !byName.isDefault() &&
+        (byName.name().startsWith(u"image/") || byName.inherits(QStringLiteral("image/*"))))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray head = file.read(8192);
+    return !head.contains('\0');
+}
+
+}  // namespace quenmar
