@@ -1,0 +1,74 @@
+#include "sessions/Notifications.h"
+
+#include "platform/DesktopNotifier.h"
+
+#include <QCoreApplication>
+
+namespace quenmar {
+
+namespace {
+
+struct NotificationState {
+    DesktopNotifier* notifier = nullptr;
+    std::function<void(const QString&)> onOpen;
+};
+
+NotificationState& state()
+{
+    static NotificationState s;
+    return s;
+}
+
+void connectClicks(DesktopNotifier* notifier)
+{
+    QObject::connect(notifier, &DesktopNotifier::activated, notifier, [](const QString& key) {
+        if (state().onOpen)
+            state().onOpen(key);
+    });
+}
+
+}  // namespace
+
+Notifications::Level Notifications::levelFromText(const std::optional<QString>& text)
+{
+    if (text == u"off")
+        return Level::off;
+    if (text == u"all")
+        return Level::all;
+    return Level::waiting;
+}
+
+bool Notifications::allows(Level level, bool waiting)
+{
+    return level != Level::off && (waiting || level == Level::all);
+}
+
+void Notifications::post(const QString& group, const QString& title, const std::optional<QString>& body,
+                         bool waiting, const QString& key)
+{
+    const QString text = body ? *body
+                              : (waiting ? QCoreApplication::translate("Notifications", "wartet auf dich")
+                                         : QCoreApplication::translate("Notifications", "ist fertig"));
+    notifier().post(key, group + QStringLiteral(" \u203A ") + title, text, group);
+}
+
+void Notifications::setOnOpen(std::function<void(const QString&)> onOpen)
+{
+    state().onOpen = std::move(onOpen);
+}
+
+void Notifications::useBus(QDBusConnection bus)
+{
+    delete state().notifier;
+    state().notifier = new DesktopNotifier(bus, QCoreApplication::instance());
+    connectClicks(state().notifier);
+}
+
+DesktopNotifier& Notifications::notifier()
+{
+    if (!state().notifier)
+        useBus(QDBusConnection::sessionBus());
+    return *state().notifier;
+}
+
+}  // namespace quenmar
