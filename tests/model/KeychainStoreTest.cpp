@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -111,8 +112,10 @@ TEST_F(KeychainStoreTest, TheSecretNeverShowsOnACommandLine)
 {
     const QString secret = QStringLiteral("tölpel-7f3a9c1e-geheim");
     CommandLineScanner scanner(secret.toStdString());
-    // Writes are quick; repeat until the scanner has caught the tool running.
-    for (int attempt = 0; attempt < 50 && !scanner.sawTool(); ++attempt)
+    // A write is over in a few milliseconds; repeat it until the scanner has
+    // caught the tool running at least once.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!scanner.sawTool() && std::chrono::steady_clock::now() < giveUp)
         ASSERT_TRUE(write(QStringLiteral("alice"), secret));
     scanner.stop();
 

@@ -91,32 +91,24 @@ TEST(ProcessRunner, DoesNotWaitForADescendantHoldingTheOutput)
 
 TEST(ProcessRunner, KillsAtTheLimitAndKeepsWhatWasRead)
 {
-    LogCapture log;
-    const auto start = steady_clock::now();
-    const Result<ProcessResult> result =
-        runProcessWithTimeout(shell(QStringLiteral("echo partial; exec sleep 30 # hunter2"), StderrMode::merge, 1));
-    ASSERT_TRUE(result);
-    EXPECT_GE(secondsSince(start), 0.9);
-    EXPECT_LT(secondsSince(start), 5);
-    EXPECT_EQ(result->status, SIGKILL);
-    EXPECT_EQ(result->output, QStringLiteral("partial\n"));
+    // The second child has closed its output and would otherwise be waited for.
+    for (const QString& script : {QStringLiteral("echo partial; exec sleep 30 # hunter2"),
+                                  QStringLiteral("echo partial; exec >/dev/null 2>&1; exec sleep 30 # hunter2")}) {
+        SCOPED_TRACE(script.toStdString());
+        LogCapture log;
+        const auto start = steady_clock::now();
+        const Result<ProcessResult> result = runProcessWithTimeout(shell(script, StderrMode::merge, 1));
+        ASSERT_TRUE(result);
+        EXPECT_GE(secondsSince(start), 0.9);
+        EXPECT_LT(secondsSince(start), 5);
+        EXPECT_EQ(result->status, SIGKILL);
+        EXPECT_EQ(result->output, QStringLiteral("partial\n"));
 
-    ASSERT_EQ(log.lines().size(), 1);
-    EXPECT_EQ(log.lines()[0].type, QtCriticalMsg);
-    EXPECT_EQ(log.lines()[0].category, QStringLiteral("de.ostrel.quenmar.cli"));
-    EXPECT_EQ(log.lines()[0].message, QStringLiteral("/bin/sh <privat>: nach 1 s abgebrochen"));
-}
-
-TEST(ProcessRunner, HoldsAChildThatClosedItsOutputToTheLimit)
-{
-    LogCapture log;
-    const auto start = steady_clock::now();
-    const Result<ProcessResult> result =
-        runProcessWithTimeout(shell(QStringLiteral("exec >/dev/null 2>&1; exec sleep 30"), StderrMode::merge, 1));
-    ASSERT_TRUE(result);
-    EXPECT_LT(secondsSince(start), 5);
-    EXPECT_EQ(result->status, SIGKILL);
-    EXPECT_EQ(log.count(QStringLiteral("abgebrochen")), 1);
+        ASSERT_EQ(log.lines().size(), 1);
+        EXPECT_EQ(log.lines()[0].type, QtCriticalMsg);
+        EXPECT_EQ(log.lines()[0].category, QStringLiteral("de.ostrel.quenmar.cli"));
+        EXPECT_EQ(log.lines()[0].message, QStringLiteral("/bin/sh <privat>: nach 1 s abgebrochen"));
+    }
 }
 
 TEST(ProcessRunner, UnboundedLimitsNeverEndTheChild)

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <vector>
@@ -47,25 +51,49 @@ TEST(ProcessTree, KillsThreeGenerationsAndSparesTheRoot)
     EXPECT_FALSE(hasEnded(root.pid()));
 }
 
+// A process with many children that only wait, forked without exec so that
+// building it stays quick on a busy machine.
+class ForkedFamily {
+public:
+    explicit ForkedFamily(int children)
+    {
+        m_root = ::fork();
+        if (m_root == 0) {
+            ::setpgid(0, 0);
+            for (int i = 0; i < children; ++i) {
+                if (::fork() == 0) {
+                    for (;;)
+                        ::pause();
+                }
+            }
+            for (;;)
+                ::pause();
+        }
+        ::setpgid(m_root, m_root);
+    }
+    ~ForkedFamily()
+    {
+        ::kill(-m_root, SIGKILL);
+        ::waitpid(m_root, nullptr, 0);
+    }
+    int root() const { return m_root; }
+
+private:
+    pid_t m_root;
+};
+
 TEST(ProcessTree, ReachesAtMost256ChildrenOfAProcess)
 {
-    BackgroundProcess root({"/bin/sh", "-c", "i=0; while [ $i -lt 300 ]; do sleep 30 & i=$((i + 1)); done; wait"});
-    ASSERT_TRUE(waitUntil([&] { return childPids(root.pid()).size() == 300; }));
-    const QList<int> children = childPids(root.pid());
-    // Until it execs, a child is still a copy of the shell and would take the
-    // signal the same way; waiting keeps the count exact.
-    ASSERT_TRUE(waitUntil([&] {
-        return std::ranges::all_of(children, [](int pid) {
-            return processExecutablePath(pid).value_or("").endsWith("sleep");
-        });
-    }));
+    ForkedFamily family(300);
+    ASSERT_TRUE(waitUntil([&] { return childPids(family.root()).size() == 300; }));
+    const QList<int> children = childPids(family.root());
 
-    killProcessTree(root.pid());
+    killProcessTree(family.root());
 
     const auto ended = [&] { return std::ranges::count_if(children, hasEnded); };
     EXPECT_TRUE(waitUntil([&] { return ended() == 256; }));
     EXPECT_EQ(ended(), 256);
-    EXPECT_FALSE(hasEnded(root.pid()));
+    EXPECT_FALSE(hasEnded(family.root()));
 }
 
 TEST(ProcessInfo, DescribesARunningProcess)

@@ -38,7 +38,7 @@ TEST(ProcessProbes, FindsParentsWhoseChildShellRunsAToolCommand)
         {"marker in the shell's environment", "env SNAPSHOT=" + marker + " bash -c 'sleep 30; :'", {"bash"}, true},
         {"interactive shell", "bash -c 'sleep 30; :'", {"bash"}, false},
         {"marker outside a shell", "env SNAPSHOT=" + marker + " sleep 30", {"sleep"}, false},
-        // The outer shell's own arguments must not hold the marker in one piece.
+        // The outer shell's own arguments must not hold the whole marker.
         {"tool shell only below a plain shell",
          "bash -c 'folder=/root/.claude/shell-snapshots; bash -c \"source $folder/snapshot-x.sh; sleep 30; :\" & wait'",
          {"bash", "bash"}, false},
