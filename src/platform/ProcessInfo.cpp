@@ -1,0 +1,150 @@
+#include "platform/ProcessInfo.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <string>
+#include <string_view>
+
+namespace quenmar {
+
+namespace {
+
+std::string procPath(int pid, std::string_view entry)
+{
+    return "/proc/" + std::to_string(pid) + "/" + std::string(entry);
+}
+
+// /proc files claim a size of zero, so they are read until end of file.
+std::optional<QByteArray> readWhole(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray content;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            content.append(buffer, n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            ::close(fd);
+            return std::nullopt;
+        }
+    }
+    ::close(fd);
+    return content;
+}
+
+std::optional<QString> readLink(const std::string& path)
+{
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<size_t>(n) >= target.size())
+        return std::nullopt;
+    return QString::fromLocal8Bit(target.data(), n);
+}
+
+template <class Number>
+std::optional<Number> parseNumber(QByteArrayView text)
+{
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end == text.data())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<long long> bootTime()
+{
+    const auto stat = readWhole("/proc/stat");
+    if (!stat)
+        return std::nullopt;
+    for (const QByteArray& line : stat->split('\n')) {
+        if (line.startsWith("btime "))
+            return parseNumber<long long>(line.sliced(6).trimmed());
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+QList<int> childPids(int pid)
+{
+    QList<int> children;
+    if (pid <= 0)
+        return children;
+    DIR* tasks = ::opendir(procPath(pid, "task").c_str());
+    if (!tasks)
+        return children;
+    while (const dirent* task = ::readdir(tasks)) {
+        if (task->d_name[0] == '.')
+            continue;
+        const auto list = readWhole(procPath(pid, "task/" + std::string(task->d_name) + "/children"));
+        if (!list)
+            continue;
+        for (const QByteArray& word : list->split(' ')) {
+            if (const auto child = parseNumber<int>(word.trimmed()); child && *child > 0)
+                children.append(*child);
+        }
+    }
+    ::closedir(tasks);
+    return children;
+}
+
+std::optional<QString> processExecutablePath(int pid)
+{
+    return pid > 0 ? readLink(procPath(pid, "exe")) : std::nullopt;
+}
+
+std::optional<QByteArray> processArgumentBlock(int pid)
+{
+    if (pid <= 0)
+        return std::nullopt;
+    auto arguments = readWhole(procPath(pid, "cmdline"));
+    const auto environment = readWhole(procPath(pid, "environ"));
+    if (!arguments && !environment)
+        return std::nullopt;
+    QByteArray block = arguments.value_or(QByteArray());
+    if (!block.isEmpty() && !block.endsWith('\0'))
+        block.append('\0');
+    block.append(environment.value_or(QByteArray()));
+    if (block.isEmpty())
+        return std::nullopt;
+    return block;
+}
+
+std::optional<QString> processWorkingDirectory(int pid)
+{
+    return pid > 0 ? readLink(procPath(pid, "cwd")) : std::nullopt;
+}
+
+std::optional<double> processStartTime(int pid)
+{
+    if (pid <= 0)
+        return std::nullopt;
+    const auto stat = readWhole(procPath(pid, "stat"));
+    const auto boot = bootTime();
+    if (!stat || !boot)
+        return std::nullopt;
+    // The command name in parentheses may hold spaces and parentheses itself;
+    // the fields after the last ")" start with field 3, so field 22 is the 20th.
+    const qsizetype close = stat->lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = stat->mid(close + 1).simplified().split(' ');
+    if (fields.size() < 20)
+        return std::nullopt;
+    const auto ticks = parseNumber<unsigned long long>(fields[19]);
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    if (!ticks || ticksPerSecond <= 0)
+        return std::nullopt;
+    return static_cast<double>(*boot) + static_cast<double>(*ticks) / static_cast<double>(ticksPerSecond);
+}
+
+}  // namespace quenmar
