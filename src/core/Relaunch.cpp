@@ -73,9 +73,8 @@ void relaunchApp()
         spawnDetached(relaunchScript(static_cast<int>(getpid()), executable, launchProfileName()));
 }
 
-void openTemporaryInstance()
+void openTemporaryInstance(const std::string& executable)
 {
-    const std::string executable = ownExecutable();
     if (executable.empty())
         return;
     // The shell starts the instance in the background and ends at once, so

@@ -16,12 +16,12 @@ std::vector<std::string> relaunchScript(int pid, const std::string& executable,
 // failure to start is ignored.
 void relaunchApp();
 
-// Starts another instance of this program on the profile "tmp". A failure
-// to start is ignored.
-void openTemporaryInstance();
-
 // The path of this process's executable.
 std::string ownExecutable();
+
+// Starts another instance of this program on the profile "tmp", not as our
+// child. A failure to start is ignored.
+void openTemporaryInstance(const std::string& executable = ownExecutable());
 
 // Starts `argv` in a session of its own with standard input on /dev/null,
 // default signal handling and an empty signal mask; does not wait. Returns

@@ -37,6 +37,11 @@ bool reaped(pid_t pid, std::chrono::milliseconds limit)
     return false;
 }
 
+std::string readFileOrEmpty(const fs::path& path)
+{
+    return fs::exists(path) ? readFile(path) : std::string();
+}
+
 class RelaunchTest : public ::testing::Test {
 protected:
     // A stand-in for the executable, at a path a shell would split and
@@ -76,6 +81,17 @@ TEST_F(RelaunchTest, DefaultProfileGetsNoArguments)
     ASSERT_TRUE(shell.has_value());
     ASSERT_TRUE(reaped(*shell, 5s));
     EXPECT_EQ(readFile(output()), "");
+}
+
+TEST_F(RelaunchTest, TemporaryInstanceStartsOnTheTmpProfileAndIsNotOurChild)
+{
+    quenmar::openTemporaryInstance(program().string());
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < deadline && readFileOrEmpty(output()).find("tmp\n") == std::string::npos)
+        usleep(5000);
+    EXPECT_EQ(readFile(output()), "--profile\ntmp\n");
+    const std::string self = std::to_string(getpid());
+    EXPECT_EQ(readFile("/proc/" + self + "/task/" + self + "/children"), "") << "no child of ours is left";
 }
 
 TEST_F(RelaunchTest, DetachedChildStartsWithQuietInputAndDefaultSignals)
