@@ -1,0 +1,283 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="de">
+<context>
+    <name>Quenmar</name>
+    <message>
+        <source>Session beenden und entfernen</source>
+        <translation>End and remove session</translation>
+    </message>
+    <message>
+        <source>Gruppe schließen</source>
+        <translation>Close group</translation>
+    </message>
+    <message>
+        <source>Session stoppen</source>
+        <translation>Stop session</translation>
+    </message>
+    <message>
+        <source>Quenmar beenden, während Claude läuft</source>
+        <translation>Quit Quenmar while Claude is running</translation>
+    </message>
+    <message>
+        <source>Hintergrund-Sessions übernehmen</source>
+        <translation>Take over background sessions</translation>
+    </message>
+    <message>
+        <source>Standardmodell</source>
+        <translation>default model</translation>
+    </message>
+    <message>
+        <source>fragt nach Rechten</source>
+        <translation>asks for permissions</translation>
+    </message>
+    <message>
+        <source>Bypass</source>
+        <translation>Bypass</translation>
+    </message>
+    <message>
+        <source>Esc oder %1 schließen</source>
+        <translation>Esc or %1 to close</translation>
+    </message>
+    <message>
+        <source>Esc schließt</source>
+        <translation>Esc closes</translation>
+    </message>
+    <message>
+        <source>Fokus links</source>
+        <translation>Focus left</translation>
+    </message>
+    <message>
+        <source>Fokus rechts</source>
+        <translation>Focus right</translation>
+    </message>
+    <message>
+        <source>Fokus oben</source>
+        <translation>Focus up</translation>
+    </message>
+    <message>
+        <source>Fokus unten</source>
+        <translation>Focus down</translation>
+    </message>
+    <message>
+        <source>Fokus bewegen · im Stack auf- und zuklappen</source>
+        <translation>Move focus · expand and collapse in the stack</translation>
+    </message>
+    <message>
+        <source>Kachel nach links tauschen</source>
+        <translation>Swap tile left</translation>
+    </message>
+    <message>
+        <source>Kachel nach rechts tauschen</source>
+        <translation>Swap tile right</translation>
+    </message>
+    <message>
+        <source>Kachel nach oben tauschen</source>
+        <translation>Swap tile up</translation>
+    </message>
+    <message>
+        <source>Kachel nach unten tauschen</source>
+        <translation>Swap tile down</translation>
+    </message>
+    <message>
+        <source>Fokus-Kachel mit Nachbar tauschen</source>
+        <translation>Swap the focused tile with its neighbour</translation>
+    </message>
+    <message>
+        <source>Trennlinie nach links</source>
+        <translation>Move divider left</translation>
+    </message>
+    <message>
+        <source>Trennlinie nach rechts</source>
+        <translation>Move divider right</translation>
+    </message>
+    <message>
+        <source>Trennlinie nach oben</source>
+        <translation>Move divider up</translation>
+    </message>
+    <message>
+        <source>Trennlinie nach unten</source>
+        <translation>Move divider down</translation>
+    </message>
+    <message>
+        <source>Trennlinie an der Fokus-Kachel um 5 % verschieben · Scrollen: Spalte ⅓ ½ ⅔ breit</source>
+        <translation>Move the focused tile's divider by 5 % · Scrolling: column ⅓ ½ ⅔ wide</translation>
+    </message>
+    <message>
+        <source>Frei: nächste Kachel rechts</source>
+        <translation>Free: next tile to the right</translation>
+    </message>
+    <message>
+        <source>Frei: nächste Kachel unten</source>
+        <translation>Free: next tile below</translation>
+    </message>
+    <message>
+        <source>Layout Frei (wie i3): die Kachel nach der fokussierten entsteht rechts bzw. unten</source>
+        <translation>Free layout (like i3): the tile after the focused one opens to the right or below</translation>
+    </message>
+    <message>
+        <source>Nächste Kachel</source>
+        <translation>Next tile</translation>
+    </message>
+    <message>
+        <source>Vorige Kachel</source>
+        <translation>Previous tile</translation>
+    </message>
+    <message>
+        <source>Nächste / vorige Kachel</source>
+        <translation>Next / previous tile</translation>
+    </message>
+    <message>
+        <source>Zuletzt fokussierte Kachel</source>
+        <translation>Last focused tile</translation>
+    </message>
+    <message>
+        <source>Vorschau: nächste Session im Baum</source>
+        <translation>Preview: next session in the tree</translation>
+    </message>
+    <message>
+        <source>Vorschau: vorige Session im Baum</source>
+        <translation>Preview: previous session in the tree</translation>
+    </message>
+    <message>
+        <source>Baum als Vorschau durchblättern, Auswahl bleibt · ⏎ übernimmt, Esc zurück</source>
+        <translation>Browse the tree as a preview, the selection stays · ⏎ takes it, Esc goes back</translation>
+    </message>
+    <message>
+        <source>Nächste wartende Session</source>
+        <translation>Next waiting session</translation>
+    </message>
+    <message>
+        <source>Springt zur nächsten Session, die auf dich wartet</source>
+        <translation>Jumps to the next session that is waiting for you</translation>
+    </message>
+    <message>
+        <source>Kachel %1</source>
+        <translation>Tile %1</translation>
+    </message>
+    <message>
+        <source>Kachel 1–9 fokussieren</source>
+        <translation>Focus tile 1–9</translation>
+    </message>
+    <message>
+        <source>Zoom: Fokus-Kachel allein</source>
+        <translation>Zoom: focused tile alone</translation>
+    </message>
+    <message>
+        <source>Layout wechseln: Grid → Haupt + Spalte → Spirale → Frei → Scrollen → Stack</source>
+        <translation>Switch layout: grid → main + column → spiral → free → scrolling → stack</translation>
+    </message>
+    <message>
+        <source>Fokus-Kachel schließen</source>
+        <translation>Close focused tile</translation>
+    </message>
+    <message>
+        <source>Fokus-Kachel schließen (Esc selbst geht an Claude)</source>
+        <translation>Close the focused tile (Esc itself goes to Claude)</translation>
+    </message>
+    <message>
+        <source>Ordner im externen Editor öffnen</source>
+        <translation>Open folder in external editor</translation>
+    </message>
+    <message>
+        <source>Ordner der Fokus-Session im Editor aus den Einstellungen öffnen</source>
+        <translation>Open the focused session's folder in the editor from the settings</translation>
+    </message>
+    <message>
+        <source>Session umbenennen</source>
+        <translation>Rename session</translation>
+    </message>
+    <message>
+        <source>Fokus-Session umbenennen, auch im Baum · Claude überschreibt den Namen danach nicht mehr</source>
+        <translation>Rename the focused session, in the tree too · Claude no longer overwrites the name afterwards</translation>
+    </message>
+    <message>
+        <source>Sync: Eingabe an alle Kacheln</source>
+        <translation>Sync: input to all tiles</translation>
+    </message>
+    <message>
+        <source>Sync: Tippen und ⌘V gehen an alle offenen Kacheln gleichzeitig · Badge „SYNC“</source>
+        <translation>Sync: typing and pasting go to all open tiles at once · badge “SYNC”</translation>
+    </message>
+    <message>
+        <source>Baum: Tastatur hierher, ↑↓ wählt Session</source>
+        <translation>Tree: keyboard here, ↑↓ selects a session</translation>
+    </message>
+    <message>
+        <source>Arbeitsfläche: Tastatur an Claude</source>
+        <translation>Workspace: keyboard to Claude</translation>
+    </message>
+    <message>
+        <source>Baum sortieren: aus → A–Z → Status</source>
+        <translation>Sort tree: off → A–Z → status</translation>
+    </message>
+    <message>
+        <source>Baum nach Projekt gruppieren</source>
+        <translation>Group tree by project</translation>
+    </message>
+    <message>
+        <source>Gruppen aus: alle Sessions in einer flachen Liste, mit eigener Handreihenfolge</source>
+        <translation>Groups off: all sessions in one flat list, in your own order</translation>
+    </message>
+    <message>
+        <source>Rechte Sidebar: Tastatur hierher, ↑↓ wählt Eintrag, ←→ Tab</source>
+        <translation>Right sidebar: keyboard here, ↑↓ selects an entry, ←→ tab</translation>
+    </message>
+    <message>
+        <source>Rechte Sidebar der Extensions: ↑↓ Eintrag, ←→ Tab, ⏎ erste Aktion, ⌥⏎ alle Aktionen, Esc zurück</source>
+        <translation>Extensions' right sidebar: ↑↓ entry, ←→ tab, ⏎ first action, ⌥⏎ all actions, Esc back</translation>
+    </message>
+    <message>
+        <source>Rechte Sidebar ein/aus</source>
+        <translation>Right sidebar on/off</translation>
+    </message>
+    <message>
+        <source>Schnellstart: Idee rein, Session raus</source>
+        <translation>Quick start: idea in, session out</translation>
+    </message>
+    <message>
+        <source>Idee tippen, Quenmar erkennt das Projekt und startet dort eine Session mit der Idee als erstem Prompt</source>
+        <translation>Type an idea; Quenmar finds the project and starts a session there with the idea as its first prompt</translation>
+    </message>
+    <message>
+        <source>Alle Claude-Sessions durchsuchen, auch beendete</source>
+        <translation>Search all Claude sessions, ended ones too</translation>
+    </message>
+    <message>
+        <source>Sucht in Titeln und eigenen Prompts aller bisherigen Claude-Sessions · ⏎ setzt sie im alten Ordner fort oder springt zur laufenden</source>
+        <translation>Searches the titles and your prompts of all past Claude sessions · ⏎ resumes one in its old folder or jumps to the running one</translation>
+    </message>
+    <message>
+        <source>Hilfe mit allen Kürzeln</source>
+        <translation>Help with all shortcuts</translation>
+    </message>
+    <message>
+        <source>diese Hilfe</source>
+        <translation>this help</translation>
+    </message>
+    <message>
+        <source>Statistik</source>
+        <translation>Statistics</translation>
+    </message>
+    <message>
+        <source>Statistik: Limits, Prompts und Zähler</source>
+        <translation>Statistics: limits, prompts and counters</translation>
+    </message>
+    <message>
+        <source>Extensions</source>
+        <translation>Extensions</translation>
+    </message>
+    <message>
+        <source>Extensions: an- und abschalten, neu laden, Einstellungen, Log</source>
+        <translation>Extensions: switch on and off, reload, settings, log</translation>
+    </message>
+    <message>
+        <source>Quenmar neu starten</source>
+        <translation>Restart Quenmar</translation>
+    </message>
+    <message>
+        <source>Quenmar läuft auf diesem Profil schon (Prozess %1).</source>
+        <translation>Quenmar is already running on this profile (process %1).</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,81 @@
+#include "core/InstanceLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <string>
+
+namespace quenmar {
+
+namespace {
+
+std::optional<std::string> executableOf(const std::string& link)
+{
+    std::string target(4096, '\0');
+    const ssize_t length = readlink(link.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size())
+        return std::nullopt;
+    target.resize(static_cast<std::size_t>(length));
+    // A running instance whose executable was replaced by an update still
+    // counts as this program.
+    constexpr std::string_view deleted = " (deleted)";
+    if (target.ends_with(deleted))
+        target.resize(target.size() - deleted.size());
+    return target;
+}
+
+std::optional<int> readHolder(int fd)
+{
+    std::string text;
+    char buffer[64];
+    ssize_t n;
+    off_t offset = 0;
+    while ((n = pread(fd, buffer, sizeof buffer, offset)) > 0 && text.size() < 4096) {
+        text.append(buffer, static_cast<std::size_t>(n));
+        offset += n;
+    }
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return std::nullopt;
+    const auto last = text.find_last_not_of(" \t\r\n");
+    int pid = 0;
+    const auto [end, error] = std::from_chars(text.data() + first, text.data() + last + 1, pid);
+    if (error != std::errc() || end != text.data() + last + 1 || pid <= 0)
+        return std::nullopt;
+    return pid;
+}
+
+}  // namespace
+
+bool InstanceLock::isRunningInstance(int pid)
+{
+    if (pid <= 0 || pid == getpid())
+        return false;
+    const auto own = executableOf("/proc/self/exe");
+    const auto other = executableOf("/proc/" + std::to_string(pid) + "/exe");
+    return own && other && *own == *other;
+}
+
+InstanceLock acquireInstanceLock(const std::filesystem::path& dataFolder)
+{
+    const std::filesystem::path path = dataFolder / InstanceLock::fileName;
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return {};
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        const std::string content = std::to_string(getpid()) + "\n";
+        if (ftruncate(fd, 0) == 0)
+            (void)!pwrite(fd, content.data(), content.size(), 0);
+        // The descriptor stays open, and so the lock held, until the process ends.
+        return {};
+    }
+    const std::optional<int> holder = readHolder(fd);
+    close(fd);
+    if (holder && InstanceLock::isRunningInstance(*holder))
+        return {.runningInstance = holder};
+    return {.runningInstance = std::nullopt, .heldByStranger = true};
+}
+
+}  // namespace quenmar

@@ -1,0 +1,68 @@
+#include "core/QuitMarker.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace quenmar {
+
+namespace {
+
+double secondsSince1970(std::chrono::system_clock::time_point time)
+{
+    // Whole seconds and the fraction apart, so the fraction keeps its digits.
+    const auto whole = std::chrono::floor<std::chrono::seconds>(time.time_since_epoch());
+    return static_cast<double>(whole.count()) +
+           std::chrono::duration<double>(time.time_since_epoch() - whole).count();
+}
+
+}  // namespace
+
+bool quitMarkerIsRecent(const std::filesystem::path& dataFolder, std::chrono::system_clock::time_point now)
+{
+    std::ifstream in(dataFolder / QuitMarker::fileName, std::ios::binary);
+    if (!in)
+        return false;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    double written = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), written);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return false;
+    const double age = secondsSince1970(now) - written;
+    return age >= 0 && age < static_cast<double>(QuitMarker::recentFor.count());
+}
+
+void removeQuitMarker(const std::filesystem::path& dataFolder)
+{
+    std::error_code ignored;
+    std::filesystem::remove(dataFolder / QuitMarker::fileName, ignored);
+}
+
+void writeQuitMarker(const std::filesystem::path& dataFolder, std::chrono::system_clock::time_point now)
+{
+    // The shortest text that reads back as the same double, always with a fraction.
+    char buffer[64];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, secondsSince1970(now), std::chars_format::fixed);
+    if (error != std::errc())
+        return;
+    std::string text(buffer, end);
+    if (text.find('.') == std::string::npos)
+        text += ".0";
+
+    std::string temporary = (dataFolder / ".quit.marker.XXXXXX").string();
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    if (!written || std::rename(temporary.c_str(), (dataFolder / QuitMarker::fileName).c_str()) != 0)
+        unlink(temporary.c_str());
+}
+
+}  // namespace quenmar

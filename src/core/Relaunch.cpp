@@ -1,0 +1,91 @@
+#include "core/Relaunch.h"
+
+#include "core/Profile.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace quenmar {
+
+std::vector<std::string> relaunchScript(int pid, const std::string& executable,
+                                        const std::optional<std::string>& profileName)
+{
+    std::vector<std::string> argv{
+        "/bin/sh", "-c", R"(while kill -0 "$1" 2>/dev/null; do sleep 0.2; done; shift; exec "$@")",
+        "quenmar-relaunch", std::to_string(pid), executable};
+    if (profileName) {
+        argv.push_back("--profile");
+        argv.push_back(*profileName);
+    }
+    return argv;
+}
+
+std::string ownExecutable()
+{
+    std::string path(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size())
+        return {};
+    path.resize(static_cast<std::size_t>(length));
+    return path;
+}
+
+std::optional<int> spawnDetached(const std::vector<std::string>& argv)
+{
+    if (argv.empty())
+        return std::nullopt;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_init(&actions);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0)
+        return std::nullopt;
+    return pid;
+}
+
+void relaunchApp()
+{
+    const std::string executable = ownExecutable();
+    if (!executable.empty())
+        spawnDetached(relaunchScript(static_cast<int>(getpid()), executable, launchProfileName()));
+}
+
+void openTemporaryInstance(const std::string& executable)
+{
+    if (executable.empty())
+        return;
+    // The shell starts the instance in the background and ends at once, so
+    // the new instance is not our child and we reap only the shell.
+    const auto shell = spawnDetached({"/bin/sh", "-c", R"("$@" &)", "quenmar-open", executable, "--profile",
+                                      std::string(Profile::temporaryName)});
+    if (!shell)
+        return;
+    int status = 0;
+    while (waitpid(*shell, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace quenmar

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quenmar {
+
+// The program and arguments of the shell that waits for process `pid` to end
+// and then starts `executable` again on the same profile. The pid, the path
+// and the name travel as arguments of the script, never inside its text.
+std::vector<std::string> relaunchScript(int pid, const std::string& executable,
+                                        const std::optional<std::string>& profileName);
+
+// Starts the relaunch shell for this process; it outlives the quit. A
+// failure to start is ignored.
+void relaunchApp();
+
+// The path of this process's executable.
+std::string ownExecutable();
+
+// Starts another instance of this program on the profile "tmp", not as our
+// child. A failure to start is ignored.
+void openTemporaryInstance(const std::string& executable = ownExecutable());
+
+// Starts `argv` in a session of its own with standard input on /dev/null,
+// default signal handling and an empty signal mask; does not wait. Returns
+// the child's pid, or nothing when it could not be started.
+std::optional<int> spawnDetached(const std::vector<std::string>& argv);
+
+}  // namespace quenmar
