@@ -29,7 +29,7 @@ void alertTopLevelWindows()
 
 }  // namespace
 
-AttentionTracker::AttentionTracker(QSettings& defaults, QObject* parent) : QObject(parent), m_defaults(defaults)
+AttentionTracker::AttentionTracker(SettingsDefaults& defaults, QObject* parent) : QObject(parent), m_defaults(defaults)
 {
     const QStringList stored = m_defaults.value(unseenKey).toStringList();
     m_unseen = QSet<QString>(stored.begin(), stored.end());
@@ -101,7 +101,7 @@ void AttentionTracker::update(const QSet<QString>& becameWaiting, const QSet<QSt
 {
     auto seen = [&](const QString& key) { return windowIsKey && visibleKeys.contains(key); };
 
-    if (!becameWaiting.isEmpty() && !m_defaults.value(tipShownKey, false).toBool()) {
+    if (!becameWaiting.isEmpty() && !m_defaults.value(tipShownKey).toBool()) {
         m_defaults.setValue(tipShownKey, true);
         showTip(tr("Gelb heißt: Claude wartet auf dich. ⌥N springt zur nächsten wartenden Session."));
     }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "model/Session.h"
+#include "model/SettingsDefaults.h"
 #include "sessions/Feedback.h"
 
 #include <QHash>
 #include <QObject>
 #include <QSet>
-#include <QSettings>
 #include <QString>
 #include <QStringList>
 
@@ -24,7 +24,7 @@ namespace quenmar {
 class AttentionTracker : public QObject {
     Q_OBJECT
 public:
-    explicit AttentionTracker(QSettings& defaults, QObject* parent = nullptr);
+    explicit AttentionTracker(SettingsDefaults& defaults = quenmarSettingsDefaults(), QObject* parent = nullptr);
 
     const QSet<QString>& unseen() const { return m_unseen; }
     // Writes "sessions.unseen" only when the set really changes.
@@ -58,7 +58,7 @@ public:
     static constexpr const char* tipShownKey = "tip.waiting.shown";
 
 private:
-    QSettings& m_defaults;
+    SettingsDefaults& m_defaults;
     QSet<QString> m_unseen;
     std::optional<QString> m_tip;
     QSet<QString> m_lastWaitingIds;

@@ -10,7 +10,6 @@ namespace quenmar {
 namespace {
 
 struct FeedbackState {
-    std::function<std::optional<QString>()> levelReader = [] { return std::optional<QString>(); };
     std::function<void(const QString&, double)> output;
     std::function<bool()> reduceMotionSource;
     std::optional<bool> reduceMotion;
@@ -41,15 +40,6 @@ bool readReduceMotion()
 
 }  // namespace
 
-Feedback::Level Feedback::levelFromText(const std::optional<QString>& text)
-{
-    if (text == u"off")
-        return Level::off;
-    if (text == u"important")
-        return Level::important;
-    return Level::all;
-}
-
 QString Feedback::themeSoundName(Sound sound)
 {
     // The closest freedesktop theme sounds to the short system sounds the
@@ -64,11 +54,6 @@ QString Feedback::themeSoundName(Sound sound)
     return {};
 }
 
-void Feedback::setLevelReader(std::function<std::optional<QString>()> reader)
-{
-    state().levelReader = std::move(reader);
-}
-
 void Feedback::setSoundOutput(std::function<void(const QString&, double)> output)
 {
     state().output = std::move(output);
@@ -76,7 +61,7 @@ void Feedback::setSoundOutput(std::function<void(const QString&, double)> output
 
 void Feedback::play(Sound sound)
 {
-    const Level level = levelFromText(state().levelReader());
+    const Level level = Settings::sounds();
     if (level == Level::off)
         return;
     if (level == Level::important && sound != Sound::waiting && sound != Sound::done)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/SessionStatus.h"
+#include "model/Settings.h"
 
 #include <QHash>
 #include <QObject>
@@ -21,17 +22,14 @@ class Feedback : public QObject {
     Q_OBJECT
 public:
     enum class Sound { waiting, done, open, close, toggle };
-    enum class Level { off, important, all };
+    // Stored under "sounds"; a missing or unknown text reads as `all`.
+    using Level = Settings::SoundLevel;
 
-    // A missing or unknown stored text reads as `all`.
-    static Level levelFromText(const std::optional<QString>& text);
     // The freedesktop theme sound that stands in for each sound.
     static QString themeSoundName(Sound sound);
     static constexpr double volume = 0.3;
 
-    // Where `play` reads the level (the "sounds" setting) and what actually
-    // makes the sound; the application wires both, tests replace them.
-    static void setLevelReader(std::function<std::optional<QString>()> reader);
+    // What actually makes the sound (libcanberra unless replaced, as tests do).
     static void setSoundOutput(std::function<void(const QString& themeSound, double volume)> output);
     static void play(Sound sound);
 

@@ -29,15 +29,6 @@ void connectClicks(DesktopNotifier* notifier)
 
 }  // namespace
 
-Notifications::Level Notifications::levelFromText(const std::optional<QString>& text)
-{
-    if (text == u"off")
-        return Level::off;
-    if (text == u"all")
-        return Level::all;
-    return Level::waiting;
-}
-
 bool Notifications::allows(Level level, bool waiting)
 {
     return level != Level::off && (waiting || level == Level::all);

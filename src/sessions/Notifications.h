@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Settings.h"
+
 #include <QDBusConnection>
 #include <QString>
 
@@ -14,10 +16,9 @@ class DesktopNotifier;
 // click brings the user to that session through `onOpen`.
 class Notifications {
 public:
-    enum class Level { off, waiting, all };
+    // Stored under "notifications"; a missing or unknown text reads as `waiting`.
+    using Level = Settings::NotificationLevel;
 
-    // A missing or unknown stored text reads as `waiting`.
-    static Level levelFromText(const std::optional<QString>& text);
     static bool allows(Level level, bool waiting);
 
     // Title "group › title"; without a body, "wartet auf dich" or "ist

@@ -58,15 +58,17 @@ TEST_P(JSONFileLoad, Outcome)
         ids << g.id;
     EXPECT_EQ(ids, c.ids);
     EXPECT_EQ(loaded.readOnly(), c.readOnly);
-    if (*c.message)
+    if (*c.message) {
         EXPECT_EQ(messages, QStringList{QString::fromUtf8(c.message)});
-    else
+    } else {
         EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    }
     const fs::path aside = JSONFile::quarantinePath(qpath(file)).toStdString();
     EXPECT_EQ(fs::exists(aside), c.movedAside);
     EXPECT_EQ(fs::exists(file), !c.movedAside);
-    if (c.movedAside)
+    if (c.movedAside) {
         EXPECT_EQ(quenmar::test::readFile(aside), original);
+    }
 }
 
 const char* broken = "groups.json ist kaputt, Original gesichert, Datei beginnt leer";

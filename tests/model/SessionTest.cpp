@@ -33,8 +33,9 @@ TEST_P(StatusWords, MapOntoFourStatuses)
     EXPECT_EQ(quenmar::mapStatusWord(c.word), c.expected);  // the second time is never logged
     const auto lines = log.count("Unbekannter Session-Wert");
     EXPECT_EQ(lines, c.logged ? 1 : 0);
-    if (c.word && c.logged)
+    if (c.word && c.logged) {
         EXPECT_TRUE(quenmar::unknownStatusWords().contains(c.word->toLower()));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -19,8 +19,8 @@ class AttentionTrackerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        settingsPath = QString::fromStdString((home.configHome() / "attention.ini").string());
-        settings = std::make_unique<QSettings>(settingsPath, QSettings::IniFormat);
+        settingsPath = QString::fromStdString((home.configHome() / "attention.json").string());
+        settings = std::make_unique<quenmar::SettingsDefaults>(settingsPath);
         tracker = makeTracker();
     }
 
@@ -79,7 +79,7 @@ protected:
 
     quenmar::test::TempHome home;
     QString settingsPath;
-    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<quenmar::SettingsDefaults> settings;
     std::unique_ptr<AttentionTracker> tracker;
     QStringList tips, notified, announced;
     QList<Feedback::Sound> sounds;
@@ -172,12 +172,11 @@ TEST_F(AttentionTrackerTest, UnseenPersistsAndEqualSetsWriteNothing)
 {
     pass({{"a", S::running}});
     pass({{"a", S::waiting}}, {}, false);
-    settings->sync();
-    auto reread = std::make_unique<QSettings>(settingsPath, QSettings::IniFormat);
-    EXPECT_EQ(reread->value(AttentionTracker::unseenKey).toStringList(), QStringList{"a"});
+    quenmar::SettingsDefaults reread(settingsPath);
+    EXPECT_EQ(reread.value(AttentionTracker::unseenKey).toStringList(), QStringList{"a"});
     settings->remove(AttentionTracker::unseenKey);
     tracker->setUnseen({"a"});
-    EXPECT_FALSE(settings->contains(AttentionTracker::unseenKey));
+    EXPECT_FALSE(settings->value(AttentionTracker::unseenKey).isValid());
     auto restored = makeTracker();
     EXPECT_TRUE(restored->unseen().isEmpty());
     tracker->setUnseen({"b"});

@@ -1,6 +1,7 @@
 #include "platform/SoundPlayer.h"
 #include "sessions/Feedback.h"
 #include "support/QtPrint.h"
+#include "support/TempHome.h"
 
 #include <QSignalSpy>
 
@@ -15,6 +16,9 @@ class FeedbackTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        store = std::make_unique<quenmar::SettingsDefaults>(
+            QString::fromStdString((home.configHome() / "feedback.json").string()));
+        redirect = std::make_unique<quenmar::SettingsDefaults::Redirect>(*store);
         Feedback::setSoundOutput([this](const QString& name, double volume) {
             played.append(name);
             volumes.append(volume);
@@ -23,8 +27,10 @@ protected:
     void TearDown() override
     {
         Feedback::setSoundOutput({});
-        Feedback::setLevelReader([] { return std::optional<QString>(); });
     }
+    quenmar::test::TempHome home;
+    std::unique_ptr<quenmar::SettingsDefaults> store;
+    std::unique_ptr<quenmar::SettingsDefaults::Redirect> redirect;
     QStringList played;
     QList<double> volumes;
 };
@@ -38,13 +44,16 @@ TEST_F(FeedbackTest, LevelsDecideWhichSoundsPlay)
     for (const Case& c : {Case{QString("off"), 0}, Case{QString("important"), 2}, Case{QString("all"), 5},
                           Case{std::nullopt, 5}, Case{QString("loud"), 5}}) {
         played.clear();
-        Feedback::setLevelReader([&] { return c.stored; });
+        if (c.stored)
+            store->setValue("sounds", *c.stored);
+        else
+            store->remove("sounds");
         for (Sound s : {Sound::waiting, Sound::done, Sound::open, Sound::close, Sound::toggle})
             Feedback::play(s);
         EXPECT_EQ(played.size(), c.expectedCount) << c.stored.value_or("<absent>").toStdString();
     }
     played.clear();
-    Feedback::setLevelReader([] { return QString("important"); });
+    store->setValue("sounds", "important");
     Feedback::play(Sound::done);
     Feedback::play(Sound::done);
     EXPECT_EQ(played, QStringList({"complete", "complete"}));

@@ -4,17 +4,16 @@
 #include "platform/ScreenReaderAnnouncer.h"
 #include "sessions/Notifications.h"
 #include "support/QtPrint.h"
+#include "support/SessionBus.h"
+#include "support/TempHome.h"
 
 #include <QAccessible>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <signal.h>
 
 using quenmar::Notifications;
 
@@ -45,40 +44,15 @@ public slots:
     QStringList GetCapabilities() { return {"actions", "body"}; }
 };
 
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        QProcess daemon;
-        daemon.start("dbus-daemon", {"--session", "--fork", "--print-address=1", "--print-pid=1"});
-        daemon.waitForFinished(10000);
-        const QStringList lines = QString::fromUtf8(daemon.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        if (lines.size() >= 2) {
-            address = lines[0].trimmed();
-            pid = lines[1].trimmed().toInt();
-        }
-    }
-    ~PrivateBus()
-    {
-        if (pid > 0)
-            kill(pid, SIGTERM);
-    }
-    QDBusConnection connect(const QString& name) const { return QDBusConnection::connectToBus(address, name); }
-
-    QString address;
-    int pid = 0;
-};
-
 class NotificationsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
-        server = bus.connect("server");
+        server = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "server");
         ASSERT_TRUE(server.isConnected());
         ASSERT_TRUE(server.registerObject("/org/freedesktop/Notifications", &recorder, QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(server.registerService("org.freedesktop.Notifications"));
-        client = bus.connect("client");
+        client = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "client");
         Notifications::useBus(client);
     }
     void TearDown() override
@@ -92,7 +66,8 @@ protected:
         return QTest::qWaitFor([&] { return recorder.calls.size() >= n; }, 5000);
     }
 
-    PrivateBus bus;
+    quenmar::test::TempHome home;
+    quenmar::test::SessionBus bus{home.root()};
     RecordingServer recorder;
     QDBusConnection server{QString()};
     QDBusConnection client{QString()};
@@ -101,9 +76,6 @@ protected:
 TEST(NotificationLevels, AllowsTable)
 {
     using L = Notifications::Level;
-    EXPECT_EQ(Notifications::levelFromText(std::nullopt), L::waiting);
-    EXPECT_EQ(Notifications::levelFromText(QString("bogus")), L::waiting);
-    EXPECT_EQ(Notifications::levelFromText(QString("all")), L::all);
     EXPECT_TRUE(Notifications::allows(L::waiting, true));
     EXPECT_FALSE(Notifications::allows(L::waiting, false));
     EXPECT_TRUE(Notifications::allows(L::all, false));
