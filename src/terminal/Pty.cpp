@@ -11,7 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -168,7 +168,7 @@ Result<void> Pty::start(const PtyLaunch& launch, int rows, int columns)
         runChild(slave, folder.constData(), executable.constData(), argv.data(), envp.data());
 
     close(slave);
-    const int pidfd = pidfd_open(pid, 0);
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     if (pidfd < 0) {
         const int error = errno;
         kill(pid, SIGKILL);
@@ -279,7 +279,7 @@ void Pty::childEnded()
     close(m_pidfd);
     m_pidfd = -1;
     // What the child wrote before it ended is already in the terminal.
-    readAvailable(std::numeric_limits<qsizetype>::max());
+    readAvailable(16 * kReadBudget);
     std::optional<int> result;
     if (WIFEXITED(status))
         result = WEXITSTATUS(status);
