@@ -827,8 +827,15 @@ QString TerminalView::tokenAt(const Point& at) const
     static const QString closing = u"\"'`)]>}"_qs;
     while (!token.isEmpty() && opening.contains(token.front()))
         token.remove(0, 1);
-    while (!token.isEmpty() && closing.contains(token.back()))
-        token.chop(1);
+    // A closing bracket or quote goes, also when a full stop or comma follows it.
+    while (!token.isEmpty()) {
+        if (closing.contains(token.back()))
+            token.chop(1);
+        else if (token.size() > 1 && QStringView(u".,").contains(token.back()) && closing.contains(token[token.size() - 2]))
+            token.chop(2);
+        else
+            break;
+    }
     return token;
 }
 
