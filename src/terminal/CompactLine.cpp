@@ -64,24 +64,34 @@ CompactLine::CompactLine(const std::vector<Cell>& cells)
     int end = static_cast<int>(cells.size());
     while (end > 0 && cells[end - 1].isEmpty() && cells[end - 1].pen == Pen{})
         --end;
-    m_columns = static_cast<std::uint16_t>(end);
     m_text.reserve(static_cast<std::size_t>(end));
     for (int col = 0; col < end; ++col) {
         const Cell& cell = cells[col];
         if (cell.width == 0)
             continue;
-        if (m_runs.empty() || !(m_runs.back().pen == cell.pen))
-            m_runs.push_back({static_cast<std::uint16_t>(col), cell.pen});
-        if (cell.isEmpty()) {
-            m_text.push_back(' ');
-            continue;
-        }
-        for (char32_t c : cell.chars) {
-            if (c == 0)
-                break;
-            appendUtf8(m_text, c);
-        }
+        int count = 0;
+        while (count < Cell::maxChars && cell.chars[count] != 0)
+            ++count;
+        appendCell(col, cell.pen, cell.chars.data(), count);
     }
+    finish(end);
+}
+
+void CompactLine::appendCell(int column, const Pen& pen, const char32_t* chars, int count)
+{
+    if (m_runs.empty() || !(m_runs.back().pen == pen))
+        m_runs.push_back({static_cast<std::uint16_t>(column), pen});
+    if (count == 0) {
+        m_text.push_back(' ');
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        appendUtf8(m_text, chars[i]);
+}
+
+void CompactLine::finish(int columns)
+{
+    m_columns = static_cast<std::uint16_t>(columns);
     m_text.shrink_to_fit();
     m_runs.shrink_to_fit();
 }

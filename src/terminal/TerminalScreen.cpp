@@ -3,6 +3,7 @@
 #include <vterm.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace quenmar {
 
@@ -244,19 +245,47 @@ void TerminalScreen::pushLine(int columns, const void* cells)
     if (m_scrollbackLimit == 0)
         return;
     const auto* in = static_cast<const VTermScreenCell*>(cells);
-    std::vector<Cell> row;
-    row.reserve(static_cast<std::size_t>(columns));
-    for (int col = 0; col < columns; ++col) {
-        row.push_back(toCell(in[col]));
-        if (in[col].width == 2 && col + 1 < columns) {
-            Cell continuation;
-            continuation.width = 0;
-            continuation.pen = row.back().pen;
-            row.push_back(continuation);
-            ++col;
+    // Straight from the emulator's cells: this runs for every line that
+    // scrolls away.
+    auto blank = [](const VTermScreenCell& c) {
+        return c.chars[0] == 0 && VTERM_COLOR_IS_DEFAULT_FG(&c.fg) && VTERM_COLOR_IS_DEFAULT_BG(&c.bg) &&
+               !c.attrs.bold && !c.attrs.underline && !c.attrs.italic && !c.attrs.blink && !c.attrs.reverse &&
+               !c.attrs.strike;
+    };
+    int end = columns;
+    while (end > 0 && blank(in[end - 1]))
+        --end;
+    CompactLine line;
+    Pen previous;
+    VTermColor previousFg{};
+    VTermColor previousBg{};
+    VTermScreenCellAttrs previousAttrs{};
+    bool havePrevious = false;
+    char32_t chars[VTERM_MAX_CHARS_PER_CELL];
+    for (int col = 0; col < end; ++col) {
+        const VTermScreenCell& cell = in[col];
+        if (!havePrevious || std::memcmp(&cell.attrs, &previousAttrs, sizeof previousAttrs) != 0 ||
+            std::memcmp(&cell.fg, &previousFg, sizeof previousFg) != 0 ||
+            std::memcmp(&cell.bg, &previousBg, sizeof previousBg) != 0 || cell.width == 2 ||
+            previous.has(Pen::wide)) {
+            previous = toCell(cell).pen;
+            previousFg = cell.fg;
+            previousBg = cell.bg;
+            previousAttrs = cell.attrs;
+            havePrevious = true;
         }
+        int count = 0;
+        while (count < VTERM_MAX_CHARS_PER_CELL && cell.chars[count] != 0 &&
+               cell.chars[count] != static_cast<uint32_t>(-1)) {
+            chars[count] = cell.chars[count];
+            ++count;
+        }
+        line.appendCell(col, previous, chars, count);
+        if (cell.width == 2)
+            ++col;
     }
-    m_scrollback.emplace_back(row);
+    line.finish(end);
+    m_scrollback.push_back(std::move(line));
     ++m_damage.pushedLines;
     trimScrollback();
 }
