@@ -1,0 +1,136 @@
+#include "terminal/CompactLine.h"
+
+#include <QChar>
+
+namespace quenmar {
+
+namespace {
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+char32_t nextUtf8(const std::string& text, std::size_t& i)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    }
+    int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+    char32_t c = lead & (0x3F >> extra);
+    ++i;
+    for (; extra > 0 && i < text.size(); --extra, ++i)
+        c = (c << 6) | (byte(i) & 0x3F);
+    return c;
+}
+
+// Characters the emulator stores in the cell before them rather than in a
+// cell of their own.
+bool joinsPrevious(char32_t c)
+{
+    if (c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F))
+        return true;
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+CompactLine::CompactLine(const std::vector<Cell>& cells)
+{
+    int end = static_cast<int>(cells.size());
+    while (end > 0 && cells[end - 1].isEmpty() && cells[end - 1].pen == Pen{})
+        --end;
+    m_text.reserve(static_cast<std::size_t>(end));
+    for (int col = 0; col < end; ++col) {
+        const Cell& cell = cells[col];
+        if (cell.width == 0)
+            continue;
+        int count = 0;
+        while (count < Cell::maxChars && cell.chars[count] != 0)
+            ++count;
+        appendCell(col, cell.pen, cell.chars.data(), count);
+    }
+    finish(end);
+}
+
+void CompactLine::appendCell(int column, const Pen& pen, const char32_t* chars, int count)
+{
+    if (m_runs.empty() || !(m_runs.back().pen == pen))
+        m_runs.push_back({static_cast<std::uint16_t>(column), pen});
+    if (count == 0) {
+        m_text.push_back(' ');
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        appendUtf8(m_text, chars[i]);
+}
+
+void CompactLine::finish(int columns)
+{
+    m_columns = static_cast<std::uint16_t>(columns);
+    m_text.shrink_to_fit();
+    m_runs.shrink_to_fit();
+}
+
+std::vector<Cell> CompactLine::cells(int columns) const
+{
+    std::vector<Cell> out(static_cast<std::size_t>(std::max(columns, 0)));
+    std::size_t run = 0;
+    int col = -1;
+    int charsInCell = 0;
+    std::size_t i = 0;
+    while (i < m_text.size()) {
+        const char32_t c = nextUtf8(m_text, i);
+        if (col >= 0 && joinsPrevious(c)) {
+            if (charsInCell < Cell::maxChars - 1)
+                out[col].chars[charsInCell++] = c;
+            continue;
+        }
+        col = col < 0 ? 0 : col + std::max<int>(out[col].width, 1);
+        if (col >= columns)
+            break;
+        while (run + 1 < m_runs.size() && m_runs[run + 1].start <= col)
+            ++run;
+        Cell& cell = out[col];
+        cell.pen = m_runs.empty() ? Pen{} : m_runs[run].pen;
+        cell.width = cell.pen.has(Pen::wide) ? 2 : 1;
+        charsInCell = 0;
+        cell.chars[charsInCell++] = c;
+        if (cell.width == 2 && col + 1 < columns) {
+            out[col + 1].width = 0;
+            out[col + 1].pen = cell.pen;
+        }
+    }
+    return out;
+}
+
+std::size_t CompactLine::memoryUsed() const
+{
+    return sizeof(*this) + m_text.capacity() + m_runs.capacity() * sizeof(Run);
+}
+
+}  // namespace quenmar

@@ -1,0 +1,305 @@
+#include "terminal/Pty.h"
+
+#include <QSocketNotifier>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace quenmar {
+
+namespace {
+
+constexpr qsizetype kReadChunk = 64 * 1024;
+// Bytes read per wake-up before the event loop gets a turn to paint.
+constexpr qsizetype kReadBudget = 1024 * 1024;
+
+std::string errnoText(int error)
+{
+    const char* text = strerrordesc_np(error);
+    return text ? text : std::to_string(error);
+}
+
+void writeAll(int fd, const char* text)
+{
+    size_t left = std::strlen(text);
+    while (left > 0) {
+        ssize_t n = ::write(fd, text, left);
+        if (n <= 0)
+            return;
+        text += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+// Only async-signal-safe calls between fork and exec: the parent may run
+// other threads.
+[[noreturn]] void runChild(int slave, const char* folder, const char* executable, char* const* argv, char* const* envp)
+{
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int s = 1; s < NSIG; ++s)
+        ::signal(s, SIG_DFL);
+
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    if (slave > 2)
+        close(slave);
+
+    if (folder && *folder && chdir(folder) != 0) {
+        const int error = errno;
+        writeAll(2, "Ordner ");
+        writeAll(2, folder);
+        writeAll(2, " nicht erreichbar: ");
+        writeAll(2, strerrordesc_np(error) ? strerrordesc_np(error) : "?");
+        writeAll(2, "\r\n");
+        _exit(127);
+    }
+    execve(executable, argv, envp);
+    const int error = errno;
+    writeAll(2, executable);
+    writeAll(2, " kann nicht gestartet werden: ");
+    writeAll(2, strerrordesc_np(error) ? strerrordesc_np(error) : "?");
+    writeAll(2, "\r\n");
+    _exit(127);
+}
+
+}  // namespace
+
+Pty::Pty(QObject* parent) : QObject(parent) {}
+
+Pty::~Pty()
+{
+    closeMaster();
+    if (m_exitNotifier)
+        m_exitNotifier->setEnabled(false);
+    if (m_pidfd >= 0)
+        close(m_pidfd);
+    if (m_pid > 0 && !m_exited) {
+        signal(SIGHUP);
+        // Nobody else reaps by pid, so a waiter of its own keeps the child
+        // from staying a zombie.
+        const pid_t pid = m_pid;
+        std::thread([pid] {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    }
+}
+
+Result<void> Pty::start(const PtyLaunch& launch, int rows, int columns)
+{
+    if (m_pid > 0)
+        return failure("Im Terminal läuft schon ein Prozess.");
+
+    const QByteArray executable = launch.executable.toLocal8Bit();
+    const QByteArray folder = launch.workingFolder.toLocal8Bit();
+    std::vector<QByteArray> argStore;
+    argStore.push_back((launch.processName.isEmpty() ? launch.executable : launch.processName).toLocal8Bit());
+    for (const QString& argument : launch.arguments)
+        argStore.push_back(argument.toLocal8Bit());
+    std::vector<QByteArray> envStore;
+    bool hasTerm = false;
+    if (launch.environment.isEmpty()) {
+        for (char** e = environ; *e; ++e)
+            envStore.emplace_back(*e);
+    } else {
+        for (const QString& entry : launch.environment)
+            envStore.push_back(entry.toLocal8Bit());
+    }
+    for (const QByteArray& entry : envStore)
+        hasTerm = hasTerm || entry.startsWith("TERM=");
+    if (!hasTerm)
+        envStore.emplace_back("TERM=xterm-256color");
+    std::vector<char*> argv;
+    for (QByteArray& a : argStore)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (QByteArray& e : envStore)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0)
+        return failure("Kein Pseudo-Terminal frei: " + errnoText(errno));
+    std::array<char, 128> slaveName{};
+    if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, slaveName.data(), slaveName.size()) != 0) {
+        const int error = errno;
+        close(master);
+        return failure("Pseudo-Terminal nicht nutzbar: " + errnoText(error));
+    }
+    const int slave = open(slaveName.data(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) {
+        const int error = errno;
+        close(master);
+        return failure("Pseudo-Terminal nicht nutzbar: " + errnoText(error));
+    }
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(std::max(rows, 1));
+    size.ws_col = static_cast<unsigned short>(std::max(columns, 1));
+    ioctl(slave, TIOCSWINSZ, &size);
+
+    const pid_t pid = fork();
+    if (pid < 0) {
+        const int error = errno;
+        close(slave);
+        close(master);
+        return failure("Prozess kann nicht gestartet werden: " + errnoText(error));
+    }
+    if (pid == 0)
+        runChild(slave, folder.constData(), executable.constData(), argv.data(), envp.data());
+
+    close(slave);
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0) {
+        const int error = errno;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        close(master);
+        return failure("Prozess kann nicht überwacht werden: " + errnoText(error));
+    }
+    fcntl(pidfd, F_SETFD, FD_CLOEXEC);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+
+    m_master = master;
+    m_pidfd = pidfd;
+    m_pid = pid;
+    m_readNotifier = new QSocketNotifier(master, QSocketNotifier::Read, this);
+    connect(m_readNotifier, &QSocketNotifier::activated, this, [this] { readAvailable(kReadBudget); });
+    m_writeNotifier = new QSocketNotifier(master, QSocketNotifier::Write, this);
+    m_writeNotifier->setEnabled(false);
+    connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] { flushWrites(); });
+    m_exitNotifier = new QSocketNotifier(pidfd, QSocketNotifier::Read, this);
+    connect(m_exitNotifier, &QSocketNotifier::activated, this, [this] { childEnded(); });
+    return {};
+}
+
+void Pty::readAvailable(qsizetype budget)
+{
+    if (m_master < 0)
+        return;
+    char buffer[kReadChunk];
+    qsizetype total = 0;
+    while (total < budget) {
+        const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+        if (n > 0) {
+            total += n;
+            if (onData)
+                onData(std::string_view(buffer, static_cast<size_t>(n)));
+            // The callback may have destroyed the terminal's contents, not this
+            // object; the descriptor can be gone if it closed us.
+            if (m_master < 0)
+                return;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+            return;
+        // EIO: every process let go of the terminal.
+        closeMaster();
+        return;
+    }
+}
+
+void Pty::write(std::string_view bytes)
+{
+    if (m_master < 0 || bytes.empty())
+        return;
+    m_pending.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    flushWrites();
+}
+
+void Pty::flushWrites()
+{
+    while (!m_pending.isEmpty() && m_master >= 0) {
+        const ssize_t n = ::write(m_master, m_pending.constData(), static_cast<size_t>(m_pending.size()));
+        if (n > 0) {
+            m_pending.remove(0, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+            break;
+        m_pending.clear();
+    }
+    if (m_writeNotifier)
+        m_writeNotifier->setEnabled(!m_pending.isEmpty() && m_master >= 0);
+}
+
+void Pty::resize(int rows, int columns)
+{
+    if (m_master < 0)
+        return;
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(std::max(rows, 1));
+    size.ws_col = static_cast<unsigned short>(std::max(columns, 1));
+    ioctl(m_master, TIOCSWINSZ, &size);
+}
+
+bool Pty::signal(int signalNumber) const
+{
+    if (m_pid <= 0 || m_exited)
+        return false;
+    if (kill(-m_pid, signalNumber) == 0)
+        return true;
+    return kill(m_pid, signalNumber) == 0;
+}
+
+void Pty::childEnded()
+{
+    int status = 0;
+    pid_t reaped;
+    do {
+        reaped = waitpid(m_pid, &status, WNOHANG);
+    } while (reaped < 0 && errno == EINTR);
+    if (reaped != m_pid)
+        return;
+    m_exited = true;
+    m_exitNotifier->setEnabled(false);
+    close(m_pidfd);
+    m_pidfd = -1;
+    // What the child wrote before it ended is already in the terminal.
+    readAvailable(16 * kReadBudget);
+    std::optional<int> result;
+    if (WIFEXITED(status))
+        result = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result = 128 + WTERMSIG(status);
+    if (auto finished = onFinished)
+        finished(result);
+}
+
+void Pty::closeMaster()
+{
+    if (m_master < 0)
+        return;
+    if (m_readNotifier)
+        m_readNotifier->setEnabled(false);
+    if (m_writeNotifier)
+        m_writeNotifier->setEnabled(false);
+    close(m_master);
+    m_master = -1;
+    m_pending.clear();
+}
+
+}  // namespace quenmar

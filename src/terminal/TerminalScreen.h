@@ -1,0 +1,134 @@
+#pragma once
+
+#include "terminal/CompactLine.h"
+#include "terminal/TerminalCell.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+struct VTermState;
+
+namespace quenmar {
+
+// A place in the whole buffer: lines count from the oldest line still kept
+// in the scrollback, then the rows of the screen.
+struct TextMatch {
+    int line = 0;
+    int column = 0;
+    int length = 0;  // in columns
+    bool operator==(const TextMatch&) const = default;
+};
+
+// The terminal's state without any widget: the emulator, its scrollback,
+// the cells and text of every line, and search. What the emulator answers
+// (replies to queries, encoded keys, pastes) goes to `onOutput`.
+class TerminalScreen {
+public:
+    enum class CursorShape { block, underline, bar };
+    enum class MouseMode { none, click, drag, move };
+
+    TerminalScreen(int rows, int columns, int scrollbackLimit = 10000);
+    ~TerminalScreen();
+    TerminalScreen(const TerminalScreen&) = delete;
+    TerminalScreen& operator=(const TerminalScreen&) = delete;
+
+    void feed(std::string_view bytes);
+    void resize(int rows, int columns);
+    int rows() const { return m_rows; }
+    int columns() const { return m_columns; }
+
+    void setScrollbackLimit(int lines);
+    int scrollbackLimit() const { return m_scrollbackLimit; }
+    int scrollbackCount() const { return static_cast<int>(m_scrollback.size()); }
+    // Lines dropped from the top of the scrollback since the start; a line's
+    // index plus this count names it for good.
+    long long droppedLines() const { return m_dropped; }
+    int lineCount() const { return scrollbackCount() + m_rows; }
+
+    std::vector<Cell> lineCells(int line) const;
+    // Text of one line without the empty cells at its end.
+    QString lineText(int line) const;
+    // The same, with the column at which each UTF-16 unit of it starts.
+    QString lineText(int line, std::vector<int>& columnOfUnit) const;
+    QStringList visibleRows() const;
+    QString bufferText() const;
+
+    std::optional<TextMatch> find(const QString& needle, std::optional<TextMatch> after, bool backwards,
+                                  bool caseSensitive = false) const;
+
+    // Input towards the program; the encoded bytes arrive at onOutput.
+    void keyboardKey(int vtermKey, int modifiers);
+    void keyboardChar(char32_t c, int modifiers);
+    void paste(const QString& text);
+    bool bracketedPaste() const;
+    void mouseMove(int row, int column, int modifiers);
+    void mouseButton(int button, bool pressed, int modifiers);
+    void focusChanged(bool in);
+
+    // Cursor, modes and title as the program set them.
+    int cursorRow() const { return m_cursorRow; }
+    int cursorColumn() const { return m_cursorColumn; }
+    bool cursorVisible() const { return m_cursorVisible; }
+    bool cursorBlinks() const { return m_cursorBlink; }
+    CursorShape cursorShape() const { return m_cursorShape; }
+    MouseMode mouseMode() const { return m_mouseMode; }
+    bool alternateScreen() const { return m_altScreen; }
+    bool reverseVideo() const { return m_reverse; }
+    const QString& title() const { return m_title; }
+
+    // Rows changed since the last call, as [first, last] screen rows, or
+    // nothing; `scrolled` tells that lines went into the scrollback.
+    struct Damage {
+        int firstRow = -1;
+        int lastRow = -1;
+        int pushedLines = 0;
+        long long droppedLines = 0;
+        bool any() const { return firstRow >= 0 || pushedLines > 0 || droppedLines > 0; }
+    };
+    Damage takeDamage();
+
+    std::size_t scrollbackMemory() const;
+
+    std::function<void(std::string_view)> onOutput;
+    std::function<void(const QString&)> onTitle;
+    std::function<void()> onBell;
+
+private:
+    friend struct TerminalScreenCallbacks;
+    void damageRows(int first, int last);
+    void pushLine(int columns, const void* cells);
+    bool popLine(int columns, void* cells);
+    void trimScrollback();
+
+    VTerm* m_vterm = nullptr;
+    VTermScreen* m_screen = nullptr;
+    VTermState* m_state = nullptr;
+    int m_rows;
+    int m_columns;
+    int m_scrollbackLimit;
+    std::deque<CompactLine> m_scrollback;
+    long long m_dropped = 0;
+    Damage m_damage;
+
+    int m_cursorRow = 0;
+    int m_cursorColumn = 0;
+    bool m_cursorVisible = true;
+    bool m_cursorBlink = false;
+    CursorShape m_cursorShape = CursorShape::block;
+    MouseMode m_mouseMode = MouseMode::none;
+    bool m_altScreen = false;
+    bool m_reverse = false;
+    QString m_title;
+    mutable std::string* m_capture = nullptr;
+};
+
+}  // namespace quenmar

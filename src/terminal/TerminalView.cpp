@@ -1,0 +1,1014 @@
+#include "terminal/TerminalView.h"
+
+#include "terminal/BoxDrawing.h"
+#include "terminal/KeyEncoder.h"
+#include "terminal/Pty.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QUrl>
+
+#include <vterm_keycodes.h>
+
+#include <cmath>
+
+namespace quenmar {
+
+namespace {
+
+constexpr std::array<QRgb, 16> kDefaultPalette = {
+    0xff000000, 0xffcd3131, 0xff0dbc79, 0xffe5e510, 0xff2472c8, 0xffbc3fbc, 0xff11a8cd, 0xffe5e5e5,
+    0xff666666, 0xfff14c4c, 0xff23d18b, 0xfff5f543, 0xff3b8eea, 0xffd670d6, 0xff29b8db, 0xffffffff,
+};
+
+bool isWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || QStringView(u"_-./~:@%+#=&?").contains(c);
+}
+
+}  // namespace
+
+TerminalView::TerminalView(QWidget* parent) : TerminalView(QRect(0, 0, 960, 600), defaultFont(), Options::defaults(), parent) {}
+
+TerminalView::TerminalView(const QRect& frame, const QFont& font, const Options& options, QWidget* parent)
+    : QAbstractScrollArea(parent), m_screen(std::make_unique<TerminalScreen>(24, 80, options.scrollbackLimit))
+{
+    for (std::size_t i = 0; i < m_palette.size(); ++i)
+        m_palette[i] = QColor::fromRgb(kDefaultPalette[i]);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    verticalScrollBar()->setSingleStep(1);
+
+    m_frameTimer.setSingleShot(true);
+    const QScreen* display = QGuiApplication::primaryScreen();
+    const qreal rate = display && display->refreshRate() > 1 ? display->refreshRate() : 60.0;
+    m_frameTimer.setInterval(std::max(1, static_cast<int>(1000.0 / rate)));
+    connect(&m_frameTimer, &QTimer::timeout, this, &TerminalView::paintFrame);
+
+    m_screen->onTitle = [this](const QString& title) { emit titleChanged(title); };
+    m_screen->onBell = [this] { emit bell(); };
+    m_screen->onOutput = [this](std::string_view bytes) {
+        if (m_pty)
+            m_pty->write(bytes);
+    };
+
+    m_font = font;
+    setUpFont();
+    setGeometry(frame);
+    updateGrid();
+}
+
+TerminalView::~TerminalView()
+{
+    m_screen->onOutput = nullptr;
+    m_screen->onTitle = nullptr;
+    m_screen->onBell = nullptr;
+}
+
+QFont TerminalView::defaultFont(qreal pointSize)
+{
+    const QStringList families = QFontDatabase::families();
+    for (const QString& family : {u"JetBrainsMono Nerd Font Mono"_qs, u"JetBrainsMono Nerd Font"_qs,
+                                  u"JetBrainsMono NF"_qs, u"JetBrains Mono"_qs}) {
+        if (families.contains(family)) {
+            QFont font(family);
+            font.setPointSizeF(pointSize);
+            font.setStyleHint(QFont::TypeWriter);
+            return font;
+        }
+    }
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(pointSize);
+    return font;
+}
+
+// ---- the child ----
+
+Result<void> TerminalView::startProcess(const QString& executable, const QStringList& arguments,
+                                        const QStringList& environment, const QString& processName,
+                                        const QString& workingFolder)
+{
+    if (m_pty)
+        return failure("Im Terminal läuft schon ein Prozess.");
+    auto* pty = new Pty(this);
+    pty->onData = [this](std::string_view bytes) { received(bytes); };
+    pty->onFinished = [this](std::optional<int> status) {
+        // Reported from the event loop, so whoever answers may drop this view.
+        QMetaObject::invokeMethod(
+            this,
+            [this, status] {
+                paintFrame();
+                processEnded(status);
+            },
+            Qt::QueuedConnection);
+    };
+    updateGrid();
+    auto started = pty->start({executable, arguments, environment, processName, workingFolder}, m_screen->rows(),
+                              m_screen->columns());
+    if (!started) {
+        delete pty;
+        return std::unexpected(started.error());
+    }
+    m_pty = pty;
+    return {};
+}
+
+pid_t TerminalView::processId() const
+{
+    return m_pty ? m_pty->pid() : 0;
+}
+
+bool TerminalView::isProcessRunning() const
+{
+    return m_pty && m_pty->isRunning();
+}
+
+void TerminalView::processEnded(std::optional<int> status)
+{
+    emit processExited(status);
+}
+
+void TerminalView::send(std::string_view bytes)
+{
+    if (m_pty)
+        m_pty->write(bytes);
+}
+
+void TerminalView::sendText(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    send(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+}
+
+void TerminalView::pasteText(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    m_screen->paste(text);
+    scrollToBottom();
+}
+
+void TerminalView::received(std::string_view bytes)
+{
+    m_screen->feed(bytes);
+    scheduleFrame();
+}
+
+// ---- text ----
+
+QStringList TerminalView::visibleRows() const
+{
+    return m_screen->visibleRows();
+}
+
+QString TerminalView::bufferText() const
+{
+    return m_screen->bufferText();
+}
+
+TerminalSnapshot TerminalView::snapshot() const
+{
+    return {m_screen->visibleRows(), m_screen->bracketedPaste()};
+}
+
+QString TerminalView::title() const
+{
+    return m_screen->title();
+}
+
+int TerminalView::columns() const
+{
+    return m_screen->columns();
+}
+
+int TerminalView::rows() const
+{
+    return m_screen->rows();
+}
+
+// ---- appearance ----
+
+void TerminalView::setUpFont()
+{
+    for (std::size_t i = 0; i < m_styles.size(); ++i) {
+        QFont font = m_font;
+        font.setBold(i & 1);
+        font.setItalic(i & 2);
+        font.setKerning(false);
+        m_styles[i].font = font;
+        m_styles[i].raw = QRawFont::fromFont(font);
+        m_styles[i].glyphs.clear();
+    }
+    const QFontMetricsF metrics(m_font);
+    m_cellWidth = std::max<qreal>(1, std::round(metrics.horizontalAdvance(u'M')));
+    const qreal natural = std::ceil(metrics.ascent()) + std::ceil(metrics.descent());
+    m_cellHeight = std::max<qreal>(1, std::round(natural * m_lineSpacing));
+    m_baseline = std::round((m_cellHeight - natural) / 2) + std::ceil(metrics.ascent());
+}
+
+void TerminalView::setTerminalFont(const QFont& font)
+{
+    m_font = font;
+    setUpFont();
+    updateGrid();
+    viewport()->update();
+}
+
+void TerminalView::setLineSpacing(qreal factor)
+{
+    m_lineSpacing = factor > 0 ? factor : 1.0;
+    setUpFont();
+    updateGrid();
+    viewport()->update();
+}
+
+void TerminalView::setForegroundColor(const QColor& color)
+{
+    m_foreground = color;
+    viewport()->update();
+}
+
+void TerminalView::setBackgroundColor(const QColor& color)
+{
+    m_background = color;
+    viewport()->update();
+}
+
+void TerminalView::setCursorColor(const QColor& color)
+{
+    m_cursorColor = color;
+    viewport()->update();
+}
+
+void TerminalView::setAnsiPalette(const QList<QRgba64>& colors)
+{
+    for (qsizetype i = 0; i < colors.size() && i < static_cast<qsizetype>(m_palette.size()); ++i)
+        m_palette[static_cast<std::size_t>(i)] = QColor::fromRgba64(colors[i]);
+    viewport()->update();
+}
+
+QList<QRgba64> TerminalView::ansiPalette() const
+{
+    QList<QRgba64> colors;
+    for (const QColor& c : m_palette)
+        colors.append(c.rgba64());
+    return colors;
+}
+
+void TerminalView::setScrollbackLimit(int lines)
+{
+    m_screen->setScrollbackLimit(lines);
+    m_screen->takeDamage();
+    syncScrollBar();
+    viewport()->update();
+}
+
+int TerminalView::scrollbackLimit() const
+{
+    return m_screen->scrollbackLimit();
+}
+
+void TerminalView::setPadding(qreal padding)
+{
+    m_padding = std::max<qreal>(0, padding);
+    updateGrid();
+    viewport()->update();
+}
+
+bool TerminalView::setGpuRenderer(bool on)
+{
+    m_gpuRequested = on;
+    return true;
+}
+
+// ---- grid and scrolling ----
+
+QSize TerminalView::gridArea() const
+{
+    if (viewport()->isVisible())
+        return viewport()->size();
+    // Not laid out yet: the viewport will get the frame less the scroll bar.
+    const int bar = verticalScrollBar()->sizeHint().width();
+    return QSize(std::max(0, contentsRect().width() - bar), contentsRect().height());
+}
+
+void TerminalView::updateGrid()
+{
+    const QSize area = gridArea();
+    const int cols = std::max(1, static_cast<int>((area.width() - 2 * m_padding) / m_cellWidth));
+    const int rowCount = std::max(1, static_cast<int>((area.height() - 2 * m_padding) / m_cellHeight));
+    if (cols == m_screen->columns() && rowCount == m_screen->rows())
+        return;
+    m_screen->resize(rowCount, cols);
+    m_screen->takeDamage();
+    if (m_pty)
+        m_pty->resize(rowCount, cols);
+    syncScrollBar();
+    viewport()->update();
+}
+
+void TerminalView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateGrid();
+}
+
+int TerminalView::topLine() const
+{
+    const int bottom = m_screen->scrollbackCount();
+    if (m_follow)
+        return bottom;
+    return static_cast<int>(std::clamp<long long>(m_topStable - m_screen->droppedLines(), 0, bottom));
+}
+
+void TerminalView::syncScrollBar()
+{
+    m_syncing = true;
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(0, m_screen->scrollbackCount());
+    bar->setPageStep(m_screen->rows());
+    bar->setValue(topLine());
+    m_syncing = false;
+}
+
+void TerminalView::scrollContentsBy(int, int)
+{
+    if (!m_syncing) {
+        const int value = verticalScrollBar()->value();
+        m_follow = value >= m_screen->scrollbackCount();
+        m_topStable = m_screen->droppedLines() + value;
+    }
+    viewport()->update();
+}
+
+void TerminalView::scrollToBottom()
+{
+    if (m_follow)
+        return;
+    m_follow = true;
+    syncScrollBar();
+    viewport()->update();
+}
+
+void TerminalView::scrollToLine(int line)
+{
+    const int bottom = m_screen->scrollbackCount();
+    const int rowsShown = m_screen->rows();
+    int top = topLine();
+    if (line >= top && line < top + rowsShown)
+        return;
+    top = std::clamp(line - rowsShown / 2, 0, bottom);
+    m_follow = top >= bottom;
+    m_topStable = m_screen->droppedLines() + top;
+    syncScrollBar();
+    viewport()->update();
+}
+
+void TerminalView::scheduleFrame()
+{
+    if (!m_frameTimer.isActive())
+        m_frameTimer.start();
+}
+
+void TerminalView::paintFrame()
+{
+    m_frameTimer.stop();
+    const TerminalScreen::Damage damage = m_screen->takeDamage();
+    if (!damage.any())
+        return;
+    syncScrollBar();
+    if (damage.droppedLines > 0 && m_selection) {
+        const long long first = m_screen->droppedLines();
+        if (m_selection->start.line < first)
+            clearSelection();
+    }
+    if (!m_follow || damage.pushedLines > 0 || damage.droppedLines > 0) {
+        viewport()->update();
+        return;
+    }
+    const int top = qRound(m_padding + damage.firstRow * m_cellHeight);
+    const int height = qRound((damage.lastRow - damage.firstRow + 1) * m_cellHeight) + 1;
+    viewport()->update(QRect(0, top, viewport()->width(), height));
+}
+
+// ---- painting ----
+
+QColor TerminalView::resolve(const CellColor& color, bool foreground) const
+{
+    switch (color.kind) {
+    case CellColor::Kind::standard: {
+        const bool swap = m_screen->reverseVideo();
+        return foreground != swap ? m_foreground : m_background;
+    }
+    case CellColor::Kind::rgb:
+        return QColor(color.red, color.green, color.blue);
+    case CellColor::Kind::indexed:
+        break;
+    }
+    const int index = color.red;
+    if (index < 16)
+        return m_palette[static_cast<std::size_t>(index)];
+    if (index < 232) {
+        static constexpr int kLevels[] = {0, 0x5f, 0x87, 0xaf, 0xd7, 0xff};
+        const int i = index - 16;
+        return QColor(kLevels[i / 36], kLevels[(i / 6) % 6], kLevels[i % 6]);
+    }
+    const int grey = 8 + (index - 232) * 10;
+    return QColor(grey, grey, grey);
+}
+
+quint32 TerminalView::glyphFor(GlyphStyle& style, char32_t c)
+{
+    auto found = style.glyphs.constFind(c);
+    if (found != style.glyphs.cend())
+        return *found;
+    quint32 glyph = 0;
+    const QList<quint32> indexes = style.raw.glyphIndexesForString(QString::fromUcs4(&c, 1));
+    if (indexes.size() == 1)
+        glyph = indexes.front();
+    style.glyphs.insert(c, glyph);
+    return glyph;
+}
+
+bool TerminalView::isSelected(long long line, int column) const
+{
+    if (!m_selection)
+        return false;
+    const Point p{line, column};
+    return !(p < m_selection->start) && !(m_selection->end < p);
+}
+
+void TerminalView::paintRow(QPainter& painter, int viewRow, int line)
+{
+    const std::vector<Cell> cells = m_screen->lineCells(line);
+    const qreal y = m_padding + viewRow * m_cellHeight;
+    const long long stable = m_screen->droppedLines() + line;
+    const int count = static_cast<int>(cells.size());
+
+    struct Resolved {
+        QColor fg;
+        QColor bg;
+    };
+    std::vector<Resolved> colors(cells.size());
+    for (int col = 0; col < count; ++col) {
+        const Cell& cell = cells[col];
+        QColor fg = resolve(cell.pen.foreground, true);
+        QColor bg = resolve(cell.pen.background, false);
+        if (cell.pen.has(Pen::bold) && cell.pen.foreground.kind == CellColor::Kind::indexed &&
+            cell.pen.foreground.red < 8)
+            fg = m_palette[cell.pen.foreground.red + 8u];
+        if (cell.pen.has(Pen::reverse))
+            std::swap(fg, bg);
+        if (isSelected(stable, col))
+            std::swap(fg, bg);
+        colors[col] = {fg, bg};
+    }
+
+    // Backgrounds in runs, the default one left to the fill below the row.
+    for (int col = 0; col < count;) {
+        int end = col + 1;
+        while (end < count && colors[end].bg == colors[col].bg)
+            ++end;
+        if (colors[col].bg != m_background)
+            painter.fillRect(QRectF(m_padding + col * m_cellWidth, y, (end - col) * m_cellWidth, m_cellHeight),
+                             colors[col].bg);
+        col = end;
+    }
+
+    // Glyphs in runs of one style and colour, placed on the grid.
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    int runStyle = -1;
+    QColor runColor;
+    auto flush = [&] {
+        if (glyphs.isEmpty())
+            return;
+        QGlyphRun run;
+        run.setRawFont(m_styles[static_cast<std::size_t>(runStyle)].raw);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        painter.setPen(runColor);
+        painter.drawGlyphRun(QPointF(0, 0), run);
+        glyphs.clear();
+        positions.clear();
+    };
+    const qreal baseline = y + m_baseline;
+    for (int col = 0; col < count; ++col) {
+        const Cell& cell = cells[col];
+        if (cell.width == 0 || cell.isEmpty() || cell.chars[0] == U' ')
+            continue;
+        const qreal x = m_padding + col * m_cellWidth;
+        const QColor& fg = colors[col].fg;
+        const char32_t c = cell.chars[0];
+        if (BoxDrawing::covers(c)) {
+            BoxDrawing::draw(painter, QRectF(x, y, m_cellWidth, m_cellHeight), c, fg);
+            continue;
+        }
+        const int style = (cell.pen.has(Pen::bold) ? 1 : 0) | (cell.pen.has(Pen::italic) ? 2 : 0);
+        GlyphStyle& glyphStyle = m_styles[static_cast<std::size_t>(style)];
+        const quint32 glyph = cell.chars[1] == 0 ? glyphFor(glyphStyle, c) : 0;
+        if (glyph == 0) {
+            // Missing from the font, or with combining marks: Qt finds a
+            // font that has it.
+            flush();
+            QString text;
+            for (char32_t ch : cell.chars) {
+                if (ch == 0)
+                    break;
+                text.append(QString::fromUcs4(&ch, 1));
+            }
+            painter.setFont(glyphStyle.font);
+            painter.setPen(fg);
+            painter.drawText(QPointF(x, baseline), text);
+            continue;
+        }
+        if (style != runStyle || fg != runColor) {
+            flush();
+            runStyle = style;
+            runColor = fg;
+        }
+        glyphs.append(glyph);
+        positions.append(QPointF(x, baseline));
+    }
+    flush();
+
+    // Lines under and through the text.
+    for (int col = 0; col < count; ++col) {
+        const Pen& pen = cells[col].pen;
+        if (!(pen.attributes & (Pen::underline | Pen::doubleUnderline | Pen::curlyUnderline | Pen::strike)))
+            continue;
+        const qreal x = m_padding + col * m_cellWidth;
+        const qreal w = m_cellWidth * std::max<int>(cells[col].width, 1);
+        const qreal thickness = std::max<qreal>(1, std::round(m_cellHeight / 16));
+        if (pen.attributes & (Pen::underline | Pen::curlyUnderline | Pen::doubleUnderline))
+            painter.fillRect(QRectF(x, baseline + thickness, w, thickness), colors[col].fg);
+        if (pen.has(Pen::doubleUnderline))
+            painter.fillRect(QRectF(x, baseline + 3 * thickness, w, thickness), colors[col].fg);
+        if (pen.has(Pen::strike))
+            painter.fillRect(QRectF(x, y + m_cellHeight / 2, w, thickness), colors[col].fg);
+    }
+}
+
+void TerminalView::paintCursor(QPainter& painter)
+{
+    if (!m_screen->cursorVisible())
+        return;
+    const int viewRow = m_screen->scrollbackCount() + m_screen->cursorRow() - topLine();
+    if (viewRow < 0 || viewRow >= m_screen->rows())
+        return;
+    const int column = std::min(m_screen->cursorColumn(), m_screen->columns() - 1);
+    const QRectF cell(m_padding + column * m_cellWidth, m_padding + viewRow * m_cellHeight, m_cellWidth, m_cellHeight);
+    if (!hasFocus()) {
+        painter.setPen(QPen(m_cursorColor, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(cell.adjusted(0.5, 0.5, -0.5, -0.5));
+        return;
+    }
+    switch (m_screen->cursorShape()) {
+    case TerminalScreen::CursorShape::underline:
+        painter.fillRect(QRectF(cell.left(), cell.bottom() - 2, cell.width(), 2), m_cursorColor);
+        return;
+    case TerminalScreen::CursorShape::bar:
+        painter.fillRect(QRectF(cell.left(), cell.top(), 2, cell.height()), m_cursorColor);
+        return;
+    case TerminalScreen::CursorShape::block:
+        break;
+    }
+    painter.fillRect(cell, m_cursorColor);
+    const std::vector<Cell> cells = m_screen->lineCells(m_screen->scrollbackCount() + m_screen->cursorRow());
+    if (column < static_cast<int>(cells.size()) && !cells[column].isEmpty()) {
+        QString text;
+        for (char32_t ch : cells[column].chars) {
+            if (ch == 0)
+                break;
+            text.append(QString::fromUcs4(&ch, 1));
+        }
+        const Pen& pen = cells[column].pen;
+        painter.setFont(m_styles[(pen.has(Pen::bold) ? 1 : 0) | (pen.has(Pen::italic) ? 2 : 0)].font);
+        painter.setPen(m_background);
+        painter.drawText(QPointF(cell.left(), cell.top() + m_baseline), text);
+    }
+}
+
+void TerminalView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    const QRect dirty = event->rect();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(dirty, m_background);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+
+    const int top = topLine();
+    const int first = std::max(0, static_cast<int>((dirty.top() - m_padding) / m_cellHeight));
+    const int last = std::min(m_screen->rows() - 1, static_cast<int>((dirty.bottom() - m_padding) / m_cellHeight));
+    for (int row = first; row <= last; ++row)
+        paintRow(painter, row, top + row);
+    paintCursor(painter);
+}
+
+// ---- keys ----
+
+bool TerminalView::event(QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+bool TerminalView::focusNextPrevChild(bool)
+{
+    return false;
+}
+
+void TerminalView::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        if (event->key() == Qt::Key_C) {
+            copy();
+            return;
+        }
+        if (event->key() == Qt::Key_V) {
+            paste();
+            return;
+        }
+    }
+    if (mods == Qt::ShiftModifier && (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)) {
+        QScrollBar* bar = verticalScrollBar();
+        bar->setValue(bar->value() + (event->key() == Qt::Key_PageUp ? -1 : 1) * std::max(1, rows() - 1));
+        return;
+    }
+    if (KeyEncoder::encode(*event, *m_screen)) {
+        scrollToBottom();
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void TerminalView::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (!event->commitString().isEmpty()) {
+        sendText(event->commitString());
+        scrollToBottom();
+    }
+    event->accept();
+}
+
+// ---- clipboard ----
+
+void TerminalView::copy()
+{
+    const QString text = selectedText();
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+void TerminalView::paste()
+{
+    pasteText(QGuiApplication::clipboard()->text());
+}
+
+// ---- selection and search ----
+
+std::pair<int, int> TerminalView::cellAt(const QPointF& position) const
+{
+    const int row = std::clamp(static_cast<int>((position.y() - m_padding) / m_cellHeight), 0, m_screen->rows() - 1);
+    const int col =
+        std::clamp(static_cast<int>((position.x() - m_padding) / m_cellWidth), 0, m_screen->columns() - 1);
+    return {row, col};
+}
+
+std::optional<TerminalView::Point> TerminalView::pointAt(const QPointF& position) const
+{
+    const auto [row, col] = cellAt(position);
+    const int line = topLine() + row;
+    if (line >= m_screen->lineCount())
+        return std::nullopt;
+    return Point{m_screen->droppedLines() + line, col};
+}
+
+std::pair<int, int> TerminalView::wordAround(int line, int column) const
+{
+    std::vector<int> columns;
+    const QString text = m_screen->lineText(line, columns);
+    qsizetype unit = -1;
+    for (qsizetype u = 0; u < text.size(); ++u)
+        if (columns[u] <= column)
+            unit = u;
+    if (unit < 0 || columns[unit] != column || !isWordCharacter(text[unit]))
+        return {column, column};
+    qsizetype from = unit;
+    qsizetype to = unit;
+    while (from > 0 && isWordCharacter(text[from - 1]))
+        --from;
+    while (to + 1 < text.size() && isWordCharacter(text[to + 1]))
+        ++to;
+    return {columns[from], columns[to]};
+}
+
+void TerminalView::selectUnit(const Point& anchor, const Point& at)
+{
+    Point start = std::min(anchor, at);
+    Point end = std::max(anchor, at);
+    const long long dropped = m_screen->droppedLines();
+    switch (m_unit) {
+    case SelectionUnit::character:
+        break;
+    case SelectionUnit::word:
+        start.column = wordAround(static_cast<int>(start.line - dropped), start.column).first;
+        end.column = wordAround(static_cast<int>(end.line - dropped), end.column).second;
+        break;
+    case SelectionUnit::line:
+        start.column = 0;
+        end.column = m_screen->columns() - 1;
+        break;
+    }
+    m_selection = Selection{start, end};
+    viewport()->update();
+}
+
+void TerminalView::clearSelection()
+{
+    if (!m_selection)
+        return;
+    m_selection.reset();
+    viewport()->update();
+}
+
+void TerminalView::selectAll()
+{
+    m_selection = Selection{{m_screen->droppedLines(), 0},
+                            {m_screen->droppedLines() + m_screen->lineCount() - 1, m_screen->columns() - 1}};
+    viewport()->update();
+}
+
+QString TerminalView::selectedText() const
+{
+    if (!m_selection)
+        return {};
+    const long long dropped = m_screen->droppedLines();
+    QStringList lines;
+    std::vector<int> columns;
+    for (long long stable = m_selection->start.line; stable <= m_selection->end.line; ++stable) {
+        const int line = static_cast<int>(stable - dropped);
+        if (line < 0 || line >= m_screen->lineCount())
+            continue;
+        const QString text = m_screen->lineText(line, columns);
+        const int from = stable == m_selection->start.line ? m_selection->start.column : 0;
+        const int to = stable == m_selection->end.line ? m_selection->end.column : std::numeric_limits<int>::max();
+        QString part;
+        for (qsizetype u = 0; u < text.size(); ++u)
+            if (columns[u] >= from && columns[u] <= to)
+                part.append(text[u]);
+        lines.append(part);
+    }
+    return lines.join(u'\n');
+}
+
+bool TerminalView::find(const QString& text, bool backwards, bool caseSensitive)
+{
+    std::optional<TextMatch> after;
+    if (m_selection) {
+        const long long dropped = m_screen->droppedLines();
+        after = TextMatch{static_cast<int>(m_selection->start.line - dropped), m_selection->start.column, 0};
+    }
+    auto match = m_screen->find(text, after, backwards, caseSensitive);
+    if (!match)
+        return false;
+    const long long stable = m_screen->droppedLines() + match->line;
+    m_selection = Selection{{stable, match->column}, {stable, match->column + match->length - 1}};
+    scrollToLine(match->line);
+    viewport()->update();
+    return true;
+}
+
+QString TerminalView::tokenAt(const Point& at) const
+{
+    const int line = static_cast<int>(at.line - m_screen->droppedLines());
+    std::vector<int> columns;
+    const QString text = m_screen->lineText(line, columns);
+    qsizetype unit = -1;
+    for (qsizetype u = 0; u < text.size(); ++u)
+        if (columns[u] <= at.column)
+            unit = u;
+    if (unit < 0 || columns[unit] != at.column || text[unit].isSpace())
+        return {};
+    qsizetype from = unit;
+    qsizetype to = unit;
+    while (from > 0 && !text[from - 1].isSpace())
+        --from;
+    while (to + 1 < text.size() && !text[to + 1].isSpace())
+        ++to;
+    QString token = text.mid(from, to - from + 1);
+    static const QString opening = u"\"'`([<{"_qs;
+    static const QString closing = u"\"'`)]>}"_qs;
+    while (!token.isEmpty() && opening.contains(token.front()))
+        token.remove(0, 1);
+    // A closing bracket or quote goes, also when a full stop or comma follows it.
+    while (!token.isEmpty()) {
+        if (closing.contains(token.back()))
+            token.chop(1);
+        else if (token.size() > 1 && QStringView(u".,").contains(token.back()) && closing.contains(token[token.size() - 2]))
+            token.chop(2);
+        else
+            break;
+    }
+    return token;
+}
+
+void TerminalView::linkActivated(const QString& text)
+{
+    openLink(text);
+}
+
+void TerminalView::openLink(const QString& text)
+{
+    const QUrl url = QUrl::fromUserInput(text);
+    if (url.isValid())
+        QDesktopServices::openUrl(url);
+}
+
+// ---- mouse ----
+
+int TerminalView::vtermModifiers(Qt::KeyboardModifiers modifiers) const
+{
+    int mods = VTERM_MOD_NONE;
+    if (modifiers & Qt::ShiftModifier)
+        mods |= VTERM_MOD_SHIFT;
+    if (modifiers & Qt::AltModifier)
+        mods |= VTERM_MOD_ALT;
+    if (modifiers & Qt::ControlModifier)
+        mods |= VTERM_MOD_CTRL;
+    return mods;
+}
+
+bool TerminalView::mouseReporting(const QMouseEvent* event) const
+{
+    // Shift keeps selection in the terminal's hands.
+    return m_screen->mouseMode() != TerminalScreen::MouseMode::none && !(event->modifiers() & Qt::ShiftModifier);
+}
+
+namespace {
+
+int vtermButton(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton: return 1;
+    case Qt::MiddleButton: return 2;
+    case Qt::RightButton: return 3;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+void TerminalView::mousePressEvent(QMouseEvent* event)
+{
+    setFocus(Qt::MouseFocusReason);
+    const QPointF position = event->position();
+    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)) {
+        if (auto at = pointAt(position)) {
+            const QString token = tokenAt(*at);
+            if (!token.isEmpty()) {
+                linkActivated(token);
+                return;
+            }
+        }
+    }
+    if (mouseReporting(event)) {
+        const auto [row, col] = cellAt(position);
+        const int mods = vtermModifiers(event->modifiers());
+        m_screen->mouseMove(row, col, mods);
+        if (int button = vtermButton(event->button()))
+            m_screen->mouseButton(button, true, mods);
+        return;
+    }
+    if (event->button() == Qt::MiddleButton) {
+        if (QGuiApplication::clipboard()->supportsSelection())
+            pasteText(QGuiApplication::clipboard()->text(QClipboard::Selection));
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    const auto at = pointAt(position);
+    if (!at)
+        return;
+    const bool triple = m_lastDoubleClick.isValid() &&
+                        m_lastDoubleClick.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+                        (position - m_lastDoubleClickAt).manhattanLength() < 8;
+    m_lastDoubleClick.invalidate();
+    m_anchor = *at;
+    m_selecting = true;
+    if (triple) {
+        m_unit = SelectionUnit::line;
+        selectUnit(m_anchor, m_anchor);
+        return;
+    }
+    m_unit = SelectionUnit::character;
+    clearSelection();
+}
+
+void TerminalView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (mouseReporting(event) || event->button() != Qt::LeftButton) {
+        mousePressEvent(event);
+        return;
+    }
+    const auto at = pointAt(event->position());
+    if (!at)
+        return;
+    m_lastDoubleClick.start();
+    m_lastDoubleClickAt = event->position();
+    m_anchor = *at;
+    m_selecting = true;
+    m_unit = SelectionUnit::word;
+    selectUnit(m_anchor, m_anchor);
+}
+
+void TerminalView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (mouseReporting(event)) {
+        if (m_screen->mouseMode() == TerminalScreen::MouseMode::click)
+            return;
+        const auto [row, col] = cellAt(event->position());
+        m_screen->mouseMove(row, col, vtermModifiers(event->modifiers()));
+        return;
+    }
+    if (!m_selecting || !(event->buttons() & Qt::LeftButton))
+        return;
+    if (auto at = pointAt(event->position()))
+        selectUnit(m_anchor, *at);
+}
+
+void TerminalView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (mouseReporting(event)) {
+        const auto [row, col] = cellAt(event->position());
+        const int mods = vtermModifiers(event->modifiers());
+        m_screen->mouseMove(row, col, mods);
+        if (int button = vtermButton(event->button()))
+            m_screen->mouseButton(button, false, mods);
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_selecting = false;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (m_selection && clipboard->supportsSelection())
+        clipboard->setText(selectedText(), QClipboard::Selection);
+}
+
+void TerminalView::wheelEvent(QWheelEvent* event)
+{
+    if (m_screen->mouseMode() != TerminalScreen::MouseMode::none && !(event->modifiers() & Qt::ShiftModifier)) {
+        const int delta = event->angleDelta().y();
+        if (delta == 0)
+            return;
+        const auto [row, col] = cellAt(event->position());
+        const int mods = vtermModifiers(event->modifiers());
+        m_screen->mouseMove(row, col, mods);
+        m_screen->mouseButton(delta > 0 ? 4 : 5, true, mods);
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::wheelEvent(event);
+}
+
+void TerminalView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    m_screen->focusChanged(true);
+    viewport()->update();
+}
+
+void TerminalView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    m_screen->focusChanged(false);
+    viewport()->update();
+}
+
+}  // namespace quenmar

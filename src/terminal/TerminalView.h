@@ -1,0 +1,202 @@
+#pragma once
+
+#include "core/Error.h"
+#include "terminal/TerminalScreen.h"
+#include "terminal/TerminalSnapshot.h"
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QHash>
+#include <QList>
+#include <QPoint>
+#include <QRawFont>
+#include <QRgba64>
+#include <QTimer>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include <sys/types.h>
+
+namespace quenmar {
+
+class Pty;
+
+// A terminal: a child process in a pseudo-terminal, its screen as the
+// emulator keeps it, painted with QPainter and fed with the user's keys,
+// pastes and mouse.
+class TerminalView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    struct Options {
+        int scrollbackLimit = 10000;
+        static Options defaults() { return {}; }
+    };
+
+    explicit TerminalView(QWidget* parent = nullptr);
+    TerminalView(const QRect& frame, const QFont& font, const Options& options, QWidget* parent = nullptr);
+    ~TerminalView() override;
+
+    // The terminal font: "JetBrainsMonoNF-Regular" where installed, else
+    // JetBrains Mono, else the system's fixed font.
+    static QFont defaultFont(qreal pointSize = 12);
+
+    Result<void> startProcess(const QString& executable, const QStringList& arguments, const QStringList& environment,
+                              const QString& processName, const QString& workingFolder);
+    pid_t processId() const;
+    bool isProcessRunning() const;
+
+    // As if typed: the bytes go to the program unchanged.
+    void send(std::string_view bytes);
+    void sendText(const QString& text);
+    void pasteText(const QString& text);
+
+    QStringList visibleRows() const;
+    QString bufferText() const;
+    TerminalSnapshot snapshot() const;
+    QString title() const;
+    int columns() const;
+    int rows() const;
+
+    QString selectedText() const;
+    bool hasSelection() const { return m_selection.has_value(); }
+    void clearSelection();
+    void selectAll();
+    // Finds the text in screen and scrollback, selects it and scrolls to it.
+    bool find(const QString& text, bool backwards = true, bool caseSensitive = false);
+
+    void setTerminalFont(const QFont& font);
+    QFont terminalFont() const { return m_font; }
+    void setLineSpacing(qreal factor);
+    qreal lineSpacing() const { return m_lineSpacing; }
+    void setForegroundColor(const QColor& color);
+    QColor foregroundColor() const { return m_foreground; }
+    void setBackgroundColor(const QColor& color);
+    QColor backgroundColor() const { return m_background; }
+    void setCursorColor(const QColor& color);
+    QColor cursorColor() const { return m_cursorColor; }
+    // The 16 ANSI colours, with 16-bit components.
+    void setAnsiPalette(const QList<QRgba64>& colors);
+    QList<QRgba64> ansiPalette() const;
+    void setScrollbackLimit(int lines);
+    int scrollbackLimit() const;
+    void setPadding(qreal padding);
+    qreal padding() const { return m_padding; }
+    // There is no separate GPU renderer here: the switch is accepted and
+    // painting stays the same.
+    bool setGpuRenderer(bool on);
+    bool gpuRenderer() const { return false; }
+
+    QSizeF cellSize() const { return {m_cellWidth, m_cellHeight}; }
+    TerminalScreen& screen() { return *m_screen; }
+    const TerminalScreen& screen() const { return *m_screen; }
+
+public slots:
+    void copy();
+    void paste();
+
+signals:
+    void titleChanged(const QString& title);
+    void bell();
+    // The child ended: its exit status, or 128 + the signal that killed it.
+    void processExited(std::optional<int> status);
+
+protected:
+    // Called once when the child has ended; tells processExited.
+    virtual void processEnded(std::optional<int> status);
+    // Called with the text under a Ctrl+click; opens it as an address.
+    virtual void linkActivated(const QString& text);
+    virtual void openLink(const QString& text);
+
+    bool event(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    struct Point {
+        long long line;  // stable: dropped lines plus the index
+        int column;
+        auto operator<=>(const Point&) const = default;
+    };
+    enum class SelectionUnit { character, word, line };
+    struct Selection {
+        Point start;
+        Point end;  // inclusive
+    };
+    struct GlyphStyle {
+        QRawFont raw;
+        QFont font;
+        QHash<char32_t, quint32> glyphs;
+    };
+
+    void setUpFont();
+    void updateGrid();
+    QSize gridArea() const;
+    void received(std::string_view bytes);
+    void scheduleFrame();
+    void paintFrame();
+    void syncScrollBar();
+    int topLine() const;
+    void scrollToBottom();
+    void scrollToLine(int line);
+
+    std::optional<Point> pointAt(const QPointF& position) const;
+    std::pair<int, int> cellAt(const QPointF& position) const;
+    void selectUnit(const Point& anchor, const Point& at);
+    std::pair<int, int> wordAround(int line, int column) const;
+    QString tokenAt(const Point& at) const;
+    bool isSelected(long long line, int column) const;
+    bool mouseReporting(const QMouseEvent* event) const;
+    int vtermModifiers(Qt::KeyboardModifiers modifiers) const;
+
+    QColor resolve(const CellColor& color, bool foreground) const;
+    void paintRow(QPainter& painter, int viewRow, int line);
+    void paintCursor(QPainter& painter);
+    quint32 glyphFor(GlyphStyle& style, char32_t c);
+
+    std::unique_ptr<TerminalScreen> m_screen;
+    Pty* m_pty = nullptr;
+    QTimer m_frameTimer;
+
+    QFont m_font;
+    std::array<GlyphStyle, 4> m_styles;  // regular, bold, italic, bold italic
+    qreal m_lineSpacing = 1.0;
+    qreal m_cellWidth = 8;
+    qreal m_cellHeight = 16;
+    qreal m_baseline = 12;
+    qreal m_padding = 0;
+
+    QColor m_foreground{0xd0, 0xd0, 0xd0};
+    QColor m_background{0x1e, 0x1e, 0x1e};
+    QColor m_cursorColor{0xd0, 0xd0, 0xd0};
+    std::array<QColor, 16> m_palette;
+
+    bool m_follow = true;
+    long long m_topStable = 0;
+    bool m_syncing = false;
+
+    std::optional<Selection> m_selection;
+    Point m_anchor{0, 0};
+    SelectionUnit m_unit = SelectionUnit::character;
+    bool m_selecting = false;
+    QElapsedTimer m_lastDoubleClick;
+    QPointF m_lastDoubleClickAt;
+    bool m_gpuRequested = false;
+};
+
+}  // namespace quenmar

@@ -1,0 +1,243 @@
+#include "terminal/TerminalView.h"
+#include "support/QtPrint.h"
+#include "support/TempHome.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using quenmar::TerminalView;
+
+namespace {
+
+constexpr int kWait = 5000;
+
+class TerminalViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { view.resize(640, 400); }
+    void TearDown() override
+    {
+        if (view.isProcessRunning())
+            ::kill(-view.processId(), SIGKILL);
+    }
+
+    void run(const QString& script)
+    {
+        auto started = view.startProcess(u"/bin/sh"_qs, {u"-c"_qs, script}, {u"PATH=/usr/bin:/bin"_qs, u"LANG=C.UTF-8"_qs},
+                                         u"sh"_qs, QString::fromStdString(home.root().string()));
+        ASSERT_TRUE(started) << started.error().message;
+    }
+    bool shows(const QString& text, int timeout = kWait)
+    {
+        return QTest::qWaitFor([&] { return view.bufferText().contains(text); }, timeout);
+    }
+    QPoint cellCentre(int row, int column) const
+    {
+        const QSizeF cell = view.cellSize();
+        return QPoint(int((column + 0.5) * cell.width()), int((row + 0.5) * cell.height()));
+    }
+
+    quenmar::test::TempHome home;
+    TerminalView view;
+};
+
+TEST_F(TerminalViewTest, ShowsOutputAndReportsTheExitOnce)
+{
+    QSignalSpy exited(&view, &TerminalView::processExited);
+    run(u"printf hi; exit 3"_qs);
+    EXPECT_GT(view.processId(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exited.count() > 0; }, kWait));
+    EXPECT_EQ(view.visibleRows().first(), u"hi");
+    EXPECT_EQ(exited.first().first().value<std::optional<int>>(), std::optional<int>(3));
+    EXPECT_FALSE(view.isProcessRunning());
+    QTest::qWait(100);
+    EXPECT_EQ(exited.count(), 1);
+}
+
+TEST_F(TerminalViewTest, ReportsAKillingSignal)
+{
+    QSignalSpy exited(&view, &TerminalView::processExited);
+    run(u"echo up; exec sleep 30"_qs);
+    ASSERT_TRUE(shows(u"up"_qs));
+    ::kill(-view.processId(), SIGHUP);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exited.count() > 0; }, kWait));
+    EXPECT_EQ(exited.first().first().value<std::optional<int>>(), std::optional<int>(128 + SIGHUP));
+}
+
+TEST_F(TerminalViewTest, FailedStartShowsWhyAndEnds)
+{
+    QSignalSpy exited(&view, &TerminalView::processExited);
+    auto started = view.startProcess(u"/nonexistent/tool"_qs, {}, {}, {}, {});
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exited.count() > 0; }, kWait));
+    EXPECT_TRUE(view.bufferText().contains(u"/nonexistent/tool kann nicht gestartet werden"));
+    EXPECT_EQ(exited.first().first().value<std::optional<int>>(), std::optional<int>(127));
+    EXPECT_FALSE(view.startProcess(u"/bin/true"_qs, {}, {}, {}, {}));
+}
+
+TEST_F(TerminalViewTest, ChildRunsInItsOwnSessionWithDefaultSignals)
+{
+    // The test process ignores SIGPIPE; the child must not inherit that.
+    std::signal(SIGPIPE, SIG_IGN);
+    run(u"set -- $(cat /proc/$$/stat); echo \"ids=$1 $5 $6\"; grep SigIgn /proc/$$/status; echo \"argv0=$0\"; sleep 30"_qs);
+    ASSERT_TRUE(shows(u"argv0="_qs));
+    const QString pid = QString::number(view.processId());
+    EXPECT_TRUE(view.bufferText().contains(u"ids=%1 %1 %1"_qs.arg(pid))) << view.bufferText().toStdString();
+    EXPECT_TRUE(view.bufferText().contains(QRegularExpression(u"SigIgn:\\s+0000000000000000"_qs)));
+    EXPECT_TRUE(view.bufferText().contains(u"argv0=sh"));
+}
+
+TEST_F(TerminalViewTest, ReturnReachesTheChildAsCarriageReturn)
+{
+    run(u"stty raw -echo; echo ready; dd bs=1 count=1 2>/dev/null | od -An -tx1; sleep 30"_qs);
+    ASSERT_TRUE(shows(u"ready"_qs));
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_TRUE(shows(u" 0d"_qs)) << view.bufferText().toStdString();
+}
+
+TEST_F(TerminalViewTest, PasteIsBracketedOnlyWhenTheChildAskedForIt)
+{
+    const QString reader = u"stty raw -echo; echo ready; dd bs=1 count=%1 2>/dev/null | od -An -c; sleep 30"_qs;
+    QApplication::clipboard()->setText(u"ab"_qs);
+    {
+        run(u"printf '\\033[?2004h'; "_qs + reader.arg(14));
+        ASSERT_TRUE(shows(u"ready"_qs));
+        EXPECT_TRUE(view.snapshot().bracketedPaste);
+        QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(shows(u"033   [   2   0   0   ~   a   b 033   [   2   0   1   ~"_qs))
+            << view.bufferText().toStdString();
+    }
+    TerminalView plain;
+    auto started = plain.startProcess(u"/bin/sh"_qs, {u"-c"_qs, reader.arg(2)}, {u"PATH=/usr/bin:/bin"_qs}, {}, {});
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plain.bufferText().contains(u"ready"); }, kWait));
+    EXPECT_FALSE(plain.snapshot().bracketedPaste);
+    plain.paste();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return plain.bufferText().contains(u"   a   b"); }, kWait))
+        << plain.bufferText().toStdString();
+    ::kill(-plain.processId(), SIGKILL);
+}
+
+TEST_F(TerminalViewTest, ResizeReachesTheChild)
+{
+    view.show();
+    run(u"stty size; read x; stty size; sleep 30"_qs);
+    const QString before = u"%1 %2"_qs.arg(view.rows()).arg(view.columns());
+    ASSERT_TRUE(shows(before));
+    view.resize(400, 260);
+    const QString after = u"%1 %2"_qs.arg(view.rows()).arg(view.columns());
+    ASSERT_NE(before, after);
+    view.sendText(u"\r"_qs);
+    EXPECT_TRUE(shows(after)) << view.bufferText().toStdString();
+}
+
+TEST_F(TerminalViewTest, DoubleClickSelectsOneWordAndCopiesIt)
+{
+    view.show();
+    run(u"echo 'alpha beta_2 gamma'; sleep 30"_qs);
+    ASSERT_TRUE(shows(u"gamma"_qs));
+    QTest::qWait(50);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(0, 8));
+    EXPECT_EQ(view.selectedText(), u"beta_2");
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), u"beta_2");
+
+    // A drag selects characters across the word boundary.
+    QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(0, 3));
+    QMouseEvent move(QEvent::MouseMove, cellCentre(0, 7), view.viewport()->mapToGlobal(cellCentre(0, 7)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &move);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(0, 7));
+    EXPECT_EQ(view.selectedText(), u"ha be");
+}
+
+TEST_F(TerminalViewTest, SearchFindsAWordInTheScrollback)
+{
+    view.show();
+    run(u"echo 'needle in the hay'; i=0; while [ $i -lt 100 ]; do echo filler $i; i=$((i+1)); done; sleep 30"_qs);
+    ASSERT_TRUE(shows(u"filler 99"_qs));
+    QTest::qWait(50);
+    ASSERT_GT(view.screen().scrollbackCount(), 50);
+    EXPECT_TRUE(view.find(u"needle"_qs));
+    EXPECT_EQ(view.selectedText(), u"needle");
+    // Scrolled back to it.
+    EXPECT_EQ(view.verticalScrollBar()->value(), 0);
+    EXPECT_FALSE(view.find(u"needle"_qs));
+    EXPECT_FALSE(view.find(u"haystack"_qs));
+}
+
+TEST_F(TerminalViewTest, TypingScrollsBackToTheBottom)
+{
+    view.show();
+    run(u"i=0; while [ $i -lt 60 ]; do echo line $i; i=$((i+1)); done; cat"_qs);
+    ASSERT_TRUE(shows(u"line 59"_qs));
+    QTest::qWait(50);
+    QScrollBar* bar = view.verticalScrollBar();
+    bar->setValue(0);
+    QTest::keyClicks(&view, u"x"_qs);
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST_F(TerminalViewTest, PaintsColoursAndJoinedBoxLines)
+{
+    view.setBackgroundColor(QColor(0x10, 0x10, 0x10));
+    QList<QRgba64> palette = view.ansiPalette();
+    palette[1] = QRgba64::fromRgba64(0xffff, 0, 0, 0xffff);
+    view.setAnsiPalette(palette);
+    view.show();
+    run(u"printf '\\033[41m   \\033[0m\\n\\033[48;2;0;0;255m  \\033[0m\\n\\342\\224\\200\\342\\224\\200\\342\\224\\200\\n'; sleep 30"_qs);
+    ASSERT_TRUE(shows(u"───"_qs));
+    QTest::qWait(100);
+    const QImage image = view.viewport()->grab().toImage();
+    EXPECT_EQ(QColor(image.pixel(cellCentre(0, 1))), QColor(255, 0, 0));
+    EXPECT_EQ(QColor(image.pixel(cellCentre(0, 4))), QColor(0x10, 0x10, 0x10));
+    EXPECT_EQ(QColor(image.pixel(cellCentre(1, 1))), QColor(0, 0, 255));
+    // The horizontal line runs without a gap from the first cell to the last.
+    const int y = int(2.5 * view.cellSize().height());
+    int lit = 0;
+    for (int x = 0; x < int(3 * view.cellSize().width()); ++x) {
+        bool any = false;
+        for (int dy = -2; dy <= 2; ++dy)
+            any = any || QColor(image.pixel(x, y + dy)) == view.foregroundColor();
+        lit += any ? 1 : 0;
+    }
+    EXPECT_EQ(lit, int(3 * view.cellSize().width()));
+}
+
+TEST_F(TerminalViewTest, SurvivesBeingMovedBetweenWindows)
+{
+    QWidget first;
+    QWidget second;
+    auto* layoutA = new QVBoxLayout(&first);
+    auto* layoutB = new QVBoxLayout(&second);
+    auto* moving = new TerminalView;
+    layoutA->addWidget(moving);
+    first.show();
+    auto started = moving->startProcess(u"/bin/cat"_qs, {}, {}, {}, {});
+    ASSERT_TRUE(started);
+    moving->sendText(u"one\r"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return moving->bufferText().count(u"one") == 2; }, kWait));
+
+    layoutA->removeWidget(moving);
+    moving->setParent(nullptr);
+    layoutB->addWidget(moving);
+    second.show();
+    first.close();
+    moving->sendText(u"two\r"_qs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return moving->bufferText().count(u"two") == 2; }, kWait));
+    EXPECT_TRUE(moving->isProcessRunning());
+    EXPECT_EQ(moving->bufferText().count(u"one"), 2);
+    EXPECT_EQ(moving->window(), &second);
+    ::kill(-moving->processId(), SIGKILL);
+}
+
+}  // namespace
