@@ -34,14 +34,13 @@ std::optional<double> processStartTime(std::int64_t pid)
         return std::nullopt;
     std::string_view stat(buffer, static_cast<std::size_t>(length));
 
-    // The command name in parentheses may hold spaces and ")"; the fields
-    // after its last ")" begin with field 3, so the start time (field 22,
-    // clock ticks since boot) is the 20th of them.
+    // The command name (field 2) in parentheses may hold spaces and ")";
+    // after its last ")" each field follows one space, up to the start time
+    // in field 22 (clock ticks since boot).
     std::size_t at = stat.rfind(')');
     if (at == std::string_view::npos)
         return std::nullopt;
-    ++at;
-    for (int field = 3; field < 22; ++field) {
+    for (int field = 2; field < 22; ++field) {
         at = stat.find(' ', at);
         if (at == std::string_view::npos)
             return std::nullopt;
