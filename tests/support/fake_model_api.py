@@ -1,0 +1,70 @@
+"""A stand-in for the model API that Claude Code talks to, on 127.0.0.1.
+
+Every prompt gets the streamed answer "**Erledigt.**". A prompt holding
+"RUN: <command>" is answered with a Bash tool call of that command instead, so
+Claude Code asks for permission in its default mode. Prints the port it
+listens on, then serves until it is killed.
+"""
+import json, sys, http.server, socketserver, uuid
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = 'HTTP/1.1'
+    def log_message(self, *a): pass
+    def _body(self):
+        n = int(self.headers.get('content-length') or 0)
+        return self.rfile.read(n) if n else b''
+    def do_GET(self):
+        body = b'{}'
+        self.send_response(200); self.send_header('content-type','application/json'); self.send_header('content-length', str(len(body))); self.end_headers(); self.wfile.write(body)
+    def do_HEAD(self):
+        self.send_response(200); self.send_header('content-length','0'); self.end_headers()
+    def do_POST(self):
+        raw = self._body()
+        try: req = json.loads(raw or b'{}')
+        except Exception: req = {}
+        if 'count_tokens' in self.path:
+            return self._json({'input_tokens': 10})
+        text = '**Erledigt.**'
+        model = req.get('model', 'claude-x')
+        msgs = req.get('messages') or []
+        last = msgs[-1] if msgs else {}
+        content = last.get('content')
+        blocks = content if isinstance(content, list) else [{'type':'text','text':content or ''}]
+        lasttext = ' '.join(b.get('text','') for b in blocks if isinstance(b, dict) and b.get('type')=='text')
+        has_result = any(isinstance(b, dict) and b.get('type')=='tool_result' for b in blocks)
+        if 'RUN:' in lasttext and not has_result and req.get('tools'):
+            cmd = lasttext.split('RUN:',1)[1].strip().splitlines()[0]
+            return self._stream_tool(model, cmd)
+        if not req.get('stream'):
+            return self._json({'id':'msg_1','type':'message','role':'assistant','model':model,'content':[{'type':'text','text':text}],'stop_reason':'end_turn','stop_sequence':None,'usage':{'input_tokens':5,'output_tokens':2}})
+        events = [
+          ('message_start', {'type':'message_start','message':{'id':'msg_'+uuid.uuid4().hex[:8],'type':'message','role':'assistant','model':model,'content':[],'stop_reason':None,'stop_sequence':None,'usage':{'input_tokens':5,'output_tokens':1}}}),
+          ('content_block_start', {'type':'content_block_start','index':0,'content_block':{'type':'text','text':''}}),
+          ('content_block_delta', {'type':'content_block_delta','index':0,'delta':{'type':'text_delta','text':text}}),
+          ('content_block_stop', {'type':'content_block_stop','index':0}),
+          ('message_delta', {'type':'message_delta','delta':{'stop_reason':'end_turn','stop_sequence':None},'usage':{'output_tokens':2}}),
+          ('message_stop', {'type':'message_stop'}),
+        ]
+        payload = ''.join(f'event: {e}\ndata: {json.dumps(d)}\n\n' for e, d in events).encode()
+        self.send_response(200); self.send_header('content-type','text/event-stream'); self.send_header('content-length', str(len(payload))); self.end_headers(); self.wfile.write(payload)
+    def _stream_tool(self, model, cmd):
+        events = [
+          ('message_start', {'type':'message_start','message':{'id':'msg_'+uuid.uuid4().hex[:8],'type':'message','role':'assistant','model':model,'content':[],'stop_reason':None,'stop_sequence':None,'usage':{'input_tokens':5,'output_tokens':1}}}),
+          ('content_block_start', {'type':'content_block_start','index':0,'content_block':{'type':'tool_use','id':'toolu_'+uuid.uuid4().hex[:12],'name':'Bash','input':{}}}),
+          ('content_block_delta', {'type':'content_block_delta','index':0,'delta':{'type':'input_json_delta','partial_json':json.dumps({'command':cmd,'description':'Befehl'})}}),
+          ('content_block_stop', {'type':'content_block_stop','index':0}),
+          ('message_delta', {'type':'message_delta','delta':{'stop_reason':'tool_use','stop_sequence':None},'usage':{'output_tokens':2}}),
+          ('message_stop', {'type':'message_stop'}),
+        ]
+        payload = ''.join(f'event: {e}\ndata: {json.dumps(d)}\n\n' for e, d in events).encode()
+        self.send_response(200); self.send_header('content-type','text/event-stream'); self.send_header('content-length', str(len(payload))); self.end_headers(); self.wfile.write(payload)
+
+    def _json(self, obj):
+        body = json.dumps(obj).encode()
+        self.send_response(200); self.send_header('content-type','application/json'); self.send_header('content-length', str(len(body))); self.end_headers(); self.wfile.write(body)
+
+class S(socketserver.ThreadingMixIn, http.server.HTTPServer): daemon_threads = True
+srv = S(('127.0.0.1', int(sys.argv[1]) if len(sys.argv)>1 else 0), Handler)
+print(srv.server_address[1], flush=True)
+srv.serve_forever()
