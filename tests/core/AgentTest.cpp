@@ -24,6 +24,23 @@ double secondsSince1970()
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
+// A child that waits until it is killed.
+pid_t startWaitingChild()
+{
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    return child;
+}
+
+void killChild(pid_t child)
+{
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+}
+
 TEST(AgentRecord, DecodesTheRecordedStatusFile)
 {
     auto agent = Agent::fromJson(json::parse(quenmar::test::fixture("claude/status-file.json")));
@@ -91,11 +108,7 @@ TEST_F(AgentFiles, StaleWhenTheProcessStartedMoreThanASecondAfterTheFile)
 TEST_F(AgentFiles, RunningProcessIsComparedWithTheRealStartTime)
 {
     const double before = secondsSince1970();
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::pause();
-        ::_exit(0);
-    }
+    pid_t child = startWaitingChild();
     write(child, {{"sessionId", "s"}, {"startedAt", before * 1000}});
     EXPECT_TRUE(readAgentFile(child, config()));
     // Left by an earlier process of the same id.
@@ -105,8 +118,7 @@ TEST_F(AgentFiles, RunningProcessIsComparedWithTheRealStartTime)
     write(child, {{"sessionId", "s"}});
     EXPECT_FALSE(readAgentFile(child, config()));
 
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    killChild(child);
     auto ended = readAgentFile(child, config());
     ASSERT_TRUE(ended);
     EXPECT_EQ(ended->startedAt, 0);
@@ -148,15 +160,10 @@ TEST_F(AgentFiles, ManyKeepTheOrderOfThePidsAndLeaveOutTheMissing)
 TEST(ProcessStartTime, OfANewChildLiesBetweenTheMomentsAroundItsStart)
 {
     const double before = secondsSince1970();
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::pause();
-        ::_exit(0);
-    }
+    pid_t child = startWaitingChild();
     const double after = secondsSince1970();
     auto start = quenmar::processStartTime(child);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    killChild(child);
     ASSERT_TRUE(start);
     // The kernel counts in ticks of 10 ms.
     EXPECT_GE(*start, before - 0.02);

@@ -32,7 +32,9 @@ int main()
     auto words = quenmar::hookEventToStatus(document, environment, home ? home : "");
 
     auto parsed = nlohmann::json::parse(document, nullptr, false);
-    std::string event = parsed.is_object() ? parsed.value("hook_event_name", "") : "";
+    std::string event;
+    if (parsed.is_object() && parsed.contains("hook_event_name") && parsed["hook_event_name"].is_string())
+        event = parsed["hook_event_name"].get<std::string>();
     nlohmann::json line{{"event", event}, {"words", words ? nlohmann::json(*words) : nlohmann::json()}};
     if (const char* log = std::getenv("QUENMAR_HOOK_LOG"))
         std::ofstream(log, std::ios::app) << line.dump() << '\n';
