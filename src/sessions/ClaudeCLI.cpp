@@ -1,5 +1,7 @@
 #include "sessions/ClaudeCLI.h"
 
+#include "core/ClaudeEnvironment.h"
+#include "core/ClaudeOutput.h"
 #include "platform/Log.h"
 
 #include <QCoreApplication>
@@ -8,8 +10,6 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <nlohmann/json.hpp>
 
 namespace quenmar {
 
@@ -49,6 +49,22 @@ std::optional<QString> runShell(const QStringList& arguments, const std::optiona
     return result->output;
 }
 
+std::map<std::string, std::string> toStd(const ProcessEnvironment& environment)
+{
+    std::map<std::string, std::string> out;
+    for (auto it = environment.cbegin(); it != environment.cend(); ++it)
+        out.emplace(it.key().toStdString(), it.value().toStdString());
+    return out;
+}
+
+ProcessEnvironment fromStd(const std::map<std::string, std::string>& environment)
+{
+    ProcessEnvironment out;
+    for (const auto& [name, value] : environment)
+        out.insert(QString::fromStdString(name), QString::fromStdString(value));
+    return out;
+}
+
 bool isExecutableFile(const QString& path)
 {
     const QFileInfo info(path);
@@ -83,31 +99,15 @@ QString Version::text() const
 
 std::optional<Version> parseVersion(const QString& text)
 {
-    static const QRegularExpression dotted(QStringLiteral("\\d+\\.\\d+\\.\\d+"));
-    const auto match = dotted.match(text);
-    if (!match.hasMatch())
+    const auto numbers = quenmar::parseVersion(std::string_view(text.toStdString()));
+    if (!numbers)
         return std::nullopt;
-    QList<int> numbers;
-    for (const QString& piece : match.captured().split(u'.', Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int number = piece.toInt(&ok);
-        if (ok)
-            numbers.append(number);
-    }
-    if (numbers.size() != 3)
-        return std::nullopt;
-    return Version{numbers[0], numbers[1], numbers[2]};
+    return Version{(*numbers)[0], (*numbers)[1], (*numbers)[2]};
 }
 
-ClaudeCLI::ClaudeCLI(QString binary, ProcessEnvironment environment)
-    : m_binary(std::move(binary)), m_environment(std::move(environment))
+ClaudeCLI::ClaudeCLI(QString binary, const ProcessEnvironment& environment)
+    : m_binary(std::move(binary)), m_environment(fromStd(agentEnvironment(toStd(environment))))
 {
-    for (const char* name : removedVariables)
-        m_environment.remove(QLatin1String(name));
-    m_environment.insert(QStringLiteral("TERM"), QStringLiteral("xterm-256color"));
-    m_environment.insert(QStringLiteral("COLORTERM"), QStringLiteral("truecolor"));
-    if (!m_environment.contains(QStringLiteral("LANG")))
-        m_environment.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
 }
 
 QString ClaudeCLI::configDirectory() const
@@ -171,21 +171,10 @@ QFuture<std::optional<VersionProblem>> ClaudeCLI::checkVersion() const
 
 std::expected<QList<Agent>, ClaudeFailure> ClaudeCLI::decodeAgents(const QString& output)
 {
-    const qsizetype start = output.indexOf(u'[');
-    if (start < 0)
-        return QList<Agent>();
-    const nlohmann::json document =
-        nlohmann::json::parse(output.mid(start).toStdString(), nullptr, /*allow_exceptions=*/false);
-    if (!document.is_array())
-        return std::unexpected(Error{"Die Agentenliste von claude ist kein JSON-Array"});
-    QList<Agent> agents;
-    for (const auto& element : document) {
-        auto agent = Agent::fromJson(element);
-        if (!agent)
-            return std::unexpected(Error{"Die Agentenliste von claude enthält einen unlesbaren Eintrag"});
-        agents.append(*agent);
-    }
-    return agents;
+    auto agents = decodeAgentList(output.toStdString());
+    if (!agents)
+        return std::unexpected(agents.error());
+    return QList<Agent>(agents->begin(), agents->end());
 }
 
 std::expected<QList<Agent>, ClaudeFailure> ClaudeCLI::listAgentsNow() const
@@ -203,21 +192,8 @@ QFuture<std::expected<QList<Agent>, ClaudeFailure>> ClaudeCLI::listAgents() cons
 
 ProcessEnvironment parseLoginEnvironment(const QString& output, const ProcessEnvironment& base)
 {
-    static const QRegularExpression validName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    const QStringList pieces = output.split(QChar(u'\0'));
-    if (pieces.size() < 2)
-        return base;
-    ProcessEnvironment environment = base;
-    for (qsizetype i = 1; i < pieces.size(); ++i) {
-        const qsizetype equals = pieces[i].indexOf(u'=');
-        if (equals < 0)
-            continue;
-        const QString name = pieces[i].left(equals);
-        if (!validName.match(name).hasMatch())
-            continue;
-        environment.insert(name, pieces[i].mid(equals + 1));
-    }
-    return environment;
+    const std::string bytes = output.toStdString();
+    return fromStd(quenmar::parseLoginEnvironment(std::string_view(bytes), toStd(base)));
 }
 
 QString loginShell()

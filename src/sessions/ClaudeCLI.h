@@ -51,16 +51,12 @@ struct VersionProblem {
 // receives. Immutable; usable from any thread.
 class ClaudeCLI {
 public:
-    static constexpr std::array<const char*, 10> removedVariables{
-        "CLAUDECODE", "CLAUDE_CODE_CHILD_SESSION", "CLAUDE_CODE_SESSION_ID", "CLAUDE_CODE_ENTRYPOINT",
-        "CLAUDE_CODE_SESSION_ATTENDED", "CLAUDE_CODE_MESSAGING_SOCKET", "CLAUDE_CODE_MESSAGING_TOKEN",
-        "CLAUDE_CODE_EXECPATH", "CLAUDE_PID", "CLAUDE_JOB_DIR"};
     static constexpr Version testedVersion{2, 1, 273};
     static constexpr double commandTimeLimit = 60;
 
     // Applies the environment rules: Claude's own markers removed, TERM and
     // COLORTERM set, LANG defaulted.
-    ClaudeCLI(QString binary, ProcessEnvironment environment);
+    ClaudeCLI(QString binary, const ProcessEnvironment& environment);
 
     const QString& binary() const { return m_binary; }
     const ProcessEnvironment& environment() const { return m_environment; }
