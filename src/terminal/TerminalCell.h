@@ -45,6 +45,7 @@ struct Cell {
     static constexpr int maxChars = 6;
     std::array<char32_t, maxChars> chars{};  // base character and combining marks, 0-terminated
     std::uint8_t width = 1;
+    bool protectedCell = false;  // kept by a selective erase
     Pen pen;
 
     bool isEmpty() const { return chars[0] == 0; }
