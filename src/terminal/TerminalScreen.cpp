@@ -26,13 +26,7 @@ struct TerminalScreenCallbacks {
 
     static int putglyph(VTermGlyphInfo* info, VTermPos pos, void* user)
     {
-        char32_t chars[Cell::maxChars];
-        int count = 0;
-        while (count < Cell::maxChars && info->chars[count] != 0) {
-            chars[count] = info->chars[count];
-            ++count;
-        }
-        self(user)->putGlyph(chars, count, info->width, pos.row, pos.col, info->protected_cell);
+        self(user)->putGlyph(info->chars, info->width, pos.row, pos.col, info->protected_cell);
         return 1;
     }
     static int movecursor(VTermPos pos, VTermPos old, int, void* user)
@@ -237,18 +231,29 @@ void TerminalScreen::clearHalfOfWide(Row& cells, int column)
     }
 }
 
-void TerminalScreen::putGlyph(const char32_t* chars, int count, int width, int r, int c, bool protectedCell)
+void TerminalScreen::putGlyph(const std::uint32_t* chars, int width, int r, int c, bool protectedCell)
 {
     if (r < 0 || r >= m_rows || c < 0 || c >= m_columns)
         return;
     Row& cells = row(r);
     width = std::clamp(width, 1, m_columns - c);
-    clearHalfOfWide(cells, c);
-    if (width == 2)
-        clearHalfOfWide(cells, c + 1);
     Cell& cell = cells[static_cast<std::size_t>(c)];
-    cell.chars = {};
-    std::copy(chars, chars + std::min(count, Cell::maxChars), cell.chars.begin());
+    if (cell.width != 1)
+        clearHalfOfWide(cells, c);
+    if (width == 2 && cells[static_cast<std::size_t>(c) + 1].width != 1)
+        clearHalfOfWide(cells, c + 1);
+    // This runs for every character the program prints; a cell's marks are
+    // cleared only where it had any.
+    cell.chars[0] = chars[0];
+    if (chars[0] != 0 && chars[1] != 0) {
+        int i = 1;
+        for (; i < Cell::maxChars && chars[i] != 0; ++i)
+            cell.chars[i] = chars[i];
+        for (; i < Cell::maxChars; ++i)
+            cell.chars[i] = 0;
+    } else if (cell.chars[1] != 0) {
+        std::fill(cell.chars.begin() + 1, cell.chars.end(), 0);
+    }
     cell.width = static_cast<std::uint8_t>(width);
     cell.protectedCell = protectedCell;
     cell.pen = m_pen;
@@ -260,7 +265,8 @@ void TerminalScreen::putGlyph(const char32_t* chars, int count, int width, int r
         tail.pen = cell.pen;
         tail.protectedCell = protectedCell;
     }
-    damageRows(r, r);
+    if (r < m_damage.firstRow || r > m_damage.lastRow)
+        damageRows(r, r);
 }
 
 void TerminalScreen::erase(const Rect& rect, bool selective)

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <cstdint>
 #include <vector>
 
 struct VTerm;
@@ -112,7 +113,7 @@ private:
     void trimScrollback();
     Row& row(int r) { return (*m_grid)[static_cast<std::size_t>(r)]; }
     Cell blankCell() const;
-    void putGlyph(const char32_t* chars, int count, int width, int r, int c, bool protectedCell);
+    void putGlyph(const std::uint32_t* chars, int width, int r, int c, bool protectedCell);
     void erase(const Rect& rect, bool selective);
     void scroll(const Rect& rect, int downward, int rightward);
     void moveCells(const Rect& dest, const Rect& src);
