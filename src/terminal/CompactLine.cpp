@@ -26,25 +26,6 @@ char* writeUtf8(char* out, char32_t c)
     return out;
 }
 
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 char32_t nextUtf8(const std::string& text, std::size_t& i)
 {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
@@ -114,25 +95,6 @@ CompactLine::CompactLine(const std::vector<Cell>& cells)
     m_text.assign(text.data(), out);
     m_runs.assign(runs.begin(), runs.end());
     m_columns = static_cast<std::uint16_t>(end);
-}
-
-void CompactLine::appendCell(int column, const Pen& pen, const char32_t* chars, int count)
-{
-    if (m_runs.empty() || !(m_runs.back().pen == pen))
-        m_runs.push_back({static_cast<std::uint16_t>(column), pen});
-    if (count == 0) {
-        m_text.push_back(' ');
-        return;
-    }
-    for (int i = 0; i < count; ++i)
-        appendUtf8(m_text, chars[i]);
-}
-
-void CompactLine::finish(int columns)
-{
-    m_columns = static_cast<std::uint16_t>(columns);
-    m_text.shrink_to_fit();
-    m_runs.shrink_to_fit();
 }
 
 std::vector<Cell> CompactLine::cells(int columns) const
