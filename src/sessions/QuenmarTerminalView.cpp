@@ -1,12 +1,12 @@
 #include "sessions/QuenmarTerminalView.h"
 
 #include "platform/ClickedPath.h"
+#include "platform/ProcessInfo.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QChildEvent>
 #include <QDir>
-#include <QFileInfo>
 #include <QKeyEvent>
 
 namespace quenmar {
@@ -67,13 +67,6 @@ void QuenmarTerminalView::processEnded(std::optional<int> status)
         handler(status);
 }
 
-QString QuenmarTerminalView::childWorkingFolder() const
-{
-    if (processId() <= 0)
-        return {};
-    return QFileInfo(QStringLiteral("/proc/%1/cwd").arg(processId())).symLinkTarget();
-}
-
 void QuenmarTerminalView::linkActivated(const QString& text)
 {
     const QString token = trimLinkPunctuation(text);
@@ -83,9 +76,10 @@ void QuenmarTerminalView::linkActivated(const QString& text)
         openLink(token);
         return;
     }
-    QString base = childWorkingFolder();
-    if (base.isEmpty())
-        base = *linkBase;
+    std::optional<QString> folder;
+    if (processId() > 0)
+        folder = processWorkingDirectory(processId());
+    const QString base = folder && !folder->isEmpty() ? *folder : *linkBase;
     const ClickedPath clicked = resolveClickedPath(token, base, QDir::homePath());
     switch (clicked.kind) {
     case ClickedPath::Kind::none:

@@ -30,9 +30,6 @@ protected:
     void childEvent(QChildEvent* event) override;
     void processEnded(std::optional<int> status) override;
     void linkActivated(const QString& text) override;
-
-private:
-    QString childWorkingFolder() const;
 };
 
 }  // namespace quenmar

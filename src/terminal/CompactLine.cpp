@@ -6,23 +6,24 @@ namespace quenmar {
 
 namespace {
 
-void appendUtf8(std::string& out, char32_t c)
+char* writeUtf8(char* out, char32_t c)
 {
     if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
+        *out++ = static_cast<char>(c);
     } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *out++ = static_cast<char>(0xC0 | (c >> 6));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *out++ = static_cast<char>(0xE0 | (c >> 12));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *out++ = static_cast<char>(0xF0 | (c >> 18));
+        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+    return out;
 }
 
 char32_t nextUtf8(const std::string& text, std::size_t& i)
@@ -61,39 +62,39 @@ bool joinsPrevious(char32_t c)
 
 CompactLine::CompactLine(const std::vector<Cell>& cells)
 {
+    // Every line that scrolls away comes through here: one pass into scratch
+    // space that is kept between lines, then one allocation of the exact size
+    // for the text and one for the runs.
     int end = static_cast<int>(cells.size());
     while (end > 0 && cells[end - 1].isEmpty() && cells[end - 1].pen == Pen{})
         --end;
-    m_text.reserve(static_cast<std::size_t>(end));
+    thread_local std::string text;
+    thread_local std::vector<Run> runs;
+    text.resize(static_cast<std::size_t>(end) * Cell::maxChars * 4);
+    runs.clear();
+    char* out = text.data();
+    const Pen* pen = nullptr;
     for (int col = 0; col < end; ++col) {
-        const Cell& cell = cells[col];
+        const Cell& cell = cells[static_cast<std::size_t>(col)];
         if (cell.width == 0)
             continue;
-        int count = 0;
-        while (count < Cell::maxChars && cell.chars[count] != 0)
-            ++count;
-        appendCell(col, cell.pen, cell.chars.data(), count);
+        if (!pen || !(*pen == cell.pen))
+            runs.push_back({static_cast<std::uint16_t>(col), cell.pen});
+        pen = &cell.pen;
+        const char32_t first = cell.chars[0];
+        if (first < 0x80 && cell.chars[1] == 0) {
+            *out++ = first == 0 ? ' ' : static_cast<char>(first);
+            continue;
+        }
+        for (char32_t c : cell.chars) {
+            if (c == 0)
+                break;
+            out = writeUtf8(out, c);
+        }
     }
-    finish(end);
-}
-
-void CompactLine::appendCell(int column, const Pen& pen, const char32_t* chars, int count)
-{
-    if (m_runs.empty() || !(m_runs.back().pen == pen))
-        m_runs.push_back({static_cast<std::uint16_t>(column), pen});
-    if (count == 0) {
-        m_text.push_back(' ');
-        return;
-    }
-    for (int i = 0; i < count; ++i)
-        appendUtf8(m_text, chars[i]);
-}
-
-void CompactLine::finish(int columns)
-{
-    m_columns = static_cast<std::uint16_t>(columns);
-    m_text.shrink_to_fit();
-    m_runs.shrink_to_fit();
+    m_text.assign(text.data(), out);
+    m_runs.assign(runs.begin(), runs.end());
+    m_columns = static_cast<std::uint16_t>(end);
 }
 
 std::vector<Cell> CompactLine::cells(int columns) const

@@ -16,11 +16,6 @@ public:
     CompactLine() = default;
     explicit CompactLine(const std::vector<Cell>& cells);
 
-    // Building a line cell by cell, left to right; the columns of wide
-    // characters' second halves are skipped by the caller.
-    void appendCell(int column, const Pen& pen, const char32_t* chars, int count);
-    void finish(int columns);
-
     // The row again, padded with blank cells to `columns` (cut when longer).
     std::vector<Cell> cells(int columns) const;
     int storedColumns() const { return m_columns; }

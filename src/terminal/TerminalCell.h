@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 namespace quenmar {
 
@@ -36,8 +38,11 @@ struct Pen {
     std::uint16_t attributes = 0;
 
     bool has(Attribute a) const { return (attributes & a) != 0; }
-    bool operator==(const Pen&) const = default;
+    // Compared for every cell of every line that scrolls away: as bytes,
+    // which the layout without padding allows.
+    bool operator==(const Pen& other) const { return std::memcmp(this, &other, sizeof(Pen)) == 0; }
 };
+static_assert(std::has_unique_object_representations_v<Pen>);
 
 // One column of a row. A wide character's cell has width 2 and the column
 // after it is a continuation of width 0; an empty cell has no characters.
@@ -45,6 +50,7 @@ struct Cell {
     static constexpr int maxChars = 6;
     std::array<char32_t, maxChars> chars{};  // base character and combining marks, 0-terminated
     std::uint8_t width = 1;
+    bool protectedCell = false;  // kept by a selective erase
     Pen pen;
 
     bool isEmpty() const { return chars[0] == 0; }

@@ -18,100 +18,67 @@ CellColor toCellColor(const VTermColor& color, bool foreground)
     return CellColor::rgb(color.rgb.red, color.rgb.green, color.rgb.blue);
 }
 
-Cell toCell(const VTermScreenCell& in)
-{
-    Cell out;
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && i < Cell::maxChars; ++i) {
-        if (in.chars[i] == 0 || in.chars[i] == static_cast<uint32_t>(-1))
-            break;
-        out.chars[i] = in.chars[i];
-    }
-    out.width = static_cast<std::uint8_t>(std::max<int>(in.width, 1));
-    out.pen.foreground = toCellColor(in.fg, true);
-    out.pen.background = toCellColor(in.bg, false);
-    std::uint16_t a = 0;
-    if (in.attrs.bold)
-        a |= Pen::bold;
-    if (in.attrs.italic)
-        a |= Pen::italic;
-    if (in.attrs.underline == VTERM_UNDERLINE_SINGLE)
-        a |= Pen::underline;
-    if (in.attrs.underline == VTERM_UNDERLINE_DOUBLE)
-        a |= Pen::doubleUnderline;
-    if (in.attrs.underline == VTERM_UNDERLINE_CURLY)
-        a |= Pen::curlyUnderline;
-    if (in.attrs.reverse)
-        a |= Pen::reverse;
-    if (in.attrs.strike)
-        a |= Pen::strike;
-    if (in.attrs.blink)
-        a |= Pen::blink;
-    if (in.width == 2)
-        a |= Pen::wide;
-    out.pen.attributes = a;
-    return out;
-}
-
-VTermColor toVTermColor(const CellColor& color, bool foreground)
-{
-    VTermColor out;
-    switch (color.kind) {
-    case CellColor::Kind::indexed:
-        vterm_color_indexed(&out, color.red);
-        break;
-    case CellColor::Kind::rgb:
-        vterm_color_rgb(&out, color.red, color.green, color.blue);
-        break;
-    case CellColor::Kind::standard:
-        vterm_color_rgb(&out, 0, 0, 0);
-        out.type |= foreground ? VTERM_COLOR_DEFAULT_FG : VTERM_COLOR_DEFAULT_BG;
-        break;
-    }
-    return out;
-}
-
-VTermScreenCell toVTermCell(const Cell& in)
-{
-    VTermScreenCell out{};
-    for (int i = 0; i < Cell::maxChars && i < VTERM_MAX_CHARS_PER_CELL; ++i)
-        out.chars[i] = in.chars[i];
-    out.width = static_cast<char>(in.width == 0 ? 1 : in.width);
-    out.fg = toVTermColor(in.pen.foreground, true);
-    out.bg = toVTermColor(in.pen.background, false);
-    out.attrs.bold = in.pen.has(Pen::bold);
-    out.attrs.italic = in.pen.has(Pen::italic);
-    out.attrs.underline = in.pen.has(Pen::curlyUnderline)    ? VTERM_UNDERLINE_CURLY
-                          : in.pen.has(Pen::doubleUnderline) ? VTERM_UNDERLINE_DOUBLE
-                          : in.pen.has(Pen::underline)       ? VTERM_UNDERLINE_SINGLE
-                                                             : VTERM_UNDERLINE_OFF;
-    out.attrs.reverse = in.pen.has(Pen::reverse);
-    out.attrs.strike = in.pen.has(Pen::strike);
-    out.attrs.blink = in.pen.has(Pen::blink);
-    return out;
-}
-
 }  // namespace
 
 struct TerminalScreenCallbacks {
     static TerminalScreen* self(void* user) { return static_cast<TerminalScreen*>(user); }
+    static TerminalScreen::Rect rect(const VTermRect& r) { return {r.start_row, r.end_row, r.start_col, r.end_col}; }
 
-    static int damage(VTermRect rect, void* user)
+    static int putglyph(VTermGlyphInfo* info, VTermPos pos, void* user)
     {
-        self(user)->damageRows(rect.start_row, rect.end_row - 1);
+        self(user)->putGlyph(info->chars, info->width, pos.row, pos.col, info->protected_cell);
         return 1;
     }
-    static int moverect(VTermRect dest, VTermRect src, void* user)
-    {
-        self(user)->damageRows(std::min(dest.start_row, src.start_row), std::max(dest.end_row, src.end_row) - 1);
-        return 1;
-    }
-    static int movecursor(VTermPos pos, VTermPos old, int visible, void* user)
+    static int movecursor(VTermPos pos, VTermPos old, int, void* user)
     {
         TerminalScreen* s = self(user);
         s->damageRows(old.row, old.row);
         s->damageRows(pos.row, pos.row);
         s->m_cursorRow = pos.row;
         s->m_cursorColumn = pos.col;
+        return 1;
+    }
+    static int scrollrect(VTermRect r, int downward, int rightward, void* user)
+    {
+        self(user)->scroll(rect(r), downward, rightward);
+        return 1;
+    }
+    static int moverect(VTermRect dest, VTermRect src, void* user)
+    {
+        self(user)->moveCells(rect(dest), rect(src));
+        return 1;
+    }
+    static int erase(VTermRect r, int selective, void* user)
+    {
+        self(user)->erase(rect(r), selective != 0);
+        return 1;
+    }
+    static int initpen(void* user)
+    {
+        self(user)->m_pen = Pen{};
+        return 1;
+    }
+    static int setpenattr(VTermAttr attr, VTermValue* value, void* user)
+    {
+        Pen& pen = self(user)->m_pen;
+        auto flag = [&](Pen::Attribute a, bool on) {
+            pen.attributes = on ? (pen.attributes | a) : (pen.attributes & ~a);
+        };
+        switch (attr) {
+        case VTERM_ATTR_BOLD: flag(Pen::bold, value->boolean); break;
+        case VTERM_ATTR_ITALIC: flag(Pen::italic, value->boolean); break;
+        case VTERM_ATTR_BLINK: flag(Pen::blink, value->boolean); break;
+        case VTERM_ATTR_REVERSE: flag(Pen::reverse, value->boolean); break;
+        case VTERM_ATTR_STRIKE: flag(Pen::strike, value->boolean); break;
+        case VTERM_ATTR_UNDERLINE:
+            flag(Pen::underline, value->number == VTERM_UNDERLINE_SINGLE);
+            flag(Pen::doubleUnderline, value->number == VTERM_UNDERLINE_DOUBLE);
+            flag(Pen::curlyUnderline, value->number == VTERM_UNDERLINE_CURLY);
+            break;
+        case VTERM_ATTR_FOREGROUND: pen.foreground = toCellColor(value->color, true); break;
+        case VTERM_ATTR_BACKGROUND: pen.background = toCellColor(value->color, false); break;
+        default: return 0;
+        }
         return 1;
     }
     static int settermprop(VTermProp prop, VTermValue* value, void* user)
@@ -132,7 +99,9 @@ struct TerminalScreenCallbacks {
             s->damageRows(s->m_cursorRow, s->m_cursorRow);
             break;
         case VTERM_PROP_ALTSCREEN:
+            // The emulator clears the alternate screen itself after the switch.
             s->m_altScreen = value->boolean;
+            s->m_grid = s->m_altScreen ? &s->m_alternate : &s->m_primary;
             s->damageRows(0, s->m_rows - 1);
             break;
         case VTERM_PROP_REVERSE:
@@ -158,14 +127,10 @@ struct TerminalScreenCallbacks {
             self(user)->onBell();
         return 1;
     }
-    static int pushline(int cols, const VTermScreenCell* cells, void* user)
+    static int resize(int rows, int columns, VTermPos* delta, void* user)
     {
-        self(user)->pushLine(cols, cells);
+        self(user)->resizeGrid(rows, columns, delta->row);
         return 1;
-    }
-    static int popline(int cols, VTermScreenCell* cells, void* user)
-    {
-        return self(user)->popLine(cols, cells) ? 1 : 0;
     }
     static void output(const char* bytes, size_t length, void* user)
     {
@@ -179,10 +144,13 @@ struct TerminalScreenCallbacks {
 
 namespace {
 
-const VTermScreenCallbacks kCallbacks = {
-    &TerminalScreenCallbacks::damage,     &TerminalScreenCallbacks::moverect, &TerminalScreenCallbacks::movecursor,
-    &TerminalScreenCallbacks::settermprop, &TerminalScreenCallbacks::bell,    nullptr,
-    &TerminalScreenCallbacks::pushline,   &TerminalScreenCallbacks::popline,
+// Double-width lines are refused (no line-info callback), so every row keeps
+// its full width.
+const VTermStateCallbacks kCallbacks = {
+    &TerminalScreenCallbacks::putglyph,   &TerminalScreenCallbacks::movecursor, &TerminalScreenCallbacks::scrollrect,
+    &TerminalScreenCallbacks::moverect,   &TerminalScreenCallbacks::erase,      &TerminalScreenCallbacks::initpen,
+    &TerminalScreenCallbacks::setpenattr, &TerminalScreenCallbacks::settermprop, &TerminalScreenCallbacks::bell,
+    &TerminalScreenCallbacks::resize,     nullptr,
 };
 
 }  // namespace
@@ -190,15 +158,14 @@ const VTermScreenCallbacks kCallbacks = {
 TerminalScreen::TerminalScreen(int rows, int columns, int scrollbackLimit)
     : m_rows(std::max(rows, 1)), m_columns(std::max(columns, 1)), m_scrollbackLimit(std::max(scrollbackLimit, 0))
 {
+    m_primary.assign(static_cast<std::size_t>(m_rows), Row(static_cast<std::size_t>(m_columns)));
+    m_alternate = m_primary;
     m_vterm = vterm_new(m_rows, m_columns);
     vterm_set_utf8(m_vterm, 1);
     vterm_output_set_callback(m_vterm, &TerminalScreenCallbacks::output, this);
-    m_screen = vterm_obtain_screen(m_vterm);
     m_state = vterm_obtain_state(m_vterm);
-    vterm_screen_set_callbacks(m_screen, &kCallbacks, this);
-    vterm_screen_set_damage_merge(m_screen, VTERM_DAMAGE_SCROLL);
-    vterm_screen_enable_altscreen(m_screen, 1);
-    vterm_screen_reset(m_screen, 1);
+    vterm_state_set_callbacks(m_state, &kCallbacks, this);
+    vterm_state_reset(m_state, 1);
 }
 
 TerminalScreen::~TerminalScreen()
@@ -209,7 +176,6 @@ TerminalScreen::~TerminalScreen()
 void TerminalScreen::feed(std::string_view bytes)
 {
     vterm_input_write(m_vterm, bytes.data(), bytes.size());
-    vterm_screen_flush_damage(m_screen);
 }
 
 void TerminalScreen::resize(int rows, int columns)
@@ -218,11 +184,8 @@ void TerminalScreen::resize(int rows, int columns)
     columns = std::max(columns, 1);
     if (rows == m_rows && columns == m_columns)
         return;
-    m_rows = rows;
-    m_columns = columns;
     vterm_set_size(m_vterm, rows, columns);
-    vterm_screen_flush_damage(m_screen);
-    damageRows(0, rows - 1);
+    damageRows(0, m_rows - 1);
 }
 
 void TerminalScreen::setScrollbackLimit(int lines)
@@ -240,66 +203,223 @@ void TerminalScreen::trimScrollback()
     }
 }
 
-void TerminalScreen::pushLine(int columns, const void* cells)
+Cell TerminalScreen::blankCell() const
+{
+    // Erased cells take the pen's colours (so a coloured clear paints the
+    // background) but none of its attributes.
+    Cell cell;
+    cell.pen.foreground = m_pen.foreground;
+    cell.pen.background = m_pen.background;
+    return cell;
+}
+
+void TerminalScreen::clearHalfOfWide(Row& cells, int column)
+{
+    // Writing over one half of a wide character leaves no half standing.
+    if (column < 0 || column >= m_columns)
+        return;
+    const Cell& cell = cells[static_cast<std::size_t>(column)];
+    if (cell.width == 0 && column > 0 && cells[column - 1].width == 2) {
+        Cell& head = cells[column - 1];
+        head.chars = {};
+        head.width = 1;
+        head.pen.attributes &= ~Pen::wide;
+    } else if (cell.width == 2 && column + 1 < m_columns && cells[column + 1].width == 0) {
+        Cell& tail = cells[column + 1];
+        tail.width = 1;
+        tail.pen.attributes &= ~Pen::wide;
+    }
+}
+
+void TerminalScreen::putGlyph(const std::uint32_t* chars, int width, int r, int c, bool protectedCell)
+{
+    if (r < 0 || r >= m_rows || c < 0 || c >= m_columns)
+        return;
+    Row& cells = row(r);
+    width = std::clamp(width, 1, m_columns - c);
+    Cell& cell = cells[static_cast<std::size_t>(c)];
+    if (cell.width != 1)
+        clearHalfOfWide(cells, c);
+    if (width == 2 && cells[static_cast<std::size_t>(c) + 1].width != 1)
+        clearHalfOfWide(cells, c + 1);
+    // This runs for every character the program prints; a cell's marks are
+    // cleared only where it had any.
+    cell.chars[0] = chars[0];
+    if (chars[0] != 0 && chars[1] != 0) {
+        int i = 1;
+        for (; i < Cell::maxChars && chars[i] != 0; ++i)
+            cell.chars[i] = chars[i];
+        for (; i < Cell::maxChars; ++i)
+            cell.chars[i] = 0;
+    } else if (cell.chars[1] != 0) {
+        std::fill(cell.chars.begin() + 1, cell.chars.end(), 0);
+    }
+    cell.width = static_cast<std::uint8_t>(width);
+    cell.protectedCell = protectedCell;
+    cell.pen = m_pen;
+    if (width == 2) {
+        cell.pen.attributes |= Pen::wide;
+        Cell& tail = cells[static_cast<std::size_t>(c) + 1];
+        tail = Cell{};
+        tail.width = 0;
+        tail.pen = cell.pen;
+        tail.protectedCell = protectedCell;
+    }
+    if (r < m_damage.firstRow || r > m_damage.lastRow)
+        damageRows(r, r);
+}
+
+void TerminalScreen::erase(const Rect& rect, bool selective)
+{
+    const int top = std::max(rect.top, 0);
+    const int bottom = std::min(rect.bottom, m_rows);
+    const int left = std::max(rect.left, 0);
+    const int right = std::min(rect.right, m_columns);
+    if (top >= bottom || left >= right)
+        return;
+    const Cell blank = blankCell();
+    for (int r = top; r < bottom; ++r) {
+        Row& cells = row(r);
+        clearHalfOfWide(cells, left);
+        clearHalfOfWide(cells, right - 1);
+        if (!selective) {
+            std::fill(cells.begin() + left, cells.begin() + right, blank);
+            continue;
+        }
+        for (int c = left; c < right; ++c)
+            if (!cells[static_cast<std::size_t>(c)].protectedCell)
+                cells[static_cast<std::size_t>(c)] = blank;
+    }
+    damageRows(top, bottom - 1);
+}
+
+void TerminalScreen::scroll(const Rect& rect, int downward, int rightward)
+{
+    const int top = std::max(rect.top, 0);
+    const int bottom = std::min(rect.bottom, m_rows);
+    if (top >= bottom || (downward == 0 && rightward == 0))
+        return;
+    const int height = bottom - top;
+    const bool wholeRows = rect.left <= 0 && rect.right >= m_columns && rightward == 0;
+    if (!wholeRows) {
+        const int width = std::min(rect.right, m_columns) - std::max(rect.left, 0);
+        downward = std::clamp(downward, -height, height);
+        rightward = std::clamp(rightward, -width, width);
+        Rect dest{top, bottom, std::max(rect.left, 0), std::min(rect.right, m_columns)};
+        Rect src = dest;
+        (downward >= 0 ? dest.bottom : dest.top) -= downward;
+        (downward >= 0 ? src.top : src.bottom) += downward;
+        (rightward >= 0 ? dest.right : dest.left) -= rightward;
+        (rightward >= 0 ? src.left : src.right) += rightward;
+        moveCells(dest, src);
+        Rect exposed{top, bottom, std::max(rect.left, 0), std::min(rect.right, m_columns)};
+        if (downward > 0)
+            exposed.top = exposed.bottom - downward;
+        else if (downward < 0)
+            exposed.bottom = exposed.top - downward;
+        if (rightward > 0)
+            exposed.left = exposed.right - rightward;
+        else if (rightward < 0)
+            exposed.right = exposed.left - rightward;
+        erase(exposed, false);
+        return;
+    }
+    // Whole rows: rows change places, and the ones leaving the top of the
+    // main screen go to the scrollback as they are.
+    const int count = std::min(std::abs(downward), height);
+    std::vector<Row>& grid = *m_grid;
+    const auto first = grid.begin() + top;
+    const auto last = grid.begin() + bottom;
+    const Cell blank = blankCell();
+    if (downward > 0) {
+        if (top == 0 && m_grid == &m_primary)
+            for (int r = 0; r < count; ++r)
+                pushRow(grid[static_cast<std::size_t>(r)]);
+        std::rotate(first, first + count, last);
+        for (auto it = last - count; it != last; ++it)
+            std::fill(it->begin(), it->end(), blank);
+    } else {
+        std::rotate(first, last - count, last);
+        for (auto it = first; it != first + count; ++it)
+            std::fill(it->begin(), it->end(), blank);
+    }
+    damageRows(top, bottom - 1);
+}
+
+void TerminalScreen::moveCells(const Rect& dest, const Rect& src)
+{
+    const int height = std::min(dest.bottom - dest.top, src.bottom - src.top);
+    const int width = std::min(dest.right - dest.left, src.right - src.left);
+    if (height <= 0 || width <= 0)
+        return;
+    // Rows in the order that does not overwrite a source before it is read.
+    const bool up = dest.top <= src.top;
+    Row line;
+    for (int i = 0; i < height; ++i) {
+        const int k = up ? i : height - 1 - i;
+        const Row& from = row(src.top + k);
+        line.assign(from.begin() + src.left, from.begin() + src.left + width);
+        Row& to = row(dest.top + k);
+        std::copy(line.begin(), line.end(), to.begin() + dest.left);
+        // A wide character cut at either edge of the moved block loses both halves.
+        if (line.front().width == 0)
+            clearHalfOfWide(to, dest.left);
+        if (line.back().width == 2)
+            clearHalfOfWide(to, dest.left + width - 1);
+    }
+    damageRows(std::min(dest.top, src.top), std::max(dest.bottom, src.bottom) - 1);
+}
+
+void TerminalScreen::pushRow(const Row& cells)
 {
     if (m_scrollbackLimit == 0)
         return;
-    const auto* in = static_cast<const VTermScreenCell*>(cells);
-    // Straight from the emulator's cells: this runs for every line that
-    // scrolls away.
-    auto blank = [](const VTermScreenCell& c) {
-        return c.chars[0] == 0 && VTERM_COLOR_IS_DEFAULT_FG(&c.fg) && VTERM_COLOR_IS_DEFAULT_BG(&c.bg) &&
-               !c.attrs.bold && !c.attrs.underline && !c.attrs.italic && !c.attrs.blink && !c.attrs.reverse &&
-               !c.attrs.strike;
-    };
-    int end = columns;
-    while (end > 0 && blank(in[end - 1]))
-        --end;
-    CompactLine line;
-    Pen previous;
-    VTermColor previousFg{};
-    VTermColor previousBg{};
-    VTermScreenCellAttrs previousAttrs{};
-    bool havePrevious = false;
-    char32_t chars[VTERM_MAX_CHARS_PER_CELL];
-    for (int col = 0; col < end; ++col) {
-        const VTermScreenCell& cell = in[col];
-        if (!havePrevious || std::memcmp(&cell.attrs, &previousAttrs, sizeof previousAttrs) != 0 ||
-            std::memcmp(&cell.fg, &previousFg, sizeof previousFg) != 0 ||
-            std::memcmp(&cell.bg, &previousBg, sizeof previousBg) != 0 || cell.width == 2 ||
-            previous.has(Pen::wide)) {
-            previous = toCell(cell).pen;
-            previousFg = cell.fg;
-            previousBg = cell.bg;
-            previousAttrs = cell.attrs;
-            havePrevious = true;
-        }
-        int count = 0;
-        while (count < VTERM_MAX_CHARS_PER_CELL && cell.chars[count] != 0 &&
-               cell.chars[count] != static_cast<uint32_t>(-1)) {
-            chars[count] = cell.chars[count];
-            ++count;
-        }
-        line.appendCell(col, previous, chars, count);
-        if (cell.width == 2)
-            ++col;
-    }
-    line.finish(end);
-    m_scrollback.push_back(std::move(line));
+    m_scrollback.emplace_back(cells);
     ++m_damage.pushedLines;
     trimScrollback();
 }
 
-bool TerminalScreen::popLine(int columns, void* cells)
+void TerminalScreen::resizeGrid(int rows, int columns, int& cursorDelta)
 {
-    if (m_scrollback.empty())
-        return false;
-    const std::vector<Cell> row = m_scrollback.back().cells(columns);
-    m_scrollback.pop_back();
-    auto* out = static_cast<VTermScreenCell*>(cells);
-    for (int col = 0; col < columns; ++col)
-        out[col] = toVTermCell(row[col]);
-    return true;
+    const int oldRows = m_rows;
+    if (!m_altScreen && rows < oldRows) {
+        // Rows that no longer fit go to the scrollback, but never the blank
+        // ones below the cursor.
+        VTermPos cursor;
+        vterm_state_get_cursorpos(m_state, &cursor);
+        int firstBlank = oldRows;
+        while (firstBlank > rows && firstBlank - 1 != cursor.row &&
+               std::all_of(row(firstBlank - 1).begin(), row(firstBlank - 1).end(),
+                           [](const Cell& c) { return c.chars[0] == 0; }))
+            --firstBlank;
+        if (firstBlank > rows) {
+            scroll({0, oldRows, 0, m_columns}, firstBlank - rows, 0);
+            cursorDelta -= firstBlank - rows;
+        }
+    }
+    for (std::vector<Row>* grid : {&m_primary, &m_alternate}) {
+        grid->resize(static_cast<std::size_t>(rows), Row(static_cast<std::size_t>(columns)));
+        for (Row& cells : *grid) {
+            cells.resize(static_cast<std::size_t>(columns));
+            Cell& last = cells.back();
+            if (last.width == 2) {
+                last.width = 1;
+                last.chars = {};
+                last.pen.attributes &= ~Pen::wide;
+            }
+        }
+    }
+    m_rows = rows;
+    m_columns = columns;
+    if (!m_altScreen) {
+        for (int added = rows - oldRows; added > 0 && !m_scrollback.empty(); --added) {
+            std::rotate(m_primary.begin(), m_primary.end() - 1, m_primary.end());
+            m_primary.front() = m_scrollback.back().cells(columns);
+            m_scrollback.pop_back();
+            ++cursorDelta;
+        }
+    }
+    damageRows(0, rows - 1);
 }
 
 void TerminalScreen::damageRows(int first, int last)
@@ -324,20 +444,7 @@ std::vector<Cell> TerminalScreen::lineCells(int line) const
         return {};
     if (line < scrollback)
         return m_scrollback[static_cast<std::size_t>(line)].cells(m_columns);
-    const int row = line - scrollback;
-    std::vector<Cell> out(static_cast<std::size_t>(m_columns));
-    VTermScreenCell cell;
-    for (int col = 0; col < m_columns; ++col) {
-        vterm_screen_get_cell(m_screen, VTermPos{row, col}, &cell);
-        out[col] = toCell(cell);
-        if (cell.width == 2 && col + 1 < m_columns) {
-            out[col + 1] = Cell{};
-            out[col + 1].width = 0;
-            out[col + 1].pen = out[col].pen;
-            ++col;
-        }
-    }
-    return out;
+    return m_grid->at(static_cast<std::size_t>(line - scrollback));
 }
 
 QString TerminalScreen::lineText(int line) const

@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <cstdint>
 #include <vector>
 
 struct VTerm;
-struct VTermScreen;
 struct VTermState;
 
 namespace quenmar {
@@ -104,17 +104,33 @@ public:
 
 private:
     friend struct TerminalScreenCallbacks;
+    using Row = std::vector<Cell>;
+    struct Rect {
+        int top, bottom, left, right;  // bottom and right exclusive
+    };
+
     void damageRows(int first, int last);
-    void pushLine(int columns, const void* cells);
-    bool popLine(int columns, void* cells);
     void trimScrollback();
+    Row& row(int r) { return (*m_grid)[static_cast<std::size_t>(r)]; }
+    Cell blankCell() const;
+    void putGlyph(const std::uint32_t* chars, int width, int r, int c, bool protectedCell);
+    void erase(const Rect& rect, bool selective);
+    void scroll(const Rect& rect, int downward, int rightward);
+    void moveCells(const Rect& dest, const Rect& src);
+    void pushRow(const Row& cells);
+    void resizeGrid(int rows, int columns, int& cursorDelta);
+    void clearHalfOfWide(Row& cells, int column);
 
     VTerm* m_vterm = nullptr;
-    VTermScreen* m_screen = nullptr;
     VTermState* m_state = nullptr;
     int m_rows;
     int m_columns;
     int m_scrollbackLimit;
+    // Rows are separate vectors, so a scroll moves row handles instead of cells.
+    std::vector<Row> m_primary;
+    std::vector<Row> m_alternate;
+    std::vector<Row>* m_grid = &m_primary;
+    Pen m_pen;
     std::deque<CompactLine> m_scrollback;
     long long m_dropped = 0;
     Damage m_damage;

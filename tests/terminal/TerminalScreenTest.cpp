@@ -193,4 +193,86 @@ TEST(TerminalScreen, FindsTextInScreenAndScrollback)
     EXPECT_FALSE(screen.find(u"omega"_qs, std::nullopt, true));
 }
 
+TEST(TerminalScreen, EditsInsideTheScreen)
+{
+    struct Case {
+        const char* name;
+        int rows;
+        int columns;
+        std::string input;
+        QStringList expected;
+        int pushed;
+    };
+    const Case cases[] = {
+        {"scroll region leaves the rows outside it and the scrollback alone", 5, 10,
+         "top\x1b[2;4r\x1b[2;1Ha\r\nb\r\nc\r\nd\r\ne\x1b[5;1Hbottom", {u"top"_qs, u"c"_qs, u"d"_qs, u"e"_qs, u"bottom"_qs}, 0},
+        {"reverse index at the top moves the rows down", 3, 10, "one\r\ntwo\x1b[1;1H\x1bM", {{}, u"one"_qs, u"two"_qs}, 0},
+        {"inserted and deleted lines stay on the screen", 4, 10, "1\r\n2\r\n3\r\n4\x1b[2;1H\x1b[M\x1b[3;1H\x1b[2L",
+         {u"1"_qs, u"3"_qs, {}, {}}, 0},
+        {"deleted characters pull the rest of the row left", 1, 10, "abcdef\x1b[1;2H\x1b[2P", {u"adef"_qs}, 0},
+        {"inserted characters push the rest right and fall off the edge", 1, 8, "abcdefgh\x1b[1;2H\x1b[2@",
+         {u"a  bcdef"_qs}, 0},
+        {"a wide character that does not fit wraps whole", 2, 5, "abcd\xe6\x97\xa5", {u"abcd"_qs, u"\u65e5"_qs}, 0},
+        {"writing over the right half of a wide character removes it", 1, 5, "\xe6\x97\xa5x\x1b[1;2Hy",
+         {u" yx"_qs}, 0},
+        {"writing over the left half of a wide character removes it", 1, 5, "\xe6\x97\xa5x\x1b[1;1Hy", {u"y x"_qs}, 0},
+        {"lines over the top of a full screen go to the scrollback", 2, 10, "a\r\nb\r\nc\r\nd", {u"c"_qs, u"d"_qs}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalScreen screen(c.rows, c.columns, 100);
+        screen.feed(c.input);
+        EXPECT_EQ(screen.visibleRows(), c.expected);
+        EXPECT_EQ(screen.scrollbackCount(), c.pushed);
+        // Every wide cell is followed by its continuation and nothing else is.
+        for (int line = 0; line < screen.lineCount(); ++line) {
+            const std::vector<Cell> cells = screen.lineCells(line);
+            for (std::size_t col = 0; col < cells.size(); ++col)
+                EXPECT_EQ(cells[col].width == 0, col > 0 && cells[col - 1].width == 2) << line << ":" << col;
+        }
+    }
+}
+
+TEST(TerminalScreen, ErasingTakesTheBackgroundButNotTheAttributes)
+{
+    TerminalScreen screen(3, 6, 100);
+    screen.feed("abcdef\r\nghijkl\x1b[1;4;44m\x1b[1;3H\x1b[K\x1b[3;1H\x1b[2K\x1b[0m");
+    const std::vector<Cell> first = screen.lineCells(0);
+    EXPECT_EQ(first[1].pen, Pen{});
+    for (int col : {2, 5}) {
+        SCOPED_TRACE(col);
+        EXPECT_TRUE(first[col].isEmpty());
+        EXPECT_EQ(first[col].pen.background, CellColor::index(4));
+        EXPECT_EQ(first[col].pen.attributes, 0);
+    }
+    EXPECT_EQ(screen.lineCells(2)[0].pen.background, CellColor::index(4));
+    EXPECT_EQ(screen.lineText(1), u"ghijkl");
+
+    // A line scrolled in under a coloured pen is coloured too.
+    screen.feed("\x1b[42m\x1b[3;1H\n");
+    EXPECT_EQ(screen.lineCells(screen.lineCount() - 1)[3].pen.background, CellColor::index(2));
+    EXPECT_EQ(screen.scrollbackCount(), 1);
+}
+
+TEST(TerminalScreen, ResizingCutsInsteadOfReflowing)
+{
+    TerminalScreen screen(4, 10, 100);
+    screen.feed("0123456789\r\nsecond\r\nthird");
+    // Narrower: rows are cut, not wrapped onto new rows.
+    screen.resize(4, 4);
+    EXPECT_EQ(screen.visibleRows(), (QStringList{u"0123"_qs, u"seco"_qs, u"thir"_qs, {}}));
+    // Shorter: the top rows go to the scrollback, the cursor's row stays.
+    screen.resize(2, 4);
+    EXPECT_EQ(screen.scrollbackCount(), 1);
+    EXPECT_EQ(screen.visibleRows(), (QStringList{u"seco"_qs, u"thir"_qs}));
+    EXPECT_EQ(screen.cursorRow(), 1);
+    // Larger again: the pushed row comes back, the cut columns stay blank.
+    screen.resize(4, 10);
+    EXPECT_EQ(screen.scrollbackCount(), 0);
+    EXPECT_EQ(screen.visibleRows(), (QStringList{u"0123"_qs, u"seco"_qs, u"thir"_qs, {}}));
+    EXPECT_EQ(screen.cursorRow(), 2);
+    screen.feed("\r\nmore");
+    EXPECT_EQ(screen.lineText(3), u"more");
+}
+
 }  // namespace
