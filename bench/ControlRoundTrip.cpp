@@ -51,28 +51,25 @@ bool runOnce(const std::vector<std::string>& argv, const std::string& input)
 }
 
 struct Figures {
+    std::vector<double> times;
     double median = 0;
     double mean = 0;
     bool failed = false;
-};
 
-Figures measure(const std::vector<std::string>& argv, const std::string& input, int rounds)
-{
-    for (int i = 0; i < 10; ++i)
-        runOnce(argv, input);
-    std::vector<double> times;
-    Figures figures;
-    for (int i = 0; i < rounds; ++i) {
+    void add(const std::vector<std::string>& argv, const std::string& input)
+    {
         const auto start = Clock::now();
-        figures.failed |= !runOnce(argv, input);
+        failed |= !runOnce(argv, input);
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
-    std::sort(times.begin(), times.end());
-    figures.median = times[times.size() / 2];
-    for (double t : times)
-        figures.mean += t / static_cast<double>(times.size());
-    return figures;
-}
+    void finish()
+    {
+        std::sort(times.begin(), times.end());
+        median = times[times.size() / 2];
+        for (double t : times)
+            mean += t / static_cast<double>(times.size());
+    }
+};
 
 void print(const char* name, const Figures& figures)
 {
@@ -117,10 +114,24 @@ int main(int argc, char** argv)
     }
 
     Figures hook, list, tmux;
+    // Interleaved, so that a change in the machine's load falls on all three.
     std::thread worker([&] {
-        hook = measure({quenmar, "hook", "claude"}, hookInput, rounds);
-        list = measure({quenmar, "ls"}, {}, rounds);
-        tmux = measure({"tmux", "-S", tmuxSocket, "display-message", "-p", "#{session_name}"}, {}, rounds);
+        const std::vector<std::string> hookCommand{quenmar, "hook", "claude"};
+        const std::vector<std::string> listCommand{quenmar, "ls"};
+        const std::vector<std::string> tmuxCommand{"tmux", "-S", tmuxSocket, "display-message", "-p",
+                                                   "#{session_name}"};
+        for (int i = 0; i < 10; ++i) {
+            runOnce(hookCommand, hookInput);
+            runOnce(listCommand, {});
+            runOnce(tmuxCommand, {});
+        }
+        for (int i = 0; i < rounds; ++i) {
+            hook.add(hookCommand, hookInput);
+            list.add(listCommand, {});
+            tmux.add(tmuxCommand, {});
+        }
+        for (Figures* figures : {&hook, &list, &tmux})
+            figures->finish();
         QMetaObject::invokeMethod(&application, &QCoreApplication::quit, Qt::QueuedConnection);
     });
     QCoreApplication::exec();
