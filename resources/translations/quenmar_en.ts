@@ -272,6 +272,30 @@
         <translation>Extensions: switch on and off, reload, settings, log</translation>
     </message>
     <message>
+        <source>Kommandozeilen-Tool installieren …</source>
+        <translation>Install Command-Line Tool …</translation>
+    </message>
+    <message>
+        <source>Kommandozeilen-Tool installiert</source>
+        <translation>Command-line tool installed</translation>
+    </message>
+    <message>
+        <source>Installation fehlgeschlagen</source>
+        <translation>Installation failed</translation>
+    </message>
+    <message>
+        <source>Pfad der App unbekannt</source>
+        <translation>Path of the app unknown</translation>
+    </message>
+    <message>
+        <source>%1 existiert schon und ist kein Symlink</source>
+        <translation>%1 already exists and is not a symlink</translation>
+    </message>
+    <message>
+        <source>%1 zeigt auf diese App. `quenmar help` listet die Befehle. In Sessions dieser App steht der Pfad zusätzlich in $QUENMAR.</source>
+        <translation>%1 points to this app. `quenmar help` lists the commands. In sessions of this app the path is also in $QUENMAR.</translation>
+    </message>
+    <message>
         <source>Quenmar neu starten</source>
         <translation>Restart Quenmar</translation>
     </message>

@@ -1,5 +1,8 @@
 #include "app/AppDelegate.h"
 
+#include "control/CommandLineInstaller.h"
+#include "core/CommandLineClient.h"
+#include "core/Relaunch.h"
 #include "core/InstanceLock.h"
 #include "core/Profile.h"
 #include "core/QuitMarker.h"
@@ -9,9 +12,13 @@
 #include "ui/Localization.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 
 namespace quenmar {
@@ -20,7 +27,35 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {}
 
 AppDelegate::~AppDelegate()
 {
+    if (m_controlServer)
+        m_controlServer->stop();
     delete m_mainWindow;
+}
+
+void AppDelegate::startControlServer()
+{
+    const std::string path = (profileDataFolder() / CommandLineClient::socketFileName).string();
+    QPointer<AppDelegate> self(this);
+    auto server = std::make_unique<ControlServer>(
+        path, [self](const ControlRequest& request, std::int32_t peerPid, const ControlServer::Reply& reply) {
+            reply(self ? self->m_controlDispatcher.answer(request, peerPid) : ControlResponse::quitting());
+        });
+    if (auto started = server->start(); !started) {
+        qCCritical(lcApp).noquote() << "Steuer-Socket:" << QString::fromStdString(started.error().message);
+        return;
+    }
+    m_controlServer = std::move(server);
+}
+
+void AppDelegate::menuInstallCLI()
+{
+    const std::string executable = ownExecutable();
+    const auto outcome = CommandLineInstaller::install(executable.empty() ? std::nullopt : std::optional(executable),
+                                                       QDir::homePath().toStdString());
+    if (outcome.installed)
+        QMessageBox::information(m_mainWindow, outcome.title, outcome.text);
+    else
+        QMessageBox::warning(m_mainWindow, outcome.title, outcome.text);
 }
 
 void AppDelegate::applicationDidFinishLaunching()
@@ -48,15 +83,23 @@ void AppDelegate::applicationDidFinishLaunching()
                                                             static_cast<qsizetype>(InstanceLock::strangerMessage.size()));
     removeQuitMarker(profileDataFolder());
     cleanUpStaleTemporaryProfiles();
+    // Only after the lock: a second instance must not take over the running
+    // one's socket.
+    startControlServer();
 
     m_mainWindow = new QMainWindow;
     m_mainWindow->setWindowTitle(QStringLiteral("Quenmar"));
     m_mainWindow->resize(1200, 800);
+    QMenu* appMenu = m_mainWindow->menuBar()->addMenu(QStringLiteral("Quenmar"));
+    appMenu->addAction(localized("Kommandozeilen-Tool installieren …"), this, &AppDelegate::menuInstallCLI);
     m_mainWindow->show();
 }
 
 int AppDelegate::runDesktop(int argc, char** argv)
 {
+    // A vanished reader (a socket peer, a closed log pipe) must fail a write,
+    // not end the application.
+    std::signal(SIGPIPE, SIG_IGN);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quenmar"));
     QApplication::setOrganizationDomain(QStringLiteral("de.ostrel.quenmar"));
@@ -64,7 +107,11 @@ int AppDelegate::runDesktop(int argc, char** argv)
     // Closing the last window does not quit.
     QApplication::setQuitOnLastWindowClosed(false);
     AppDelegate delegate;
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { removeTemporaryProfile(); });
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, [&delegate] {
+        if (delegate.controlServer())
+            delegate.controlServer()->stop();
+        removeTemporaryProfile();
+    });
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
     return QApplication::exec();
 }

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "control/ControlDispatcher.h"
+#include "control/ControlServer.h"
+
 #include <QObject>
 #include <QPointer>
 
 #include <QMainWindow>
+
+#include <memory>
 
 namespace quenmar {
 
@@ -19,11 +24,24 @@ public:
 
     QMainWindow* mainWindow() const { return m_mainWindow; }
 
+    // Listens on quenmar.sock in the data folder; a failure is logged and
+    // the application runs on without remote control.
+    void startControlServer();
+    ControlServer* controlServer() const { return m_controlServer.get(); }
+    // Where control requests are answered; the session store plugs its
+    // status handling in here.
+    ControlDispatcher& controlDispatcher() { return m_controlDispatcher; }
+
+    // Links ~/.local/bin/quenmar to this executable and says how it went.
+    void menuInstallCLI();
+
     // Creates the application object and the delegate and runs the event loop.
     static int runDesktop(int argc, char** argv);
 
 private:
     QPointer<QMainWindow> m_mainWindow;
+    ControlDispatcher m_controlDispatcher;
+    std::unique_ptr<ControlServer> m_controlServer;
 };
 
 }  // namespace quenmar

@@ -1,4 +1,5 @@
 // The process entry: picks the mode before any Qt code is loaded.
+#include "core/CommandLineClient.h"
 #include "core/DesktopLoader.h"
 #include "core/PendingModes.h"
 #include "core/ProcessMode.h"

@@ -78,4 +78,22 @@ InstanceLock acquireInstanceLock(const std::filesystem::path& dataFolder)
     return {.runningInstance = std::nullopt, .heldByStranger = true};
 }
 
+std::optional<int> findRunningInstance(const std::filesystem::path& dataFolder)
+{
+    const std::filesystem::path path = dataFolder / InstanceLock::fileName;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<int> holder;
+    // A shared lock that can be had means nobody holds the exclusive one.
+    if (flock(fd, LOCK_SH | LOCK_NB) == 0)
+        flock(fd, LOCK_UN);
+    else
+        holder = readHolder(fd);
+    close(fd);
+    if (holder && InstanceLock::isRunningInstance(*holder))
+        return holder;
+    return std::nullopt;
+}
+
 }  // namespace quenmar

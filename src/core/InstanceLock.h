@@ -29,4 +29,8 @@ struct InstanceLock {
 
 InstanceLock acquireInstanceLock(const std::filesystem::path& dataFolder);
 
+// The pid of the running instance that holds the lock of `dataFolder`, for
+// processes that only look: the lock is tested, never taken.
+std::optional<int> findRunningInstance(const std::filesystem::path& dataFolder);
+
 }  // namespace quenmar

@@ -1,5 +1,7 @@
 #include "app/AppDelegate.h"
+#include "core/CommandLineClient.h"
 
+#include <QCoreApplication>
 #include <QMainWindow>
 
 #include "support/QtPrint.h"
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <future>
 #include <string>
 
 // The profile is settled once per process, so one launch covers it all.
@@ -27,5 +30,19 @@ TEST(AppDelegate, LaunchTakesTheProfileLockAndOpensTheMainWindow)
     EXPECT_EQ(delegate.mainWindow()->windowTitle(), "Quenmar");
     EXPECT_EQ(quenmar::test::readFile(home.dataFolder() / "quenmar.lock"), std::to_string(getpid()) + "\n");
     EXPECT_FALSE(std::filesystem::exists(home.dataFolder() / "quit.marker"));
+
+    // The control socket listens, and asks the client to wait while the
+    // sessions are not there yet.
+    const std::string socket = (home.dataFolder() / "quenmar.sock").string();
+    ASSERT_NE(delegate.controlServer(), nullptr);
+    EXPECT_EQ(delegate.controlServer()->path(), socket);
+    auto reply = std::async(std::launch::async, [&] {
+        return quenmar::sendControlRequest(quenmar::ControlRequest{{"ls"}, "/"}, socket, std::chrono::seconds(10));
+    });
+    while (reply.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        QCoreApplication::processEvents();
+    const auto answer = reply.get();
+    ASSERT_TRUE(answer && *answer);
+    EXPECT_EQ(**answer, quenmar::ControlResponse::starting());
 }
 

@@ -44,23 +44,39 @@ void PrintTo(const ClientCase& c, std::ostream* out)
         *out << a << ' ';
 }
 
-class ClientModes : public ::testing::TestWithParam<ClientCase> {};
-
-TEST_P(ClientModes, RunTheClientAndExitAtOnce)
+quenmar::test::ChildResult runWith(const ClientCase& c)
 {
-    quenmar::test::TempHome home;
     std::vector<std::string> argv{executable()};
-    argv.insert(argv.end(), GetParam().arguments.begin(), GetParam().arguments.end());
-    auto result = runChild(argv, 10s);
-    ASSERT_TRUE(result.exitStatus.has_value());
-    EXPECT_NE(*result.exitStatus, 0);
-    EXPECT_NE(result.output.find("Befehlszeilen-Client"), std::string::npos) << result.output;
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    return runChild(argv, 10s);
 }
 
-INSTANTIATE_TEST_SUITE_P(Words, ClientModes,
-                         ::testing::Values(ClientCase{{"ls"}}, ClientCase{{"-h"}},
-                                           ClientCase{{"--help"}}, ClientCase{{"ext-host"}},
-                                           ClientCase{{"ext-host", "a", "b"}}));
+class HelpWords : public ::testing::TestWithParam<ClientCase> {};
+
+TEST_P(HelpWords, PrintTheHelpWithoutTheApplication)
+{
+    quenmar::test::TempHome home;
+    auto result = runWith(GetParam());
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.output, quenmar::test::fixture("control/help.txt") + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, HelpWords,
+                         ::testing::Values(ClientCase{{"help"}}, ClientCase{{"-h"}}, ClientCase{{"--help"}}));
+
+class ExtensionHostStandIn : public ::testing::TestWithParam<ClientCase> {};
+
+TEST_P(ExtensionHostStandIn, ExitsAtOnce)
+{
+    quenmar::test::TempHome home;
+    auto result = runWith(GetParam());
+    ASSERT_TRUE(result.exitStatus.has_value());
+    EXPECT_NE(*result.exitStatus, 0);
+}
+
+// "ext-host" without exactly one folder is a client command word.
+INSTANTIATE_TEST_SUITE_P(Words, ExtensionHostStandIn,
+                         ::testing::Values(ClientCase{{"ext-host"}}, ClientCase{{"ext-host", "a", "b"}}));
 
 TEST(Executable, ExtHostWithOneFolderRunsTheHost)
 {

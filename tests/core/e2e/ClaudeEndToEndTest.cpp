@@ -3,123 +3,25 @@
 // raises must map to the status request the application expects.
 #include "core/ClaudeLaunch.h"
 #include "support/ClaudeOffline.h"
+#include "support/ClaudeTerminal.h"
 #include "support/Fixtures.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
 using nlohmann::json;
+using quenmar::test::ClaudeInTerminal;
 using quenmar::test::ClaudeOffline;
 
 namespace {
-
-// `claude` in its own pseudo-terminal; the terminal's output is drained
-// while the test waits, so the program never blocks on a full terminal.
-class ClaudeInTerminal {
-public:
-    ClaudeInTerminal(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
-                     const std::filesystem::path& folder)
-    {
-        std::vector<std::string> entries;
-        for (const auto& [name, value] : environment)
-            entries.push_back(name + "=" + value);
-        std::vector<char*> envp;
-        for (auto& entry : entries)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> arguments = argv;
-        std::vector<char*> args;
-        for (auto& argument : arguments)
-            args.push_back(argument.data());
-        args.push_back(nullptr);
-
-        winsize size{40, 120, 0, 0};
-        m_pid = ::forkpty(&m_master, nullptr, nullptr, &size);
-        if (m_pid == 0) {
-            sigset_t none;
-            sigemptyset(&none);
-            ::sigprocmask(SIG_SETMASK, &none, nullptr);
-            for (int signal = 1; signal < NSIG; ++signal)
-                ::signal(signal, SIG_DFL);
-            if (::chdir(folder.c_str()) != 0)
-                ::_exit(126);
-            ::execve(args[0], args.data(), envp.data());
-            ::_exit(127);
-        }
-        ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
-    }
-
-    ~ClaudeInTerminal()
-    {
-        if (m_pid > 0) {
-            ::kill(-m_pid, SIGHUP);
-            ::kill(m_pid, SIGHUP);
-            // Bounded: a program that ignores the hang-up is killed.
-            for (int i = 0; i < 50 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; ++i)
-                std::this_thread::sleep_for(100ms);
-            if (::waitpid(m_pid, nullptr, WNOHANG) == 0) {
-                ::kill(-m_pid, SIGKILL);
-                ::waitpid(m_pid, nullptr, 0);
-            }
-        }
-        if (m_master >= 0)
-            ::close(m_master);
-    }
-
-    void type(const std::string& text)
-    {
-        ASSERT_EQ(::write(m_master, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-
-    // Drains the terminal until `done` holds or `limit` has passed.
-    bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            drain(50ms);
-        }
-        return true;
-    }
-
-    // What the program drew, for failure messages.
-    std::string screenText() const { return m_output.size() > 4000 ? m_output.substr(m_output.size() - 4000) : m_output; }
-
-private:
-    void drain(std::chrono::milliseconds wait)
-    {
-        pollfd ready{m_master, POLLIN, 0};
-        if (::poll(&ready, 1, static_cast<int>(wait.count())) <= 0)
-            return;
-        char buffer[8192];
-        ssize_t got = ::read(m_master, buffer, sizeof buffer);
-        if (got > 0)
-            m_output.append(buffer, static_cast<std::size_t>(got));
-        else
-            std::this_thread::sleep_for(wait);
-    }
-
-    int m_master = -1;
-    pid_t m_pid = -1;
-    std::string m_output;
-};
 
 struct HookLine {
     std::string event;
@@ -178,9 +80,9 @@ TEST(ClaudeEndToEnd, EveryHookEventMapsToItsStatusRequest)
     // Typed text and its Enter go separately, as a person types: text and
     // line end in one write would arrive as a paste.
     auto submit = [&](const std::string& text) {
-        terminal.type(text);
+        ASSERT_TRUE(terminal.type(text));
         terminal.waitUntil([] { return false; }, 300ms);
-        terminal.type("\r");
+        ASSERT_TRUE(terminal.type("\r"));
     };
 
     ASSERT_TRUE(terminal.waitUntil(seen("SessionStart"), 30s)) << terminal.screenText();
@@ -196,7 +98,7 @@ TEST(ClaudeEndToEnd, EveryHookEventMapsToItsStatusRequest)
     ASSERT_TRUE(terminal.waitUntil(seen("PermissionRequest"), 20s)) << terminal.screenText();
     // Claude Code sends the permission notification a few seconds after it asks.
     ASSERT_TRUE(terminal.waitUntil(seen("Notification"), 20s)) << terminal.screenText();
-    terminal.type("1");
+    ASSERT_TRUE(terminal.type("1"));
     ASSERT_TRUE(terminal.waitUntil(seen("Stop", 2), 20s)) << terminal.screenText();
     EXPECT_TRUE(std::filesystem::exists(claude.projectDirectory() / "datei.txt"));
 

@@ -1,0 +1,270 @@
+#include "core/CommandLineClient.h"
+
+#include "core/ControlLine.h"
+#include "core/ControlParser.h"
+#include "core/ControlSocket.h"
+#include "core/HelpText.h"
+#include "core/HookMapping.h"
+#include "core/InstanceLock.h"
+#include "core/Profile.h"
+#include "core/QuitMarker.h"
+#include "core/Relaunch.h"
+
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <thread>
+
+extern char** environ;
+
+namespace quenmar {
+
+namespace {
+
+std::optional<std::string> environmentValue(std::string_view name)
+{
+    const char* value = std::getenv(std::string(name).c_str());
+    if (!value)
+        return std::nullopt;
+    return std::string(value);
+}
+
+std::string currentFolder()
+{
+    std::error_code error;
+    const auto folder = std::filesystem::current_path(error);
+    return error ? std::string() : folder.string();
+}
+
+void writeAll(std::FILE* stream, std::string_view text)
+{
+    if (!text.empty())
+        std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+int fail(std::string_view message)
+{
+    writeAll(stderr, "quenmar: " + std::string(message) + "\n");
+    return 1;
+}
+
+// Closes the descriptor on every way out.
+class Socket {
+public:
+    explicit Socket(int fd) : m_fd(fd) {}
+    ~Socket()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+void setTimeLimit(int fd, int option, std::chrono::milliseconds limit)
+{
+    timeval value{};
+    value.tv_sec = static_cast<time_t>(limit.count() / 1000);
+    value.tv_usec = static_cast<suseconds_t>((limit.count() % 1000) * 1000);
+    ::setsockopt(fd, SOL_SOCKET, option, &value, sizeof value);
+}
+
+std::string readStandardInput()
+{
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return {};
+        if (count == 0)
+            return text;
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+std::map<std::string, std::string> processEnvironment()
+{
+    std::map<std::string, std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text(*entry);
+        if (const auto equals = text.find('='); equals != std::string_view::npos)
+            environment.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
+    }
+    return environment;
+}
+
+std::string socketPath()
+{
+    if (auto path = environmentValue(CommandLineClient::socketVariable))
+        return *path;
+    // The folder is only looked at here, never created: creating it is the
+    // application's business.
+    return (Profile::current().dataFolder() / CommandLineClient::socketFileName).string();
+}
+
+ControlRequest requestFor(std::span<const std::string> words)
+{
+    return ControlRequest{std::vector<std::string>(words.begin(), words.end()), currentFolder(),
+                          environmentValue(CommandLineClient::callerVariable)};
+}
+
+}  // namespace
+
+ControlResult<std::optional<ControlResponse>> sendControlRequest(const ControlRequest& request,
+                                                                 const std::string& socketPath,
+                                                                 std::chrono::milliseconds receiveLimit)
+{
+    const auto address = makeSocketAddress(socketPath);
+    if (!address)
+        return std::unexpected(address.error());
+    const Socket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (socket.fd() < 0)
+        return controlFailure(std::string("socket: ") + std::strerror(errno));
+    setTimeLimit(socket.fd(), SO_RCVTIMEO, receiveLimit);
+    // Also bounds connecting while the application's backlog is full.
+    setTimeLimit(socket.fd(), SO_SNDTIMEO, receiveLimit);
+    if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
+        return std::optional<ControlResponse>();
+
+    writeControlLine(socket.fd(), request.encode());
+    ::shutdown(socket.fd(), SHUT_WR);
+    const auto line = readControlLine(socket.fd());
+    if (!line)
+        return controlFailure("keine Antwort von Quenmar");
+    auto reply = ControlResponse::decode(*line);
+    if (!reply)
+        return std::unexpected(reply.error());
+    return std::optional<ControlResponse>(std::move(*reply));
+}
+
+ControlResult<std::optional<ControlResponse>> waitForApplication(
+    std::optional<ControlResponse> reply, const ControlRequest& request, const std::string& socketPath,
+    const Clock& clock, const std::function<void(std::chrono::milliseconds)>& sleep)
+{
+    const auto deadline = clock.monotonic() + CommandLineClient::waitingLimit;
+    while (!reply || reply->status == ControlResponse::statusStarting) {
+        if (clock.monotonic() >= deadline)
+            break;
+        sleep(CommandLineClient::retryInterval);
+        auto next = sendControlRequest(request, socketPath, CommandLineClient::waitingLimit);
+        if (!next)
+            return std::unexpected(next.error());
+        reply = std::move(*next);
+    }
+    return reply;
+}
+
+bool quitMarkerBlocksStart(const std::optional<std::string>& profileName, const std::filesystem::path& dataFolder,
+                           std::chrono::system_clock::time_point now)
+{
+    if (profileName == Profile::temporaryName)
+        return false;
+    return quitMarkerIsRecent(dataFolder, now);
+}
+
+std::vector<std::string> launchCommand(const std::string& executable, const std::optional<std::string>& profileName)
+{
+    std::vector<std::string> argv{executable};
+    if (profileName) {
+        argv.push_back("--profile");
+        argv.push_back(*profileName);
+    }
+    return argv;
+}
+
+void launchApplication()
+{
+    writeAll(stderr, "quenmar: starte Quenmar …\n");
+    const std::string executable = ownExecutable();
+    if (executable.empty())
+        return;
+    // A shell hands the application off and ends, so the application is not
+    // our child. Its output goes to the null device: a client run inside
+    // `$(…)` would otherwise wait for the application to quit.
+    std::vector<std::string> argv{"/bin/sh", "-c", R"(exec >/dev/null 2>&1; "$@" &)", "quenmar-open"};
+    for (auto& word : launchCommand(executable, launchProfileName()))
+        argv.push_back(std::move(word));
+    const auto starter = spawnDetached(argv);
+    if (!starter)
+        return;
+    int status = 0;
+    while (::waitpid(*starter, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+int runHookCommand(std::span<const std::string> words)
+{
+    if (words.size() != 2 || words[0] != "hook" || words[1] != "claude")
+        return fail(CommandLineClient::hookUsage);
+    const auto path = environmentValue(CommandLineClient::socketVariable);
+    if (!path)
+        return 0;
+    const std::string input = readStandardInput();
+    if (input.empty())
+        return 0;
+    const auto home = environmentValue("HOME");
+    const auto status = hookEventToStatus(input, processEnvironment(), home.value_or(""));
+    if (!status)
+        return 0;
+    // One attempt, and whatever comes back is of no interest to Claude Code.
+    (void)sendControlRequest(requestFor(*status), *path, CommandLineClient::hookReceiveLimit);
+    return 0;
+}
+
+int runCommandLineClient(std::span<const std::string> words)
+{
+    if (!words.empty() && words.front() == "hook")
+        return runHookCommand(words);
+
+    const auto command = parseControlCommand(words);
+    if (!command)
+        return fail(command.error().message);
+    if (command->is<ControlCommand::Help>()) {
+        writeAll(stdout, std::string(helpText) + "\n");
+        return 0;
+    }
+
+    const std::string path = socketPath();
+    const ControlRequest request = requestFor(words);
+    auto reply = sendControlRequest(request, path, CommandLineClient::waitingLimit);
+    if (!reply)
+        return fail(reply.error().message);
+
+    const std::filesystem::path dataFolder = Profile::current().dataFolder();
+    const bool running = findRunningInstance(dataFolder).has_value();
+    if (!*reply && !running) {
+        if (quitMarkerBlocksStart(launchProfileName(), dataFolder, Clock::system().now()))
+            return fail("Quenmar wurde gerade beendet und startet nicht von selbst neu. Von Hand öffnen, dann geht es "
+                        "wieder.");
+        launchApplication();
+    }
+
+    const auto last = waitForApplication(std::move(*reply), request, path, Clock::system(),
+                                         [](std::chrono::milliseconds interval) { std::this_thread::sleep_for(interval); });
+    if (!last)
+        return fail(last.error().message);
+    if (*last && (*last)->status != ControlResponse::statusStarting) {
+        writeAll(stdout, (*last)->standardOutput);
+        writeAll(stderr, (*last)->standardError);
+        return (*last)->status;
+    }
+    if (running)
+        return fail("Quenmar läuft, lauscht aber nicht auf " + path + ". Alte Version? Quenmar neu starten.");
+    return fail("Quenmar antwortet nicht (" + path + ")");
+}
+
+}  // namespace quenmar

@@ -1,0 +1,234 @@
+// The built `quenmar` executable as client and hook against a real server.
+#include "control/ControlServer.h"
+#include "support/Fixtures.h"
+#include "support/QtPrint.h"
+#include "support/TempHome.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using quenmar::ControlRequest;
+using quenmar::ControlResponse;
+using quenmar::ControlServer;
+
+namespace {
+
+struct ClientRun {
+    int exitCode = -1;
+    QString standardOutput;
+    QString standardError;
+    std::chrono::milliseconds took{};
+};
+
+// Runs `quenmar` with the given words, environment additions and input,
+// while the event loop serves the server's handler.
+ClientRun runQuenmar(const QStringList& words, const std::map<QString, QString>& environment = {},
+               const QByteArray& input = {}, const std::optional<QString>& workingFolder = {})
+{
+    QProcess process;
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    variables.remove("QUENMAR_SOCKET");
+    variables.remove("QUENMAR_SESSION_KEY");
+    for (const auto& [name, value] : environment)
+        variables.insert(name, value);
+    process.setProcessEnvironment(variables);
+    if (workingFolder)
+        process.setWorkingDirectory(*workingFolder);
+    const auto started = std::chrono::steady_clock::now();
+    process.start(QString::fromStdString((quenmar::test::binaryFolder() / "quenmar").string()), words);
+    EXPECT_TRUE(process.waitForStarted(5000));
+    process.write(input);
+    process.closeWriteChannel();
+    const bool ended = QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 20000);
+    EXPECT_TRUE(ended) << "quenmar still runs";
+    if (!ended) {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError()),
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)};
+}
+
+// The answers of a server, one per request in turn; the last one repeats.
+class ScriptedServer {
+public:
+    ScriptedServer(std::string path, std::vector<std::optional<ControlResponse>> answers)
+        : m_answers(std::move(answers)),
+          server(std::move(path), [this](const ControlRequest& request, std::int32_t, ControlServer::Reply reply) {
+              const auto& answer = m_answers[std::min(requests.size(), m_answers.size() - 1)];
+              requests.push_back(request);
+              if (answer)
+                  reply(*answer);
+              else
+                  kept.push_back(reply);  // a hung application: no reply, connection kept
+          })
+    {
+        EXPECT_TRUE(server.start());
+    }
+
+    std::vector<ControlRequest> requests;
+    std::vector<ControlServer::Reply> kept;
+
+private:
+    std::vector<std::optional<ControlResponse>> m_answers;
+
+public:
+    ControlServer server;
+};
+
+TEST(CommandLineClient, WaitsThroughStartingAndPrintsTheAnswerUnchanged)
+{
+    quenmar::test::TempHome home;
+    const std::string path = (home.root() / "quenmar.sock").string();
+    ScriptedServer app(path, {ControlResponse::starting(), ControlResponse{0, "liste\n", "hinweis\n"}});
+
+    const ClientRun run = runQuenmar({"ls", "--json"}, {{"QUENMAR_SOCKET", QString::fromStdString(path)},
+                                                   {"QUENMAR_SESSION_KEY", "claude-7"}},
+                               {}, QString::fromStdString(home.root().string()));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.standardOutput, "liste\n");
+    EXPECT_EQ(run.standardError, "hinweis\n");
+    ASSERT_EQ(app.requests.size(), 2u);
+    EXPECT_EQ(app.requests[1], (ControlRequest{{"ls", "--json"}, home.root().string(), "claude-7"}));
+}
+
+struct ReplyCase {
+    const char* name;
+    ControlResponse reply;
+};
+
+void PrintTo(const ReplyCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class Replies : public ::testing::TestWithParam<ReplyCase> {};
+
+TEST_P(Replies, TheClientExitsWithTheStatusAndCopiesTheTexts)
+{
+    quenmar::test::TempHome home;
+    const std::string path = (home.root() / "quenmar.sock").string();
+    ScriptedServer app(path, {GetParam().reply});
+    const ClientRun run = runQuenmar({"rename", "-t", "a", "neu"}, {{"QUENMAR_SOCKET", QString::fromStdString(path)}});
+    EXPECT_EQ(run.exitCode, GetParam().reply.status);
+    EXPECT_EQ(run.standardOutput.toStdString(), GetParam().reply.standardOutput);
+    EXPECT_EQ(run.standardError.toStdString(), GetParam().reply.standardError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, Replies,
+                         ::testing::Values(ReplyCase{"empty_success", ControlResponse::ok("")},
+                                           ReplyCase{"failure", ControlResponse::failure("kein Treffer für „a“")},
+                                           ReplyCase{"other_status", ControlResponse{4, "ausgabe", "fehler"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLineClient, HelpAndMalformedCommandsNeedNoApplication)
+{
+    quenmar::test::TempHome home;
+    const ClientRun help = runQuenmar({"help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.standardOutput.toStdString(), quenmar::test::fixture("control/help.txt") + "\n");
+
+    const ClientRun malformed = runQuenmar({"layout", "diagonal"});
+    EXPECT_EQ(malformed.exitCode, 1);
+    EXPECT_TRUE(malformed.standardError.startsWith("quenmar: ")) << malformed.standardError.toStdString();
+    EXPECT_FALSE(malformed.standardError.contains("starte")) << malformed.standardError.toStdString();
+    EXPECT_FALSE(fs::exists(home.dataFolder() / "quenmar.lock"));
+}
+
+TEST(CommandLineClient, ARecentQuitKeepsTheApplicationFromStarting)
+{
+    quenmar::test::TempHome home;
+    fs::create_directories(home.dataFolder());
+    const auto now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    quenmar::test::writeFile(home.dataFolder() / "quit.marker", std::to_string(now - 60));
+
+    const ClientRun run = runQuenmar({"ls"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.standardError, "quenmar: Quenmar wurde gerade beendet und startet nicht von selbst neu. Von Hand "
+                                 "öffnen, dann geht es wieder.\n");
+    EXPECT_FALSE(fs::exists(home.dataFolder() / "quenmar.lock"));
+}
+
+struct HookCase {
+    const char* name;
+    QStringList words;
+    bool withSocket;
+    bool deadSocket;
+    const char* fixture;  // hook document on standard input
+    int exitCode;
+    const char* standardError;
+    std::vector<std::string> expectedWords;  // empty: no request
+};
+
+void PrintTo(const HookCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class Hook : public ::testing::TestWithParam<HookCase> {};
+
+TEST_P(Hook, ReportsTheEventOnceAndNeverFailsClaude)
+{
+    const HookCase& c = GetParam();
+    quenmar::test::TempHome home;
+    const std::string path = (home.root() / "quenmar.sock").string();
+    ScriptedServer app(path, {ControlResponse::failure("egal")});
+    std::map<QString, QString> environment{{"QUENMAR_SESSION_KEY", "claude-3"}};
+    if (c.withSocket)
+        environment["QUENMAR_SOCKET"] = QString::fromStdString(c.deadSocket ? path + ".weg" : path);
+    const QByteArray input =
+        c.fixture ? QByteArray::fromStdString(quenmar::test::fixture(c.fixture)) : QByteArray();
+
+    const ClientRun run = runQuenmar(c.words, environment, input);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.standardError, c.standardError);
+    EXPECT_EQ(run.standardOutput, "");
+    if (c.expectedWords.empty()) {
+        EXPECT_TRUE(app.requests.empty());
+    } else {
+        ASSERT_EQ(app.requests.size(), 1u);
+        EXPECT_EQ(app.requests[0].argv, c.expectedWords);
+        EXPECT_EQ(app.requests[0].caller, "claude-3");
+    }
+}
+
+const std::vector<std::string> promptWords{"status", "working", "--first-prompt", "Hallo **Welt**",
+                                           "--session-id", "5d0c3a1e-7b2f-4e8a-9c6d-1f2e3a4b5c6d"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Hook,
+    ::testing::Values(
+        HookCase{"no_socket", {"hook", "claude"}, false, false, "claude/hooks/user-prompt-submit.json", 0, "", {}},
+        HookCase{"dead_socket", {"hook", "claude"}, true, true, "claude/hooks/user-prompt-submit.json", 0, "", {}},
+        HookCase{"no_input", {"hook", "claude"}, true, false, nullptr, 0, "", {}},
+        HookCase{"extra_word", {"hook", "claude", "extra"}, true, false, "claude/hooks/user-prompt-submit.json", 1,
+                 "quenmar: hook claude (liest das Hook-JSON von stdin)\n", {}},
+        HookCase{"hook_alone", {"hook"}, true, false, nullptr, 1,
+                 "quenmar: hook claude (liest das Hook-JSON von stdin)\n", {}},
+        HookCase{"prompt", {"hook", "claude"}, true, false, "claude/hooks/user-prompt-submit.json", 0, "",
+                 promptWords}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Hook, AHungApplicationDoesNotHoldUpClaude)
+{
+    quenmar::test::TempHome home;
+    const std::string path = (home.root() / "quenmar.sock").string();
+    ScriptedServer app(path, {std::nullopt});
+    const ClientRun run = runQuenmar({"hook", "claude"}, {{"QUENMAR_SOCKET", QString::fromStdString(path)}},
+                               QByteArray::fromStdString(
+                                   quenmar::test::fixture("claude/hooks/user-prompt-submit.json")));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_LT(run.took, 8s);
+    EXPECT_EQ(app.requests.size(), 1u);
+}
+
+}  // namespace

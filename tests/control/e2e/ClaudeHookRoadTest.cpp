@@ -1,0 +1,97 @@
+// Real Claude Code in a pseudo-terminal, started with the hook settings the
+// application gives it and the built `quenmar` as its hook command: every
+// event travels over the control socket and reaches the status handling
+// with the session's words and its caller.
+#include "control/ControlDispatcher.h"
+#include "control/ControlServer.h"
+#include "core/ClaudeLaunch.h"
+#include "support/ClaudeOffline.h"
+#include "support/ClaudeTerminal.h"
+#include "support/Fixtures.h"
+#include "support/TempHome.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace std::chrono_literals;
+using quenmar::ControlCommand;
+using quenmar::ControlRequest;
+using quenmar::ControlServer;
+using quenmar::test::ClaudeInTerminal;
+using quenmar::test::ClaudeOffline;
+
+namespace {
+
+struct Report {
+    std::string state;
+    std::optional<std::string> sessionId;
+    std::optional<std::string> caller;
+};
+
+TEST(ClaudeHookRoad, EveryEventReachesTheStatusHandling)
+{
+    if (ClaudeOffline::executable().empty()) {
+        if (std::getenv("CI"))
+            FAIL() << "Claude Code is not installed; tools/setup installs it";
+        GTEST_SKIP() << "Claude Code is not installed; run tools/setup";
+    }
+    quenmar::test::TempHome home;
+    ClaudeOffline claude(home.root());
+    const std::string conversation = "3e9a1c47-2b6d-4f80-9a1e-5c7d2b4f6e81";
+    const std::string socket = (home.root() / "quenmar.sock").string();
+
+    std::vector<Report> reports;
+    quenmar::ControlDispatcher dispatcher;
+    dispatcher.reportStatus = [&](const ControlCommand::Status& status, const ControlRequest& request,
+                                  std::int32_t) -> quenmar::ControlResult<void> {
+        reports.push_back({status.state, status.sessionId, request.caller});
+        return {};
+    };
+    ControlServer server(socket, [&](const ControlRequest& request, std::int32_t pid, ControlServer::Reply reply) {
+        reply(dispatcher.answer(request, pid));
+    });
+    ASSERT_TRUE(server.start());
+
+    auto environment = claude.environment();
+    environment["QUENMAR"] = (quenmar::test::binaryFolder() / "quenmar").string();
+    environment["QUENMAR_SOCKET"] = socket;
+    environment["QUENMAR_SESSION_KEY"] = "claude-strasse";
+    std::vector<std::string> argv{ClaudeOffline::executable().string(), "--session-id", conversation,
+                                  "--permission-mode", "default"};
+    for (const auto& word : quenmar::hookSettingsArgument())
+        argv.push_back(word);
+    ClaudeInTerminal terminal(argv, environment, claude.projectDirectory());
+
+    // The server's handler runs on this thread, between the terminal's reads.
+    auto reported = [&](std::size_t count) {
+        return [&reports, count] {
+            QCoreApplication::processEvents();
+            return reports.size() >= count;
+        };
+    };
+    ASSERT_TRUE(terminal.waitUntil(reported(1), 30s)) << terminal.screenText();
+    ASSERT_TRUE(terminal.waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return terminal.screenText().find("shortcuts") != std::string::npos;
+        },
+        20s))
+        << terminal.screenText();
+    ASSERT_TRUE(terminal.type("Hallo Welt"));
+    terminal.waitUntil([] { QCoreApplication::processEvents(); return false; }, 300ms);
+    ASSERT_TRUE(terminal.type("\r"));
+    ASSERT_TRUE(terminal.waitUntil(reported(3), 20s)) << terminal.screenText();
+
+    ASSERT_EQ(reports.size(), 3u);
+    const std::vector<std::string> states{reports[0].state, reports[1].state, reports[2].state};
+    EXPECT_EQ(states, (std::vector<std::string>{"idle", "working", "idle"}));
+    for (const Report& report : reports) {
+        EXPECT_EQ(report.sessionId, conversation);
+        EXPECT_EQ(report.caller, "claude-strasse");
+    }
+}
+
+}  // namespace
