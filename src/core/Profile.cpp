@@ -157,8 +157,13 @@ Result<fs::path> Profile::createDataFolder() const
 {
     const fs::path folder = dataFolder();
     if (!isTemporary()) {
+        // The folder holds the control socket and the session lists: only
+        // its owner may enter a folder we create.
         std::error_code ignored;
+        const bool existed = fs::exists(folder, ignored);
         fs::create_directories(folder, ignored);
+        if (!existed)
+            fs::permissions(folder, fs::perms::owner_all, ignored);
         return folder;
     }
     if (mkdir(folder.c_str(), 0700) == 0)

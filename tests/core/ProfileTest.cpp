@@ -113,6 +113,20 @@ TEST_F(ProfileFolders, FoldersAndSuitesOfEachKind)
     EXPECT_EQ(capital.dataFolder(), base / "profiles/Tmp");
 }
 
+TEST_F(ProfileFolders, NewDataFoldersAreOwnerOnly)
+{
+    const Profile work("work", 4242);
+    ASSERT_TRUE(work.createDataFolder().has_value());
+    struct stat info {};
+    ASSERT_EQ(stat(work.dataFolder().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    // An existing folder keeps what its owner chose.
+    chmod(work.dataFolder().c_str(), 0750);
+    ASSERT_TRUE(work.createDataFolder().has_value());
+    ASSERT_EQ(stat(work.dataFolder().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0750u);
+}
+
 TEST_F(ProfileFolders, TemporaryFolderIsPrivateAndRefusedWhenNotOurs)
 {
     const Profile temporary("tmp", 4242);
