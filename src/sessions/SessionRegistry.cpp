@@ -150,12 +150,13 @@ TranscriptOutput readTranscripts(const TranscriptInput& input, const Clock& cloc
         auto prompt = Transcript::firstPrompt(*path, firstPromptByteLimit, firstPromptCharacterLimit);
         output.prompts.insert(id, prompt ? QString::fromStdString(*prompt) : QString());
     }
+    // Counted once for the whole pass: every count rewrites the settings
+    // file, which the main thread then reloads.
+    std::int64_t prompts = 0;
     output.entries = Transcript::refresh(
         input.followed, input.configDirectory, input.previous, input.wantText,
-        [&clock](std::int64_t prompts) {
-            UsageCounters::countUsage(UsageCounters::Counter::messages, prompts, clock);
-        },
-        clock);
+        [&prompts](std::int64_t found) { prompts += found; }, clock);
+    UsageCounters::countUsage(UsageCounters::Counter::messages, prompts, clock);
     return output;
 }
 
