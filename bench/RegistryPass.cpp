@@ -1,0 +1,169 @@
+// One status pass of the session registry over 100 Claude sessions, each
+// with a running process, a status file and a transcript in a git checkout.
+// Prints the wall time of a pass and the processor time the main thread
+// spends in it (the pool threads do the reading), for a pass that changes
+// nothing and for one in which every status file and transcript changed.
+#include "model/Session.h"
+#include "model/Settings.h"
+#include "model/SettingsDefaults.h"
+#include "sessions/SessionRegistry.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kSessions = 100;
+const int kRuns = qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 20;
+
+double threadMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+void writeText(const QString& path, const QByteArray& text, bool append = false)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    file.open(append ? QIODevice::Append : QIODevice::WriteOnly);
+    file.write(text);
+}
+
+QByteArray statusFile(pid_t pid, const QString& conversation, const QString& cwd, const char* status, qint64 at)
+{
+    return QStringLiteral(R"({"pid":%1,"sessionId":"%2","cwd":"%3","startedAt":%4,"kind":"interactive",)"
+                          R"("name":"Sitzung %1","status":"%5","statusUpdatedAt":%4})")
+        .arg(pid).arg(conversation, cwd).arg(at).arg(QString::fromLatin1(status))
+        .toUtf8();
+}
+
+QByteArray transcriptLines(const QString& cwd, int turn)
+{
+    QByteArray lines;
+    lines += QStringLiteral(R"({"type":"user","isSidechain":false,"message":{"role":"user","content":"Bitte Schritt %1"}})")
+                 .arg(turn).toUtf8() + '\n';
+    lines += QStringLiteral(R"({"type":"assistant","isSidechain":false,"message":{"role":"assistant","content":[)"
+                            R"({"type":"tool_use","id":"t%1","name":"Edit","input":{"file_path":"%2/src/f%1.cpp"}},)"
+                            R"({"type":"text","text":"Schritt %1 ist **erledigt**."}]}})")
+                 .arg(turn).arg(cwd).toUtf8() + '\n';
+    return lines;
+}
+
+struct Figures {
+    double wall = 0, main = 0;
+};
+
+Figures measure(quenmar::SessionRegistry& registry, const std::function<void(int)>& before)
+{
+    Figures total;
+    for (int run = 0; run < kRuns; ++run) {
+        before(run);
+        QElapsedTimer wall;
+        wall.start();
+        const double cpu = threadMilliseconds();
+        QFuture<void> done = registry.poll();
+        while (!done.isFinished())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        total.main += threadMilliseconds() - cpu;
+        total.wall += wall.nsecsElapsed() / 1e6;
+    }
+    return {total.wall / kRuns, total.main / kRuns};
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir root;
+    qputenv("HOME", root.filePath("home").toUtf8());
+    qputenv("XDG_CONFIG_HOME", root.filePath("home/.config").toUtf8());
+    qputenv("XDG_DATA_HOME", root.filePath("home/.local/share").toUtf8());
+    QCoreApplication app(argc, argv);
+    std::signal(SIGPIPE, SIG_IGN);
+    quenmar::SettingsDefaults settings(root.filePath("settings.json"));
+    quenmar::SettingsDefaults::Redirect redirect(settings);
+    quenmar::Settings::setShowLastMessage(true);
+
+    const QString config = root.filePath("claude");
+    const QString checkout = root.filePath("checkout");
+    QDir().mkpath(checkout);
+    if (QProcess::execute(QStringLiteral("/usr/bin/git"), {QStringLiteral("-C"), checkout, QStringLiteral("init"),
+                                                           QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")}) != 0) {
+        std::fprintf(stderr, "git init failed\n");
+        return 1;
+    }
+    quenmar::ClaudeCLI cli(QStringLiteral("/bin/false"), {{QStringLiteral("CLAUDE_CONFIG_DIR"), config}});
+    quenmar::SessionRegistry registry(cli, root.filePath("data/sessions.json"));
+
+    std::vector<pid_t> children;
+    QMap<qint64, QString> live;
+    QStringList conversations;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (int i = 0; i < kSessions; ++i) {
+        char sleepPath[] = "/bin/sleep", seconds[] = "600";
+        char* args[] = {sleepPath, seconds, nullptr};
+        pid_t pid = 0;
+        posix_spawn(&pid, sleepPath, nullptr, nullptr, args, environ);
+        children.push_back(pid);
+        const QString conversation = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        conversations.append(conversation);
+        quenmar::Session session;
+        session.id = conversation;
+        session.sessionId = conversation;
+        session.cwd = checkout + QStringLiteral("/s") + QString::number(i);
+        QDir().mkpath(session.cwd);
+        registry.add(session);
+        live.insert(pid, conversation);
+        writeText(QStringLiteral("%1/sessions/%2.json").arg(config).arg(pid),
+                  statusFile(pid, conversation, session.cwd, "busy", now));
+        QByteArray transcript;
+        for (int turn = 0; turn < 200; ++turn)
+            transcript += transcriptLines(session.cwd, turn);
+        writeText(QStringLiteral("%1/projects/p%2/%3.jsonl").arg(config).arg(i % 10).arg(conversation), transcript);
+    }
+    registry.setPids([live] { return live; });
+
+    // Fills the caches: transcripts read whole, first prompts, worktree listings.
+    measure(registry, [](int) {});
+    const Figures quiet = measure(registry, [](int) {});
+    const Figures busy = measure(registry, [&](int run) {
+        int i = 0;
+        for (auto it = live.constBegin(); it != live.constEnd(); ++it, ++i) {
+            const QString cwd = checkout + QStringLiteral("/s") + QString::number(i);
+            writeText(QStringLiteral("%1/sessions/%2.json").arg(config).arg(it.key()),
+                      statusFile(static_cast<pid_t>(it.key()), it.value(), cwd, run % 2 ? "busy" : "waiting",
+                                 now + run + 1));
+            writeText(QStringLiteral("%1/projects/p%2/%3.jsonl").arg(config).arg(i % 10).arg(it.value()),
+                      transcriptLines(cwd, 1000 + run), true);
+        }
+    });
+
+    std::printf("status pass, %d sessions (mean of %d passes)\n", kSessions, kRuns);
+    std::printf("  nothing changed:        wall %7.2f ms, main thread %6.2f ms\n", quiet.wall, quiet.main);
+    std::printf("  every file changed:     wall %7.2f ms, main thread %6.2f ms\n", busy.wall, busy.main);
+    std::printf("  budget: a few milliseconds of main-thread time per pass\n");
+
+    for (pid_t pid : children) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    return 0;
+}

@@ -1,0 +1,660 @@
+#include "sessions/SessionRegistry.h"
+
+#include "core/GitBranch.h"
+#include "model/Settings.h"
+#include "model/UsageCounters.h"
+#include "platform/Log.h"
+#include "sessions/HookRunner.h"
+#include "sessions/ProcessProbes.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QPromise>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <map>
+
+namespace quenmar {
+
+namespace {
+
+constexpr int sessionsSchema = 1;
+constexpr std::size_t firstPromptByteLimit = 262144;
+constexpr std::size_t firstPromptCharacterLimit = 50;
+// A report of work gives way to a status file saying idle after this long.
+constexpr double staleRunningReport = 5000;
+
+std::optional<QString> toQt(const std::optional<std::string>& text)
+{
+    return text ? std::optional(QString::fromStdString(*text)) : std::nullopt;
+}
+
+QString shortKey(const QString& key)
+{
+    return key.left(8);
+}
+
+// What the reading part of a pass gets: copies only.
+struct ReadInput {
+    QList<Session> snapshot;
+    QMap<qint64, QString> live;
+    std::vector<std::int64_t> filePids;
+    std::string configDirectory;
+    QSet<QString> reported;
+};
+
+struct ReadOutput {
+    QList<Session> list;
+    std::vector<Agent> agents;
+};
+
+// Agents of live processes by session key; on a clash the earlier or the
+// later agent of the list wins, as asked.
+QHash<QString, const Agent*> agentsByKey(const std::vector<Agent>& agents, const QMap<qint64, QString>& live,
+                                         bool laterWins)
+{
+    QHash<QString, const Agent*> byKey;
+    for (const Agent& agent : agents) {
+        if (!agent.pid)
+            continue;
+        auto process = live.constFind(*agent.pid);
+        if (process == live.constEnd())
+            continue;
+        if (laterWins || !byKey.contains(*process))
+            byKey.insert(*process, &agent);
+    }
+    return byKey;
+}
+
+// Status files, git heads and process information for every session of the
+// snapshot. Runs on a pool thread and touches nothing of the registry.
+ReadOutput readPass(const ReadInput& input)
+{
+    ReadOutput output;
+    output.agents = readAgentFiles(input.filePids, input.configDirectory);
+    const QHash<QString, const Agent*> agents = agentsByKey(output.agents, input.live, true);
+
+    QHash<QString, qint64> pidOfKey;
+    for (auto it = input.live.constBegin(); it != input.live.constEnd(); ++it) {
+        if (!pidOfKey.contains(it.value()))
+            pidOfKey.insert(it.value(), it.key());
+    }
+
+    output.list.reserve(input.snapshot.size());
+    for (Session session : input.snapshot) {
+        auto branch = gitBranch(session.cwd.toStdString());
+        session.branch = toQt(branch);
+        if (input.reported.contains(session.id)) {
+            auto pid = pidOfKey.constFind(session.id);
+            session.pid = pid != pidOfKey.constEnd() ? std::optional(*pid) : std::nullopt;
+        } else if (const Agent* agent = agents.value(session.id)) {
+            session.rawStatus = toQt(agent->status);
+            session.waitingFor = toQt(agent->waitingFor);
+            session.pid = agent->pid;
+            session.sessionId = QString::fromStdString(agent->sessionId);
+            if (!isGeneratedSessionName(agent->name, session.cwd.toStdString()))
+                session.name = QString::fromStdString(agent->name);
+        } else {
+            session.rawStatus.reset();
+            session.pid.reset();
+            session.waitingFor.reset();
+        }
+        output.list.append(std::move(session));
+    }
+
+    QHash<QString, qsizetype> indexOfKey;
+    for (qsizetype i = 0; i < output.list.size(); ++i)
+        indexOfKey.insert(output.list[i].id, i);
+    // A plain shell's folder follows the user's `cd`.
+    for (auto it = input.live.constBegin(); it != input.live.constEnd(); ++it) {
+        auto index = indexOfKey.constFind(it.value());
+        if (index == indexOfKey.constEnd() || !output.list[*index].id.startsWith(u"shell-"))
+            continue;
+        if (auto folder = processWorkingDirectory(static_cast<int>(it.key())))
+            output.list[*index].cwd = *folder;
+    }
+
+    QList<int> livePids;
+    for (qint64 pid : input.live.keys())
+        livePids.append(static_cast<int>(pid));
+    QSet<QString> shellKeys;
+    for (int pid : findRunningToolShells(livePids))
+        shellKeys.insert(input.live.value(pid));
+    for (Session& session : output.list)
+        session.hasRunningShell = shellKeys.contains(session.id);
+    return output;
+}
+
+struct TranscriptInput {
+    QStringList promptIds;
+    std::vector<std::string> followed;
+    Transcript::Entries previous;
+    std::string configDirectory;
+    bool wantText = false;
+};
+
+struct TranscriptOutput {
+    QHash<QString, QString> prompts;
+    Transcript::Entries entries;
+};
+
+TranscriptOutput readTranscripts(const TranscriptInput& input, const Clock& clock)
+{
+    TranscriptOutput output;
+    for (const QString& id : input.promptIds) {
+        auto path = Transcript::locate(id.toStdString(), input.configDirectory);
+        if (!path)
+            continue;
+        auto prompt = Transcript::firstPrompt(*path, firstPromptByteLimit, firstPromptCharacterLimit);
+        output.prompts.insert(id, prompt ? QString::fromStdString(*prompt) : QString());
+    }
+    // Counted once for the whole pass: every count rewrites the settings
+    // file, which the main thread then reloads.
+    std::int64_t prompts = 0;
+    output.entries = Transcript::refresh(
+        input.followed, input.configDirectory, input.previous, input.wantText,
+        [&prompts](std::int64_t found) { prompts += found; }, clock);
+    UsageCounters::countUsage(UsageCounters::Counter::messages, prompts, clock);
+    return output;
+}
+
+}  // namespace
+
+// The state of one pass between its steps on the main thread.
+struct SessionRegistry::Pass {
+    QMap<qint64, QString> live;
+    std::string configDirectory;
+    QList<Session> list;
+    std::vector<Agent> agents;
+    bool showLastMessage = false;
+    QMap<QString, QString> newLastMessages;
+    QHash<QString, QList<Worktree::Entry>> listings;
+    QPromise<void> done;
+};
+
+SessionRegistry::SessionRegistry(ClaudeCLI cli, QString path, const Clock& clock, QObject* parent)
+    : QObject(parent),
+      m_cli(std::move(cli)),
+      m_path(std::move(path)),
+      m_closedPath(QFileInfo(m_path).dir().filePath(QStringLiteral("closed.json"))),
+      m_clock(clock),
+      m_pids([] { return QMap<qint64, QString>(); })
+{
+    setSleeper({});
+    QPointer<SessionRegistry> self(this);
+    auto loaded = JSONFile::load<Session>(m_path, sessionsSchema, [self](const QString& message) {
+        if (self)
+            self->m_lastError = message;
+    });
+    m_protection = loaded.protection;
+    QSet<QString> seen;
+    qsizetype dropped = 0;
+    for (const Session& session : loaded.items) {
+        if (seen.contains(session.id)) {
+            ++dropped;
+            continue;
+        }
+        seen.insert(session.id);
+        m_sessions.append(session);
+    }
+    if (dropped > 0)
+        qCCritical(lcRegistry, "sessions.json: %lld doppelte Id(s) bereinigt", static_cast<long long>(dropped));
+    m_closed = JSONFile::load<ClosedSession>(m_closedPath, sessionsSchema).items;
+}
+
+SessionRegistry::~SessionRegistry() = default;
+
+void SessionRegistry::setPids(PidSource pids)
+{
+    m_pids = pids ? std::move(pids) : PidSource([] { return QMap<qint64, QString>(); });
+}
+
+void SessionRegistry::setSleeper(Sleeper sleeper)
+{
+    if (!sleeper) {
+        sleeper = [this](std::chrono::milliseconds delay, std::function<void()> wake) {
+            QTimer::singleShot(delay, this, std::move(wake));
+        };
+    }
+    m_sleeper = std::move(sleeper);
+}
+
+double SessionRegistry::nowMilliseconds() const
+{
+    return std::chrono::duration<double, std::milli>(m_clock.now().time_since_epoch()).count();
+}
+
+QStringList SessionRegistry::saveKey(const Session& session)
+{
+    return {session.id,
+            session.cwd,
+            QString::number(session.startedAt, 'g', 17),
+            session.sessionId,
+            session.name,
+            session.customName.value_or(QString()),
+            session.localTitle.value_or(QString()),
+            session.model.value_or(QString())};
+}
+
+bool SessionRegistry::sameSaveKeys(const QList<Session>& a, const QList<Session>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Session& x, const Session& y) { return saveKey(x) == saveKey(y); });
+}
+
+void SessionRegistry::announce()
+{
+    if (m_onChange)
+        m_onChange(m_sessions);
+}
+
+void SessionRegistry::save()
+{
+    if (readOnly()) {
+        qCCritical(lcRegistry, "sessions.json hat eine neuere Schema-Version, wird nicht überschrieben");
+        return;
+    }
+    QPointer<SessionRegistry> self(this);
+    JSONFile::save(m_sessions, m_path, sessionsSchema, [self](const QString& message) {
+        if (self)
+            self->m_lastError = message;
+    });
+}
+
+void SessionRegistry::saveClosed()
+{
+    if (readOnly())
+        return;
+    QPointer<SessionRegistry> self(this);
+    JSONFile::save(m_closed, m_closedPath, sessionsSchema, [self](const QString& message) {
+        if (self)
+            self->m_lastError = message;
+    });
+}
+
+void SessionRegistry::add(const Session& session)
+{
+    for (const Session& existing : m_sessions) {
+        if (existing.id == session.id) {
+            qCCritical(lcRegistry, "add: Id '%s' existiert schon, ignoriert", qUtf8Printable(session.id));
+            return;
+        }
+    }
+    m_sessions.append(session);
+    UsageCounters::countUsage(session.id.startsWith(u"shell-") ? UsageCounters::Counter::terminals
+                                                               : UsageCounters::Counter::sessions,
+                              1, m_clock);
+    UsageCounters::recordConcurrent(m_sessions.size(), m_clock);
+    save();
+    announce();
+    HookRunner::run(HookEvent::newSession, session, m_cli.environment());
+}
+
+void SessionRegistry::remove(const QSet<QString>& ids)
+{
+    QList<Session> removed;
+    for (const Session& session : m_sessions) {
+        if (ids.contains(session.id))
+            removed.append(session);
+    }
+    for (const Session& session : removed)
+        HookRunner::run(HookEvent::remove, session, m_cli.environment());
+    m_sessions.removeIf([&](const Session& session) { return ids.contains(session.id); });
+    save();
+    recordClosed(removed);
+    announce();
+}
+
+void SessionRegistry::recordClosed(const QList<Session>& sessions)
+{
+    if (sessions.isEmpty())
+        return;
+    const double closedAt = std::chrono::duration<double>(m_clock.now().time_since_epoch()).count();
+    QList<ClosedSession> batch;
+    for (const Session& session : sessions)
+        batch.append({session, closedAt});
+    m_closed = batch + m_closed;
+    if (m_closed.size() > closedLimit)
+        m_closed.resize(closedLimit);
+    saveClosed();
+}
+
+void SessionRegistry::rename(const QString& id, const QString& name)
+{
+    for (Session& session : m_sessions) {
+        if (session.id != id)
+            continue;
+        const QString trimmed = name.trimmed();
+        session.customName = trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
+        save();
+        announce();
+        return;
+    }
+}
+
+void SessionRegistry::setLocalTitle(const QString& id, const QString& title)
+{
+    for (Session& session : m_sessions) {
+        if (session.id != id)
+            continue;
+        if (session.localTitle)
+            return;
+        session.localTitle = title;
+        save();
+        announce();
+        return;
+    }
+}
+
+void SessionRegistry::setError(const QString& message, bool isMissingBinary)
+{
+    m_lastError = message;
+    m_lastErrorIsMissingBinary = isMissingBinary;
+    announce();
+}
+
+void SessionRegistry::clearError()
+{
+    if (!m_lastError)
+        return;
+    m_lastError.reset();
+    m_lastErrorIsMissingBinary = false;
+    announce();
+}
+
+void SessionRegistry::applyReportedStatus(const QString& key, const QString& status,
+                                          const std::optional<QString>& sessionId,
+                                          const std::optional<QString>& title,
+                                          const std::optional<QString>& waitingFor,
+                                          const std::optional<QString>& message,
+                                          const std::optional<QString>& firstPrompt)
+{
+    auto found = std::find_if(m_sessions.begin(), m_sessions.end(),
+                              [&](const Session& session) { return session.id == key; });
+    if (found == m_sessions.end())
+        return;
+    qCInfo(lcRegistry, "status %s für %s%s%s", qUtf8Printable(status), qUtf8Printable(shortKey(key)),
+           title ? " · Titel" : "", message ? " · Antwort" : "");
+
+    const Session old = *found;
+    Session updated = old;
+    updated.rawStatus = status;
+    updated.waitingFor = status == u"waiting" ? waitingFor : std::nullopt;
+    const QMap<qint64, QString> pids = m_pids();
+    for (auto it = pids.constBegin(); it != pids.constEnd(); ++it) {
+        if (it.value() == key) {
+            updated.pid = it.key();
+            break;
+        }
+    }
+    if (sessionId && !sessionId->isEmpty())
+        updated.sessionId = *sessionId;
+    if (title && !title->isEmpty())
+        updated.name = *title;
+    if (firstPrompt && !m_firstPrompts.contains(updated.sessionId))
+        m_firstPrompts.insert(updated.sessionId, *firstPrompt);
+    const QString prompt = m_firstPrompts.value(updated.sessionId);
+    updated.firstPrompt = prompt.isEmpty() ? std::nullopt : std::optional(prompt);
+    if (message) {
+        m_hookMessages.insert(key, *message);
+        if (Settings::showLastMessage())
+            m_lastMessages.insert(key, *message);
+    }
+    if (status == u"idle")
+        m_transcriptDue.insert(key);
+    m_reported.insert(key);
+    m_reportedAt.insert(key, nowMilliseconds());
+
+    const bool changed = updated != old;
+    const bool needsSaving = saveKey(updated) != saveKey(old);
+    *found = updated;
+    if (needsSaving)
+        save();
+    if (changed || message)
+        announce();
+}
+
+void SessionRegistry::startPolling(double interval, double slowInterval)
+{
+    runPollLoop(++m_pollGeneration, interval, slowInterval);
+}
+
+void SessionRegistry::runPollLoop(quint64 generation, double interval, double slowInterval)
+{
+    if (generation != m_pollGeneration)
+        return;
+    QPointer<SessionRegistry> self(this);
+    poll().then(this, [self, generation, interval, slowInterval] {
+        if (!self || generation != self->m_pollGeneration)
+            return;
+        const double seconds = self->m_isBackground ? slowInterval : interval;
+        const auto delay = std::chrono::milliseconds(static_cast<qint64>(seconds * 1000));
+        self->m_sleeper(delay, [self, generation, interval, slowInterval] {
+            if (self)
+                self->runPollLoop(generation, interval, slowInterval);
+        });
+    });
+}
+
+QFuture<void> SessionRegistry::poll()
+{
+    auto pass = std::make_shared<Pass>();
+    pass->done.start();
+    QFuture<void> done = pass->done.future();
+
+    pass->live = m_pids();
+    pass->configDirectory = m_cli.configDirectory().toStdString();
+    const QSet<QString> liveKeys(pass->live.cbegin(), pass->live.cend());
+    m_reported.intersect(liveKeys);
+    m_hookMessages.removeIf([this](auto it) { return !m_reported.contains(it.key()); });
+    m_reportedAt.removeIf([this](auto it) { return !m_reported.contains(it.key()); });
+
+    ReadInput input{m_sessions, pass->live, {}, pass->configDirectory, m_reported};
+    QSet<QString> busyReported;
+    for (const Session& session : m_sessions) {
+        if (m_reported.contains(session.id) && session.status() != SessionStatus::idle)
+            busyReported.insert(session.id);
+    }
+    for (auto it = pass->live.constBegin(); it != pass->live.constEnd(); ++it) {
+        if (!m_reported.contains(it.value()) || busyReported.contains(it.value()))
+            input.filePids.push_back(it.key());
+    }
+
+    QtConcurrent::run([input = std::move(input)] { return readPass(input); })
+        .then(this, [this, pass](ReadOutput output) {
+            pass->list = std::move(output.list);
+            pass->agents = std::move(output.agents);
+            afterRead(pass);
+        });
+    return done;
+}
+
+void SessionRegistry::afterRead(const std::shared_ptr<Pass>& pass)
+{
+    TranscriptInput input;
+    input.configDirectory = pass->configDirectory;
+    input.previous = m_transcripts;
+    pass->showLastMessage = Settings::showLastMessage();
+    input.wantText = pass->showLastMessage;
+    for (const Session& session : pass->list) {
+        if (session.kind() != Session::Kind::claude)
+            continue;
+        if (session.name.isEmpty() && !m_reported.contains(session.id) &&
+            !m_firstPrompts.contains(session.sessionId) && !input.promptIds.contains(session.sessionId))
+            input.promptIds.append(session.sessionId);
+        if (!m_reported.contains(session.id) || m_transcriptDue.contains(session.id))
+            input.followed.push_back(session.sessionId.toStdString());
+    }
+    m_transcriptDue.subtract(m_reported);
+
+    const Clock& clock = m_clock;
+    QtConcurrent::run([input = std::move(input), &clock] { return readTranscripts(input, clock); })
+        .then(this, [this, pass](TranscriptOutput output) {
+            for (auto it = output.prompts.constBegin(); it != output.prompts.constEnd(); ++it) {
+                if (!m_firstPrompts.contains(it.key()))
+                    m_firstPrompts.insert(it.key(), it.value());
+            }
+            m_transcripts = std::move(output.entries);
+            afterTranscripts(pass);
+        });
+}
+
+void SessionRegistry::afterTranscripts(const std::shared_ptr<Pass>& pass)
+{
+    for (Session& session : pass->list) {
+        const QString prompt = m_firstPrompts.value(session.sessionId);
+        session.firstPrompt = prompt.isEmpty() ? std::nullopt : std::optional(prompt);
+    }
+
+    if (pass->showLastMessage) {
+        for (const Session& session : pass->list) {
+            auto hookMessage = m_hookMessages.constFind(session.id);
+            if (hookMessage != m_hookMessages.constEnd()) {
+                pass->newLastMessages.insert(session.id, *hookMessage);
+                continue;
+            }
+            auto entry = m_transcripts.find(session.sessionId.toStdString());
+            if (entry != m_transcripts.end() && entry->second.text)
+                pass->newLastMessages.insert(session.id, QString::fromStdString(*entry->second.text));
+        }
+    }
+
+    // Folders whose cached worktrees do not explain a session's newest tool
+    // call are listed again, once per pass.
+    QStringList folders;
+    for (const Session& session : pass->list) {
+        auto entry = m_transcripts.find(session.sessionId.toStdString());
+        if (entry == m_transcripts.end() || entry->second.toolCandidates.empty() || folders.contains(session.cwd))
+            continue;
+        auto cached = m_worktreeCache.constFind(session.cwd);
+        const QString newest = QString::fromStdString(entry->second.toolCandidates.front());
+        if (cached == m_worktreeCache.constEnd() || !Worktree::entriesForFolder(newest, *cached))
+            folders.append(session.cwd);
+    }
+    if (folders.isEmpty()) {
+        afterWorktrees(pass);
+        return;
+    }
+    QtConcurrent::run([folders] {
+        QHash<QString, QList<Worktree::Entry>> listings;
+        for (const QString& folder : folders)
+            listings.insert(folder, Worktree::listNow(folder));
+        return listings;
+    }).then(this, [this, pass](QHash<QString, QList<Worktree::Entry>> listings) {
+        pass->listings = std::move(listings);
+        afterWorktrees(pass);
+    });
+}
+
+void SessionRegistry::applyWorktrees(Pass& pass)
+{
+    for (auto it = pass.listings.constBegin(); it != pass.listings.constEnd(); ++it)
+        m_worktreeCache.insert(it.key(), it.value());
+    for (Session& session : pass.list) {
+        auto entry = m_transcripts.find(session.sessionId.toStdString());
+        if (entry == m_transcripts.end() || entry->second.toolCandidates.empty())
+            continue;
+        const QList<Worktree::Entry> worktrees = m_worktreeCache.value(session.cwd);
+        std::optional<Worktree::Entry> match;
+        if (worktrees.size() >= 2) {
+            for (const std::string& candidate : entry->second.toolCandidates) {
+                if ((match = Worktree::entriesForFolder(QString::fromStdString(candidate), worktrees)))
+                    break;
+            }
+        }
+        if (!match || match->path == worktrees.front().path) {
+            session.activeWorktree.reset();
+            continue;
+        }
+        session.activeWorktree = match->path;
+        if (match->branch)
+            session.branch = match->branch;
+    }
+}
+
+void SessionRegistry::afterWorktrees(const std::shared_ptr<Pass>& pass)
+{
+    applyWorktrees(*pass);
+
+    // Sessions added during the pass stay as they are, removed ones stay
+    // gone, and a report that came in meanwhile keeps what it said.
+    QList<Session> merged;
+    merged.reserve(m_sessions.size());
+    for (const Session& current : m_sessions) {
+        auto fresh = std::find_if(pass->list.cbegin(), pass->list.cend(),
+                                  [&](const Session& session) { return session.id == current.id; });
+        if (fresh == pass->list.cend()) {
+            merged.append(current);
+            continue;
+        }
+        Session session = current;
+        session.cwd = fresh->cwd;
+        session.pid = fresh->pid;
+        session.branch = fresh->branch;
+        session.activeWorktree = fresh->activeWorktree;
+        session.hasRunningShell = fresh->hasRunningShell;
+        if (!m_reported.contains(current.id)) {
+            session.rawStatus = fresh->rawStatus;
+            session.waitingFor = fresh->waitingFor;
+            session.sessionId = fresh->sessionId;
+            session.name = fresh->name;
+            session.firstPrompt = fresh->firstPrompt;
+        }
+        merged.append(std::move(session));
+    }
+
+    weighReports(merged, *pass);
+
+    const bool wasPolled = m_polled;
+    m_polled = true;
+    if (wasPolled && merged == m_sessions && pass->newLastMessages == m_lastMessages) {
+        pass->done.finish();
+        return;
+    }
+    const bool needsSaving = !sameSaveKeys(merged, m_sessions);
+    m_sessions = std::move(merged);
+    m_lastMessages = std::move(pass->newLastMessages);
+    if (needsSaving)
+        save();
+    announce();
+    pass->done.finish();
+}
+
+void SessionRegistry::weighReports(QList<Session>& merged, const Pass& pass)
+{
+    const QHash<QString, const Agent*> agents = agentsByKey(pass.agents, pass.live, false);
+    const double now = nowMilliseconds();
+    for (Session& session : merged) {
+        if (!m_reported.contains(session.id))
+            continue;
+        auto reportedAt = m_reportedAt.constFind(session.id);
+        if (reportedAt == m_reportedAt.constEnd())
+            continue;
+        const SessionStatus current = session.status();
+        if (current == SessionStatus::idle)
+            continue;
+        const Agent* agent = agents.value(session.id);
+        if (!agent || !agent->status || !agent->statusUpdatedAt)
+            continue;
+        const QString word = QString::fromStdString(*agent->status);
+        const SessionStatus fromFile = mapStatusWord(word);
+        if (fromFile == current)
+            continue;
+        const bool fileIsNewer = *agent->statusUpdatedAt > *reportedAt;
+        const bool reportWentStale = current == SessionStatus::running && fromFile == SessionStatus::idle &&
+                                     now - *reportedAt > staleRunningReport;
+        if (!fileIsNewer && !reportWentStale)
+            continue;
+        qCInfo(lcRegistry, "status %s für %s aus der Session-Datei (kein Hook)", qUtf8Printable(word),
+               qUtf8Printable(shortKey(session.id)));
+        session.rawStatus = word;
+        session.waitingFor =
+            fileIsNewer && fromFile == SessionStatus::waiting ? toQt(agent->waitingFor) : std::nullopt;
+        if (session.status() == SessionStatus::idle)
+            m_transcriptDue.insert(session.id);
+    }
+}
+
+}  // namespace quenmar
