@@ -358,8 +358,12 @@ void AttachManager::applyAppearance()
 
 QStringList AttachManager::terminalLines(const TerminalView& view, bool trimmed)
 {
+    return screenLines(view.visibleRows(), trimmed);
+}
+
+QStringList AttachManager::screenLines(const QStringList& rows, bool trimmed)
+{
     QStringList lines;
-    const QStringList rows = view.visibleRows();
     if (trimmed) {
         for (const QString& row : rows) {
             qsizetype end = row.size();

@@ -57,6 +57,7 @@ public:
     // The visible rows: trimmed (trailing blanks and trailing empty lines
     // gone) or compact (only the lines with something on them).
     static QStringList terminalLines(const TerminalView& view, bool trimmed);
+    static QStringList screenLines(const QStringList& rows, bool trimmed);
     // A theme colour as 16-bit sRGB components.
     static QRgba64 terminalColor(const QColor& color);
 
