@@ -44,6 +44,14 @@ read status
 exit "$status"
 )";
 
+QStringList readNulSeparated(const std::filesystem::path& path);
+
+// The argument vector a running process was started with.
+QStringList commandLine(pid_t pid)
+{
+    return readNulSeparated("/proc/" + std::to_string(pid) + "/cmdline");
+}
+
 QStringList readNulSeparated(const std::filesystem::path& path)
 {
     const std::string text = quenmar::test::readFile(path);
@@ -247,8 +255,9 @@ TEST_F(AttachManagerTest, ShellSessionRunsTheUsersShellAsLoginShell)
     manager->startAgentSession(session(u"shell-1"_qs));
     auto* view = manager->terminal(u"shell-1"_qs);
     ASSERT_NE(view, nullptr);
-    view->sendText(u"echo \"name=$0 login=$(shopt -q login_shell && echo yes)\"\r"_qs);
-    EXPECT_TRUE(shows(u"shell-1"_qs, u"name=-bash login=yes"_qs)) << view->bufferText().toStdString();
+    // The leading "-" of argv[0] is what makes bash a login shell.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return commandLine(view->processId()) == QStringList{u"-bash"_qs}; }, kWait))
+        << commandLine(view->processId()).join(u' ').toStdString();
 }
 
 TEST_F(AttachManagerTest, SecondStartOfAKeyDoesNothing)

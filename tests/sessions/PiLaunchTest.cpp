@@ -200,9 +200,11 @@ TEST_F(PiLaunchTest, WithoutPiTheSessionSaysSoAndBecomesALoginShell)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return view->bufferText().contains(u"Pi ist nicht installiert (pi im PATH oder unter ~/.local/bin)"_qs); },
         5000));
-    view->sendText(u"echo \"login=$(shopt -q login_shell && echo yes)\"\r"_qs);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->bufferText().contains(u"login=yes"_qs); }, 10000))
-        << view->bufferText().toStdString();
+    // After the message the script replaces itself by the user's shell as a login shell.
+    const std::string cmdline = "/proc/" + std::to_string(view->processId()) + "/cmdline";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quenmar::test::readFile(cmdline) == std::string("/bin/bash\0-l\0", 13); },
+                                10000))
+        << quenmar::test::readFile(cmdline);
     EXPECT_FALSE(manager.initialPrompts.contains(session.id));
     ::kill(-view->processId(), SIGKILL);
 }

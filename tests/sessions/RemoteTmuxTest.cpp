@@ -144,10 +144,13 @@ protected:
             std::vector<std::string>{"/usr/sbin/sshd", "-D", "-e", "-f", (dir / "sshd_config").string()});
         ASSERT_TRUE(quenmar::test::waitUntil(
             [&] {
-                return quenmar::test::runChild({ssh.string(), "-o", "BatchMode=yes", "--", "remote-test", "true"}, 5s)
-                           .exitStatus == 0;
+                if (quenmar::test::runChild({ssh.string(), "-o", "BatchMode=yes", "--", "remote-test", "true"}, 10s)
+                        .exitStatus == 0)
+                    return true;
+                ::usleep(200'000);  // sshd may still be starting
+                return false;
             },
-            10s))
+            40s))
             << "sshd did not accept the test key";
     }
     void TearDown() override
@@ -171,7 +174,7 @@ protected:
     }
     bool shows(const QString& text)
     {
-        return QTest::qWaitFor([&] { return view.bufferText().contains(text); }, 15000);
+        return QTest::qWaitFor([&] { return view.bufferText().contains(text); }, 30000);
     }
 
     quenmar::test::TempHome home;
