@@ -1,0 +1,39 @@
+#pragma once
+
+#include "model/Session.h"
+#include "platform/ProcessRunner.h"
+#include "sessions/LaunchCommand.h"
+
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+namespace quenmar {
+
+// Starting the Pi agent in a session, and the files of Pi's own that the
+// application reads or writes below the home folder.
+struct PiLaunch {
+    // The first folder of PATH, then ~/.local/bin, that holds an executable "pi".
+    static std::optional<QString> findPiExecutable(const ProcessEnvironment& environment, const QString& home);
+
+    // Pi's default model as "<provider>/<model>", or the model alone.
+    static std::optional<QString> readPiSettings(const QString& home);
+
+    // Writes the extension file when it differs from `text`; true when the
+    // file is current afterwards.
+    static bool installPiExtension(const std::optional<QString>& text, const QString& home);
+
+    // PATH with pi's folder in front, unless it is in there already.
+    static QString piPathVariable(const QString& piPath, const std::optional<QString>& path);
+
+    // The extension carried inside the application; read once.
+    static const std::optional<QString>& piExtensionSource();
+
+    // The command of a Pi session; adds Pi's variables to `environment`.
+    // `firstPrompt` was taken out of the manager's waiting prompts.
+    static LaunchCommand startPiSession(const Session& session, const QString& key, ProcessEnvironment& environment,
+                                        const std::optional<QString>& firstPrompt, const QString& home);
+};
+
+}  // namespace quenmar
