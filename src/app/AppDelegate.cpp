@@ -1,12 +1,14 @@
 #include "app/AppDelegate.h"
 
 #include "control/CommandLineInstaller.h"
+#include "control/StatusReporting.h"
 #include "core/CommandLineClient.h"
 #include "core/Relaunch.h"
 #include "core/InstanceLock.h"
 #include "core/Profile.h"
 #include "core/QuitMarker.h"
 #include "model/Settings.h"
+#include "sessions/ClaudeCLI.h"
 #include "platform/Localized.h"
 #include "platform/Log.h"
 #include "ui/Localization.h"
@@ -29,6 +31,7 @@ AppDelegate::~AppDelegate()
 {
     if (m_controlServer)
         m_controlServer->stop();
+    m_controlDispatcher.reportStatus = nullptr;
     delete m_mainWindow;
 }
 
@@ -45,6 +48,19 @@ void AppDelegate::startControlServer()
         return;
     }
     m_controlServer = std::move(server);
+}
+
+void AppDelegate::startSessionRegistry()
+{
+    QPointer<AppDelegate> self(this);
+    locateClaudeBinary().then(this, [self](const ClaudeCLI& cli) {
+        if (!self)
+            return;
+        const QString path = QString::fromStdString((profileDataFolder() / "sessions.json").string());
+        self->m_registry = std::make_unique<SessionRegistry>(cli, path);
+        self->m_controlDispatcher.reportStatus = statusReportsTo(*self->m_registry);
+        self->m_registry->startPolling(2, 5);
+    });
 }
 
 void AppDelegate::menuInstallCLI()
@@ -86,6 +102,7 @@ void AppDelegate::applicationDidFinishLaunching()
     // Only after the lock: a second instance must not take over the running
     // one's socket.
     startControlServer();
+    startSessionRegistry();
 
     m_mainWindow = new QMainWindow;
     m_mainWindow->setWindowTitle(QStringLiteral("Quenmar"));

@@ -2,6 +2,7 @@
 
 #include "control/ControlDispatcher.h"
 #include "control/ControlServer.h"
+#include "sessions/SessionRegistry.h"
 
 #include <QObject>
 #include <QPointer>
@@ -32,6 +33,11 @@ public:
     // status handling in here.
     ControlDispatcher& controlDispatcher() { return m_controlDispatcher; }
 
+    // Finds claude and the login environment off the main thread, then
+    // opens the session list and lets `status` reports reach it.
+    void startSessionRegistry();
+    SessionRegistry* sessionRegistry() const { return m_registry.get(); }
+
     // Links ~/.local/bin/quenmar to this executable and says how it went.
     void menuInstallCLI();
 
@@ -42,6 +48,7 @@ private:
     QPointer<QMainWindow> m_mainWindow;
     ControlDispatcher m_controlDispatcher;
     std::unique_ptr<ControlServer> m_controlServer;
+    std::unique_ptr<SessionRegistry> m_registry;
 };
 
 }  // namespace quenmar

@@ -1,9 +1,12 @@
 // Real Claude Code in a pseudo-terminal, started with the hook settings the
 // application gives it and the built `quenmar` as its hook command: every
 // event travels over the control socket and reaches the status handling
-// with the session's words and its caller.
+// with the session's words and its caller, and the session registry follows
+// the session from idle to working and back.
 #include "control/ControlDispatcher.h"
 #include "control/ControlServer.h"
+#include "control/StatusReporting.h"
+#include "sessions/SessionRegistry.h"
 #include "core/ClaudeLaunch.h"
 #include "support/ClaudeOffline.h"
 #include "support/ClaudeTerminal.h"
@@ -92,6 +95,75 @@ TEST(ClaudeHookRoad, EveryEventReachesTheStatusHandling)
         EXPECT_EQ(report.sessionId, conversation);
         EXPECT_EQ(report.caller, "claude-strasse");
     }
+}
+
+TEST(ClaudeHookRoad, TheRegistryFollowsTheSession)
+{
+    if (ClaudeOffline::executable().empty()) {
+        if (std::getenv("CI"))
+            FAIL() << "Claude Code is not installed; tools/setup installs it";
+        GTEST_SKIP() << "Claude Code is not installed; run tools/setup";
+    }
+    quenmar::test::TempHome home;
+    ClaudeOffline claude(home.root());
+    const std::string conversation = "7b1d2e3f-4a5b-4c6d-8e9f-0a1b2c3d4e5f";
+    const std::string socket = (home.root() / "quenmar.sock").string();
+
+    quenmar::ProcessEnvironment cliEnvironment;
+    for (const auto& [name, value] : claude.environment())
+        cliEnvironment.insert(QString::fromStdString(name), QString::fromStdString(value));
+    quenmar::SessionRegistry registry(quenmar::ClaudeCLI(QString::fromStdString(ClaudeOffline::executable().string()),
+                                                         cliEnvironment),
+                                      QString::fromStdString((home.root() / "sessions.json").string()));
+    quenmar::Session session;
+    session.id = QString::fromStdString(conversation);
+    session.sessionId = session.id;
+    session.cwd = QString::fromStdString(claude.projectDirectory().string());
+    registry.add(session);
+    std::vector<std::string> statuses;
+    registry.setOnChange([&](const QList<quenmar::Session>& sessions) {
+        for (const quenmar::Session& s : sessions)
+            if (s.id == session.id) {
+                const std::string now = quenmar::sessionStatusText(s.status()).toStdString();
+                if (statuses.empty() || statuses.back() != now)
+                    statuses.push_back(now);
+            }
+    });
+
+    quenmar::ControlDispatcher dispatcher;
+    dispatcher.reportStatus = quenmar::statusReportsTo(registry);
+    ControlServer server(socket, [&](const ControlRequest& request, std::int32_t pid, ControlServer::Reply reply) {
+        reply(dispatcher.answer(request, pid));
+    });
+    ASSERT_TRUE(server.start());
+
+    auto environment = claude.environment();
+    environment["QUENMAR"] = (quenmar::test::binaryFolder() / "quenmar").string();
+    environment["QUENMAR_SOCKET"] = socket;
+    environment["QUENMAR_SESSION_KEY"] = conversation;
+    std::vector<std::string> argv{ClaudeOffline::executable().string(), "--session-id", conversation};
+    for (const auto& word : quenmar::hookSettingsArgument())
+        argv.push_back(word);
+    ClaudeInTerminal terminal(argv, environment, claude.projectDirectory());
+
+    auto seen = [&](std::size_t count) {
+        return [&statuses, count] {
+            QCoreApplication::processEvents();
+            return statuses.size() >= count;
+        };
+    };
+    ASSERT_TRUE(terminal.waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return terminal.screenText().find("shortcuts") != std::string::npos;
+        },
+        30s))
+        << terminal.screenText();
+    ASSERT_TRUE(terminal.type("Hallo Welt"));
+    terminal.waitUntil([] { QCoreApplication::processEvents(); return false; }, 300ms);
+    ASSERT_TRUE(terminal.type("\r"));
+    ASSERT_TRUE(terminal.waitUntil(seen(3), 20s)) << terminal.screenText();
+    EXPECT_EQ(statuses, (std::vector<std::string>{"idle", "running", "idle"}));
 }
 
 }  // namespace
