@@ -1,5 +1,7 @@
 #include "core/Relaunch.h"
 
+#include "core/SpawnAttributes.h"
+
 #include "core/Profile.h"
 
 #include <fcntl.h>
@@ -41,16 +43,9 @@ std::optional<int> spawnDetached(const std::vector<std::string>& argv)
 {
     if (argv.empty())
         return std::nullopt;
-    posix_spawnattr_t attributes;
+    const SpawnAttributes attributes(POSIX_SPAWN_SETSID);
     posix_spawn_file_actions_t actions;
-    posix_spawnattr_init(&attributes);
     posix_spawn_file_actions_init(&actions);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
 
     std::vector<char*> args;
@@ -58,9 +53,8 @@ std::optional<int> spawnDetached(const std::vector<std::string>& argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     pid_t pid = 0;
-    const int error = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
+    const int error = posix_spawn(&pid, args[0], &actions, attributes.get(), args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
     if (error != 0)
         return std::nullopt;
     return pid;

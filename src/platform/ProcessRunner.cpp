@@ -1,5 +1,7 @@
 #include "platform/ProcessRunner.h"
 
+#include "core/SpawnAttributes.h"
+
 #include "platform/Log.h"
 
 #include <QPromise>
@@ -165,16 +167,7 @@ public:
         if (m_request.workingFolder)
             posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
 
-        // The child starts with every signal at its default and none blocked,
-        // whatever the application ignores or masks.
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t all, none;
-        sigfillset(&all);
-        sigemptyset(&none);
-        posix_spawnattr_setsigdefault(&attributes, &all);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        const SpawnAttributes attributes;
 
         std::vector<QByteArray> argumentBytes{m_request.executable.toLocal8Bit()};
         for (const QString& argument : m_request.arguments)
@@ -194,10 +187,9 @@ public:
             envp.push_back(nullptr);
         }
 
-        const int spawnError = ::posix_spawn(&m_pid, argv[0], &actions, &attributes, argv.data(),
+        const int spawnError = ::posix_spawn(&m_pid, argv[0], &actions, attributes.get(), argv.data(),
                                              m_request.environment ? envp.data() : environ);
         posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
         if (spawnError != 0)
             return launchFailure(m_request.executable, spawnError);
 

@@ -1,5 +1,7 @@
 #include "sessions/HookRunner.h"
 
+#include "core/SpawnAttributes.h"
+
 #include "core/GitBranch.h"
 #include "platform/Log.h"
 
@@ -54,18 +56,10 @@ int spawnDetached(const QString& script, const QStringList& arguments, const Pro
     const QByteArray folderBytes = folder ? QFile::encodeName(*folder) : QByteArray();
     if (folder)
         posix_spawn_file_actions_addchdir_np(&actions, folderBytes.constData());
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    const SpawnAttributes attributes;
     pid_t pid = -1;
-    const int error = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    const int error = ::posix_spawn(&pid, argv[0], &actions, attributes.get(), argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
     if (error != 0)
         return error;
     // Nobody looks at the script's end, but it must not stay a zombie.
