@@ -1,8 +1,20 @@
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+
+// In a test body: fails in CI when tools/setup did not install Claude Code,
+// and skips elsewhere.
+#define QUENMAR_REQUIRE_CLAUDE()                                                      \
+    do {                                                                              \
+        if (::quenmar::test::ClaudeOffline::executable().empty()) {                   \
+            if (std::getenv("CI"))                                                    \
+                FAIL() << "Claude Code is not installed; tools/setup installs it";   \
+            GTEST_SKIP() << "Claude Code is not installed; run tools/setup";          \
+        }                                                                             \
+    } while (false)
 
 namespace quenmar::test {
 

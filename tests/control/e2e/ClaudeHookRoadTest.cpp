@@ -36,11 +36,7 @@ struct Report {
 
 TEST(ClaudeHookRoad, EveryEventReachesTheStatusHandling)
 {
-    if (ClaudeOffline::executable().empty()) {
-        if (std::getenv("CI"))
-            FAIL() << "Claude Code is not installed; tools/setup installs it";
-        GTEST_SKIP() << "Claude Code is not installed; run tools/setup";
-    }
+    QUENMAR_REQUIRE_CLAUDE();
     quenmar::test::TempHome home;
     ClaudeOffline claude(home.root());
     const std::string conversation = "3e9a1c47-2b6d-4f80-9a1e-5c7d2b4f6e81";
@@ -99,11 +95,7 @@ TEST(ClaudeHookRoad, EveryEventReachesTheStatusHandling)
 
 TEST(ClaudeHookRoad, TheRegistryFollowsTheSession)
 {
-    if (ClaudeOffline::executable().empty()) {
-        if (std::getenv("CI"))
-            FAIL() << "Claude Code is not installed; tools/setup installs it";
-        GTEST_SKIP() << "Claude Code is not installed; run tools/setup";
-    }
+    QUENMAR_REQUIRE_CLAUDE();
     quenmar::test::TempHome home;
     ClaudeOffline claude(home.root());
     const std::string conversation = "7b1d2e3f-4a5b-4c6d-8e9f-0a1b2c3d4e5f";

@@ -50,11 +50,7 @@ std::vector<HookLine> readHookLog(const std::filesystem::path& path)
 
 TEST(ClaudeEndToEnd, EveryHookEventMapsToItsStatusRequest)
 {
-    if (ClaudeOffline::executable().empty()) {
-        if (std::getenv("CI"))
-            FAIL() << "Claude Code is not installed; tools/setup installs it";
-        GTEST_SKIP() << "Claude Code is not installed; run tools/setup";
-    }
+    QUENMAR_REQUIRE_CLAUDE();
     quenmar::test::TempHome home;
     ClaudeOffline claude(home.root());
     const auto log = home.root() / "hooks.log";
