@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QSignalSpy>
 #include <QTest>
@@ -141,6 +142,9 @@ TEST_F(NotificationsTest, LauncherBadgeSignalsTheCount)
     BadgeReceiver receiver;
     ASSERT_TRUE(server.connect(QString(), QString(), "com.canonical.Unity.LauncherEntry", "Update", &receiver,
                                SLOT(onUpdate(QString, QVariantMap))));
+    // A blocking call on the same connection: the bus has the match rule
+    // before the first signal goes out.
+    ASSERT_TRUE(server.interface()->isServiceRegistered("org.freedesktop.DBus").value());
     quenmar::LauncherBadge badge(client);
     badge.setCount(3);
     badge.setCount(0);

@@ -133,7 +133,8 @@ TEST(ClaudeHookRoad, TheRegistryFollowsTheSession)
     environment["QUENMAR"] = (quenmar::test::binaryFolder() / "quenmar").string();
     environment["QUENMAR_SOCKET"] = socket;
     environment["QUENMAR_SESSION_KEY"] = conversation;
-    std::vector<std::string> argv{ClaudeOffline::executable().string(), "--session-id", conversation};
+    std::vector<std::string> argv{ClaudeOffline::executable().string(), "--session-id", conversation,
+                                  "--permission-mode", "default"};
     for (const auto& word : quenmar::hookSettingsArgument())
         argv.push_back(word);
     ClaudeInTerminal terminal(argv, environment, claude.projectDirectory());
