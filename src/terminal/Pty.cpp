@@ -4,12 +4,20 @@
 
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
-#include <thread>
+#include <deque>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -23,8 +31,28 @@ namespace quenmar {
 namespace {
 
 constexpr qsizetype kReadChunk = 64 * 1024;
-// Bytes read per wake-up before the event loop gets a turn to paint.
+// Bytes handed on per wake-up before the event loop gets a turn to paint.
 constexpr qsizetype kReadBudget = 1024 * 1024;
+// The reader stops reading while this much waits to be handed on, so a
+// program that writes faster than the terminal shows is held back by the
+// terminal, as it would be without the thread.
+constexpr std::size_t kInboxLimit = 1024 * 1024;
+// Reads that arrive while earlier ones still wait are joined up to this size.
+constexpr std::size_t kChunkLimit = 256 * 1024;
+
+void signalEvent(int fd)
+{
+    const std::uint64_t one = 1;
+    while (::write(fd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+void clearEvent(int fd)
+{
+    std::uint64_t count = 0;
+    while (::read(fd, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+}
 
 std::string errnoText(int error)
 {
@@ -81,6 +109,26 @@ void writeAll(int fd, const char* text)
 }
 
 }  // namespace
+
+// What the reader thread has read and the owner not yet taken.
+struct Pty::Inbox {
+    std::mutex mutex;
+    std::condition_variable roomFreed;
+    std::deque<std::string> chunks;
+    std::size_t queued = 0;
+    bool stop = false;
+    bool ended = false;  // every process let go of the terminal
+    int wakeFd = -1;     // reader to owner: chunks are waiting
+    int stopFd = -1;     // owner to reader: leave now
+
+    ~Inbox()
+    {
+        if (wakeFd >= 0)
+            close(wakeFd);
+        if (stopFd >= 0)
+            close(stopFd);
+    }
+};
 
 Pty::Pty(QObject* parent) : QObject(parent) {}
 
@@ -183,13 +231,132 @@ Result<void> Pty::start(const PtyLaunch& launch, int rows, int columns)
     m_pidfd = pidfd;
     m_pid = pid;
     m_readNotifier = new QSocketNotifier(master, QSocketNotifier::Read, this);
+    m_readNotifier->setEnabled(false);
     connect(m_readNotifier, &QSocketNotifier::activated, this, [this] { readAvailable(kReadBudget); });
     m_writeNotifier = new QSocketNotifier(master, QSocketNotifier::Write, this);
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] { flushWrites(); });
     m_exitNotifier = new QSocketNotifier(pidfd, QSocketNotifier::Read, this);
     connect(m_exitNotifier, &QSocketNotifier::activated, this, [this] { childEnded(); });
+    startReader();
     return {};
+}
+
+void Pty::startReader()
+{
+    if (m_master < 0 || m_reader.joinable())
+        return;
+    if (!m_inbox) {
+        auto inbox = std::make_unique<Inbox>();
+        inbox->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        inbox->stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (inbox->wakeFd >= 0 && inbox->stopFd >= 0) {
+            m_inbox = std::move(inbox);
+            m_inboxNotifier = new QSocketNotifier(m_inbox->wakeFd, QSocketNotifier::Read, this);
+            connect(m_inboxNotifier, &QSocketNotifier::activated, this, [this] { deliverInbox(kReadBudget); });
+        }
+    }
+    try {
+        if (!m_inbox)
+            throw std::system_error(std::make_error_code(std::errc::too_many_files_open));
+        m_reader = std::thread([inbox = m_inbox.get(), master = m_master] {
+            std::vector<char> buffer(kReadChunk);
+            pollfd fds[2] = {{master, POLLIN, 0}, {inbox->stopFd, POLLIN, 0}};
+            for (;;) {
+                {
+                    std::unique_lock lock(inbox->mutex);
+                    inbox->roomFreed.wait(lock, [&] { return inbox->stop || inbox->queued < kInboxLimit; });
+                    if (inbox->stop)
+                        return;
+                }
+                if (::poll(fds, 2, -1) < 0 && errno == EINTR)
+                    continue;
+                if (fds[1].revents != 0)
+                    return;
+                const ssize_t n = ::read(master, buffer.data(), buffer.size());
+                if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                    continue;
+                bool wake = false;
+                {
+                    std::lock_guard lock(inbox->mutex);
+                    wake = inbox->chunks.empty();
+                    if (n > 0) {
+                        const auto size = static_cast<std::size_t>(n);
+                        if (!wake && inbox->chunks.back().size() + size <= kChunkLimit)
+                            inbox->chunks.back().append(buffer.data(), size);
+                        else
+                            inbox->chunks.emplace_back(buffer.data(), size);
+                        inbox->queued += size;
+                    } else {
+                        // EIO: every process let go of the terminal.
+                        inbox->ended = true;
+                        wake = true;
+                    }
+                }
+                if (wake)
+                    signalEvent(inbox->wakeFd);
+                if (n <= 0)
+                    return;
+            }
+        });
+    } catch (const std::system_error&) {
+        // Without a thread the terminal is read from the event loop.
+        m_readNotifier->setEnabled(true);
+    }
+}
+
+void Pty::stopReader()
+{
+    if (!m_reader.joinable())
+        return;
+    {
+        std::lock_guard lock(m_inbox->mutex);
+        m_inbox->stop = true;
+    }
+    m_inbox->roomFreed.notify_all();
+    signalEvent(m_inbox->stopFd);
+    m_reader.join();
+    clearEvent(m_inbox->stopFd);
+    std::lock_guard lock(m_inbox->mutex);
+    m_inbox->stop = false;
+}
+
+void Pty::deliverInbox(qsizetype budget)
+{
+    if (!m_inbox || m_master < 0)
+        return;
+    clearEvent(m_inbox->wakeFd);
+    qsizetype total = 0;
+    while (total < budget) {
+        std::string chunk;
+        {
+            std::lock_guard lock(m_inbox->mutex);
+            if (m_inbox->chunks.empty())
+                break;
+            chunk = std::move(m_inbox->chunks.front());
+            m_inbox->chunks.pop_front();
+            m_inbox->queued -= chunk.size();
+        }
+        m_inbox->roomFreed.notify_one();
+        total += static_cast<qsizetype>(chunk.size());
+        if (onData)
+            onData(chunk);
+        // The callback may have closed us.
+        if (m_master < 0)
+            return;
+    }
+    bool more = false;
+    bool ended = false;
+    {
+        std::lock_guard lock(m_inbox->mutex);
+        more = !m_inbox->chunks.empty();
+        ended = m_inbox->ended && !more;
+    }
+    if (ended)
+        closeMaster();
+    else if (more)
+        // The rest after the event loop had its turn.
+        signalEvent(m_inbox->wakeFd);
 }
 
 void Pty::readAvailable(qsizetype budget)
@@ -278,8 +445,13 @@ void Pty::childEnded()
     m_exitNotifier->setEnabled(false);
     close(m_pidfd);
     m_pidfd = -1;
-    // What the child wrote before it ended is already in the terminal.
+    // What the child wrote before it ended is already in the terminal: first
+    // what the reader holds, then what it has not read yet.
+    stopReader();
+    deliverInbox(std::numeric_limits<qsizetype>::max());
     readAvailable(16 * kReadBudget);
+    // Programs the child left behind may still write.
+    startReader();
     std::optional<int> result;
     if (WIFEXITED(status))
         result = WEXITSTATUS(status);
@@ -293,6 +465,13 @@ void Pty::closeMaster()
 {
     if (m_master < 0)
         return;
+    stopReader();
+    if (m_inboxNotifier)
+        m_inboxNotifier->setEnabled(false);
+    if (m_inbox) {
+        m_inbox->chunks.clear();
+        m_inbox->queued = 0;
+    }
     if (m_readNotifier)
         m_readNotifier->setEnabled(false);
     if (m_writeNotifier)

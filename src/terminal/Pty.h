@@ -8,8 +8,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include <sys/types.h>
 
@@ -28,8 +30,9 @@ struct PtyLaunch {
 };
 
 // One child process in its own pseudo-terminal and session, so its process
-// group can be signalled as a whole. Output and the end of the child are
-// reported on the thread that owns the object.
+// group can be signalled as a whole. A thread of its own reads the terminal,
+// so reading overlaps the caller's work on earlier output; output and the
+// end of the child are reported on the thread that owns the object.
 class Pty : public QObject {
     Q_OBJECT
 public:
@@ -54,7 +57,12 @@ public:
     std::function<void(std::optional<int>)> onFinished;
 
 private:
+    struct Inbox;
+
     void readAvailable(qsizetype budget);
+    void startReader();
+    void stopReader();
+    void deliverInbox(qsizetype budget);
     void flushWrites();
     void childEnded();
     void closeMaster();
@@ -67,6 +75,9 @@ private:
     QSocketNotifier* m_readNotifier = nullptr;
     QSocketNotifier* m_writeNotifier = nullptr;
     QSocketNotifier* m_exitNotifier = nullptr;
+    QSocketNotifier* m_inboxNotifier = nullptr;
+    std::unique_ptr<Inbox> m_inbox;
+    std::thread m_reader;
 };
 
 }  // namespace quenmar
