@@ -111,6 +111,8 @@ int main(int argc, char** argv)
     const double v = median(view);
     const double t = median(pane);
     std::printf("50 MB cat, %dx%d, median of %d runs\n", columns, rows, kRuns);
+    for (int run = 0; run < kRuns; ++run)
+        std::printf("  run %d: view %.3f s, tmux %.3f s\n", run + 1, view[run], pane[run]);
     std::printf("TerminalView: %.3f s (%.1f MB/s)\n", v, 50 / v);
     std::printf("tmux pane:    %.3f s (%.1f MB/s)\n", t, 50 / t);
     std::printf("ratio tmux/TerminalView: %.2f (above 1: the view is faster)\n", t / v);
