@@ -39,6 +39,8 @@ constexpr qsizetype kReadBudget = 1024 * 1024;
 constexpr std::size_t kInboxLimit = 1024 * 1024;
 // Reads that arrive while earlier ones still wait are joined up to this size.
 constexpr std::size_t kChunkLimit = 256 * 1024;
+// Full-size chunks kept for reuse while output streams in.
+constexpr std::size_t kSpareChunks = 2;
 
 void signalEvent(int fd)
 {
@@ -115,6 +117,10 @@ struct Pty::Inbox {
     std::mutex mutex;
     std::condition_variable roomFreed;
     std::deque<std::string> chunks;
+    // Chunks already handed on, kept for the reader to fill again: a fresh
+    // large string per chunk costs the allocator a map and unmap each time
+    // across the two threads.
+    std::vector<std::string> spare;
     std::size_t queued = 0;
     bool stop = false;
     bool ended = false;  // every process let go of the terminal
@@ -282,10 +288,17 @@ void Pty::startReader()
                     wake = inbox->chunks.empty();
                     if (n > 0) {
                         const auto size = static_cast<std::size_t>(n);
-                        if (!wake && inbox->chunks.back().size() + size <= kChunkLimit)
+                        if (!wake && inbox->chunks.back().size() + size <= kChunkLimit) {
                             inbox->chunks.back().append(buffer.data(), size);
-                        else
-                            inbox->chunks.emplace_back(buffer.data(), size);
+                        } else if (!inbox->spare.empty()) {
+                            inbox->chunks.push_back(std::move(inbox->spare.back()));
+                            inbox->spare.pop_back();
+                            inbox->chunks.back().assign(buffer.data(), size);
+                        } else {
+                            inbox->chunks.emplace_back();
+                            inbox->chunks.back().reserve(wake ? size : kChunkLimit);
+                            inbox->chunks.back().append(buffer.data(), size);
+                        }
                         inbox->queued += size;
                     } else {
                         // EIO: every process let go of the terminal.
@@ -344,6 +357,11 @@ void Pty::deliverInbox(qsizetype budget)
         // The callback may have closed us.
         if (m_master < 0)
             return;
+        if (chunk.capacity() >= kChunkLimit) {
+            std::lock_guard lock(m_inbox->mutex);
+            if (m_inbox->spare.size() < kSpareChunks)
+                m_inbox->spare.push_back(std::move(chunk));
+        }
     }
     bool more = false;
     bool ended = false;

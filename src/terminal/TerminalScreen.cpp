@@ -236,8 +236,18 @@ void TerminalScreen::putGlyph(const std::uint32_t* chars, int width, int r, int 
     if (r < 0 || r >= m_rows || c < 0 || c >= m_columns)
         return;
     Row& cells = row(r);
-    width = std::clamp(width, 1, m_columns - c);
     Cell& cell = cells[static_cast<std::size_t>(c)];
+    // Nearly every glyph is one narrow character over a narrow cell without
+    // marks: write it in place and skip the wide and combining cases.
+    if (width == 1 && cell.width == 1 && cell.chars[1] == 0 && chars[0] != 0 && chars[1] == 0) {
+        cell.chars[0] = chars[0];
+        cell.protectedCell = protectedCell;
+        cell.pen = m_pen;
+        if (r < m_damage.firstRow || r > m_damage.lastRow)
+            damageRows(r, r);
+        return;
+    }
+    width = std::clamp(width, 1, m_columns - c);
     if (cell.width != 1)
         clearHalfOfWide(cells, c);
     if (width == 2 && cells[static_cast<std::size_t>(c) + 1].width != 1)
