@@ -2,6 +2,8 @@
 
 #include <QChar>
 
+#include <cstring>
+
 namespace quenmar {
 
 namespace {
@@ -26,7 +28,7 @@ char* writeUtf8(char* out, char32_t c)
     return out;
 }
 
-char32_t nextUtf8(const std::string& text, std::size_t& i)
+char32_t nextUtf8(const char* text, std::size_t size, std::size_t& i)
 {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byte(i);
@@ -37,7 +39,7 @@ char32_t nextUtf8(const std::string& text, std::size_t& i)
     int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
     char32_t c = lead & (0x3F >> extra);
     ++i;
-    for (; extra > 0 && i < text.size(); --extra, ++i)
+    for (; extra > 0 && i < size; --extra, ++i)
         c = (c << 6) | (byte(i) & 0x3F);
     return c;
 }
@@ -63,8 +65,7 @@ bool joinsPrevious(char32_t c)
 CompactLine::CompactLine(const std::vector<Cell>& cells)
 {
     // Every line that scrolls away comes through here: one pass into scratch
-    // space that is kept between lines, then one allocation of the exact size
-    // for the text and one for the runs.
+    // space that is kept between lines, then one allocation of the exact size.
     int end = static_cast<int>(cells.size());
     while (end > 0 && cells[end - 1].isEmpty() && cells[end - 1].pen == Pen{})
         --end;
@@ -92,20 +93,35 @@ CompactLine::CompactLine(const std::vector<Cell>& cells)
             out = writeUtf8(out, c);
         }
     }
-    m_text.assign(text.data(), out);
-    m_runs.assign(runs.begin(), runs.end());
+    const std::size_t runBytes = runs.size() * sizeof(Run);
+    m_textSize = static_cast<std::uint32_t>(out - text.data());
+    m_runCount = static_cast<std::uint16_t>(runs.size());
     m_columns = static_cast<std::uint16_t>(end);
+    if (runBytes + m_textSize == 0)
+        return;
+    m_data.reset(new char[runBytes + m_textSize]);
+    std::memcpy(m_data.get(), runs.data(), runBytes);
+    std::memcpy(m_data.get() + runBytes, text.data(), m_textSize);
+}
+
+CompactLine::Run CompactLine::run(std::size_t i) const
+{
+    Run r;
+    std::memcpy(&r, m_data.get() + i * sizeof(Run), sizeof(Run));
+    return r;
 }
 
 std::vector<Cell> CompactLine::cells(int columns) const
 {
     std::vector<Cell> out(static_cast<std::size_t>(std::max(columns, 0)));
-    std::size_t run = 0;
+    const char* chars = text();
+    std::size_t runIndex = 0;
+    Pen pen = m_runCount > 0 ? run(0).pen : Pen{};
     int col = -1;
     int charsInCell = 0;
     std::size_t i = 0;
-    while (i < m_text.size()) {
-        const char32_t c = nextUtf8(m_text, i);
+    while (i < m_textSize) {
+        const char32_t c = nextUtf8(chars, m_textSize, i);
         if (col >= 0 && joinsPrevious(c)) {
             if (charsInCell < Cell::maxChars - 1)
                 out[col].chars[charsInCell++] = c;
@@ -114,10 +130,10 @@ std::vector<Cell> CompactLine::cells(int columns) const
         col = col < 0 ? 0 : col + std::max<int>(out[col].width, 1);
         if (col >= columns)
             break;
-        while (run + 1 < m_runs.size() && m_runs[run + 1].start <= col)
-            ++run;
+        while (runIndex + 1 < m_runCount && run(runIndex + 1).start <= col)
+            pen = run(++runIndex).pen;
         Cell& cell = out[col];
-        cell.pen = m_runs.empty() ? Pen{} : m_runs[run].pen;
+        cell.pen = pen;
         cell.width = cell.pen.has(Pen::wide) ? 2 : 1;
         charsInCell = 0;
         cell.chars[charsInCell++] = c;
@@ -131,7 +147,7 @@ std::vector<Cell> CompactLine::cells(int columns) const
 
 std::size_t CompactLine::memoryUsed() const
 {
-    return sizeof(*this) + m_text.capacity() + m_runs.capacity() * sizeof(Run);
+    return sizeof(*this) + m_runCount * sizeof(Run) + m_textSize;
 }
 
 }  // namespace quenmar

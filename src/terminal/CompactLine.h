@@ -3,7 +3,9 @@
 #include "terminal/TerminalCell.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace quenmar {
@@ -26,8 +28,15 @@ private:
         std::uint16_t start;
         Pen pen;
     };
-    std::string m_text;
-    std::vector<Run> m_runs;
+    static_assert(std::is_trivially_copyable_v<Run>);
+    Run run(std::size_t i) const;
+    const char* text() const { return m_data.get() + m_runCount * sizeof(Run); }
+
+    // The runs and then the text in one block: a line that scrolls away costs
+    // one allocation, and one free when it is dropped.
+    std::unique_ptr<char[]> m_data;
+    std::uint32_t m_textSize = 0;
+    std::uint16_t m_runCount = 0;
     std::uint16_t m_columns = 0;
 };
 
