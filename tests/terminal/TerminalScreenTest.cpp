@@ -216,6 +216,7 @@ TEST(TerminalScreen, EditsInsideTheScreen)
         {"writing over the right half of a wide character removes it", 1, 5, "\xe6\x97\xa5x\x1b[1;2Hy",
          {u" yx"_qs}, 0},
         {"writing over the left half of a wide character removes it", 1, 5, "\xe6\x97\xa5x\x1b[1;1Hy", {u"y x"_qs}, 0},
+        {"a plain character over one with a mark drops the mark", 1, 5, "e\xcc\x81x\x1b[1;1Hy", {u"yx"_qs}, 0},
         {"lines over the top of a full screen go to the scrollback", 2, 10, "a\r\nb\r\nc\r\nd", {u"c"_qs, u"d"_qs}, 2},
     };
     for (const Case& c : cases) {
