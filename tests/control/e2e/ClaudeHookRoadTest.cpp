@@ -34,55 +34,82 @@ struct Report {
     std::optional<std::string> caller;
 };
 
-TEST(ClaudeHookRoad, EveryEventReachesTheStatusHandling)
+// A control server answering through `dispatcher`, and real Claude Code whose
+// hooks call the built `quenmar` with that server's socket.
+class ClaudeHookRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<ControlServer>(
+            socket, [this](const ControlRequest& request, std::int32_t pid, ControlServer::Reply reply) {
+                reply(dispatcher.answer(request, pid));
+            });
+        ASSERT_TRUE(server->start());
+    }
+
+    std::unique_ptr<ClaudeInTerminal> startClaude(const std::string& conversation, const std::string& sessionKey)
+    {
+        auto environment = claude.environment();
+        environment["QUENMAR"] = (quenmar::test::binaryFolder() / "quenmar").string();
+        environment["QUENMAR_SOCKET"] = socket;
+        environment["QUENMAR_SESSION_KEY"] = sessionKey;
+        std::vector<std::string> argv{ClaudeOffline::executable().string(), "--session-id", conversation,
+                                      "--permission-mode", "default"};
+        for (const auto& word : quenmar::hookSettingsArgument())
+            argv.push_back(word);
+        return std::make_unique<ClaudeInTerminal>(argv, environment, claude.projectDirectory());
+    }
+
+    // Waits for the input prompt and sends one prompt. The server's handler
+    // runs on this thread, between the terminal's reads.
+    ::testing::AssertionResult sendPrompt(ClaudeInTerminal& terminal)
+    {
+        const bool ready = terminal.waitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return terminal.screenText().find("shortcuts") != std::string::npos;
+            },
+            30s);
+        if (!ready)
+            return ::testing::AssertionFailure() << terminal.screenText();
+        if (!terminal.type("Hallo Welt"))
+            return ::testing::AssertionFailure() << "the prompt could not be typed";
+        terminal.waitUntil([] { QCoreApplication::processEvents(); return false; }, 300ms);
+        if (!terminal.type("\r"))
+            return ::testing::AssertionFailure() << "Return could not be typed";
+        return ::testing::AssertionSuccess();
+    }
+
+    static std::function<bool()> processedUntil(std::function<bool()> condition)
+    {
+        return [condition] {
+            QCoreApplication::processEvents();
+            return condition();
+        };
+    }
+
+    quenmar::test::TempHome home;
+    ClaudeOffline claude{home.root()};
+    const std::string socket = (home.root() / "quenmar.sock").string();
+    quenmar::ControlDispatcher dispatcher;
+    std::unique_ptr<ControlServer> server;
+};
+
+TEST_F(ClaudeHookRoad, EveryEventReachesTheStatusHandling)
 {
     QUENMAR_REQUIRE_CLAUDE();
-    quenmar::test::TempHome home;
-    ClaudeOffline claude(home.root());
     const std::string conversation = "3e9a1c47-2b6d-4f80-9a1e-5c7d2b4f6e81";
-    const std::string socket = (home.root() / "quenmar.sock").string();
-
     std::vector<Report> reports;
-    quenmar::ControlDispatcher dispatcher;
     dispatcher.reportStatus = [&](const ControlCommand::Status& status, const ControlRequest& request,
                                   std::int32_t) -> quenmar::ControlResult<void> {
         reports.push_back({status.state, status.sessionId, request.caller});
         return {};
     };
-    ControlServer server(socket, [&](const ControlRequest& request, std::int32_t pid, ControlServer::Reply reply) {
-        reply(dispatcher.answer(request, pid));
-    });
-    ASSERT_TRUE(server.start());
-
-    auto environment = claude.environment();
-    environment["QUENMAR"] = (quenmar::test::binaryFolder() / "quenmar").string();
-    environment["QUENMAR_SOCKET"] = socket;
-    environment["QUENMAR_SESSION_KEY"] = "claude-strasse";
-    std::vector<std::string> argv{ClaudeOffline::executable().string(), "--session-id", conversation,
-                                  "--permission-mode", "default"};
-    for (const auto& word : quenmar::hookSettingsArgument())
-        argv.push_back(word);
-    ClaudeInTerminal terminal(argv, environment, claude.projectDirectory());
-
-    // The server's handler runs on this thread, between the terminal's reads.
-    auto reported = [&](std::size_t count) {
-        return [&reports, count] {
-            QCoreApplication::processEvents();
-            return reports.size() >= count;
-        };
-    };
-    ASSERT_TRUE(terminal.waitUntil(reported(1), 30s)) << terminal.screenText();
-    ASSERT_TRUE(terminal.waitUntil(
-        [&] {
-            QCoreApplication::processEvents();
-            return terminal.screenText().find("shortcuts") != std::string::npos;
-        },
-        20s))
-        << terminal.screenText();
-    ASSERT_TRUE(terminal.type("Hallo Welt"));
-    terminal.waitUntil([] { QCoreApplication::processEvents(); return false; }, 300ms);
-    ASSERT_TRUE(terminal.type("\r"));
-    ASSERT_TRUE(terminal.waitUntil(reported(3), 20s)) << terminal.screenText();
+    auto terminal = startClaude(conversation, "claude-strasse");
+    ASSERT_TRUE(terminal->waitUntil(processedUntil([&] { return !reports.empty(); }), 30s)) << terminal->screenText();
+    ASSERT_TRUE(sendPrompt(*terminal));
+    ASSERT_TRUE(terminal->waitUntil(processedUntil([&] { return reports.size() >= 3; }), 20s))
+        << terminal->screenText();
 
     ASSERT_EQ(reports.size(), 3u);
     const std::vector<std::string> states{reports[0].state, reports[1].state, reports[2].state};
@@ -93,14 +120,10 @@ TEST(ClaudeHookRoad, EveryEventReachesTheStatusHandling)
     }
 }
 
-TEST(ClaudeHookRoad, TheRegistryFollowsTheSession)
+TEST_F(ClaudeHookRoad, TheRegistryFollowsTheSession)
 {
     QUENMAR_REQUIRE_CLAUDE();
-    quenmar::test::TempHome home;
-    ClaudeOffline claude(home.root());
     const std::string conversation = "7b1d2e3f-4a5b-4c6d-8e9f-0a1b2c3d4e5f";
-    const std::string socket = (home.root() / "quenmar.sock").string();
-
     quenmar::ProcessEnvironment cliEnvironment;
     for (const auto& [name, value] : claude.environment())
         cliEnvironment.insert(QString::fromStdString(name), QString::fromStdString(value));
@@ -121,42 +144,14 @@ TEST(ClaudeHookRoad, TheRegistryFollowsTheSession)
                     statuses.push_back(now);
             }
     });
-
-    quenmar::ControlDispatcher dispatcher;
     dispatcher.reportStatus = quenmar::statusReportsTo(registry);
-    ControlServer server(socket, [&](const ControlRequest& request, std::int32_t pid, ControlServer::Reply reply) {
-        reply(dispatcher.answer(request, pid));
-    });
-    ASSERT_TRUE(server.start());
 
-    auto environment = claude.environment();
-    environment["QUENMAR"] = (quenmar::test::binaryFolder() / "quenmar").string();
-    environment["QUENMAR_SOCKET"] = socket;
-    environment["QUENMAR_SESSION_KEY"] = conversation;
-    std::vector<std::string> argv{ClaudeOffline::executable().string(), "--session-id", conversation,
-                                  "--permission-mode", "default"};
-    for (const auto& word : quenmar::hookSettingsArgument())
-        argv.push_back(word);
-    ClaudeInTerminal terminal(argv, environment, claude.projectDirectory());
-
-    auto seen = [&](std::size_t count) {
-        return [&statuses, count] {
-            QCoreApplication::processEvents();
-            return statuses.size() >= count;
-        };
-    };
-    ASSERT_TRUE(terminal.waitUntil(
-        [&] {
-            QCoreApplication::processEvents();
-            return terminal.screenText().find("shortcuts") != std::string::npos;
-        },
-        30s))
-        << terminal.screenText();
-    ASSERT_TRUE(terminal.type("Hallo Welt"));
-    terminal.waitUntil([] { QCoreApplication::processEvents(); return false; }, 300ms);
-    ASSERT_TRUE(terminal.type("\r"));
-    ASSERT_TRUE(terminal.waitUntil(seen(3), 20s)) << terminal.screenText();
+    auto terminal = startClaude(conversation, conversation);
+    ASSERT_TRUE(sendPrompt(*terminal));
+    ASSERT_TRUE(terminal->waitUntil(processedUntil([&] { return statuses.size() >= 3; }), 20s))
+        << terminal->screenText();
     EXPECT_EQ(statuses, (std::vector<std::string>{"idle", "running", "idle"}));
+    dispatcher.reportStatus = nullptr;
 }
 
 }  // namespace
