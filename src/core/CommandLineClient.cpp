@@ -192,18 +192,9 @@ void launchApplication()
     const std::string executable = ownExecutable();
     if (executable.empty())
         return;
-    // A shell hands the application off and ends, so the application is not
-    // our child. Its output goes to the null device: a client run inside
-    // `$(…)` would otherwise wait for the application to quit.
-    std::vector<std::string> argv{"/bin/sh", "-c", R"(exec >/dev/null 2>&1; "$@" &)", "quenmar-open"};
-    for (auto& word : launchCommand(executable, launchProfileName()))
-        argv.push_back(std::move(word));
-    const auto starter = spawnDetached(argv);
-    if (!starter)
-        return;
-    int status = 0;
-    while (::waitpid(*starter, &status, 0) < 0 && errno == EINTR) {
-    }
+    // Quiet: a client run inside `$(…)` would otherwise wait for the
+    // application to quit.
+    handOff(launchCommand(executable, launchProfileName()), true);
 }
 
 int runHookCommand(std::span<const std::string> words)

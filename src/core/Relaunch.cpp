@@ -71,10 +71,15 @@ void openTemporaryInstance(const std::string& executable)
 {
     if (executable.empty())
         return;
-    // The shell starts the instance in the background and ends at once, so
-    // the new instance is not our child and we reap only the shell.
-    const auto shell = spawnDetached({"/bin/sh", "-c", R"("$@" &)", "quenmar-open", executable, "--profile",
-                                      std::string(Profile::temporaryName)});
+    handOff({executable, "--profile", std::string(Profile::temporaryName)}, false);
+}
+
+void handOff(const std::vector<std::string>& command, bool quiet)
+{
+    std::vector<std::string> argv{"/bin/sh", "-c", quiet ? R"(exec >/dev/null 2>&1; "$@" &)" : R"("$@" &)",
+                                  "quenmar-open"};
+    argv.insert(argv.end(), command.begin(), command.end());
+    const auto shell = spawnDetached(argv);
     if (!shell)
         return;
     int status = 0;

@@ -28,4 +28,9 @@ void openTemporaryInstance(const std::string& executable = ownExecutable());
 // the child's pid, or nothing when it could not be started.
 std::optional<int> spawnDetached(const std::vector<std::string>& argv);
 
+// Starts `command` through a shell that backgrounds it and ends at once, so
+// the started program is not our child; only the shell is reaped. With
+// `quiet`, the program's output goes to the null device.
+void handOff(const std::vector<std::string>& command, bool quiet);
+
 }  // namespace quenmar

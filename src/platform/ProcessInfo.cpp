@@ -60,18 +60,6 @@ std::optional<Number> parseNumber(QByteArrayView text)
     return value;
 }
 
-std::optional<long long> bootTime()
-{
-    const auto stat = readWhole("/proc/stat");
-    if (!stat)
-        return std::nullopt;
-    for (const QByteArray& line : stat->split('\n')) {
-        if (line.startsWith("btime "))
-            return parseNumber<long long>(line.sliced(6).trimmed());
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 QList<int> childPids(int pid)
@@ -122,29 +110,6 @@ std::optional<QByteArray> processArgumentBlock(int pid)
 std::optional<QString> processWorkingDirectory(int pid)
 {
     return pid > 0 ? readLink(procPath(pid, "cwd")) : std::nullopt;
-}
-
-std::optional<double> processStartTime(int pid)
-{
-    if (pid <= 0)
-        return std::nullopt;
-    const auto stat = readWhole(procPath(pid, "stat"));
-    const auto boot = bootTime();
-    if (!stat || !boot)
-        return std::nullopt;
-    // The command name in parentheses may hold spaces and parentheses itself;
-    // the fields after the last ")" start with field 3, so field 22 is the 20th.
-    const qsizetype close = stat->lastIndexOf(')');
-    if (close < 0)
-        return std::nullopt;
-    const QList<QByteArray> fields = stat->mid(close + 1).simplified().split(' ');
-    if (fields.size() < 20)
-        return std::nullopt;
-    const auto ticks = parseNumber<unsigned long long>(fields[19]);
-    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
-    if (!ticks || ticksPerSecond <= 0)
-        return std::nullopt;
-    return static_cast<double>(*boot) + static_cast<double>(*ticks) / static_cast<double>(ticksPerSecond);
 }
 
 }  // namespace quenmar

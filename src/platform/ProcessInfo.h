@@ -1,5 +1,8 @@
 #pragma once
 
+// processStartTime, which the client needs too, lives in the core.
+#include "core/ProcessStartTime.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -26,8 +29,5 @@ std::optional<QByteArray> processArgumentBlock(int pid);
 
 // The current folder of the process, or nothing.
 std::optional<QString> processWorkingDirectory(int pid);
-
-// When the process started, in seconds since 1970, or nothing.
-std::optional<double> processStartTime(int pid);
 
 }  // namespace quenmar
