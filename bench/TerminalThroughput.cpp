@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -40,6 +42,14 @@ QString writeTextFile(const QString& folder)
     return path;
 }
 
+double cpuSeconds(int who, bool system = false)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return system ? seconds(usage.ru_stime) : seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 double viewSeconds(const QString& path, int& columns, int& rows)
 {
     quenmar::TerminalView view;
@@ -52,6 +62,9 @@ double viewSeconds(const QString& path, int& columns, int& rows)
     QObject::connect(&view, &quenmar::TerminalView::processExited, &loop, &QEventLoop::quit);
     QElapsedTimer timer;
     timer.start();
+    const double processBefore = cpuSeconds(RUSAGE_SELF);
+    const double mainBefore = cpuSeconds(RUSAGE_THREAD);
+    const double mainSystemBefore = cpuSeconds(RUSAGE_THREAD, true);
     auto started = view.startProcess(u"/bin/cat"_qs, {path}, {}, {}, {});
     if (!started) {
         std::fprintf(stderr, "%s\n", started.error().message.c_str());
@@ -59,6 +72,9 @@ double viewSeconds(const QString& path, int& columns, int& rows)
     }
     loop.exec();
     const double seconds = timer.nsecsElapsed() / 1e9;
+    std::fprintf(stderr, "  view cpu: main thread %.3f s (kernel %.3f s), whole process %.3f s\n",
+                 cpuSeconds(RUSAGE_THREAD) - mainBefore, cpuSeconds(RUSAGE_THREAD, true) - mainSystemBefore,
+                 cpuSeconds(RUSAGE_SELF) - processBefore);
     QApplication::processEvents();
     return seconds;
 }

@@ -2,7 +2,9 @@
 
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -12,6 +14,7 @@
 #include <limits>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -41,6 +44,8 @@ constexpr std::size_t kInboxLimit = 1024 * 1024;
 constexpr std::size_t kChunkLimit = 256 * 1024;
 // Full-size chunks kept for reuse while output streams in.
 constexpr std::size_t kSpareChunks = 2;
+// While output streams, the owner is told about it at most this often.
+constexpr std::chrono::microseconds kWakeInterval{1000};
 
 void signalEvent(int fd)
 {
@@ -248,6 +253,94 @@ Result<void> Pty::start(const PtyLaunch& launch, int rows, int columns)
     return {};
 }
 
+namespace {
+
+// Appends one read to the waiting chunks; returns whether the owner had
+// taken everything before.
+bool queueRead(std::deque<std::string>& chunks, std::vector<std::string>& spare, std::string_view bytes)
+{
+    const bool wasEmpty = chunks.empty();
+    if (!wasEmpty && chunks.back().size() + bytes.size() <= kChunkLimit) {
+        chunks.back().append(bytes);
+    } else if (!spare.empty()) {
+        chunks.push_back(std::move(spare.back()));
+        spare.pop_back();
+        chunks.back().assign(bytes);
+    } else {
+        chunks.emplace_back();
+        chunks.back().reserve(wasEmpty ? bytes.size() : kChunkLimit);
+        chunks.back().append(bytes);
+    }
+    return wasEmpty;
+}
+
+}  // namespace
+
+void Pty::readerLoop(Inbox* inbox, int master)
+{
+    using Clock = std::chrono::steady_clock;
+    std::vector<char> buffer(kReadChunk);
+    pollfd fds[2] = {{master, POLLIN, 0}, {inbox->stopFd, POLLIN, 0}};
+    // The owner is woken at once for output after a quiet spell (an echo),
+    // and at most once a wake interval while output streams: waking it for
+    // every few kilobytes the terminal hands over costs more than the text.
+    Clock::time_point lastWake;
+    bool wakeOwed = false;
+    const auto wake = [&] {
+        signalEvent(inbox->wakeFd);
+        lastWake = Clock::now();
+        wakeOwed = false;
+    };
+    for (;;) {
+        {
+            std::unique_lock lock(inbox->mutex);
+            if (wakeOwed && inbox->queued >= kInboxLimit) {
+                lock.unlock();
+                wake();
+                lock.lock();
+            }
+            inbox->roomFreed.wait(lock, [&] { return inbox->stop || inbox->queued < kInboxLimit; });
+            if (inbox->stop)
+                return;
+        }
+        timespec timeout{};
+        if (wakeOwed)
+            timeout.tv_nsec = std::max<long>(0, std::chrono::nanoseconds(lastWake + kWakeInterval - Clock::now()).count());
+        const int ready = ::ppoll(fds, 2, wakeOwed ? &timeout : nullptr, nullptr);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (fds[1].revents != 0)
+            return;
+        if (ready == 0) {
+            wake();
+            continue;
+        }
+        const ssize_t n = ::read(master, buffer.data(), buffer.size());
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        bool wasEmpty = false;
+        {
+            std::lock_guard lock(inbox->mutex);
+            if (n > 0) {
+                wasEmpty = queueRead(inbox->chunks, inbox->spare,
+                                     std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+                inbox->queued += static_cast<std::size_t>(n);
+            } else {
+                // EIO: every process let go of the terminal.
+                inbox->ended = true;
+            }
+        }
+        if (n <= 0) {
+            wake();
+            return;
+        }
+        if (wasEmpty && Clock::now() - lastWake >= kWakeInterval)
+            wake();
+        else if (wasEmpty)
+            wakeOwed = true;
+    }
+}
+
 void Pty::startReader()
 {
     if (m_master < 0 || m_reader.joinable())
@@ -265,53 +358,7 @@ void Pty::startReader()
     try {
         if (!m_inbox)
             throw std::system_error(std::make_error_code(std::errc::too_many_files_open));
-        m_reader = std::thread([inbox = m_inbox.get(), master = m_master] {
-            std::vector<char> buffer(kReadChunk);
-            pollfd fds[2] = {{master, POLLIN, 0}, {inbox->stopFd, POLLIN, 0}};
-            for (;;) {
-                {
-                    std::unique_lock lock(inbox->mutex);
-                    inbox->roomFreed.wait(lock, [&] { return inbox->stop || inbox->queued < kInboxLimit; });
-                    if (inbox->stop)
-                        return;
-                }
-                if (::poll(fds, 2, -1) < 0 && errno == EINTR)
-                    continue;
-                if (fds[1].revents != 0)
-                    return;
-                const ssize_t n = ::read(master, buffer.data(), buffer.size());
-                if (n < 0 && (errno == EINTR || errno == EAGAIN))
-                    continue;
-                bool wake = false;
-                {
-                    std::lock_guard lock(inbox->mutex);
-                    wake = inbox->chunks.empty();
-                    if (n > 0) {
-                        const auto size = static_cast<std::size_t>(n);
-                        if (!wake && inbox->chunks.back().size() + size <= kChunkLimit) {
-                            inbox->chunks.back().append(buffer.data(), size);
-                        } else if (!inbox->spare.empty()) {
-                            inbox->chunks.push_back(std::move(inbox->spare.back()));
-                            inbox->spare.pop_back();
-                            inbox->chunks.back().assign(buffer.data(), size);
-                        } else {
-                            inbox->chunks.emplace_back();
-                            inbox->chunks.back().reserve(wake ? size : kChunkLimit);
-                            inbox->chunks.back().append(buffer.data(), size);
-                        }
-                        inbox->queued += size;
-                    } else {
-                        // EIO: every process let go of the terminal.
-                        inbox->ended = true;
-                        wake = true;
-                    }
-                }
-                if (wake)
-                    signalEvent(inbox->wakeFd);
-                if (n <= 0)
-                    return;
-            }
-        });
+        m_reader = std::thread(&Pty::readerLoop, m_inbox.get(), m_master);
     } catch (const std::system_error&) {
         // Without a thread the terminal is read from the event loop.
         m_readNotifier->setEnabled(true);

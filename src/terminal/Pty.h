@@ -61,6 +61,7 @@ private:
 
     void readAvailable(qsizetype budget);
     void startReader();
+    static void readerLoop(Inbox* inbox, int master);
     void stopReader();
     void deliverInbox(qsizetype budget);
     void flushWrites();

@@ -3,7 +3,9 @@
 #include <vterm.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <utility>
 
 namespace quenmar {
 
@@ -26,6 +28,8 @@ struct TerminalScreenCallbacks {
 
     static int putglyph(VTermGlyphInfo* info, VTermPos pos, void* user)
     {
+        if (self(user)->m_feedingText)
+            self(user)->m_lastTextWidth = info->width;
         self(user)->putGlyph(info->chars, info->width, pos.row, pos.col, info->protected_cell);
         return 1;
     }
@@ -173,9 +177,95 @@ TerminalScreen::~TerminalScreen()
     vterm_free(m_vterm);
 }
 
+namespace {
+
+// The bytes at the end that begin a UTF-8 character without finishing it.
+std::size_t unfinishedCharacter(std::string_view bytes)
+{
+    const std::size_t size = bytes.size();
+    for (std::size_t back = 1; back <= std::min<std::size_t>(size, 6); ++back) {
+        const auto c = static_cast<unsigned char>(bytes[size - back]);
+        if ((c & 0xc0) == 0x80)
+            continue;
+        const std::size_t length = c >= 0xfc ? 6 : c >= 0xf8 ? 5 : c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
+        return c >= 0xc0 && c < 0xfe && back < length ? back : 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
 void TerminalScreen::feed(std::string_view bytes)
 {
+    // A character cut in two by a read would reach the emulator's decoder
+    // in two pieces, which it does not always join; its start waits for the
+    // rest.
+    std::string joined;
+    if (!m_carry.empty()) {
+        joined = std::exchange(m_carry, {});
+        joined.append(bytes);
+        bytes = joined;
+    }
+    const std::size_t unfinished = unfinishedCharacter(bytes);
+    m_carry.assign(bytes.substr(bytes.size() - unfinished));
+    bytes.remove_suffix(unfinished);
+    while (!bytes.empty()) {
+        const InputScanner::Step step = m_scanner.next(bytes, m_lastTextWidth > 0);
+        std::string_view piece = bytes.substr(0, step.length);
+        bytes.remove_prefix(step.length);
+        if (step.drop) {
+            if (step.cancel)
+                feedEmulator("\x18");
+            continue;
+        }
+        // The last plain character always goes through the emulator, which
+        // remembers it for marks and repeats that may follow.
+        if (m_directText && step.plainPrefix > 1)
+            piece.remove_prefix(writePlainText(piece.substr(0, step.plainPrefix - 1)));
+        m_feedingText = step.text;
+        feedEmulator(piece);
+        m_feedingText = false;
+    }
+}
+
+void TerminalScreen::feedEmulator(std::string_view bytes)
+{
     vterm_input_write(m_vterm, bytes.data(), bytes.size());
+}
+
+std::size_t TerminalScreen::writePlainText(std::string_view text)
+{
+    // Within two columns of the right edge the emulator may owe a line
+    // wrap; it keeps those to itself.
+    VTermPos cursor;
+    vterm_state_get_cursorpos(m_state, &cursor);
+    if (cursor.row < 0 || cursor.row >= m_rows || cursor.col < 0 || cursor.col > m_columns - 3)
+        return 0;
+    const std::size_t count = std::min<std::size_t>(text.size(), static_cast<std::size_t>(m_columns - 1 - cursor.col));
+    constexpr std::size_t worthIt = 4;  // moving the emulator's cursor costs about as much
+    if (count < worthIt)
+        return 0;
+    Row& cells = row(cursor.row);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto column = static_cast<std::size_t>(cursor.col) + i;
+        Cell& cell = cells[column];
+        const auto c = static_cast<char32_t>(static_cast<unsigned char>(text[i]));
+        if (cell.width != 1 || cell.chars[1] != 0) {
+            const std::uint32_t chars[2] = {c, 0};
+            putGlyph(chars, 1, cursor.row, static_cast<int>(column), false);
+            continue;
+        }
+        cell.chars[0] = c;
+        cell.protectedCell = false;
+        cell.pen = m_pen;
+    }
+    damageRows(cursor.row, cursor.row);
+    m_directCharacters += count;
+    char move[24] = "\x1b[";
+    char* end = std::to_chars(move + 2, move + sizeof move - 1, count).ptr;
+    *end++ = 'C';
+    feedEmulator(std::string_view(move, static_cast<std::size_t>(end - move)));
+    return count;
 }
 
 void TerminalScreen::resize(int rows, int columns)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "terminal/CompactLine.h"
+#include "terminal/InputScanner.h"
 #include "terminal/TerminalCell.h"
 
 #include <QString>
@@ -42,6 +43,11 @@ public:
     TerminalScreen& operator=(const TerminalScreen&) = delete;
 
     void feed(std::string_view bytes);
+    // Plain text is written straight into the rows unless this is off; tests
+    // compare both ways.
+    void setDirectText(bool on) { m_directText = on; }
+    // Characters written without the emulator so far.
+    std::size_t directCharacters() const { return m_directCharacters; }
     void resize(int rows, int columns);
     int rows() const { return m_rows; }
     int columns() const { return m_columns; }
@@ -109,6 +115,8 @@ private:
         int top, bottom, left, right;  // bottom and right exclusive
     };
 
+    void feedEmulator(std::string_view bytes);
+    std::size_t writePlainText(std::string_view text);
     void damageRows(int first, int last);
     void trimScrollback();
     Row& row(int r) { return (*m_grid)[static_cast<std::size_t>(r)]; }
@@ -145,6 +153,12 @@ private:
     bool m_reverse = false;
     QString m_title;
     mutable std::string* m_capture = nullptr;
+    InputScanner m_scanner;
+    std::string m_carry;  // the start of a character whose end has not come yet
+    bool m_directText = true;
+    bool m_feedingText = false;
+    int m_lastTextWidth = 0;  // of the last character the emulator printed as text
+    std::size_t m_directCharacters = 0;
 };
 
 }  // namespace quenmar
