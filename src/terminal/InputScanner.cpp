@@ -16,6 +16,8 @@ constexpr std::uint64_t kArgumentMask = 0x7fffffff;
 // Text goes to the emulator in pieces of at most this size: its text
 // handler keeps four bytes of stack per byte of input it is given.
 constexpr std::size_t kMaxText = 64 * 1024;
+// Strings (titles, hyperlinks) up to this size are passed on only whole.
+constexpr std::size_t kMaxHeldString = 4096;
 
 bool isText(unsigned char c)
 {
@@ -107,12 +109,28 @@ InputScanner::Step InputScanner::textStep(std::string_view bytes)
 
 InputScanner::Step InputScanner::otherStep(std::string_view bytes)
 {
+    constexpr std::size_t none = std::string_view::npos;
+    std::size_t escapeAt = none;
+    State beforeEscape = m_state;
+    std::size_t stringAt = none;
+    State beforeString = m_state;
     std::size_t i = 0;
     for (; i < bytes.size(); ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
         if (m_state == State::normal && isText(c))
             break;
+        if (m_state == State::string && c == 0x1b && i + 1 == bytes.size() && stringAt == none)
+            return i == 0 ? Step{.length = 1, .hold = true} : Step{.length = i};
+        if (c == 0x1b) {
+            escapeAt = i;
+            beforeEscape = m_state;
+        }
+        const State before = m_state;
         const Verdict verdict = advance(c);
+        if (m_state == State::string && before != State::string) {
+            stringAt = escapeAt;
+            beforeString = beforeEscape;
+        }
         if (verdict == Verdict::pass)
             continue;
         // The byte comes again at the start of the next step, with the state
@@ -123,11 +141,22 @@ InputScanner::Step InputScanner::otherStep(std::string_view bytes)
             m_state = State::normal;
         return {.length = 1, .drop = true, .cancel = verdict == Verdict::cancel};
     }
+    // A string that has not ended waits whole for its end: the emulator
+    // keeps only what comes in the piece that ends it.
+    const bool inString = m_state == State::string || m_state == State::escapeInString;
+    if (i == bytes.size() && inString && stringAt != none && bytes.size() - stringAt <= kMaxHeldString) {
+        m_state = beforeString;
+        return stringAt > 0 ? Step{.length = stringAt} : Step{.length = bytes.size(), .hold = true};
+    }
     return {.length = i};
 }
 
 InputScanner::Verdict InputScanner::advance(unsigned char c)
 {
+    // Between the escape and the backslash that end a string, these move
+    // the emulator's idea of where the string started past its end.
+    if (m_state == State::escapeInString && (c == 0x7f || (c < 0x20 && c != 0x18 && c != 0x1a && c != 0x1b)))
+        return Verdict::drop;
     if (c == 0x00 || c == 0x7f)
         return Verdict::pass;
     if (c == 0x18 || c == 0x1a) {

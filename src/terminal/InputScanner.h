@@ -14,7 +14,12 @@ namespace quenmar {
 //   extra ones; a repeat (REP) while the last character printed has no width
 //   (it loops for ever) is cancelled; C1 control characters sent as UTF-8
 //   text (it gives them width -1 and moves the cursor off the screen) are
-//   dropped;
+//   dropped; a string (a title, say) reaches it whole, as it keeps only the
+//   part that came in the same piece as the end; of a longer one, the
+//   escape that starts its end (ESC \\) never comes last in a piece (with
+//   the backslash first in the next piece, it reads before that piece),
+//   and control characters between that escape and the backslash are
+//   dropped for the same reason;
 // - runs of plain ASCII text that the emulator would print exactly as they
 //   stand can be written to the screen directly, which is most of what a
 //   program prints. For that the scanner tracks the few modes that change
@@ -27,6 +32,7 @@ public:
         bool drop = false;       // bytes the emulator must not see
         bool cancel = false;     // with drop: the sequence they end is cancelled
         bool text = false;       // printable text, all of it for one call of the emulator's text handler
+        bool hold = false;       // the rest of the input must wait for more
         // For text: the number of leading bytes that are printable ASCII the
         // emulator would print unchanged, in the order given.
         std::size_t plainPrefix = 0;

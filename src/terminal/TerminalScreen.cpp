@@ -199,7 +199,7 @@ void TerminalScreen::feed(std::string_view bytes)
 {
     // A character cut in two by a read would reach the emulator's decoder
     // in two pieces, which it does not always join; its start waits for the
-    // rest.
+    // rest, like an escape that may begin the end of a string.
     std::string joined;
     if (!m_carry.empty()) {
         joined = std::exchange(m_carry, {});
@@ -211,6 +211,10 @@ void TerminalScreen::feed(std::string_view bytes)
     bytes.remove_suffix(unfinished);
     while (!bytes.empty()) {
         const InputScanner::Step step = m_scanner.next(bytes, m_lastTextWidth > 0);
+        if (step.hold) {
+            m_carry.insert(0, bytes);
+            break;
+        }
         std::string_view piece = bytes.substr(0, step.length);
         bytes.remove_prefix(step.length);
         if (step.drop) {

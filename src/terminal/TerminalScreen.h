@@ -154,7 +154,9 @@ private:
     QString m_title;
     mutable std::string* m_capture = nullptr;
     InputScanner m_scanner;
-    std::string m_carry;  // the start of a character whose end has not come yet
+    // Input held back until more comes: the start of an unfinished
+    // character, or an escape inside a string.
+    std::string m_carry;
     bool m_directText = true;
     bool m_feedingText = false;
     int m_lastTextWidth = 0;  // of the last character the emulator printed as text

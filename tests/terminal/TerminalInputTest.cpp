@@ -169,6 +169,7 @@ TEST(TerminalInput, SurvivesOutputThatBreaksTheEmulator)
         {"repeat cut short", "x\x1b[2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18b!", u"xxx!"_qs, 4},
         {"C1 controls as text", "\xc2\x85\xc2\x9b\xc2\x80" "ab", u"ab"_qs, 2},
         {"tab stop after them", "\xc2\x85\xc2\x85\x1bH\tz", u"        z"_qs, 9},
+        {"controls inside the end of a string", std::string("\x1b]2;t\x1b\0\n\\ok", 11), u"ok"_qs, 2},
     };
     for (const Case& c : cases) {
         TerminalScreen screen(3, 40);
@@ -181,23 +182,28 @@ TEST(TerminalInput, SurvivesOutputThatBreaksTheEmulator)
     EXPECT_TRUE(screen.lineCells(screen.scrollbackCount())[3].pen.foreground == quenmar::CellColor::index(2));
 }
 
-TEST(TerminalInput, JoinsCharactersCutBetweenReads)
+TEST(TerminalInput, JoinsWhatReadsCutApart)
 {
     struct Case {
         std::vector<std::string> reads;
         QString text;
+        QString title;
     };
     const std::vector<Case> cases = {
-        {{"ab\xC3", "\xA9" "c"}, u"abéc"_qs},
-        {{"x\xF0", "\x9F", "\x98\x80y"}, u"x😀y"_qs},
-        {{"\xE2\x94", "\x80\xE2\x94\x80"}, u"──"_qs},
-        {{"ok\xC3"}, u"ok"_qs},
+        {{"ab\xC3", "\xA9" "c"}, u"abéc"_qs, {}},
+        {{"x\xF0", "\x9F", "\x98\x80y"}, u"x😀y"_qs, {}},
+        {{"\xE2\x94", "\x80\xE2\x94\x80"}, u"──"_qs, {}},
+        {{"ok\xC3"}, u"ok"_qs, {}},
+        // the end of a title cut after its escape
+        {{"\x1b]2;name\x1b", "\\shown"}, u"shown"_qs, u"name"_qs},
+        {{"\x1b]2;name\x1b", "\x1b", "\\shown"}, u"shown"_qs, {}},
     };
     for (const Case& c : cases) {
         TerminalScreen screen(3, 20);
         for (const std::string& read : c.reads)
             screen.feed(read);
         EXPECT_EQ(screen.visibleRows().front(), c.text);
+        EXPECT_EQ(screen.title(), c.title);
     }
 }
 
