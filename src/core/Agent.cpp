@@ -1,5 +1,7 @@
 #include "core/Agent.h"
 
+#include "core/FileText.h"
+
 #include "core/ProcessStartTime.h"
 
 #include <nlohmann/json.hpp>
@@ -67,16 +69,6 @@ std::optional<std::int64_t> integer(const json& object, const char* key)
     throw WrongType{};
 }
 
-std::optional<std::string> readWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return content;
-}
 
 }  // namespace
 
@@ -114,7 +106,7 @@ std::optional<Agent> readAgentFile(std::int64_t pid, const std::string& configDi
     // Ids come from file names too; one no process can have has no file of its own.
     if (pid <= 0 || pid > INT32_MAX)
         return std::nullopt;
-    auto content = readWholeFile(agentStatusFilePath(pid, configDirectory));
+    auto content = readFileText(agentStatusFilePath(pid, configDirectory));
     if (!content)
         return std::nullopt;
     auto agent = Agent::fromJson(json::parse(*content, nullptr, false));

@@ -1,5 +1,7 @@
 #include "core/GitBranch.h"
 
+#include "core/FileText.h"
+
 #include "core/UnicodeText.h"
 
 #include <fstream>
@@ -12,16 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> readText(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
-        return std::nullopt;
-    return text;
-}
 
 }  // namespace
 
@@ -33,7 +25,7 @@ std::optional<fs::path> resolveGitDir(const fs::path& dotGit)
         return std::nullopt;
     if (fs::is_directory(status))
         return dotGit;
-    auto text = readText(dotGit);
+    auto text = readFileText(dotGit);
     static constexpr std::string_view prefix = "gitdir: ";
     if (!text || !text->starts_with(prefix))
         return std::nullopt;
@@ -53,7 +45,7 @@ std::optional<std::string> gitBranch(std::string_view folder)
         current = current.parent_path();
     for (;;) {
         if (auto gitDir = resolveGitDir(current / ".git")) {
-            auto head = readText(*gitDir / "HEAD");
+            auto head = readFileText(*gitDir / "HEAD");
             if (!head)
                 return std::nullopt;
             std::string_view text = trimWhiteSpace(*head);

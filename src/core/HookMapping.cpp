@@ -1,5 +1,7 @@
 #include "core/HookMapping.h"
 
+#include "core/FileText.h"
+
 #include "core/Agent.h"
 #include "core/ClaudeConfig.h"
 #include "core/Transcript.h"
@@ -59,12 +61,11 @@ std::vector<std::string> hookTitleArguments(const std::map<std::string, std::str
     // The value becomes part of a path: digits only.
     if (pid == environment.end() || !isProcessId(pid->second))
         return {};
-    std::ifstream in(claudeConfigDirectory(environment, home) + "/sessions/" + pid->second + ".json",
-                     std::ios::binary);
-    if (!in)
+    const std::optional<std::string> content =
+        readFileText(claudeConfigDirectory(environment, home) + "/sessions/" + pid->second + ".json");
+    if (!content)
         return {};
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    json status = json::parse(content, nullptr, false);
+    json status = json::parse(*content, nullptr, false);
     if (!status.is_object())
         return {};
     const std::string* name = stringAt(status, "name");

@@ -1,5 +1,7 @@
 #include "core/Profile.h"
 
+#include "core/FileText.h"
+
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -55,8 +57,7 @@ bool processHasEnded(int pid)
 
 std::vector<std::string> ownArguments()
 {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string raw = readFileText("/proc/self/cmdline").value_or(std::string());
     std::vector<std::string> arguments;
     std::string::size_type start = 0;
     while (start < raw.size()) {

@@ -1,5 +1,7 @@
 #include "core/QuitMarker.h"
 
+#include "core/FileText.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,10 +27,10 @@ double secondsSince1970(std::chrono::system_clock::time_point time)
 
 bool quitMarkerIsRecent(const std::filesystem::path& dataFolder, std::chrono::system_clock::time_point now)
 {
-    std::ifstream in(dataFolder / QuitMarker::fileName, std::ios::binary);
-    if (!in)
+    const std::optional<std::string> content = readFileText(dataFolder / QuitMarker::fileName);
+    if (!content)
         return false;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string& text = *content;
     double written = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), written);
     if (text.empty() || error != std::errc() || end != text.data() + text.size())

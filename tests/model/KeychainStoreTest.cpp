@@ -7,9 +7,10 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using quenmar::KeychainStore;
 
@@ -82,6 +83,21 @@ public:
     bool sawSecret() const { return m_sawSecret; }
 
 private:
+    // A process that ends while its command line is read fails the read
+    // (ESRCH), which the standard streams throw for.
+    static std::string readCommandLine(const std::filesystem::path& path)
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return {};
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(n));
+        ::close(fd);
+        return text;
+    }
+
     void scan()
     {
         while (!m_stop) {
@@ -90,8 +106,7 @@ private:
                 const std::string name = entry.path().filename().string();
                 if (name.find_first_not_of("0123456789") != std::string::npos)
                     continue;
-                std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-                const std::string commandLine{std::istreambuf_iterator<char>(file), {}};
+                const std::string commandLine = readCommandLine(entry.path() / "cmdline");
                 if (commandLine.find("secret-tool") != std::string::npos &&
                     commandLine.find("store") != std::string::npos)
                     m_sawTool = true;

@@ -1,0 +1,51 @@
+#include "core/FileText.h"
+#include "core/GitBranch.h"
+#include "core/QuitMarker.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileTextTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder = fs::temp_directory_path() / ("quenmar-filetext-" + std::to_string(::getpid()));
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+    fs::path m_folder;
+};
+
+TEST_F(FileTextTest, ReadsWholeFilesAndNothingElse)
+{
+    const std::string big(100000, 'x');
+    std::ofstream(m_folder / "big", std::ios::binary) << big;
+    fs::create_directory(m_folder / "folder");
+    EXPECT_EQ(quenmar::readFileText(m_folder / "big"), big);
+    EXPECT_EQ(quenmar::readFileText(m_folder / "missing"), std::nullopt);
+    EXPECT_EQ(quenmar::readFileText(m_folder / "folder"), std::nullopt);
+    EXPECT_NE(quenmar::readFileText("/proc/self/cmdline").value_or(""), "");
+}
+
+// A folder where a small state file belongs used to end the process with an
+// exception from deep inside the stream.
+TEST_F(FileTextTest, AFolderInPlaceOfAFileReadsAsAbsent)
+{
+    fs::create_directory(m_folder / quenmar::QuitMarker::fileName);
+    EXPECT_FALSE(quenmar::quitMarkerIsRecent(m_folder, std::chrono::system_clock::now()));
+
+    fs::create_directories(m_folder / "repo" / ".git" / "HEAD");
+    EXPECT_EQ(quenmar::gitBranch((m_folder / "repo").string()), std::nullopt);
+}
+
+}  // namespace
