@@ -4,8 +4,6 @@
 
 #include "core/UnicodeText.h"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace quenmar {
