@@ -9,6 +9,7 @@
 
 #include "ThemeTestBase.h"
 
+#include <QAccessible>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -51,6 +52,11 @@ TEST_F(InstrumentLookTest, ClicksPassThroughSurfaces)
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(70, 40));
     EXPECT_EQ(clicked.count(), 1);
     EXPECT_EQ(window.childAt(70, 40), button);
+
+    QAccessibleInterface* decoration = QAccessible::queryAccessibleInterface(surface);
+    ASSERT_NE(decoration, nullptr);
+    EXPECT_TRUE(decoration->state().invisible) << "screen readers pass over surfaces";
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(button)->state().invisible);
 }
 
 TEST_F(InstrumentLookTest, PrimaryKeyAtScaleTwo)
