@@ -3,15 +3,16 @@
 #include "sessions/Feedback.h"
 #include "ui/AnimationClock.h"
 
-#include "support/ManualClock.h"
+#include "ThemeTestBase.h"
 
-#include <gtest/gtest.h>
+#include "support/ManualClock.h"
 
 namespace quenmar::test {
 
 // The shared animation clock on a clock the test moves, and the reduce-motion
-// preference under the test's hand. Both go back to normal afterwards.
-class AnimationFixture : public ::testing::Test {
+// preference under the test's hand, at a known theme and scale. All go back to
+// normal afterwards.
+class AnimationFixture : public ThemeTestBase {
 protected:
     AnimationFixture()
     {
