@@ -41,12 +41,14 @@ A11yElement* A11yElement::reuse(const QString& key, const QList<A11yElement*>& e
 void A11yElement::configure(QWidget* view, const QString& label, const std::optional<QString>& value,
                             const QRectF& rect, const QList<A11yCustomAction>& actions, Press press)
 {
-    m_label = label;
-    publishValue(value);
+    // Parent, frame and label first: the value event below hands the whole
+    // element to assistive technology.
     watch(view);
     m_rect = rect;
+    m_label = label;
     m_actions = actions;
     m_press = std::move(press);
+    publishValue(value);
 }
 
 void A11yElement::publishValue(const std::optional<QString>& value)
