@@ -9,11 +9,6 @@ QString ApplicationIcon::pixmapPath(int size)
     return QStringLiteral(":/icons/%1x%1/apps/%2.png").arg(size).arg(QLatin1StringView(name));
 }
 
-QString ApplicationIcon::scalablePath()
-{
-    return QStringLiteral(":/icons/scalable/apps/%1.svg").arg(QLatin1StringView(name));
-}
-
 QIcon ApplicationIcon::load()
 {
     QIcon icon;
