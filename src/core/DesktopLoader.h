@@ -1,16 +1,26 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace quenmar {
 
-// Loads the application library that lies beside the executable and runs the
-// desktop application from it. Qt is loaded only here, never in the client.
+// Loads the application library and runs the desktop application from it.
+// Qt is loaded only here, never in the client. The libraries that Quenmar
+// loads itself lie beside the executable in the build tree, and in the
+// installed library folder (relative to the executable's folder) once
+// installed; they are looked up there alone, so a moved install tree works
+// and no other copy on the loader's paths is picked up by mistake.
 class DesktopLoader {
 public:
     static constexpr const char* libraryName = "libquenmar-app.so";
     static constexpr const char* entryName = "quenmarDesktopMain";
+
+    // The installed library folder, relative to the executable's folder.
+    static const char* const installedLibraryFolder;
 
     // Returns the event loop's exit status, or a German message when the
     // library or its entry cannot be found.
@@ -18,6 +28,19 @@ public:
 
     // The folder that holds the running executable.
     static std::string executableFolder();
+
+    // The folders searched for a library of ours, in order, for an
+    // executable in `executableFolder`.
+    static std::vector<std::filesystem::path> libraryFolders(const std::filesystem::path& executableFolder);
+
+    // The first file named `fileName` in those folders, or a German message
+    // that names where it was looked for.
+    static std::expected<std::filesystem::path, std::string> findLibrary(std::string_view fileName,
+                                                                         const std::filesystem::path& executableFolder);
+
+    // Finds `fileName` for the running executable, loads it and returns the
+    // address of its symbol `symbol`; the library stays loaded.
+    static std::expected<void*, std::string> loadSymbol(std::string_view fileName, const char* symbol);
 };
 
 }  // namespace quenmar
