@@ -194,7 +194,7 @@ TEST_F(SessionHistoryParserTest, RecordedTranscript)
     const HistorySession parsed = pass(fixture("claude/history/renamed-session.jsonl"));
     EXPECT_EQ(parsed.prompts, QStringList({"Baue den Parser um", "Prüfe den Café-Export bitte", "RUN: touch datei.txt"}));
     EXPECT_EQ(parsed.promptTimes.size(), 4);
-    EXPECT_EQ(parsed.cwd, "/tmp/hrec/run/project");
+    EXPECT_EQ(parsed.cwd, "/tmp/quenmar-test-4LDf9c/project");
     EXPECT_EQ(parsed.customTitle, QString("Parser-Umbau"));
     EXPECT_EQ(parsed.aiTitle, std::nullopt);
     EXPECT_EQ(parsed.displayTitle(), "Parser-Umbau");

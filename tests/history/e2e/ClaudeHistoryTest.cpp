@@ -71,6 +71,8 @@ TEST(ClaudeHistory, RefreshFindsWhatClaudeWrote)
     ASSERT_TRUE(terminal.waitUntil(answers(3), 30s)) << terminal.screenText();
     submit("RUN: touch datei.txt");
     ASSERT_TRUE(terminal.waitUntil(screenShows("proceed"), 30s)) << terminal.screenText();
+    // The question takes keys only a moment after it is drawn.
+    terminal.waitUntil([] { return false; }, 2s);
     ASSERT_TRUE(terminal.type("1"));
     ASSERT_TRUE(terminal.waitUntil(answers(5), 30s)) << terminal.screenText();
     submit("/rename Parser-Umbau");
