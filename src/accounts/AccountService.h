@@ -22,8 +22,6 @@ namespace quenmar {
 // ("accounts.index", "accounts.active") and a copy of each login's OAuth
 // object in the keyring. Created once at start-up; lives on the main thread.
 class AccountService : public QObject {
-    Q_OBJECT
-
 public:
     // The keyring service of the copies; the account name is the account's id.
     static constexpr auto copyService = "de.ostrel.quenmar.account";

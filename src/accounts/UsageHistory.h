@@ -15,8 +15,6 @@ namespace quenmar {
 // profile's data folder: one compact JSON line per sample. The file is never
 // rewritten or shortened. Lives on the main thread.
 class UsageHistory : public QObject {
-    Q_OBJECT
-
 public:
     static constexpr auto fileName = "usage-history.jsonl";
 
