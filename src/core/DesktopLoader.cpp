@@ -17,16 +17,25 @@ std::string DesktopLoader::executableFolder()
 
 std::expected<int, std::string> DesktopLoader::run(int argc, char** argv)
 {
-    const std::string path = executableFolder() + "/" + libraryName;
+    return runEntry(libraryName, entryName, argc, argv);
+}
+
+std::expected<int, std::string> DesktopLoader::runExtensionHost(int argc, char** argv)
+{
+    return runEntry(extensionHostLibraryName, extensionHostEntryName, argc, argv);
+}
+
+std::expected<int, std::string> DesktopLoader::runEntry(const char* library, const char* entryName, int argc,
+                                                        char** argv)
+{
+    const std::string path = executableFolder() + "/" + library;
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
-        return std::unexpected("Die Anwendungsbibliothek " + path +
-                               " konnte nicht geladen werden: " + dlerror());
+        return std::unexpected("Die Bibliothek " + path + " konnte nicht geladen werden: " + dlerror());
     using Entry = int (*)(int, char**);
     auto entry = reinterpret_cast<Entry>(dlsym(handle, entryName));
     if (!entry)
-        return std::unexpected("Die Anwendungsbibliothek " + path +
-                               " enthält keinen Einstiegspunkt " + entryName);
+        return std::unexpected("Die Bibliothek " + path + " enthält keinen Einstiegspunkt " + entryName);
     return entry(argc, argv);
 }
 
