@@ -63,7 +63,13 @@ void AppDelegate::startSessionRegistry()
         if (!self)
             return;
         const QString path = QString::fromStdString((profileDataFolder() / "sessions.json").string());
+        self->m_attachManager = std::make_unique<AttachManager>(cli);
         self->m_registry = std::make_unique<SessionRegistry>(cli, path);
+        // Without the terminals' processes every pass would take each
+        // session for dead and forget what its hooks reported.
+        self->m_registry->setPids([attach = QPointer<AttachManager>(self->m_attachManager.get())] {
+            return attach ? attach->childPids() : QMap<qint64, QString>();
+        });
         self->m_controlDispatcher.reportStatus = statusReportsTo(*self->m_registry);
         self->m_registry->startPolling(2, 5);
     });
