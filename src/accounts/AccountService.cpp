@@ -1,5 +1,6 @@
 #include "accounts/AccountService.h"
 
+#include "accounts/AutoSwitchChoice.h"
 #include "accounts/ClockTimer.h"
 #include "accounts/CredentialsJson.h"
 #include "accounts/UsageService.h"
@@ -8,6 +9,7 @@
 #include "model/Settings.h"
 #include "model/SettingsDefaults.h"
 #include "platform/Localized.h"
+#include "sessions/Feedback.h"
 #include "platform/Log.h"
 
 #include <QDir>
@@ -519,6 +521,164 @@ QFuture<void> AccountService::refreshProfile(const Account& account)
                   return fromCredentials();
               })
         .unwrap();
+}
+
+// --- polling the inactive accounts ---
+
+void AccountService::startPolling(double age)
+{
+    const quint64 generation = ++m_pollGeneration;
+    pollLoop(generation, age);
+}
+
+void AccountService::stopPolling() { ++m_pollGeneration; }
+
+void AccountService::pollLoop(quint64 generation, double age)
+{
+    if (generation != m_pollGeneration)
+        return;
+    pollInactiveAccounts(age).then(this, [this, generation, age] {
+        ClockTimer::sleep(m_clock, std::chrono::duration<double>(passSpacing), this).then(this, [=, this] {
+            pollLoop(generation, age);
+        });
+    });
+}
+
+QFuture<void> AccountService::pollInactiveAccounts(double age)
+{
+    const TimePoint now = m_clock.now();
+    QStringList due;
+    for (const Account& account : std::as_const(accounts)) {
+        if (activeId == account.id)
+            continue;
+        TimePoint latest = lastPoll.value(account.id, TimePoint::min());
+        if (account.usage)
+            latest = std::max(latest, account.usage->at);
+        if (latest == TimePoint::min() || std::chrono::duration<double>(now - latest).count() >= age)
+            due.append(account.id);
+    }
+    if (!due.isEmpty())
+        qCInfo(lcAccounts, "inaktive Accounts abfragen: %lld", static_cast<long long>(due.size()));
+    QFuture<void> chain = QtFuture::makeReadyFuture();
+    for (const QString& id : std::as_const(due)) {
+        chain = chain
+                    .then(this,
+                          [this, id, now] {
+                              lastPoll.insert(id, now);
+                              return pollAccount(id);
+                          })
+                    .unwrap();
+    }
+    return chain;
+}
+
+QFuture<void> AccountService::pollAccount(const QString& id)
+{
+    if (!usageService)
+        return QtFuture::makeReadyFuture();
+    using Result = UsageService::Result;
+    auto token = [this, id](bool force) {
+        return underBusy<std::optional<QString>>([this, id, force] { return inactiveAccessToken(id, force); });
+    };
+    return token(false)
+        .then(this,
+              [this, token](const std::optional<QString>& found) {
+                  if (!found) {
+                      qCCritical(lcAccounts) << "inaktiver Account: kein gültiger Token";
+                      return QtFuture::makeReadyFuture(std::optional<Result>());
+                  }
+                  return usageService->fetchUsage(*found)
+                      .then(this,
+                            [this, token](const Result& first) {
+                                if (first.kind != Result::Kind::rateLimited)
+                                    return QtFuture::makeReadyFuture(first);
+                                // A 429 may mean a spent token: one forced refresh, one retry.
+                                return token(true)
+                                    .then(this,
+                                          [this, first](const std::optional<QString>& renewed) {
+                                              return renewed ? usageService->fetchUsage(*renewed)
+                                                             : QtFuture::makeReadyFuture(first);
+                                          })
+                                    .unwrap();
+                            })
+                      .unwrap()
+                      .then([](const Result& result) { return std::optional(result); });
+              })
+        .unwrap()
+        .then(this, [this, id](const std::optional<Result>& result) {
+            if (!result)
+                return;
+            if (result->kind == Result::Kind::ok) {
+                // Figures for an account that became the active one meanwhile are dropped.
+                if (activeId != id)
+                    storeUsage(result->usage, id);
+            } else if (result->kind == Result::Kind::rateLimited) {
+                qCCritical(lcAccounts) << "inaktiver Account: 429, nächster Versuch im nächsten Intervall";
+            }
+        });
+}
+
+// --- switching by itself ---
+
+std::optional<QString> AccountService::autoSwitchTarget(const Usage& usage, const std::optional<QString>& active) const
+{
+    return AutoSwitchChoice::target(accounts, active, usage, Settings::autoSwitchThreshold(),
+                                    Settings::autoSwitchOnPace(), m_clock.now());
+}
+
+void AccountService::considerAutoSwitch(const Usage& usage)
+{
+    if (temporaryProfile || !Settings::autoSwitchEnabled() || accounts.size() < 2 || !activeId || autoSwitching)
+        return;
+    if (lastSwitch != TimePoint::min() &&
+        std::chrono::duration<double>(m_clock.now() - lastSwitch).count() < switchSpacing)
+        return;
+    if (!autoSwitchTarget(usage, activeId))
+        return;
+    autoSwitching = true;
+    m_autoSwitchTask = runAutoSwitch(*activeId, usage);
+}
+
+std::optional<QString> AccountService::confirmAutoSwitchTarget(const Usage& usage,
+                                                               const std::optional<QString>& active)
+{
+    const auto target = autoSwitchTarget(usage, active);
+    if (!target)
+        return std::nullopt;
+    const Account* account = find(*target);
+    const TimePoint now = m_clock.now();
+    if (!account || !account->usage || std::chrono::duration<double>(now - account->usage->at).count() > liveWindow) {
+        qCInfo(lcAccounts) << "Auto-Wechsel verworfen: Ziel nicht live bestätigt";
+        return std::nullopt;
+    }
+    return target;
+}
+
+QFuture<bool> AccountService::runAutoSwitch(const QString& decidedFor, const Usage& usage)
+{
+    return pollInactiveAccounts(preSwitchAge)
+        .then(this,
+              [this, decidedFor, usage] {
+                  const auto target = activeId == decidedFor ? confirmAutoSwitchTarget(usage, activeId)
+                                                             : std::nullopt;
+                  if (!target)
+                      return QtFuture::makeReadyFuture(false);
+                  return underBusy<bool>([this, id = *target] { return switchTo(id); })
+                      .then(this, [this, id = *target](bool switched) {
+                          const Account* account = switched ? find(id) : nullptr;
+                          if (account) {
+                              Feedback::play(Feedback::Sound::toggle);
+                              if (onAutoSwitch)
+                                  onAutoSwitch(*account);
+                          }
+                          return switched;
+                      });
+              })
+        .unwrap()
+        .then(this, [this](bool switched) {
+            autoSwitching = false;
+            return switched;
+        });
 }
 
 }  // namespace quenmar

@@ -97,6 +97,25 @@ public:
     // was replaced is completed, so the next switch backs up the right copy.
     QFuture<void> completeInterruptedSwitch();
 
+    // Polling of the inactive accounts' figures, every 60 s, for accounts
+    // whose figures are at least `age` seconds old.
+    static constexpr double passSpacing = 60;
+    static constexpr double preSwitchAge = 120;
+    static constexpr double liveWindow = 240;
+    static constexpr double switchSpacing = 300;
+    void startPolling(double age);
+    void stopPolling();
+    QFuture<void> pollInactiveAccounts(double age);
+    QFuture<void> pollAccount(const QString& id);
+
+    // Called with every changed measurement of the active login: may start
+    // the automatic switch, which runs on by itself.
+    void considerAutoSwitch(const Usage& usage);
+    std::optional<QString> autoSwitchTarget(const Usage& usage, const std::optional<QString>& active) const;
+    std::optional<QString> confirmAutoSwitchTarget(const Usage& usage, const std::optional<QString>& active);
+    // The running automatic switch; finished when there is none. True when it switched.
+    QFuture<bool> autoSwitchTask() const { return m_autoSwitchTask; }
+
     // Runs `operation` once no other credential work runs.
     template <class T>
     QFuture<T> underBusy(std::function<QFuture<T>()> operation);
@@ -117,6 +136,8 @@ private:
     QFuture<bool> replaceLogin(const QString& id, QJsonObject credentials);
     QFuture<std::optional<QString>> refreshedToken(const QString& id, const QJsonObject& oauth);
     QFuture<void> refreshProfile(const Account& account);
+    void pollLoop(quint64 generation, double age);
+    QFuture<bool> runAutoSwitch(const QString& decidedFor, const Usage& usage);
 
     const Clock& m_clock;
     KeychainStore m_keychain;
@@ -126,6 +147,8 @@ private:
     std::optional<QByteArray> m_damagedIndex;
     // Refreshed credentials whose copy could not be written; written at the next use.
     QHash<QString, QJsonObject> m_unstored;
+    quint64 m_pollGeneration = 0;
+    QFuture<bool> m_autoSwitchTask = QtFuture::makeReadyFuture(false);
 };
 
 template <class T>

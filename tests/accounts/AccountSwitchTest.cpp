@@ -3,6 +3,8 @@
 #include "accounts/AccountService.h"
 #include "accounts/ClockTimer.h"
 #include "accounts/CredentialsJson.h"
+#include "accounts/UsageService.h"
+#include "sessions/Feedback.h"
 #include "support/AwaitFuture.h"
 #include "support/Fixtures.h"
 #include "support/HttpTestServer.h"
@@ -311,6 +313,127 @@ TEST_F(AccountSwitchTest, ProfilesFillTiersAndFiguresReachTheLists)
     ASSERT_EQ(current.size(), 1);
     EXPECT_EQ(current[0].id, "current");
     EXPECT_EQ(current[0].title, "Aktueller Account");
+}
+
+// The inactive accounts' figures and the automatic switch, with the usage
+// endpoint on the local server.
+class AccountPollingTest : public AccountSwitchTest {
+protected:
+    AccountPollingTest()
+    {
+        service->usageService = &usage;
+        settings->setValue("autoswitch.enabled", true);
+        quenmar::Feedback::setSoundOutput([this](const QString& sound, double) { sounds.append(sound); });
+    }
+    ~AccountPollingTest() override { quenmar::Feedback::setSoundOutput(nullptr); }
+
+    void measuredAgo(int index, std::chrono::seconds age, std::optional<qint64> session, std::optional<qint64> weekly)
+    {
+        service->accounts[index].usage =
+            quenmar::CachedUsage{quenmar::Usage{session, weekly, std::nullopt, std::nullopt, std::nullopt},
+                                 clock.now() - age};
+    }
+    QList<QByteArray> bearers() const
+    {
+        QList<QByteArray> tokens;
+        for (const auto& request : server.requests(usagePath))
+            tokens.append(request.header("Authorization").mid(7));
+        return tokens;
+    }
+
+    static inline const QByteArray usagePath = "/api/oauth/usage";
+    quenmar::UsageService usage{clock, ClaudeLoginFile(QString::fromStdString(claudeFolder.string())),
+                                OAuthClient(ServiceEndpoints{server.baseUrl(), server.baseUrl(), "client"})};
+    QStringList sounds;
+};
+
+TEST_F(AccountPollingTest, OnlyInactiveAccountsWithOldFiguresArePolled)
+{
+    storeThree();
+    measuredAgo(0, 5000s, 1, 1);
+    measuredAgo(1, 1199s, 1, 1);
+    measuredAgo(2, 1200s, 1, 1);
+    server.setReply(usagePath, HttpTestServer::json(200, R"({"five_hour":{"utilization":5}})"));
+    QList<QString> stored;
+    service->onUsageStored = [&](const QString& id, const quenmar::CachedUsage&) { stored.append(id); };
+    await(service->pollInactiveAccounts(1200));
+    EXPECT_EQ(bearers(), QList<QByteArray>{"sk-ant-oat01-C-SECRET"});
+    EXPECT_EQ(stored, QList<QString>{"C"});
+    EXPECT_EQ(service->accounts[2].usage->figures.session, 5);
+    EXPECT_EQ(service->accounts[2].usage->at, clock.now());
+    EXPECT_EQ(service->lastPoll.value("C"), clock.now());
+
+    clock.advance(1s);
+    await(service->pollInactiveAccounts(1200));
+    EXPECT_EQ(bearers().size(), 2);
+    EXPECT_EQ(bearers().last(), "sk-ant-oat01-B-SECRET");
+}
+
+TEST_F(AccountPollingTest, A429BringsOneForcedRefreshAndOneRetry)
+{
+    storeThree();
+    server.queueReply(usagePath, HttpTestServer::json(429, "{}"));
+    server.setReply(usagePath, HttpTestServer::json(200, R"({"seven_day":{"utilization":12}})"));
+    server.setReply("/v1/oauth/token", HttpTestServer::json(200, R"({"access_token":"sk-ant-oat01-B2-SECRET","expires_in":3600})"));
+    await(service->pollAccount("B"));
+    EXPECT_EQ(server.requests("/v1/oauth/token").size(), 1);
+    EXPECT_EQ(bearers(), (QList<QByteArray>{"sk-ant-oat01-B-SECRET", "sk-ant-oat01-B2-SECRET"}));
+    EXPECT_EQ(service->accounts[1].usage->figures.weekly, 12);
+    EXPECT_EQ(copy("B")->value("accessToken"), "sk-ant-oat01-B2-SECRET");
+
+    LogCapture log;
+    server.queueReply(usagePath, HttpTestServer::json(429, "{}"));
+    server.queueReply(usagePath, HttpTestServer::json(429, "{}"));
+    await(service->pollAccount("C"));
+    EXPECT_EQ(log.count("inaktiver Account: 429, nächster Versuch im nächsten Intervall"), 1);
+
+    // Figures for an account that became the active one during the request are dropped.
+    server.setReply(usagePath, HttpTestServer::json(200, R"({"seven_day":{"utilization":77}})", 300ms));
+    auto pending = service->pollAccount("C");
+    QTest::qWait(100);
+    service->activeId = "C";
+    await(pending);
+    EXPECT_EQ(service->accounts[2].usage, std::nullopt);
+}
+
+TEST_F(AccountPollingTest, ASwitchByItselfNeedsConfirmedFiguresAndSpacing)
+{
+    storeThree();
+    measuredAgo(1, 1000s, 0, 10);  // B: room, but its figures are old
+    measuredAgo(2, 10s, 95, 0);    // C: its five-hour window is nearly spent
+    const quenmar::Usage near{95, 10, std::nullopt, std::nullopt, std::nullopt};
+    int switched = 0;
+    service->onAutoSwitch = [&](const Account&) { ++switched; };
+
+    server.setReply(usagePath, HttpTestServer::json(500, "{}"));
+    LogCapture log;
+    service->considerAutoSwitch(near);
+    EXPECT_TRUE(service->autoSwitching);
+    EXPECT_FALSE(await(service->autoSwitchTask()));
+    EXPECT_EQ(log.count("Auto-Wechsel verworfen: Ziel nicht live bestätigt"), 1);
+    EXPECT_FALSE(service->autoSwitching);
+    EXPECT_EQ(service->activeId, "A");
+
+    service->lastSwitch = clock.now() - 299s;
+    service->considerAutoSwitch(near);
+    EXPECT_FALSE(service->autoSwitching) << "299 s after a switch";
+    service->lastSwitch = clock.now() - 300s;
+    service->temporaryProfile = true;
+    service->considerAutoSwitch(near);
+    EXPECT_FALSE(service->autoSwitching) << "the temporary profile";
+    service->temporaryProfile = false;
+
+    clock.advance(200s);  // B is due for the pre-switch poll again
+    server.setReply(usagePath, HttpTestServer::json(200, R"({"seven_day":{"utilization":10}})"));
+    service->considerAutoSwitch(near);
+    EXPECT_TRUE(await(service->autoSwitchTask()));
+    EXPECT_EQ(service->activeId, "B");
+    EXPECT_EQ(heldOAuth(), oauthOf("B"));
+    EXPECT_EQ(switched, 1);
+    EXPECT_EQ(sounds, QStringList{quenmar::Feedback::themeSoundName(quenmar::Feedback::Sound::toggle)});
+    EXPECT_FALSE(service->autoSwitching);
+    for (const auto& line : log.lines())
+        EXPECT_FALSE(line.message.contains("SECRET")) << line.message.toStdString();
 }
 
 }  // namespace
