@@ -10,6 +10,10 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <unistr.h>
+
+#include <algorithm>
+
 namespace quenmar {
 
 namespace {
@@ -32,15 +36,24 @@ std::optional<QString> readText(QCborStreamReader& reader)
 {
     if (!reader.isString())
         return std::nullopt;
-    QString text;
-    auto chunk = reader.readString();
-    while (chunk.status == QCborStreamReader::Ok) {
-        text += chunk.data;
-        chunk = reader.readString();
+    // The UTF-8 bytes go straight into the string, without the byte array
+    // the reader would make of them first.
+    thread_local QByteArray bytes;
+    qsizetype used = 0;
+    for (;;) {
+        const qsizetype chunk = std::max<qsizetype>(reader.currentStringChunkSize(), 0);
+        if (bytes.size() < used + chunk)
+            bytes.resize(used + chunk);
+        const auto read = reader.readStringChunk(bytes.data() + used, chunk);
+        if (read.status == QCborStreamReader::Error)
+            return std::nullopt;
+        if (read.status == QCborStreamReader::EndOfString)
+            break;
+        used += read.data;
     }
-    if (chunk.status == QCborStreamReader::Error)
+    if (u8_check(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(used)))
         return std::nullopt;
-    return text;
+    return QString::fromUtf8(bytes.constData(), used);
 }
 
 std::optional<double> readDouble(QCborStreamReader& reader)

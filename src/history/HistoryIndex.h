@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QThreadPool>
 
 #include <memory>
 #include <string>
@@ -22,8 +23,9 @@ class HistoryIndex {
 public:
     HistoryIndex();
 
-    // Pure; runs on the scan's background thread.
-    static HistoryIndex build(const QList<HistorySession>& sessions);
+    // Pure; runs on the scan's background thread, folding on the idle
+    // threads of `pool` as well when one is given.
+    static HistoryIndex build(const QList<HistorySession>& sessions, QThreadPool* pool = nullptr);
 
     const QList<HistorySession>& sessions() const { return m_data->sessions; }
 
