@@ -270,15 +270,16 @@ int main(int argc, char** argv)
     });
 
     // Where a reload spends its time.
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()) + 1);
     QElapsedTimer part;
     part.start();
-    const auto cached = HistoryCache::load(cacheFile);
+    const auto cached = HistoryCache::load(cacheFile, &pool);
     const double loadSeconds = static_cast<double>(part.nsecsElapsed()) / 1e9;
     part.restart();
-    const auto listed = quenmar::SessionHistoryParser::listTranscripts(config);
+    const auto listed = quenmar::SessionHistoryParser::listTranscripts(config, &pool);
     const double listSeconds = static_cast<double>(part.nsecsElapsed()) / 1e9;
     part.restart();
-    QThreadPool pool;
     const auto built = quenmar::HistoryIndex::build(cached.values(), &pool);
     const double indexSeconds = static_cast<double>(part.nsecsElapsed()) / 1e9;
 

@@ -34,8 +34,8 @@ public:
     // them all, a loose match of the letters over title and folder name.
     QList<HistoryHit> search(const QString& query, qsizetype limit) const;
 
-    // An excerpt around the first occurrence of `term` in the first prompt
-    // holding it.
+    // An excerpt around the first occurrence of the folded `term` in the
+    // first prompt holding it: 30 characters before it, 160 in all.
     static std::optional<QString> snippet(const HistorySession& session, std::string_view term);
 
     // Whether the characters of `query` (three or more) occur in order in

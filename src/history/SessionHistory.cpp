@@ -83,9 +83,9 @@ void SessionHistory::refresh(const QString& configDirectory, Completion completi
         QList<File> files;
         runInParallel(m_pool, firstLoad ? 2 : 1, [&](std::size_t job) {
             if (job == 0)
-                files = SessionHistoryParser::listTranscripts(configDirectory);
+                files = SessionHistoryParser::listTranscripts(configDirectory, &m_pool);
             else
-                before = HistoryCache::load(cacheFile);
+                before = HistoryCache::load(cacheFile, &m_pool);
         });
         ScanResult result = scan(files, before, m_pool, m_width);
         const QList<HistorySession> sessions = result.entries.values();

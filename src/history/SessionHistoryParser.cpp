@@ -1,6 +1,7 @@
 #include "history/SessionHistoryParser.h"
 
 #include "core/Transcript.h"
+#include "history/ParallelWork.h"
 
 #include <QFile>
 
@@ -305,23 +306,35 @@ std::optional<int> zoneOffset(std::string_view zone)
 
 }  // namespace
 
-QList<Parser::File> SessionHistoryParser::listTranscripts(const QString& configDirectory)
+QList<Parser::File> SessionHistoryParser::listTranscripts(const QString& configDirectory, QThreadPool* pool)
 {
-    QList<File> files;
     const QString projects = configDirectory + QStringLiteral("/projects");
     const int projectsFolder = openFolder(projects);
     if (projectsFolder < 0)
-        return files;
-    forEachEntry(projectsFolder, [&](const char* project) {
-        const QString folderPath = projects + u'/' + QFile::decodeName(project);
+        return {};
+    QStringList folders;
+    forEachEntry(projectsFolder, [&](const char* project) { folders.append(projects + u'/' + QFile::decodeName(project)); });
+
+    std::vector<QList<File>> found(static_cast<std::size_t>(folders.size()));
+    auto listProject = [&](std::size_t i) {
+        const QString& folderPath = folders[static_cast<qsizetype>(i)];
         const int folder = openFolder(folderPath);
         if (folder < 0)
             return;
         forEachEntry(folder, [&](const char* name) {
             if (auto file = transcriptFile(folder, folderPath, name))
-                files.append(std::move(*file));
+                found[i].append(std::move(*file));
         });
-    });
+    };
+    if (pool) {
+        runInParallel(*pool, found.size(), listProject);
+    } else {
+        for (std::size_t i = 0; i < found.size(); ++i)
+            listProject(i);
+    }
+    QList<File> files;
+    for (QList<File>& project : found)
+        files.append(std::move(project));
     return files;
 }
 
