@@ -227,8 +227,12 @@ public:
             // An error or a file that shrank: what was complete stays applied.
             if (got <= 0)
                 return;
+            const char* fresh = m_data.get() + m_used;
             m_used += static_cast<std::size_t>(got);
             at += static_cast<quint64>(got);
+            // A long line that goes on: only its new bytes are searched.
+            if (!std::memchr(fresh, '\n', static_cast<std::size_t>(got)))
+                continue;
             const std::size_t consumed = Parser::consumeLines(std::string_view(m_data.get(), m_used), session);
             session.parsed += consumed;
             std::memmove(m_data.get(), m_data.get() + consumed, m_used - consumed);
