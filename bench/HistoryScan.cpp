@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -139,13 +140,14 @@ std::string uuid(std::mt19937& random)
     return text;
 }
 
-// Sizes from a few KB to tens of MB, most of them small, ~500 MB in all.
+// Sizes from a few KB to tens of MB, most of them small (log-normal, median
+// 18 KB), ~500 MB in all.
 std::vector<std::size_t> sizes(std::mt19937& random)
 {
-    std::uniform_real_distribution<double> unit(0, 1);
+    std::lognormal_distribution<double> spread(std::log(18e3), 2.3);
     std::vector<double> raw;
     for (int i = 0; i < transcripts; ++i)
-        raw.push_back(std::exp(std::log(3e3) + std::pow(unit(random), 2.5) * std::log(40e6 / 3e3)));
+        raw.push_back(spread(random));
     double scale = 1;
     for (int round = 0; round < 30; ++round) {
         double sum = 0;
@@ -159,8 +161,13 @@ std::vector<std::size_t> sizes(std::mt19937& random)
     return result;
 }
 
+// Made once per folder and kept; a folder of another generation is made anew.
 QStringList generate(const QString& config)
 {
+    const QString marker = config + QStringLiteral("/generation-2");
+    const bool current = QFile::exists(marker);
+    if (!current)
+        QDir(config).removeRecursively();
     QFile recorded(QStringLiteral(QUENMAR_FIXTURE_DIR "/claude/history/renamed-session.jsonl"));
     recorded.open(QIODevice::ReadOnly);
     Generator generator(recorded.readAll().toStdString());
@@ -174,7 +181,7 @@ QStringList generate(const QString& config)
         QDir().mkpath(folder);
         const QString path = folder + '/' + QString::fromStdString(uuid(random)) + ".jsonl";
         QFile file(path);
-        if (!file.exists()) {
+        if (!current) {
             file.open(QIODevice::WriteOnly);
             const std::string content = generator.transcript(path.section('/', -1).chopped(6).toStdString(), cwd,
                                                              targets[static_cast<std::size_t>(i)]);
@@ -182,6 +189,7 @@ QStringList generate(const QString& config)
         }
         files.append(path);
     }
+    QFile(marker).open(QIODevice::WriteOnly);
     return files;
 }
 
@@ -247,8 +255,15 @@ int main(int argc, char** argv)
     qint64 bytes = 0;
     for (const QString& file : files)
         bytes += QFileInfo(file).size();
-    std::printf("transcripts: %lld files, %.0f MB in %d project folders (ready in %.1f s)\n",
+    qint64 smallest = std::numeric_limits<qint64>::max();
+    qint64 largest = 0;
+    for (const QString& file : files) {
+        smallest = std::min(smallest, QFileInfo(file).size());
+        largest = std::max(largest, QFileInfo(file).size());
+    }
+    std::printf("transcripts: %lld files, %.0f MB in %d project folders, %.0f KB to %.1f MB each (ready in %.1f s)\n",
                 static_cast<long long>(files.size()), static_cast<double>(bytes) / 1e6, projects,
+                static_cast<double>(smallest) / 1e3, static_cast<double>(largest) / 1e6,
                 static_cast<double>(generating.elapsed()) / 1e3);
     std::printf("cores: %d (parsing width %d)\n", QThread::idealThreadCount(),
                 std::max(2, QThread::idealThreadCount()));

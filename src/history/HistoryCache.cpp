@@ -11,8 +11,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include <unistr.h>
-
 #include <algorithm>
 #include <atomic>
 #include <vector>
@@ -54,9 +52,10 @@ std::optional<QString> readText(QCborStreamReader& reader)
             break;
         used += read.data;
     }
-    if (u8_check(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(used)))
+    const QByteArrayView text(bytes.constData(), used);
+    if (!text.isValidUtf8())
         return std::nullopt;
-    return QString::fromUtf8(bytes.constData(), used);
+    return QString::fromUtf8(text);
 }
 
 std::optional<double> readDouble(QCborStreamReader& reader)
