@@ -1,6 +1,7 @@
 // The build installed into a temporary prefix and run from there, the way a
 // user installing to ~/.local runs it from the launcher.
 #include "core/CommandLineClient.h"
+#include "core/QuitMarker.h"
 #include "platform/LauncherBadge.h"
 
 #include "support/BackgroundProcess.h"
@@ -173,6 +174,19 @@ TEST_F(Install, ClientRunsFromThePrefixWithoutQt)
     const auto help = runChild({executable().string(), "--help"}, 10s);
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_EQ(help.output, quenmar::test::fixture("control/help.txt") + "\n");
+
+    // `ls` with no application running and one that has just quit: the
+    // client looks for it and declines to start it, loading no Qt on the way.
+    fs::create_directories(m_home.dataFolder());
+    quenmar::writeQuitMarker(m_home.dataFolder(), std::chrono::system_clock::now());
+    ASSERT_TRUE(fs::exists(m_home.dataFolder() / quenmar::QuitMarker::fileName));
+    setenv("LD_DEBUG", "files", 1);
+    const auto ls = runChild({executable().string(), "ls"}, 10s);
+    unsetenv("LD_DEBUG");
+    EXPECT_EQ(ls.exitStatus, 1) << ls.output;
+    EXPECT_TRUE(contains(ls.output, "Quenmar wurde gerade beendet")) << ls.output;
+    EXPECT_TRUE(contains(ls.output, "file=libc.so")) << ls.output;
+    EXPECT_FALSE(contains(ls.output, "Qt")) << ls.output;
 }
 
 TEST_F(Install, ApplicationStartsFromThePrefixWithTheBuildFolderGone)
