@@ -169,7 +169,7 @@ TEST_F(Install, ClientRunsFromThePrefixWithoutQt)
 {
     const auto libraries = runChild({"/usr/bin/ldd", executable().string()}, 10s);
     ASSERT_EQ(libraries.exitStatus, 0) << libraries.output;
-    EXPECT_FALSE(contains(libraries.output, "Qt")) << libraries.output;
+    EXPECT_FALSE(contains(libraries.output, "libQt")) << libraries.output;
 
     const auto help = runChild({executable().string(), "--help"}, 10s);
     EXPECT_EQ(help.exitStatus, 0);
@@ -186,7 +186,7 @@ TEST_F(Install, ClientRunsFromThePrefixWithoutQt)
     EXPECT_EQ(ls.exitStatus, 1) << ls.output;
     EXPECT_TRUE(contains(ls.output, "Quenmar wurde gerade beendet")) << ls.output;
     EXPECT_TRUE(contains(ls.output, "file=libc.so")) << ls.output;
-    EXPECT_FALSE(contains(ls.output, "Qt")) << ls.output;
+    EXPECT_FALSE(contains(ls.output, "libQt")) << ls.output;
 }
 
 TEST_F(Install, ApplicationStartsFromThePrefixWithTheBuildFolderGone)
