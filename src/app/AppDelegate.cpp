@@ -14,6 +14,7 @@
 #include "platform/Localized.h"
 #include "platform/Log.h"
 #include "ui/Localization.h"
+#include "ui/ThemeNotifier.h"
 
 #include <QApplication>
 #include <QDir>
@@ -79,6 +80,7 @@ void AppDelegate::menuInstallCLI()
 void AppDelegate::applicationDidFinishLaunching()
 {
     themePinMigration(quenmarSettingsDefaults());
+    ThemeNotifier::installTerminalTheme();
     Settings::onLanguageChange = &Localization::apply;
     Localization::apply(Settings::language());
 

@@ -57,7 +57,18 @@ std::expected<void*, std::string> DesktopLoader::loadSymbol(std::string_view fil
 
 std::expected<int, std::string> DesktopLoader::run(int argc, char** argv)
 {
-    const auto entry = loadSymbol(libraryName, entryName);
+    return runEntry(libraryName, entryName, argc, argv);
+}
+
+std::expected<int, std::string> DesktopLoader::runExtensionHost(int argc, char** argv)
+{
+    return runEntry(extensionHostLibraryName, extensionHostEntryName, argc, argv);
+}
+
+std::expected<int, std::string> DesktopLoader::runEntry(const char* library, const char* entryName, int argc,
+                                                        char** argv)
+{
+    const auto entry = loadSymbol(library, entryName);
     if (!entry)
         return std::unexpected(entry.error());
     using Entry = int (*)(int, char**);
