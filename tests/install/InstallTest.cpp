@@ -12,6 +12,8 @@
 #include <QColor>
 #include <QImage>
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 
@@ -97,16 +99,20 @@ protected:
         return wrapped;
     }
 
+    bool canHideBuildFolder() const
+    {
+        const auto probe = runChild(withoutBuildTree({"/bin/true"}), 10s);
+        EXPECT_EQ(probe.exitStatus, 0) << "no mount namespace to hide the build folder in: " << probe.output;
+        return probe.exitStatus == 0;
+    }
+
     // Starts the installed program as its launcher entry does, without the
     // build folder, and waits until its control socket answers. Ends it
     // with the returned object.
     std::unique_ptr<quenmar::test::BackgroundProcess> startInstalled()
     {
-        const auto probe = runChild(withoutBuildTree({"/bin/true"}), 10s);
-        if (probe.exitStatus != 0) {
-            ADD_FAILURE() << "no mount namespace to hide the build folder in: " << probe.output;
+        if (!canHideBuildFolder())
             return nullptr;
-        }
         auto application = std::make_unique<quenmar::test::BackgroundProcess>(
             withoutBuildTree({executable().string()}));
         const bool answers = quenmar::test::waitUntil(
@@ -134,6 +140,9 @@ TEST_F(Install, PutsTheProgramItsEntryAndIconsInPlaceAndNothingElse)
 {
     std::vector<std::string> expected{std::string(QUENMAR_INSTALL_BINDIR) + "/quenmar",
                                       std::string(QUENMAR_INSTALL_LIBRARY_FOLDER) + "/libquenmar-app.so",
+                                      std::string(QUENMAR_INSTALL_LIBRARY_FOLDER) + "/libquenmar-exthost.so",
+                                      std::string(QUENMAR_INSTALL_DATA_FOLDER) + "/prelude.lua",
+                                      std::string(QUENMAR_INSTALL_DATA_FOLDER) + "/dkjson.lua",
                                       fs::relative(entry(), m_prefix).string(),
                                       std::string(QUENMAR_INSTALL_DATADIR) + "/icons/hicolor/scalable/apps/" +
                                           iconName + ".svg"};
@@ -208,6 +217,37 @@ TEST_F(Install, ApplicationStartsFromThePrefixWithTheBuildFolderGone)
         EXPECT_EQ(ls.exitStatus, 0) << ls.output;
         EXPECT_EQ(ls.output, (*listing)->standardOutput);
     }
+}
+
+TEST_F(Install, ExtensionHostRunsFromThePrefixWithTheBuildFolderGone)
+{
+    ASSERT_TRUE(canHideBuildFolder());
+    const fs::path extension = m_home.root() / "extensions/probe";
+    quenmar::test::writeFile(extension / "init.lua", "");
+    const nlohmann::json hello = {{"t", "hello"},
+                                  {"api", 1},
+                                  {"name", "probe"},
+                                  {"dir", extension.string()},
+                                  {"storageDir", (extension / "storage").string()},
+                                  {"config", nlohmann::json::object()},
+                                  {"locale", "de"},
+                                  {"sessions", nlohmann::json::array()}};
+    // The input stays open, so the host answers before it ends; the process
+    // group goes with the object.
+    quenmar::test::BackgroundProcess::Options options;
+    options.captureOutput = true;
+    quenmar::test::BackgroundProcess host(
+        withoutBuildTree({"/bin/sh", "-c", "{ printf '%s\\n' \"$1\"; sleep 60; } | exec \"$0\" ext-host \"$2\"",
+                          executable().string(), hello.dump(), extension.string()}),
+        options);
+    bool ready = false;
+    while (!ready) {
+        const auto line = host.readLine(20s);
+        if (!line)
+            break;
+        ready = nlohmann::json::parse(*line, nullptr, false).value("t", "") == "ready";
+    }
+    EXPECT_TRUE(ready) << "the installed extension host found no library or prelude";
 }
 
 // The pixel rows of each size in a window's _NET_WM_ICON: width, height,
