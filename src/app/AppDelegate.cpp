@@ -1,5 +1,7 @@
 #include "app/AppDelegate.h"
 
+#include "sessions/Feedback.h"
+
 #include "app/ApplicationIcon.h"
 
 #include "control/CommandLineInstaller.h"
@@ -11,6 +13,7 @@
 #include "core/QuitMarker.h"
 #include "model/Settings.h"
 #include "sessions/ClaudeCLI.h"
+#include "sessions/Feedback.h"
 #include "platform/Localized.h"
 #include "platform/Log.h"
 #include "ui/Localization.h"
@@ -81,6 +84,8 @@ void AppDelegate::applicationDidFinishLaunching()
 {
     themePinMigration(quenmarSettingsDefaults());
     ThemeNotifier::installTerminalTheme();
+    // Animations follow the desktop's reduce-motion setting while the application runs.
+    Feedback::observeReduceMotion();
     Settings::onLanguageChange = &Localization::apply;
     Localization::apply(Settings::language());
 
