@@ -57,12 +57,15 @@ std::map<std::string, std::string> entryKeys(const std::string& text)
 class Install : public ::testing::Test {
 protected:
     // Installs into one folder and moves the tree to another, so nothing in
-    // it may depend on where it was installed.
+    // it may depend on where it was installed. Every install rule is in the
+    // default component; naming it keeps the user's own install_manifest.txt
+    // in the build folder untouched.
     void SetUp() override
     {
         const fs::path stage = m_home.root() / "stage";
-        const auto result = runChild(
-            {QUENMAR_CMAKE_COMMAND, "--install", QUENMAR_BUILD_DIR, "--prefix", stage.string()}, 180s);
+        const auto result = runChild({QUENMAR_CMAKE_COMMAND, "--install", QUENMAR_BUILD_DIR, "--prefix",
+                                      stage.string(), "--component", "Unspecified"},
+                                     180s);
         ASSERT_EQ(result.exitStatus, 0) << result.output;
         m_prefix = m_home.root() / "moved";
         fs::rename(stage, m_prefix);
