@@ -54,7 +54,7 @@ std::map<std::string, std::string> entryKeys(const std::string& text)
     return keys;
 }
 
-class Install : public ::testing::Test {
+class InstalledTree : public ::testing::Test {
 protected:
     // Installs into one folder and moves the tree to another, so nothing in
     // it may depend on where it was installed. Every install rule is in the
@@ -139,7 +139,7 @@ protected:
     fs::path m_prefix;
 };
 
-TEST_F(Install, PutsTheProgramItsEntryAndIconsInPlaceAndNothingElse)
+TEST_F(InstalledTree, PutsTheProgramItsEntryAndIconsInPlaceAndNothingElse)
 {
     std::vector<std::string> expected{std::string(QUENMAR_INSTALL_BINDIR) + "/quenmar",
                                       std::string(QUENMAR_INSTALL_LIBRARY_FOLDER) + "/libquenmar-app.so",
@@ -177,7 +177,7 @@ TEST_F(Install, PutsTheProgramItsEntryAndIconsInPlaceAndNothingElse)
     EXPECT_EQ(quenmar::LauncherBadge::applicationUri().toStdString(), std::string("application://") + entryFile);
 }
 
-TEST_F(Install, ClientRunsFromThePrefixWithoutQt)
+TEST_F(InstalledTree, ClientRunsFromThePrefixWithoutQt)
 {
     const auto libraries = runChild({"/usr/bin/ldd", executable().string()}, 10s);
     ASSERT_EQ(libraries.exitStatus, 0) << libraries.output;
@@ -201,7 +201,7 @@ TEST_F(Install, ClientRunsFromThePrefixWithoutQt)
     EXPECT_FALSE(contains(ls.output, "libQt")) << ls.output;
 }
 
-TEST_F(Install, ApplicationStartsFromThePrefixWithTheBuildFolderGone)
+TEST_F(InstalledTree, ApplicationStartsFromThePrefixWithTheBuildFolderGone)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const auto application = startInstalled();
@@ -222,7 +222,7 @@ TEST_F(Install, ApplicationStartsFromThePrefixWithTheBuildFolderGone)
     }
 }
 
-TEST_F(Install, ExtensionHostRunsFromThePrefixWithTheBuildFolderGone)
+TEST_F(InstalledTree, ExtensionHostRunsFromThePrefixWithTheBuildFolderGone)
 {
     ASSERT_TRUE(canHideBuildFolder());
     const fs::path extension = m_home.root() / "extensions/probe";
@@ -300,7 +300,7 @@ std::string quenmarWindow()
     return found;
 }
 
-TEST_F(Install, WindowCarriesTheInstalledIconUnderX)
+TEST_F(InstalledTree, WindowCarriesTheInstalledIconUnderX)
 {
     quenmar::test::BackgroundProcess::Options options;
     options.captureOutput = true;
