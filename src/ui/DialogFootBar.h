@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ui/DialogFootData.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace quenmar {
+
+// The footer bar below an overlay's scrolling part: a seam, the hint at the
+// left and the primary button at the right.
+class DialogFootBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit DialogFootBar(DialogFootData foot, QWidget* parent = nullptr);
+
+    const DialogFootData& foot() const { return m_foot; }
+    void setFoot(DialogFootData foot);
+    QPushButton* button() const { return m_button; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void show(const DialogFootData& foot);
+
+    DialogFootData m_foot;
+    QLabel* m_hint;
+    QPushButton* m_button;
+};
+
+}  // namespace quenmar

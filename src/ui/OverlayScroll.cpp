@@ -1,0 +1,136 @@
+#include "ui/OverlayScroll.h"
+
+#include "ui/DialogFoot.h"
+#include "ui/DialogFootBar.h"
+#include "ui/KitStandIn.h"
+#include "ui/OverlayLimit.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quenmar {
+
+OverlayScroll::OverlayScroll(OverlayLimit& limit, QWidget* content, QWidget* parent)
+    : QWidget(parent), m_limit(limit), m_content(content), m_scroll(new QScrollArea(this)),
+      m_stack(new QVBoxLayout(this))
+{
+    m_stack->setContentsMargins(0, 0, 0, bottomPadding());
+    m_stack->setSpacing(0);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setWidget(content);
+    content->setAutoFillBackground(false);
+    m_stack->addWidget(m_scroll);
+    content->installEventFilter(this);
+    connect(&m_limit, &OverlayLimit::maxHeightChanged, this, &OverlayScroll::fit);
+    connect(&m_limit, &OverlayLimit::maxWidthChanged, this, &OverlayScroll::fit);
+    connect(&m_limit, &OverlayLimit::themeGenerationChanged, this, [this] { update(); });
+    footDeclarationsChanged();
+    fit();
+}
+
+std::optional<double> OverlayScroll::scrollHeight(bool fill, double contentHeight, double maxHeight,
+                                                  double footHeight, double scale)
+{
+    if (fill || contentHeight <= 0)
+        return std::nullopt;
+    return std::max(0.0, std::min(contentHeight, maxHeight - footHeight - 3 * scale));
+}
+
+int OverlayScroll::bottomPadding() const
+{
+    return static_cast<int>(std::lround(3 * kitstandin::scale()));
+}
+
+void OverlayScroll::footDeclarationsChanged()
+{
+    // A footer that is going away is still a child while it says so.
+    if (m_footPending)
+        return;
+    m_footPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_footPending = false;
+        collectFoot();
+    });
+}
+
+void OverlayScroll::collectFoot()
+{
+    std::optional<DialogFootData> foot;
+    for (DialogFoot* declared : m_content->findChildren<DialogFoot*>())
+        if (!declared->isHidden())
+            foot = declared->data();
+    if (!foot) {
+        delete m_footBar;
+        m_footBar = nullptr;
+    } else if (m_footBar) {
+        m_footBar->setFoot(*foot);
+    } else {
+        m_footBar = new DialogFootBar(*foot, this);
+        m_stack->addWidget(m_footBar);
+    }
+    fit();
+}
+
+bool OverlayScroll::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_content && event->type() == QEvent::LayoutRequest)
+        QTimer::singleShot(0, this, &OverlayScroll::fit);
+    return false;
+}
+
+void OverlayScroll::fit()
+{
+    const double footHeight = m_footBar ? m_footBar->sizeHint().height() : 0;
+    const int contentWidth = std::max(m_content->minimumWidth(), m_content->sizeHint().width());
+    const int contentHeight = m_content->hasHeightForWidth() ? m_content->heightForWidth(contentWidth)
+                                                             : m_content->sizeHint().height();
+    const auto height =
+        scrollHeight(m_limit.fill(), contentHeight, m_limit.maxHeight(), footHeight, kitstandin::scale());
+    if (height) {
+        m_scroll->setFixedHeight(static_cast<int>(std::floor(*height)));
+        m_scroll->setVerticalScrollBarPolicy(*height < contentHeight ? Qt::ScrollBarAsNeeded
+                                                                     : Qt::ScrollBarAlwaysOff);
+    } else {
+        m_scroll->setMinimumHeight(0);
+        m_scroll->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+    if (!m_limit.fill())
+        m_scroll->setMinimumWidth(contentWidth);
+    m_stack->setContentsMargins(0, 0, 0, bottomPadding());
+    updateGeometry();
+}
+
+QSize OverlayScroll::sizeHint() const
+{
+    return m_stack->sizeHint();
+}
+
+void OverlayScroll::paintEvent(QPaintEvent*)
+{
+    // The raised card: a plate with a 3-unit shadow below it.
+    const kitstandin::Roles theme = kitstandin::roles();
+    const double s = kitstandin::scale();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF plate(0, 0, width(), std::max(0.0, height() - 3 * s));
+    QPainterPath shadow;
+    shadow.addRoundedRect(plate.translated(0, 3 * s), 14 * s, 14 * s);
+    painter.fillPath(shadow, QColor::fromRgbF(0, 0, 0, 0.25f));
+    QPainterPath path;
+    path.addRoundedRect(plate, 14 * s, 14 * s);
+    painter.fillPath(path, theme.panel);
+}
+
+}  // namespace quenmar
