@@ -32,7 +32,10 @@ OverlayPanel::OverlayPanel(QWidget* content, Placement placement, const Clock& c
     // A centred panel takes its content's size and stays centred on its
     // anchor while that grows or shrinks.
     if (m_placement == Placement::centered)
-        m_scroll->installEventFilter(this);
+        connect(m_scroll, &OverlayScroll::fitted, this, [this] {
+            sizeToContent();
+            recentre();
+        });
     placeScroll();
 }
 
@@ -54,6 +57,8 @@ void OverlayPanel::attachTo(QWidget* host)
     fitToHost(host);
     observeHost(host);
     show();
+    // Showing may size a child widget to its hint; the host decides.
+    fitToHost(host);
     raise();
     setFocus(Qt::OtherFocusReason);
     qApp->installEventFilter(this);
@@ -199,13 +204,6 @@ bool OverlayPanel::handleKey(QKeyEvent* event)
 
 bool OverlayPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_scroll) {
-        if (event->type() == QEvent::LayoutRequest) {
-            sizeToContent();
-            recentre();
-        }
-        return ChildPanel::eventFilter(watched, event);
-    }
     const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
     if (key && watched->isWidgetType() && !m_hiding) {
         auto* widget = static_cast<QWidget*>(watched);

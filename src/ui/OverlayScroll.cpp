@@ -31,7 +31,10 @@ OverlayScroll::OverlayScroll(OverlayLimit& limit, QWidget* content, QWidget* par
     m_scroll->setWidget(content);
     content->setAutoFillBackground(false);
     m_stack->addWidget(m_scroll);
+    // A content without a layout of its own reports size changes to its
+    // parent, the scroll part's viewport.
     content->installEventFilter(this);
+    m_scroll->viewport()->installEventFilter(this);
     connect(&m_limit, &OverlayLimit::maxHeightChanged, this, &OverlayScroll::fit);
     connect(&m_limit, &OverlayLimit::maxWidthChanged, this, &OverlayScroll::fit);
     connect(&m_limit, &OverlayLimit::themeGenerationChanged, this, [this] { update(); });
@@ -84,7 +87,7 @@ void OverlayScroll::collectFoot()
 
 bool OverlayScroll::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_content && event->type() == QEvent::LayoutRequest)
+    if ((watched == m_content || watched == m_scroll->viewport()) && event->type() == QEvent::LayoutRequest)
         QTimer::singleShot(0, this, &OverlayScroll::fit);
     return false;
 }
@@ -92,9 +95,10 @@ bool OverlayScroll::eventFilter(QObject* watched, QEvent* event)
 void OverlayScroll::fit()
 {
     const double footHeight = m_footBar ? m_footBar->sizeHint().height() : 0;
-    const int contentWidth = std::max(m_content->minimumWidth(), m_content->sizeHint().width());
-    const int contentHeight = m_content->hasHeightForWidth() ? m_content->heightForWidth(contentWidth)
-                                                             : m_content->sizeHint().height();
+    const QSize measured = m_content->sizeHint().expandedTo(m_content->minimumSize());
+    const int contentWidth = measured.width();
+    const int contentHeight =
+        m_content->hasHeightForWidth() ? m_content->heightForWidth(contentWidth) : measured.height();
     const auto height =
         scrollHeight(m_limit.fill(), contentHeight, m_limit.maxHeight(), footHeight, kitstandin::scale());
     if (height) {
@@ -109,7 +113,9 @@ void OverlayScroll::fit()
     if (!m_limit.fill())
         m_scroll->setMinimumWidth(contentWidth);
     m_stack->setContentsMargins(0, 0, 0, bottomPadding());
+    m_stack->activate();
     updateGeometry();
+    emit fitted();
 }
 
 QSize OverlayScroll::sizeHint() const

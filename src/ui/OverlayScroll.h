@@ -38,6 +38,10 @@ public:
 
     QSize sizeHint() const override;
 
+signals:
+    // The size the overlay wants changed: a centred panel follows.
+    void fitted();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

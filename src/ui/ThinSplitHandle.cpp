@@ -31,7 +31,9 @@ int ThinSplitHandle::dividerIndex() const
 
 void ThinSplitHandle::paintEvent(QPaintEvent*)
 {
-    QRectF band = rect();
+    // Qt widens a thin handle to a few points of margin; the divider
+    // itself is the contents.
+    QRectF band = contentsRect();
     const bool vertical = orientation() == Qt::Horizontal;
     if (vertical && !view()->cornerRect().isEmpty()) {
         const QRectF corner = QRectF(view()->cornerRect()).translated(-QPointF(pos()));
