@@ -16,6 +16,34 @@
         <translation>Stop session</translation>
     </message>
     <message>
+        <source>arbeitet</source>
+        <translation>working</translation>
+    </message>
+    <message>
+        <source>wartet</source>
+        <translation>waiting</translation>
+    </message>
+    <message>
+        <source>fertig</source>
+        <translation>done</translation>
+    </message>
+    <message>
+        <source>Fehler</source>
+        <translation>error</translation>
+    </message>
+    <message>
+        <source>Kommando läuft noch</source>
+        <translation>command still running</translation>
+    </message>
+    <message>
+        <source>beendet</source>
+        <translation>ended</translation>
+    </message>
+    <message>
+        <source>nicht gestartet</source>
+        <translation>not started</translation>
+    </message>
+    <message>
         <source>Quenmar beenden, während Claude läuft</source>
         <translation>Quit Quenmar while Claude is running</translation>
     </message>

@@ -1,5 +1,7 @@
 #include "app/AppDelegate.h"
 
+#include "app/ApplicationIcon.h"
+
 #include "control/CommandLineInstaller.h"
 #include "control/StatusReporting.h"
 #include "core/CommandLineClient.h"
@@ -12,6 +14,7 @@
 #include "platform/Localized.h"
 #include "platform/Log.h"
 #include "ui/Localization.h"
+#include "ui/ThemeNotifier.h"
 
 #include <QApplication>
 #include <QDir>
@@ -77,6 +80,7 @@ void AppDelegate::menuInstallCLI()
 void AppDelegate::applicationDidFinishLaunching()
 {
     themePinMigration(quenmarSettingsDefaults());
+    ThemeNotifier::installTerminalTheme();
     Settings::onLanguageChange = &Localization::apply;
     Localization::apply(Settings::language());
 
@@ -99,6 +103,9 @@ void AppDelegate::applicationDidFinishLaunching()
                                                             static_cast<qsizetype>(InstanceLock::strangerMessage.size()));
     removeQuitMarker(profileDataFolder());
     cleanUpStaleTemporaryProfiles();
+    // Without the icon in the program the desktop's generic icon stays.
+    if (const QIcon icon = ApplicationIcon::load(); !icon.isNull())
+        QApplication::setWindowIcon(icon);
     // Only after the lock: a second instance must not take over the running
     // one's socket.
     startControlServer();
@@ -120,6 +127,7 @@ int AppDelegate::runDesktop(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quenmar"));
     QApplication::setOrganizationDomain(QStringLiteral("de.ostrel.quenmar"));
+    // Wayland compositors match the windows to the launcher entry by this name.
     QApplication::setDesktopFileName(QStringLiteral("de.ostrel.quenmar"));
     // Closing the last window does not quit.
     QApplication::setQuitOnLastWindowClosed(false);

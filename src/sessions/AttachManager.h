@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "model/ColorTheme.h"
+#include "model/TerminalTheme.h"
 #include "model/Session.h"
 #include "sessions/ClaudeCLI.h"
 #include "sessions/QuenmarTerminalView.h"
@@ -100,7 +100,7 @@ private:
     void processEnded(std::optional<int> status, QuenmarTerminalView* view, const QString& key);
     void startFailed(const QString& key, const QString& message);
     void release(QuenmarTerminalView* view);
-    void applyTheme(QuenmarTerminalView& view, const ColorTheme& theme) const;
+    void applyTheme(QuenmarTerminalView& view, const TerminalTheme& theme) const;
     QStringList claudeArguments(const Session& session, ProcessEnvironment& environment);
     void changed();
 

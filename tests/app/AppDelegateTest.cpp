@@ -2,6 +2,7 @@
 #include "core/CommandLineClient.h"
 
 #include <QCoreApplication>
+#include <QIcon>
 #include <QMainWindow>
 
 #include "support/QtPrint.h"
@@ -28,6 +29,9 @@ TEST(AppDelegate, LaunchTakesTheProfileLockAndOpensTheMainWindow)
     ASSERT_NE(delegate.mainWindow(), nullptr);
     EXPECT_TRUE(delegate.mainWindow()->isVisible());
     EXPECT_EQ(delegate.mainWindow()->windowTitle(), "Quenmar");
+    // The window carries every rendered size of the application icon.
+    const QList<QSize> iconSizes{{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}};
+    EXPECT_EQ(delegate.mainWindow()->windowIcon().availableSizes(), iconSizes);
     EXPECT_EQ(quenmar::test::readFile(home.dataFolder() / "quenmar.lock"), std::to_string(getpid()) + "\n");
     EXPECT_FALSE(std::filesystem::exists(home.dataFolder() / "quit.marker"));
 

@@ -1,5 +1,5 @@
 #include "core/ClaudeLaunch.h"
-#include "model/ColorTheme.h"
+#include "model/TerminalTheme.h"
 #include "model/Settings.h"
 #include "model/SettingsDefaults.h"
 #include "sessions/AttachManager.h"
@@ -517,8 +517,9 @@ TEST_F(AttachManagerTest, BlankScreenGivesNoLines)
 
 TEST_F(AttachManagerTest, ThemeChangeRecoloursOnceAndUnchangedAppearanceTouchesNothing)
 {
-    quenmar::ColorTheme::resolve = [](const QString& id) {
-        quenmar::ColorTheme theme = quenmar::ColorTheme::builtIn(id);
+    quenmar::TerminalTheme::provider = [] {
+        const QString id = Settings::colorTheme();
+        quenmar::TerminalTheme theme = quenmar::TerminalTheme::builtIn(id);
         if (id == u"light") {
             theme.fg = QColor(0x10, 0x20, 0x30);
             theme.ansi[1] = QColor(255, 0, 0);
@@ -548,7 +549,7 @@ TEST_F(AttachManagerTest, ThemeChangeRecoloursOnceAndUnchangedAppearanceTouchesN
     manager->applyAppearance();
     EXPECT_EQ(view->scrollbackLimit(), 20000);
     EXPECT_EQ(view->foregroundColor(), QColor(Qt::green)) << "the theme did not change again";
-    quenmar::ColorTheme::resolve = nullptr;
+    quenmar::TerminalTheme::provider = nullptr;
 }
 
 TEST_F(AttachManagerTest, SnapshotsOnlyForTerminalsOutsideAWindow)
