@@ -2,13 +2,15 @@
 
 #include "model/Hotkey.h"
 #include "platform/Localized.h"
-#include "ui/KitStandIn.h"
+#include "ui/ColorTheme.h"
+#include "ui/InstrumentKeyStyle.h"
+#include "ui/KeyboardFocusRing.h"
+#include "ui/MonoFont.h"
 #include "ui/OverlayWidth.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace quenmar {
@@ -34,12 +36,12 @@ QString ConfirmView::confirmLabel(const QString& button, bool destructive)
 ConfirmView::ConfirmView(Question question, QWidget* parent)
     : QWidget(parent), m_question(std::move(question)), m_title(new QLabel(m_question.title, this))
 {
-    const double s = kitstandin::scale();
+    const double s = currentUIScale();
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
 
-    m_title->setFont(kitstandin::mono(true, 14 * s));
+    m_title->setFont(monoFont(true, 14 * s));
     m_title->setWordWrap(true);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setContentsMargins(16, 16, 16, 0);
@@ -47,7 +49,7 @@ ConfirmView::ConfirmView(Question question, QWidget* parent)
 
     if (!m_question.info.isEmpty()) {
         m_info = new QLabel(m_question.info, this);
-        m_info->setFont(kitstandin::mono(false, 12 * s));
+        m_info->setFont(monoFont(false, 12 * s));
         m_info->setWordWrap(true);
         m_info->setTextFormat(Qt::PlainText);
         m_info->setContentsMargins(16, 8, 16, 0);
@@ -59,7 +61,7 @@ ConfirmView::ConfirmView(Question question, QWidget* parent)
     foot->setSpacing(8);
     if (m_question.ask) {
         m_dontAskBox = new QCheckBox(localized("Nicht mehr fragen"), this);
-        m_dontAskBox->setFont(kitstandin::mono(false, 12 * s));
+        m_dontAskBox->setFont(monoFont(false, 12 * s));
         m_dontAskBox->setToolTip(localized("Wieder einschalten: Einstellungen (%1) › Rückfragen")
                                      .arg(Hotkey::displayString(Hotkey::command, QStringLiteral(","))));
         connect(m_dontAskBox, &QCheckBox::toggled, this, &ConfirmView::setDontAsk);
@@ -67,15 +69,18 @@ ConfirmView::ConfirmView(Question question, QWidget* parent)
     }
     foot->addStretch(1);
     if (!m_question.infoOnly) {
-        m_cancel = new QPushButton(localized("Abbrechen"), this);
-        connect(m_cancel, &QPushButton::clicked, this, [this] {
+        m_cancel = new InstrumentKeyStyle(localized("Abbrechen"), KeyRole::neutral, false, this);
+        KeyboardFocusRing::attach(m_cancel);
+        connect(m_cancel, &QAbstractButton::clicked, this, [this] {
             if (onCancel)
                 onCancel();
         });
         foot->addWidget(m_cancel, 0, Qt::AlignVCenter);
     }
-    m_confirm = new QPushButton(confirmLabel(m_question.button, m_question.destructive), this);
-    connect(m_confirm, &QPushButton::clicked, this, [this] {
+    m_confirm = new InstrumentKeyStyle(confirmLabel(m_question.button, m_question.destructive),
+                                       m_question.destructive ? KeyRole::destructive : KeyRole::primary, false, this);
+    KeyboardFocusRing::attach(m_confirm);
+    connect(m_confirm, &QAbstractButton::clicked, this, [this] {
         if (onConfirm)
             onConfirm();
     });
@@ -95,7 +100,7 @@ void ConfirmView::setDontAsk(bool on)
 
 void ConfirmView::paintLabels()
 {
-    const kitstandin::Roles theme = kitstandin::roles();
+    const ColorTheme theme = ColorTheme::current();
     paint(m_title, theme.fg);
     if (m_info)
         paint(m_info, theme.muted);

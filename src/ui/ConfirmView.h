@@ -7,9 +7,9 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QCheckBox;
 class QLabel;
-class QPushButton;
 
 namespace quenmar {
 
@@ -42,8 +42,8 @@ public:
     // Present only for a question with an `ask` case.
     QCheckBox* dontAskBox() const { return m_dontAskBox; }
     // Present unless the dialog only informs.
-    QPushButton* cancelButton() const { return m_cancel; }
-    QPushButton* confirmButton() const { return m_confirm; }
+    QAbstractButton* cancelButton() const { return m_cancel; }
+    QAbstractButton* confirmButton() const { return m_confirm; }
 
     // The confirming button's text: a destructive one names the key that
     // confirms it, since plain Return does not.
@@ -58,8 +58,8 @@ private:
     QLabel* m_title;
     QLabel* m_info = nullptr;
     QCheckBox* m_dontAskBox = nullptr;
-    QPushButton* m_cancel = nullptr;
-    QPushButton* m_confirm;
+    QAbstractButton* m_cancel = nullptr;
+    QAbstractButton* m_confirm;
 };
 
 }  // namespace quenmar

@@ -1,26 +1,34 @@
 #include "ui/DialogFootBar.h"
 
 #include "platform/Localized.h"
-#include "ui/KitStandIn.h"
+#include "ui/ColorTheme.h"
+#include "ui/InstrumentKeyStyle.h"
+#include "ui/KeyboardFocusRing.h"
+#include "ui/MonoFont.h"
+#include "ui/SeamLine.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace quenmar {
 
 DialogFootBar::DialogFootBar(DialogFootData foot, QWidget* parent)
-    : QWidget(parent), m_hint(new QLabel(this)), m_button(new QPushButton(this))
+    : QWidget(parent), m_hint(new QLabel(this)), m_button(new InstrumentKeyStyle(QString(), KeyRole::primary, false, this))
 {
-    auto* row = new QHBoxLayout(this);
-    // Two points above the row belong to the seam.
-    row->setContentsMargins(16, 10 + 2, 16, 10);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(new SeamLine(this));
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(12);
     row->addWidget(m_hint);
     row->addStretch(1);
     row->addWidget(m_button);
-    connect(m_button, &QPushButton::clicked, this, [this] {
+    stack->addLayout(row);
+    KeyboardFocusRing::attach(m_button);
+    connect(m_button, &QAbstractButton::clicked, this, [this] {
         if (m_foot.action)
             m_foot.action();
     });
@@ -38,20 +46,14 @@ void DialogFootBar::setFoot(DialogFootData foot)
 
 void DialogFootBar::show(const DialogFootData& foot)
 {
-    const kitstandin::Roles theme = kitstandin::roles();
+    const ColorTheme theme = ColorTheme::current();
     m_hint->setText(foot.hint);
+    m_hint->setFont(monoFont(false, 11 * currentUIScale()));
     QPalette palette = m_hint->palette();
     palette.setColor(QPalette::WindowText, theme.muted);
     m_hint->setPalette(palette);
     m_button->setText(localized("%1  ⏎").arg(foot.button));
 }
 
-void DialogFootBar::paintEvent(QPaintEvent*)
-{
-    const kitstandin::Roles theme = kitstandin::roles();
-    QPainter painter(this);
-    painter.fillRect(QRectF(0, 0, width(), 1), QColor::fromRgbF(0, 0, 0, theme.dark ? 0.6f : 0.13f));
-    painter.fillRect(QRectF(0, 1, width(), 1), QColor::fromRgbF(1, 1, 1, theme.dark ? 0.05f : 0.65f));
-}
 
 }  // namespace quenmar

@@ -4,8 +4,8 @@
 
 #include <QWidget>
 
+class QAbstractButton;
 class QLabel;
-class QPushButton;
 
 namespace quenmar {
 
@@ -18,17 +18,14 @@ public:
 
     const DialogFootData& foot() const { return m_foot; }
     void setFoot(DialogFootData foot);
-    QPushButton* button() const { return m_button; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    QAbstractButton* button() const { return m_button; }
 
 private:
     void show(const DialogFootData& foot);
 
     DialogFootData m_foot;
     QLabel* m_hint;
-    QPushButton* m_button;
+    QAbstractButton* m_button;
 };
 
 }  // namespace quenmar

@@ -1,6 +1,7 @@
 #include "ui/ExtensionPanelView.h"
 
-#include "ui/KitStandIn.h"
+#include "ui/ColorTheme.h"
+#include "ui/MonoFont.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -40,9 +41,9 @@ void ExtensionPanelView::keyPressEvent(QKeyEvent* event)
 
 void ExtensionPanelView::paintEvent(QPaintEvent*)
 {
-    const kitstandin::Roles theme = kitstandin::roles();
+    const ColorTheme theme = ColorTheme::current();
     QPainter painter(this);
-    painter.setFont(kitstandin::mono(true, 11 * kitstandin::scale()));
+    painter.setFont(monoFont(true, 11 * currentUIScale()));
     painter.setPen(theme.muted);
     int y = 8;
     for (const PanelEntry& entry : panels) {

@@ -1,7 +1,9 @@
 #include "ui/FilterBar.h"
 
 #include "platform/Localized.h"
-#include "ui/KitStandIn.h"
+#include "ui/ColorTheme.h"
+#include "ui/InstrumentWell.h"
+#include "ui/MonoFont.h"
 #include "ui/ListFilter.h"
 
 #include <QEvent>
@@ -22,26 +24,27 @@ void paint(QWidget* widget, QPalette::ColorRole role, const QColor& color)
 }  // namespace
 
 FilterBar::FilterBar(ListFilter* filter, QWidget* parent)
-    : QWidget(parent), m_filter(filter), m_slash(new QLabel(localized("/"), this)), m_well(new QWidget(this)),
-      m_field(new QLineEdit(m_well)), m_hitLabel(new QLabel(this))
+    : QWidget(parent), m_filter(filter), m_slash(new QLabel(localized("/"), this)), m_field(new QLineEdit),
+      m_hitLabel(new QLabel(this))
 {
-    const kitstandin::Roles theme = kitstandin::roles();
-    const double s = kitstandin::scale();
-    setFont(kitstandin::mono(false, 12 * s));
+    const ColorTheme theme = ColorTheme::current();
+    const double s = currentUIScale();
+    setFont(monoFont(false, 12 * s));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 16, 0);
     row->setSpacing(8);
-    m_slash->setFont(kitstandin::mono(true, 12 * s));
+    m_slash->setFont(monoFont(true, 12 * s));
     paint(m_slash, QPalette::WindowText, theme.accentText);
     row->addWidget(m_slash, 0, Qt::AlignVCenter);
 
-    auto* wellRow = new QHBoxLayout(m_well);
-    wellRow->setContentsMargins(8, 3, 8, 3);
     m_field->setFrame(false);
     m_field->setPlaceholderText(localized("Filtern …"));
     paint(m_field, QPalette::Text, theme.fg);
+    QPalette clear = m_field->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    m_field->setPalette(clear);
     m_field->installEventFilter(this);
-    wellRow->addWidget(m_field);
+    m_well = new InstrumentWell(m_field, false, this);
     row->addWidget(m_well, 1, Qt::AlignVCenter);
 
     paint(m_hitLabel, QPalette::WindowText, theme.muted);
@@ -95,10 +98,10 @@ void FilterBar::takeFocus()
 bool FilterBar::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_field && m_filter) {
-        if (event->type() == QEvent::FocusIn)
-            m_filter->fieldFocused = true;
-        else if (event->type() == QEvent::FocusOut)
-            m_filter->fieldFocused = false;
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            m_filter->fieldFocused = event->type() == QEvent::FocusIn;
+            m_well->setFocused(m_filter->fieldFocused);
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -8,6 +8,7 @@ class QLineEdit;
 
 namespace quenmar {
 
+class InstrumentWell;
 class ListFilter;
 
 // The bar above a filtered list: "/", the query field and, while the
@@ -36,7 +37,7 @@ private:
     QPointer<ListFilter> m_filter;
     int m_hits = 0;
     QLabel* m_slash;
-    QWidget* m_well;
+    InstrumentWell* m_well;
     QLineEdit* m_field;
     QLabel* m_hitLabel;
 };

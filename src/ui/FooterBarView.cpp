@@ -1,6 +1,7 @@
 #include "ui/FooterBarView.h"
 
-#include "ui/KitStandIn.h"
+#include "ui/ColorTheme.h"
+#include "ui/MonoFont.h"
 
 #include <QPainter>
 
@@ -10,11 +11,11 @@ FooterBarView::FooterBarView(QWidget* parent) : QWidget(parent) {}
 
 void FooterBarView::paintEvent(QPaintEvent*)
 {
-    const kitstandin::Roles theme = kitstandin::roles();
-    const double s = kitstandin::scale();
+    const ColorTheme theme = ColorTheme::current();
+    const double s = currentUIScale();
     QPainter painter(this);
     painter.fillRect(rect(), theme.panel);
-    painter.setFont(kitstandin::mono(false, 11 * s));
+    painter.setFont(monoFont(false, 11 * s));
     painter.setPen(theme.muted);
     int x = static_cast<int>(10 * s);
     for (const FooterEntry& entry : entries) {

@@ -6,7 +6,7 @@
 #include "ui/ExtensionPanelView.h"
 #include "ui/FlippedView.h"
 #include "ui/FooterBarView.h"
-#include "ui/KitStandIn.h"
+#include "ui/ColorTheme.h"
 #include "ui/ModuleCornerView.h"
 #include "ui/PlaceholderView.h"
 #include "ui/ThinSplitView.h"
@@ -196,7 +196,7 @@ bool MainWindowController::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindowController::layoutContent(const QRect& bounds)
 {
-    const double scale = kitstandin::scale();
+    const double scale = currentUIScale();
     const int barHeight = rounded(30 * scale);
     const int footerHeight = m_footer->isHidden() ? 0 : rounded(22 * scale);
     m_bar->setGeometry(0, 0, bounds.width(), barHeight);
@@ -211,7 +211,7 @@ void MainWindowController::layoutCorner()
     if (!m_content)
         return;
     const QPoint origin = m_workspace->mapTo(m_content, QPoint(0, 0));
-    const int side = rounded(14 * kitstandin::scale()) + 2;
+    const int side = rounded(14 * currentUIScale()) + 2;
     const QRect frame(origin.x() - 2, origin.y() - 2, side, side);
     m_corner->setGeometry(frame);
     m_corner->update();
@@ -288,7 +288,7 @@ void MainWindowController::hideEmptyFooter()
 
 void MainWindowController::applyTheme(bool includingWindow)
 {
-    const kitstandin::Roles theme = kitstandin::roles();
+    const ColorTheme theme = ColorTheme::current();
     if (includingWindow && m_content) {
         QPalette palette = m_content->palette();
         palette.setColor(QPalette::Window, theme.bg);

@@ -1,7 +1,7 @@
 #include "ui/ModuleCornerView.h"
 
 #include "model/Settings.h"
-#include "ui/KitStandIn.h"
+#include "ui/ColorTheme.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -30,7 +30,7 @@ ModuleCornerView::ModuleCornerView(QWidget* parent) : QWidget(parent)
 
 void ModuleCornerView::paintEvent(QPaintEvent*)
 {
-    const kitstandin::Roles theme = kitstandin::roles();
+    const ColorTheme theme = ColorTheme::current();
     const double w = width(), h = height();
     const double c = std::min(w, h);
     const double r = c - 2;

@@ -1,6 +1,6 @@
 #include "ui/OverlayBackdrop.h"
 
-#include "ui/KitStandIn.h"
+#include "ui/ColorTheme.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -27,7 +27,7 @@ void OverlayBackdrop::paintEvent(QPaintEvent*)
     // The desktop offers no blur of a window's own content; the panel
     // colour stands in for the frosted material below the black veil.
     QPainter painter(this);
-    QColor frost = kitstandin::roles().panel;
+    QColor frost = ColorTheme::current().panel;
     frost.setAlphaF(0.4f);
     painter.fillRect(rect(), frost);
     painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.3f));

@@ -1,7 +1,7 @@
 #include "ui/OverlayPanel.h"
 
 #include "model/Hotkey.h"
-#include "platform/ReduceMotionSetting.h"
+#include "sessions/Feedback.h"
 #include "ui/OverlayLimit.h"
 #include "ui/OverlayScroll.h"
 #include "ui/OverlaySlide.h"
@@ -16,15 +16,10 @@
 
 namespace quenmar {
 
-std::function<bool()> OverlayPanel::reduceMotion = [] {
-    static ReduceMotionSetting setting;
-    return setting.reduceMotion();
-};
-
-OverlayPanel::OverlayPanel(QWidget* content, Placement placement, const Clock& clock, QWidget* parent)
+OverlayPanel::OverlayPanel(QWidget* content, Placement placement, QWidget* parent)
     : ChildPanel(QSize(640, 200), parent), m_placement(placement),
       m_limit(new OverlayLimit(placement == Placement::fullWindow, placement == Placement::centered, this)),
-      m_slide(new OverlaySlide(*m_limit, clock, this)), m_scroll(new OverlayScroll(*m_limit, content, this))
+      m_slide(new OverlaySlide(*m_limit, this)), m_scroll(new OverlayScroll(*m_limit, content, this))
 {
     connect(m_slide, &OverlaySlide::changed, this, &OverlayPanel::placeScroll);
     connect(m_limit, &OverlayLimit::topInsetChanged, this, &OverlayPanel::placeScroll);
@@ -117,7 +112,7 @@ void OverlayPanel::showEvent(QShowEvent* event)
 {
     ChildPanel::showEvent(event);
     if (m_placement == Placement::fullWindow && !m_limit->shown() && !m_hiding) {
-        const bool reduced = reduceMotion && reduceMotion();
+        const bool reduced = Feedback::reduceMotion();
         QTimer::singleShot(0, this, [this, reduced] {
             if (!m_hiding)
                 m_slide->slideIn(reduced);
@@ -156,7 +151,7 @@ void OverlayPanel::hidePanel()
         qApp->removeEventFilter(this);
         if (host())
             host()->setFocus(Qt::OtherFocusReason);
-        m_slide->slideOut(reduceMotion && reduceMotion(), [this] { finishHide(); });
+        m_slide->slideOut(Feedback::reduceMotion(), [this] { finishHide(); });
         return;
     }
     finishHide();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/Clock.h"
 #include "ui/ChildPanel.h"
 
 #include <QPointF>
@@ -27,8 +26,7 @@ public:
 
     static constexpr int centeredMargin = 48;
 
-    OverlayPanel(QWidget* content, Placement placement, const Clock& clock = Clock::system(),
-                 QWidget* parent = nullptr);
+    OverlayPanel(QWidget* content, Placement placement, QWidget* parent = nullptr);
     ~OverlayPanel() override;
 
     std::function<void()> onCancel;
@@ -59,9 +57,6 @@ public:
 
     // The key handling, as run for every key the panel's widgets get.
     bool handleKey(QKeyEvent* event);
-
-    // Where the desktop asks to reduce motion; read when a slide starts.
-    static std::function<bool()> reduceMotion;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -2,12 +2,13 @@
 
 #include "ui/DialogFoot.h"
 #include "ui/DialogFootBar.h"
-#include "ui/KitStandIn.h"
+#include "ui/ColorTheme.h"
+#include "ui/InstrumentSurfaceView.h"
+#include "ui/ThemeNotifier.h"
 #include "ui/OverlayLimit.h"
 
 #include <QEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -38,6 +39,7 @@ OverlayScroll::OverlayScroll(OverlayLimit& limit, QWidget* content, QWidget* par
     connect(&m_limit, &OverlayLimit::maxHeightChanged, this, &OverlayScroll::fit);
     connect(&m_limit, &OverlayLimit::maxWidthChanged, this, &OverlayScroll::fit);
     connect(&m_limit, &OverlayLimit::themeGenerationChanged, this, [this] { update(); });
+    connect(&ThemeNotifier::instance(), &ThemeNotifier::scaleChanged, this, &OverlayScroll::fit);
     footDeclarationsChanged();
     fit();
 }
@@ -52,7 +54,7 @@ std::optional<double> OverlayScroll::scrollHeight(bool fill, double contentHeigh
 
 int OverlayScroll::bottomPadding() const
 {
-    return static_cast<int>(std::lround(3 * kitstandin::scale()));
+    return static_cast<int>(std::lround(3 * currentUIScale()));
 }
 
 void OverlayScroll::footDeclarationsChanged()
@@ -100,7 +102,7 @@ void OverlayScroll::fit()
     const int contentHeight =
         m_content->hasHeightForWidth() ? m_content->heightForWidth(contentWidth) : measured.height();
     const auto height =
-        scrollHeight(m_limit.fill(), contentHeight, m_limit.maxHeight(), footHeight, kitstandin::scale());
+        scrollHeight(m_limit.fill(), contentHeight, m_limit.maxHeight(), footHeight, currentUIScale());
     if (height) {
         m_scroll->setFixedHeight(static_cast<int>(std::floor(*height)));
         m_scroll->setVerticalScrollBarPolicy(*height < contentHeight ? Qt::ScrollBarAsNeeded
@@ -125,18 +127,8 @@ QSize OverlayScroll::sizeHint() const
 
 void OverlayScroll::paintEvent(QPaintEvent*)
 {
-    // The raised card: a plate with a 3-unit shadow below it.
-    const kitstandin::Roles theme = kitstandin::roles();
-    const double s = kitstandin::scale();
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF plate(0, 0, width(), std::max(0.0, height() - 3 * s));
-    QPainterPath shadow;
-    shadow.addRoundedRect(plate.translated(0, 3 * s), 14 * s, 14 * s);
-    painter.fillPath(shadow, QColor::fromRgbF(0, 0, 0, 0.25f));
-    QPainterPath path;
-    path.addRoundedRect(plate, 14 * s, 14 * s);
-    painter.fillPath(path, theme.panel);
+    InstrumentSurfaceView::paintPart(painter, InstrumentSurfaceView::Part::raised(), rect());
 }
 
 }  // namespace quenmar

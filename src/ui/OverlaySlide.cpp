@@ -1,5 +1,6 @@
 #include "ui/OverlaySlide.h"
 
+#include "ui/AnimationClock.h"
 #include "ui/OverlayLimit.h"
 
 #include <QPointF>
@@ -19,11 +20,17 @@ QEasingCurve bezier(double x1, double y1, double x2, double y2)
 
 }  // namespace
 
-OverlaySlide::OverlaySlide(OverlayLimit& limit, const Clock& clock, QObject* parent)
-    : QObject(parent), m_limit(limit), m_clock(clock), m_value(limit.shown() ? 1 : 0)
+OverlaySlide::OverlaySlide(OverlayLimit& limit, QObject* parent)
+    : QObject(parent), m_limit(limit), m_value(limit.shown() ? 1 : 0)
 {
-    m_timer.setInterval(16);
-    connect(&m_timer, &QTimer::timeout, this, &OverlaySlide::advance);
+    m_fadeTimer.setInterval(AnimationClock::shared().interval());
+    connect(&m_fadeTimer, &QTimer::timeout, this, &OverlaySlide::advance);
+}
+
+void OverlaySlide::stopBeats()
+{
+    m_fadeTimer.stop();
+    AnimationClock::shared().unsubscribe(this);
 }
 
 double OverlaySlide::distance() const
@@ -73,9 +80,13 @@ void OverlaySlide::start(double target, bool reduceMotion, std::chrono::millisec
     m_reduced = reduceMotion;
     m_duration = duration;
     m_curve = std::move(curve);
-    m_start = m_clock.monotonic();
+    m_start = AnimationClock::shared().now();
     m_running = true;
-    m_timer.start();
+    stopBeats();
+    if (reduceMotion)
+        m_fadeTimer.start();
+    else
+        AnimationClock::shared().subscribe(this, [this] { advance(); });
     emit changed();
 }
 
@@ -83,13 +94,13 @@ void OverlaySlide::advance()
 {
     if (!m_running)
         return;
-    const double elapsed = std::chrono::duration<double>(m_clock.monotonic() - m_start).count();
+    const double elapsed = std::chrono::duration<double>(AnimationClock::shared().now() - m_start).count();
     const double t = std::clamp(elapsed / std::chrono::duration<double>(m_duration).count(), 0.0, 1.0);
     m_value = m_from + (m_target - m_from) * m_curve.valueForProgress(t);
     if (t >= 1) {
         m_value = m_target;
         m_running = false;
-        m_timer.stop();
+        stopBeats();
     }
     emit changed();
     if (!m_running && m_done)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/Clock.h"
-
 #include <QEasingCurve>
 #include <QObject>
 #include <QPointer>
@@ -25,7 +23,7 @@ public:
     static constexpr std::chrono::milliseconds outDuration{180};
     static constexpr std::chrono::milliseconds outReducedDuration{100};
 
-    OverlaySlide(OverlayLimit& limit, const Clock& clock, QObject* parent = nullptr);
+    explicit OverlaySlide(OverlayLimit& limit, QObject* parent = nullptr);
 
     // How far up the content sits now (0 in place) and how opaque it is.
     double offset() const;
@@ -37,7 +35,7 @@ public:
     // Slide out; `done` runs once the slide has finished.
     void slideOut(bool reduceMotion, std::function<void()> done);
 
-    // Reads the clock and moves the slide on; the timer calls it.
+    // Reads the animation clock and moves the slide on; each beat calls it.
     void advance();
 
 signals:
@@ -47,9 +45,12 @@ private:
     void start(double target, bool reduceMotion, std::chrono::milliseconds duration, QEasingCurve curve);
     double distance() const;
 
+    void stopBeats();
+
     OverlayLimit& m_limit;
-    const Clock& m_clock;
-    QTimer m_timer;
+    // The shared animation clock stands still while motion is reduced; the
+    // fade that replaces the slide then beats on this timer.
+    QTimer m_fadeTimer;
     // 1 when in place, 0 when slid away.
     double m_value;
     double m_from = 0;

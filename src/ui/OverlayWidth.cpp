@@ -1,7 +1,8 @@
 #include "ui/OverlayWidth.h"
 
-#include "ui/KitStandIn.h"
+#include "ui/ColorTheme.h"
 #include "ui/OverlayLimit.h"
+#include "ui/ThemeNotifier.h"
 
 #include <QEvent>
 #include <QLayout>
@@ -26,6 +27,7 @@ OverlayWidth::OverlayWidth(QWidget* content, double logical, Qt::Alignment align
     : QObject(content), m_content(content), m_logical(logical), m_alignment(alignment)
 {
     content->installEventFilter(this);
+    connect(&ThemeNotifier::instance(), &ThemeNotifier::scaleChanged, this, &OverlayWidth::reapply);
     follow();
 }
 
@@ -52,7 +54,7 @@ void OverlayWidth::follow()
 void OverlayWidth::reapply()
 {
     const double maxWidth = m_limit ? m_limit->maxWidth() : OverlayLimit::unlimited;
-    m_content->setFixedWidth(static_cast<int>(std::floor(width(m_logical, kitstandin::scale(), maxWidth))));
+    m_content->setFixedWidth(static_cast<int>(std::floor(width(m_logical, currentUIScale(), maxWidth))));
     if (QWidget* parent = m_content->parentWidget(); parent && parent->layout())
         parent->layout()->setAlignment(m_content, m_alignment);
 }

@@ -1,7 +1,7 @@
 #include "ui/PlaceholderView.h"
 
 #include "model/Settings.h"
-#include "ui/KitStandIn.h"
+#include "ui/ColorTheme.h"
 
 #include <QPainter>
 
@@ -15,7 +15,7 @@ PlaceholderView::PlaceholderView(Surface surface, QWidget* parent) : QWidget(par
 
 void PlaceholderView::paintEvent(QPaintEvent*)
 {
-    const kitstandin::Roles theme = kitstandin::roles();
+    const ColorTheme theme = ColorTheme::current();
     QPainter painter(this);
     switch (m_surface) {
     case Surface::bar:

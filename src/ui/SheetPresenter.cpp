@@ -58,7 +58,7 @@ void SheetPresenter::present(QWidget* content, OverlayPanel::Placement placement
     if (ChildPanel* palette = m_palette ? m_palette() : nullptr; palette && !palette->isHidden())
         palette->hidePanel();
 
-    auto* overlay = new OverlayPanel(content, placement, *clock);
+    auto* overlay = new OverlayPanel(content, placement);
     QPointer<SheetPresenter> self(this);
     overlay->onCancel = onCancel ? std::move(onCancel) : std::function<void()>([self] {
         if (self)

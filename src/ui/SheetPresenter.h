@@ -56,9 +56,6 @@ public:
     std::optional<Panel> openPanel() const { return m_openPanel; }
     bool hasPending() const { return static_cast<bool>(m_pending); }
 
-    // The clock new overlays slide by.
-    const Clock* clock = &Clock::system();
-
 signals:
     // `openPanel` changed: the panels' models start or stop their work.
     void openPanelChanged();

@@ -1,7 +1,7 @@
 #include "ui/ThinSplitHandle.h"
 
 #include "model/Settings.h"
-#include "ui/KitStandIn.h"
+#include "ui/ColorTheme.h"
 #include "ui/ThinSplitView.h"
 
 #include <QMouseEvent>
@@ -46,7 +46,7 @@ void ThinSplitHandle::paintEvent(QPaintEvent*)
     if (band.width() <= 0 || band.height() <= 0)
         return;
 
-    const kitstandin::Roles theme = kitstandin::roles();
+    const ColorTheme theme = ColorTheme::current();
     QPainter painter(this);
     QColor panel = theme.panel;
     panel.setAlphaF(static_cast<float>(Settings::tilesOpacity()));

@@ -1,6 +1,7 @@
 #include "ui/ThinSplitView.h"
 
 #include "model/SettingsDefaults.h"
+#include "ui/ThemeNotifier.h"
 #include "ui/ThinSplitHandle.h"
 
 #include <QChildEvent>
@@ -63,6 +64,10 @@ ThinSplitView::ThinSplitView(Qt::Orientation orientation, QWidget* parent) : QSp
     setChildrenCollapsible(false);
     setOpaqueResize(true);
     connect(this, &QSplitter::splitterMoved, this, [this] { afterPanesChanged(); });
+    connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] {
+        for (int i = 0; i < count(); ++i)
+            handle(i)->update();
+    });
 }
 
 void ThinSplitView::setCornerRect(const QRect& rect)

@@ -49,8 +49,6 @@ protected:
         QApplication::processEvents();
     }
     QVariant stored(const QString& key) { return settings().value(key); }
-
-    quenmar::test::ManualClock m_clock;
 };
 
 const QList<PanelEntry> twoPanels{{"git", {"Git", {}}}, {"todo", {"Aufgaben", {}}}};
@@ -90,7 +88,7 @@ TEST_F(MainWindowTest, ContentKeepsItsMinimumAndBarsFollowTheScale)
     EXPECT_GE(controller->content()->width(), 800);
     EXPECT_GE(controller->content()->height(), 500);
 
-    Settings::setUIScale(1.5);
+    applyLook("mocha", 1.5);
     controller->setFooterEntries({{"ext", {"läuft"}}});
     controller->applyTheme(false);
     const QRect bounds = controller->content()->rect();

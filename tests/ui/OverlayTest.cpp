@@ -16,7 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QPushButton>
+#include <QAbstractButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -48,16 +48,11 @@ protected:
         m_host.resize(1000, 700);
         m_host.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_host));
-        OverlayPanel::reduceMotion = [this] { return m_reduceMotion; };
-    }
-    ~OverlayTest() override
-    {
-        OverlayPanel::reduceMotion = nullptr;
     }
 
     OverlayPanel* attach(QWidget* content, Placement placement)
     {
-        auto* panel = new OverlayPanel(content, placement, m_clock);
+        auto* panel = new OverlayPanel(content, placement);
         panel->attachTo(&m_host);
         QApplication::processEvents();
 
@@ -65,9 +60,7 @@ protected:
     }
     QWidget* backdrop() { return m_host.findChild<QWidget*>("QuenmarBackdrop", Qt::FindDirectChildrenOnly); }
 
-    quenmar::test::ManualClock m_clock;
     QWidget m_host;
-    bool m_reduceMotion = false;
 };
 
 TEST_F(OverlayTest, KeysGoToTheHookThenCancelAndPrimary)
@@ -145,7 +138,7 @@ TEST_F(OverlayTest, FullWindowPanelsKeepAnEvenMargin)
 
 TEST_F(OverlayTest, HidingBeforeTheSlideInDetachesAtOnce)
 {
-    QPointer<OverlayPanel> panel = new OverlayPanel(block(300, 300), Placement::fullWindow, m_clock);
+    QPointer<OverlayPanel> panel = new OverlayPanel(block(300, 300), Placement::fullWindow);
     panel->attachTo(&m_host);
     ASSERT_FALSE(panel->limit().shown());
     panel->hidePanel();
@@ -180,6 +173,7 @@ TEST_F(OverlayTest, FullWindowPanelSlidesInAndOutOrFadesWithReducedMotion)
     EXPECT_EQ(watched->parent(), nullptr);
 
     m_reduceMotion = true;
+    quenmar::Feedback::refreshReduceMotion();
     panel = attach(block(300, 300), Placement::fullWindow);
     EXPECT_EQ(panel->slide().offset(), 0);
     EXPECT_EQ(panel->slide().opacity(), 0);
@@ -218,7 +212,7 @@ TEST_F(OverlayTest, ContentScrollsBeyondTheLimitAndTheFooterStaysBelow)
     QApplication::processEvents();
     auto* bar = panel->scroll()->footBar();
     ASSERT_NE(bar, nullptr);
-    const double scale = Settings::uiScale();
+    const double scale = quenmar::currentUIScale();
     EXPECT_EQ(panel->scroll()->scrollPart()->height(),
               static_cast<int>(652 - bar->sizeHint().height() - 3 * scale));
     EXPECT_GT(panel->scroll()->scrollPart()->verticalScrollBar()->maximum(), 0);
@@ -243,7 +237,7 @@ TEST_F(OverlayTest, ContentsTakeTheirScaledWidthWithinTheLimit)
     EXPECT_EQ(OverlayWidth::width(520, 1, -10), 0);
     EXPECT_EQ(quenmar::OverlayScroll::scrollHeight(false, 300, -100, 0, 1), 0);
 
-    Settings::setUIScale(1.25);
+    applyLook("mocha", 1.25);
     auto* content = new QWidget;
     OverlayWidth::apply(content, 520);
     m_host.resize(1400, 700);

@@ -1,4 +1,4 @@
-#include "ui/KitStandIn.h"
+#include "ui/ColorTheme.h"
 #include "ui/ThinSplitView.h"
 #include "model/Settings.h"
 
@@ -61,8 +61,8 @@ TEST_F(ThinSplitViewTest, TheBandIsEngravedAndLeavesTheCornerFree)
     ASSERT_EQ(m_split.dividerPosition(0), 100);
     ASSERT_EQ(m_split.grabRects(), QList<QRect>{QRect(96, 0, 10, 120)});
     for (const char* theme : {"mocha", "latte"}) {
-        Settings::setColorTheme(theme);
-        const auto roles = quenmar::kitstandin::roles();
+        applyLook(theme, 1);
+        const auto roles = quenmar::ColorTheme::current();
         const QColor dark = blend(Qt::black, roles.dark ? 0.6 : 0.13, roles.panel);
         const QColor light = blend(Qt::white, roles.dark ? 0.05 : 0.65, roles.panel);
         expectNear(at(100, 60), dark, theme);
@@ -76,10 +76,10 @@ TEST_F(ThinSplitViewTest, TheBandIsEngravedAndLeavesTheCornerFree)
 
 TEST_F(ThinSplitViewTest, TheBandTakesTheTilesOpacity)
 {
-    Settings::setColorTheme("mocha");
+    applyLook("mocha", 1);
     Settings::setTilesOpacity(0.5);
     m_split.update();
-    const auto roles = quenmar::kitstandin::roles();
+    const auto roles = quenmar::ColorTheme::current();
     const QColor band = blend(roles.panel, 0.5, Qt::red);
     expectNear(at(100, 60), blend(Qt::black, 0.6, band), "dark line over the half band");
     expectNear(at(101, 60), blend(Qt::white, 0.05, band), "light line over the half band");

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "model/Settings.h"
 #include "model/SettingsDefaults.h"
+#include "sessions/Feedback.h"
+#include "ui/AnimationClock.h"
+#include "ui/ThemeNotifier.h"
+
+#include "support/ManualClock.h"
 
 #include "support/TempHome.h"
 
@@ -16,14 +22,38 @@
 namespace quenmar::test {
 
 // A temporary home whose settings file every accessor uses.
+// Theme and scale follow it; animations run on a clock the test moves, and
+// motion is reduced only when the test says so.
 class UiTest : public ::testing::Test {
 protected:
+    UiTest()
+    {
+        ThemeNotifier::instance().applySettings();
+        AnimationClock::shared().setClock(&m_clock);
+        Feedback::setReduceMotionSource([this] { return m_reduceMotion; });
+        Feedback::refreshReduceMotion();
+    }
+    ~UiTest() override
+    {
+        AnimationClock::shared().setClock(nullptr);
+        Feedback::setReduceMotionSource(nullptr);
+    }
+
     SettingsDefaults& settings() { return *m_store; }
+    // Stores the theme and the scale and lets the drawing kit take them.
+    static void applyLook(const QString& theme, double scale)
+    {
+        Settings::setColorTheme(theme);
+        Settings::setUIScale(scale);
+        ThemeNotifier::instance().applySettings();
+    }
 
     TempHome m_home;
     std::unique_ptr<SettingsDefaults> m_store = std::make_unique<SettingsDefaults>(
         QString::fromStdString((m_home.configHome() / "settings.json").string()));
     SettingsDefaults::Redirect m_redirect{*m_store};
+    ManualClock m_clock;
+    bool m_reduceMotion = false;
 };
 
 // A press, a move and a release with the left button, as a user drags;
