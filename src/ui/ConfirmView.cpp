@@ -7,6 +7,7 @@
 #include "ui/KeyboardFocusRing.h"
 #include "ui/MonoFont.h"
 #include "ui/OverlayWidth.h"
+#include "ui/ThemeNotifier.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -36,12 +37,10 @@ QString ConfirmView::confirmLabel(const QString& button, bool destructive)
 ConfirmView::ConfirmView(Question question, QWidget* parent)
     : QWidget(parent), m_question(std::move(question)), m_title(new QLabel(m_question.title, this))
 {
-    const double s = currentUIScale();
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
 
-    m_title->setFont(monoFont(true, 14 * s));
     m_title->setWordWrap(true);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setContentsMargins(16, 16, 16, 0);
@@ -49,7 +48,6 @@ ConfirmView::ConfirmView(Question question, QWidget* parent)
 
     if (!m_question.info.isEmpty()) {
         m_info = new QLabel(m_question.info, this);
-        m_info->setFont(monoFont(false, 12 * s));
         m_info->setWordWrap(true);
         m_info->setTextFormat(Qt::PlainText);
         m_info->setContentsMargins(16, 8, 16, 0);
@@ -61,7 +59,6 @@ ConfirmView::ConfirmView(Question question, QWidget* parent)
     foot->setSpacing(8);
     if (m_question.ask) {
         m_dontAskBox = new QCheckBox(localized("Nicht mehr fragen"), this);
-        m_dontAskBox->setFont(monoFont(false, 12 * s));
         m_dontAskBox->setToolTip(localized("Wieder einschalten: Einstellungen (%1) › Rückfragen")
                                      .arg(Hotkey::displayString(Hotkey::command, QStringLiteral(","))));
         connect(m_dontAskBox, &QCheckBox::toggled, this, &ConfirmView::setDontAsk);
@@ -88,6 +85,7 @@ ConfirmView::ConfirmView(Question question, QWidget* parent)
     stack->addLayout(foot);
 
     paintLabels();
+    connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, &ConfirmView::paintLabels);
     OverlayWidth::apply(this, logicalWidth, Qt::AlignLeft);
 }
 
@@ -101,11 +99,17 @@ void ConfirmView::setDontAsk(bool on)
 void ConfirmView::paintLabels()
 {
     const ColorTheme theme = ColorTheme::current();
+    const double s = currentUIScale();
+    m_title->setFont(monoFont(true, 14 * s));
     paint(m_title, theme.fg);
-    if (m_info)
+    if (m_info) {
+        m_info->setFont(monoFont(false, 12 * s));
         paint(m_info, theme.muted);
-    if (m_dontAskBox)
+    }
+    if (m_dontAskBox) {
+        m_dontAskBox->setFont(monoFont(false, 12 * s));
         paint(m_dontAskBox, m_dontAsk ? theme.fg : theme.muted);
+    }
 }
 
 }  // namespace quenmar

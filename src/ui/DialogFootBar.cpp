@@ -6,6 +6,7 @@
 #include "ui/KeyboardFocusRing.h"
 #include "ui/MonoFont.h"
 #include "ui/SeamLine.h"
+#include "ui/ThemeNotifier.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,6 +35,7 @@ DialogFootBar::DialogFootBar(DialogFootData foot, QWidget* parent)
     });
     show(foot);
     m_foot = std::move(foot);
+    connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] { show(m_foot); });
 }
 
 void DialogFootBar::setFoot(DialogFootData foot)
@@ -42,6 +44,7 @@ void DialogFootBar::setFoot(DialogFootData foot)
     if (!(foot == m_foot))
         show(foot);
     m_foot = std::move(foot);
+    connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] { show(m_foot); });
 }
 
 void DialogFootBar::show(const DialogFootData& foot)

@@ -5,6 +5,7 @@
 #include "ui/InstrumentWell.h"
 #include "ui/MonoFont.h"
 #include "ui/ListFilter.h"
+#include "ui/ThemeNotifier.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -27,27 +28,17 @@ FilterBar::FilterBar(ListFilter* filter, QWidget* parent)
     : QWidget(parent), m_filter(filter), m_slash(new QLabel(localized("/"), this)), m_field(new QLineEdit),
       m_hitLabel(new QLabel(this))
 {
-    const ColorTheme theme = ColorTheme::current();
-    const double s = currentUIScale();
-    setFont(monoFont(false, 12 * s));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 16, 0);
     row->setSpacing(8);
-    m_slash->setFont(monoFont(true, 12 * s));
-    paint(m_slash, QPalette::WindowText, theme.accentText);
     row->addWidget(m_slash, 0, Qt::AlignVCenter);
 
     m_field->setFrame(false);
     m_field->setPlaceholderText(localized("Filtern …"));
-    paint(m_field, QPalette::Text, theme.fg);
-    QPalette clear = m_field->palette();
-    clear.setColor(QPalette::Base, Qt::transparent);
-    m_field->setPalette(clear);
     m_field->installEventFilter(this);
     m_well = new InstrumentWell(m_field, false, this);
     row->addWidget(m_well, 1, Qt::AlignVCenter);
 
-    paint(m_hitLabel, QPalette::WindowText, theme.muted);
     row->addWidget(m_hitLabel, 0, Qt::AlignVCenter);
 
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -63,7 +54,23 @@ FilterBar::FilterBar(ListFilter* filter, QWidget* parent)
         });
         connect(m_filter, &ListFilter::focusTickChanged, this, &FilterBar::takeFocus);
     }
+    restyle();
+    connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, &FilterBar::restyle);
     follow();
+}
+
+void FilterBar::restyle()
+{
+    const ColorTheme theme = ColorTheme::current();
+    const double s = currentUIScale();
+    setFont(monoFont(false, 12 * s));
+    m_slash->setFont(monoFont(true, 12 * s));
+    paint(m_slash, QPalette::WindowText, theme.accentText);
+    QPalette field = m_field->palette();
+    field.setColor(QPalette::Text, theme.fg);
+    field.setColor(QPalette::Base, Qt::transparent);
+    m_field->setPalette(field);
+    paint(m_hitLabel, QPalette::WindowText, theme.muted);
 }
 
 void FilterBar::setHits(int hits)

@@ -32,6 +32,7 @@ protected:
 
 private:
     void follow();
+    void restyle();
     void takeFocus();
 
     QPointer<ListFilter> m_filter;

@@ -9,6 +9,7 @@
 #include "ui/ColorTheme.h"
 #include "ui/ModuleCornerView.h"
 #include "ui/PlaceholderView.h"
+#include "ui/ThemePalette.h"
 #include "ui/ThinSplitView.h"
 
 #include <QApplication>
@@ -290,6 +291,8 @@ void MainWindowController::applyTheme(bool includingWindow)
 {
     const ColorTheme theme = ColorTheme::current();
     if (includingWindow && m_content) {
+        // The window's own controls (its menu bar) take the theme too.
+        m_window->setPalette(themePalette(theme));
         QPalette palette = m_content->palette();
         palette.setColor(QPalette::Window, theme.bg);
         m_content->setPalette(palette);

@@ -2,9 +2,11 @@
 
 #include "model/Hotkey.h"
 #include "sessions/Feedback.h"
+#include "ui/ColorTheme.h"
 #include "ui/OverlayLimit.h"
 #include "ui/OverlayScroll.h"
 #include "ui/OverlaySlide.h"
+#include "ui/ThemePalette.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -21,6 +23,7 @@ OverlayPanel::OverlayPanel(QWidget* content, Placement placement, QWidget* paren
       m_limit(new OverlayLimit(placement == Placement::fullWindow, placement == Placement::centered, this)),
       m_slide(new OverlaySlide(*m_limit, this)), m_scroll(new OverlayScroll(*m_limit, content, this))
 {
+    setPalette(themePalette(ColorTheme::current()));
     connect(m_slide, &OverlaySlide::changed, this, &OverlayPanel::placeScroll);
     connect(m_limit, &OverlayLimit::topInsetChanged, this, &OverlayPanel::placeScroll);
     connect(m_limit, &OverlayLimit::maxHeightChanged, this, &OverlayPanel::placeScroll);
@@ -172,6 +175,7 @@ void OverlayPanel::finishHide()
 
 void OverlayPanel::applyTheme()
 {
+    setPalette(themePalette(ColorTheme::current()));
     m_limit->setThemeGeneration(m_limit->themeGeneration() + 1);
     update();
 }
