@@ -4,6 +4,8 @@
 #include "control/ControlServer.h"
 #include "sessions/AttachManager.h"
 #include "sessions/SessionRegistry.h"
+#include "ui/MainWindowController.h"
+#include "ui/SheetPresenter.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,7 +26,14 @@ public:
     // Called once the event loop is about to run.
     void applicationDidFinishLaunching();
 
-    QMainWindow* mainWindow() const { return m_mainWindow; }
+    QMainWindow* mainWindow() const { return m_window ? m_window->window() : nullptr; }
+    MainWindowController* windowController() const { return m_window.get(); }
+    // Everything modal over the window goes through here.
+    SheetPresenter& sheets() { return m_sheets; }
+
+    // Opens window 0: on screen, its sidebar widths applied, the keyboard
+    // in its workspace.
+    void openMainWindow();
 
     // Listens on quenmar.sock in the data folder; a failure is logged and
     // the application runs on without remote control.
@@ -47,7 +56,8 @@ public:
     static int runDesktop(int argc, char** argv);
 
 private:
-    QPointer<QMainWindow> m_mainWindow;
+    std::unique_ptr<MainWindowController> m_window;
+    SheetPresenter m_sheets{[this] { return m_window.get(); }, [] { return nullptr; }};
     ControlDispatcher m_controlDispatcher;
     std::unique_ptr<ControlServer> m_controlServer;
     std::unique_ptr<AttachManager> m_attachManager;
