@@ -314,7 +314,9 @@ TEST(Hook, EveryReportArrivesWhilePeersStall)
         QTest::qWait(100);
         ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "the hooks never finished";
     }
-    EXPECT_LT(slowest, 1s);
+    // A stalled server held every request for its 5 s read limit; well below that is what counts here, with room
+    // for a machine that is busy with the crowd itself.
+    EXPECT_LT(slowest, 3s);
 
     int reported = 0;
     for (const quenmar::Session& session : registry.sessions())

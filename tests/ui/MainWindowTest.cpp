@@ -74,7 +74,8 @@ TEST_F(MainWindowTest, WindowsKeepTheirOwnTitlesFramesAndWidths)
     EXPECT_FALSE(stored("rightSidebar.visible").isValid());
     second->window()->close();
     EXPECT_TRUE(stored("QuenmarMain.2").isValid());
-    EXPECT_FALSE(stored("QuenmarMain").isValid());
+    // The first window may have stored its own frame meanwhile, never the second's.
+    EXPECT_NE(stored("QuenmarMain"), stored("QuenmarMain.2"));
 
     // A stored wish to hide the right sidebar is read when the window opens.
     auto again = open(1);
