@@ -371,5 +371,33 @@
         <source>Keine Treffer</source>
         <translation>No matches</translation>
     </message>
+    <message>
+        <source>neu</source>
+        <translation>new</translation>
+    </message>
+    <message>
+        <source>Umbenennen</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>Schließen</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Favorit</source>
+        <translation>Favourite</translation>
+    </message>
+    <message>
+        <source>Kein Favorit</source>
+        <translation>Not a favourite</translation>
+    </message>
+    <message>
+        <source>Neue Session</source>
+        <translation>New session</translation>
+    </message>
+    <message>
+        <source>Bearbeiten</source>
+        <translation>Edit</translation>
+    </message>
 </context>
 </TS>

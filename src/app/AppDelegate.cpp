@@ -1,5 +1,7 @@
 #include "app/AppDelegate.h"
 
+#include "sessions/Feedback.h"
+
 #include "app/ApplicationIcon.h"
 
 #include "control/CommandLineInstaller.h"
@@ -11,6 +13,7 @@
 #include "core/QuitMarker.h"
 #include "model/Settings.h"
 #include "sessions/ClaudeCLI.h"
+#include "sessions/Feedback.h"
 #include "platform/Localized.h"
 #include "platform/Log.h"
 #include "ui/Localization.h"
@@ -60,7 +63,13 @@ void AppDelegate::startSessionRegistry()
         if (!self)
             return;
         const QString path = QString::fromStdString((profileDataFolder() / "sessions.json").string());
+        self->m_attachManager = std::make_unique<AttachManager>(cli);
         self->m_registry = std::make_unique<SessionRegistry>(cli, path);
+        // Without the terminals' processes every pass would take each
+        // session for dead and forget what its hooks reported.
+        self->m_registry->setPids([attach = QPointer<AttachManager>(self->m_attachManager.get())] {
+            return attach ? attach->childPids() : QMap<qint64, QString>();
+        });
         self->m_controlDispatcher.reportStatus = statusReportsTo(*self->m_registry);
         self->m_registry->startPolling(2, 5);
     });
@@ -78,6 +87,8 @@ void AppDelegate::applicationDidFinishLaunching()
 {
     themePinMigration(quenmarSettingsDefaults());
     ThemeNotifier::installTerminalTheme();
+    // Animations follow the desktop's reduce-motion setting while the application runs.
+    Feedback::observeReduceMotion();
     Settings::onLanguageChange = &Localization::apply;
     Localization::apply(Settings::language());
 

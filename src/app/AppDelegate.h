@@ -2,6 +2,7 @@
 
 #include "control/ControlDispatcher.h"
 #include "control/ControlServer.h"
+#include "sessions/AttachManager.h"
 #include "sessions/SessionRegistry.h"
 #include "ui/MainWindowController.h"
 #include "ui/SheetPresenter.h"
@@ -46,6 +47,7 @@ public:
     // opens the session list and lets `status` reports reach it.
     void startSessionRegistry();
     SessionRegistry* sessionRegistry() const { return m_registry.get(); }
+    AttachManager* attachManager() const { return m_attachManager.get(); }
 
     // Links ~/.local/bin/quenmar to this executable and says how it went.
     void menuInstallCLI();
@@ -58,6 +60,7 @@ private:
     SheetPresenter m_sheets{[this] { return m_window.get(); }, [] { return nullptr; }};
     ControlDispatcher m_controlDispatcher;
     std::unique_ptr<ControlServer> m_controlServer;
+    std::unique_ptr<AttachManager> m_attachManager;
     std::unique_ptr<SessionRegistry> m_registry;
 };
 
