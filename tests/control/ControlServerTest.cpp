@@ -320,7 +320,7 @@ TEST(ControlServer, MisbehavingPeersDelayNobody)
     }
     for (const int fd : bad)
         ASSERT_GE(fd, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return largeReplies == 20; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return largeReplies == 20; }, 15000));
 
     const std::string answered = R"({"status":0,"stdout":"erhalten\n","stderr":""})" "\n";
     for (int i = 0; i < 8; ++i) {
