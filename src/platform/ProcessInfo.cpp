@@ -1,11 +1,11 @@
 #include "platform/ProcessInfo.h"
 
-#include <dirent.h>
+#include "core/ProcessTree.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <string>
 #include <string_view>
 
@@ -50,39 +50,12 @@ std::optional<QString> readLink(const std::string& path)
     return QString::fromLocal8Bit(target.data(), n);
 }
 
-template <class Number>
-std::optional<Number> parseNumber(QByteArrayView text)
-{
-    Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end == text.data())
-        return std::nullopt;
-    return value;
-}
-
 }  // namespace
 
 QList<int> childPids(int pid)
 {
-    QList<int> children;
-    if (pid <= 0)
-        return children;
-    DIR* tasks = ::opendir(procPath(pid, "task").c_str());
-    if (!tasks)
-        return children;
-    while (const dirent* task = ::readdir(tasks)) {
-        if (task->d_name[0] == '.')
-            continue;
-        const auto list = readWhole(procPath(pid, "task/" + std::string(task->d_name) + "/children"));
-        if (!list)
-            continue;
-        for (const QByteArray& word : list->split(' ')) {
-            if (const auto child = parseNumber<int>(word.trimmed()); child && *child > 0)
-                children.append(*child);
-        }
-    }
-    ::closedir(tasks);
-    return children;
+    const std::vector<int> children = childProcessIds(pid);
+    return QList<int>(children.begin(), children.end());
 }
 
 std::optional<QString> processExecutablePath(int pid)

@@ -1,367 +1,56 @@
 #include "platform/ProcessRunner.h"
 
-#include "core/SpawnAttributes.h"
-
 #include "platform/Log.h"
 
 #include <QPromise>
 #include <QThreadPool>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <cmath>
 #include <memory>
-#include <system_error>
 #include <utility>
-#include <vector>
-
-extern char** environ;
 
 namespace quenmar {
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
-constexpr int pollCeilingMs = 100;
-constexpr size_t readChunk = 65536;
-
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept
-    {
-        if (this != &other)
-            reset(std::exchange(other.m_fd, -1));
-        return *this;
-    }
-    ~Descriptor() { reset(); }
-
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd = -1;
-};
-
-struct Pipe {
-    Descriptor read;
-    Descriptor write;
-};
-
-bool openPipe(Pipe& pipe)
+std::string localBytes(const QString& text)
 {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return false;
-    pipe.read.reset(fds[0]);
-    pipe.write.reset(fds[1]);
-    return true;
+    return text.toLocal8Bit().toStdString();
 }
 
-// A socket rather than a pipe, so writing to a child that has stopped reading
-// can use MSG_NOSIGNAL instead of raising SIGPIPE in the whole application.
-bool openInputSocket(Pipe& pipe)
+ProgramRequest programRequest(const ProcessRequest& request)
 {
-    int fds[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
-        return false;
-    ::shutdown(fds[0], SHUT_RD);
-    ::shutdown(fds[1], SHUT_WR);
-    pipe.write.reset(fds[0]);
-    pipe.read.reset(fds[1]);
-    return true;
+    ProgramRequest program;
+    program.executable = localBytes(request.executable);
+    for (const QString& argument : request.arguments)
+        program.arguments.push_back(localBytes(argument));
+    if (request.environment) {
+        std::vector<std::string> entries;
+        for (auto it = request.environment->cbegin(); it != request.environment->cend(); ++it)
+            entries.push_back(localBytes(it.key() + u'=' + it.value()));
+        program.environment = std::move(entries);
+    }
+    if (request.workingFolder)
+        program.workingFolder = localBytes(*request.workingFolder);
+    program.timeLimit = request.timeLimit;
+    program.stderrMode = request.stderrMode;
+    program.standardInput = request.standardInput.toStdString();
+    return program;
 }
-
-void setNonBlocking(int fd)
-{
-    const int flags = ::fcntl(fd, F_GETFL);
-    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-}
-
-std::unexpected<Error> launchFailure(const QString& executable, int error)
-{
-    return failure(QStringLiteral("„%1“ ließ sich nicht starten: %2")
-                       .arg(executable, QString::fromStdString(std::generic_category().message(error)))
-                       .toStdString());
-}
-
-// The deadline of a run, or nothing when the limit is too far off to matter.
-std::optional<SteadyClock::time_point> deadlineFor(double seconds)
-{
-    constexpr double farOff = 100.0 * 365 * 24 * 3600;
-    if (std::isnan(seconds) || seconds >= farOff)
-        return std::nullopt;
-    const auto limit = std::chrono::duration<double>(std::max(seconds, 0.0));
-    return SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(limit);
-}
-
-int millisecondsUntil(std::optional<SteadyClock::time_point> deadline, int ceiling)
-{
-    if (!deadline)
-        return ceiling;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - SteadyClock::now()).count();
-    return static_cast<int>(std::clamp<long long>(left, 0, ceiling));
-}
-
-int terminationStatus(int waitStatus)
-{
-    if (WIFEXITED(waitStatus))
-        return WEXITSTATUS(waitStatus);
-    if (WIFSIGNALED(waitStatus))
-        return WTERMSIG(waitStatus);
-    return waitStatus;
-}
-
-class Run {
-public:
-    explicit Run(const ProcessRequest& request) : m_request(request) {}
-
-    Result<ProcessResult> start()
-    {
-        Pipe out, err, in;
-        if (!openPipe(out))
-            return launchFailure(m_request.executable, errno);
-        if (m_request.stderrMode == StderrMode::capture && !openPipe(err))
-            return launchFailure(m_request.executable, errno);
-        const bool feedsInput = !m_request.standardInput.isEmpty();
-        if (feedsInput && !openInputSocket(in))
-            return launchFailure(m_request.executable, errno);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (feedsInput)
-            posix_spawn_file_actions_adddup2(&actions, in.read.get(), STDIN_FILENO);
-        else
-            posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, out.write.get(), STDOUT_FILENO);
-        switch (m_request.stderrMode) {
-        case StderrMode::merge:
-            posix_spawn_file_actions_adddup2(&actions, out.write.get(), STDERR_FILENO);
-            break;
-        case StderrMode::discard:
-            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-            break;
-        case StderrMode::capture:
-            posix_spawn_file_actions_adddup2(&actions, err.write.get(), STDERR_FILENO);
-            break;
-        }
-        const QByteArray folder = m_request.workingFolder ? m_request.workingFolder->toLocal8Bit() : QByteArray();
-        if (m_request.workingFolder)
-            posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
-
-        const SpawnAttributes attributes;
-
-        std::vector<QByteArray> argumentBytes{m_request.executable.toLocal8Bit()};
-        for (const QString& argument : m_request.arguments)
-            argumentBytes.push_back(argument.toLocal8Bit());
-        std::vector<char*> argv;
-        for (QByteArray& bytes : argumentBytes)
-            argv.push_back(bytes.data());
-        argv.push_back(nullptr);
-
-        std::vector<QByteArray> environmentBytes;
-        std::vector<char*> envp;
-        if (m_request.environment) {
-            for (auto it = m_request.environment->cbegin(); it != m_request.environment->cend(); ++it)
-                environmentBytes.push_back((it.key() + u'=' + it.value()).toLocal8Bit());
-            for (QByteArray& bytes : environmentBytes)
-                envp.push_back(bytes.data());
-            envp.push_back(nullptr);
-        }
-
-        const int spawnError = ::posix_spawn(&m_pid, argv[0], &actions, attributes.get(), argv.data(),
-                                             m_request.environment ? envp.data() : environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawnError != 0)
-            return launchFailure(m_request.executable, spawnError);
-
-        // Only the child holds the write ends now, so end of file means it
-        // (and whatever inherited them) has closed them.
-        out.write.reset();
-        err.write.reset();
-        in.read.reset();
-        m_readers.push_back({std::move(out.read), {}, true});
-        if (err.read.valid())
-            m_readers.push_back({std::move(err.read), {}, true});
-        for (Reader& reader : m_readers)
-            setNonBlocking(reader.fd.get());
-        if (feedsInput) {
-            m_input = std::move(in.write);
-            setNonBlocking(m_input.get());
-        }
-        return supervise();
-    }
-
-private:
-    struct Reader {
-        Descriptor fd;
-        QByteArray buffer;
-        bool open = true;
-    };
-
-    Result<ProcessResult> supervise()
-    {
-        m_deadline = deadlineFor(m_request.timeLimit);
-        m_chunk.resize(readChunk);
-        while (std::ranges::any_of(m_readers, &Reader::open)) {
-            if (deadlinePassed()) {
-                endAtDeadline();
-                break;
-            }
-            const bool running = childRunning();
-            const bool readSome = pollAndRead(running ? millisecondsUntil(m_deadline, pollCeilingMs) : 0);
-            if (!running && !readSome)
-                break;
-        }
-        m_input.reset();
-        waitForExit();
-
-        ProcessResult result;
-        result.status = terminationStatus(*m_waitStatus);
-        result.output = QString::fromUtf8(m_readers[0].buffer);
-        if (m_readers.size() > 1)
-            result.errorOutput = QString::fromUtf8(m_readers[1].buffer);
-        return result;
-    }
-
-    bool deadlinePassed() const { return m_deadline && SteadyClock::now() >= *m_deadline; }
-
-    void endAtDeadline()
-    {
-        // The arguments may carry a secret handed to a tool, so they stay out of the log.
-        qCCritical(lcCli).noquote() << QStringLiteral("%1 <privat>: nach %2 s abgebrochen")
-                                           .arg(m_request.executable)
-                                           .arg(static_cast<qint64>(m_request.timeLimit));
-        m_timedOut = true;
-        if (childRunning())
-            ::kill(m_pid, SIGKILL);
-    }
-
-    bool childRunning()
-    {
-        if (m_waitStatus)
-            return false;
-        int status = 0;
-        pid_t reaped;
-        do
-            reaped = ::waitpid(m_pid, &status, WNOHANG);
-        while (reaped < 0 && errno == EINTR);
-        if (reaped == m_pid)
-            m_waitStatus = status;
-        return !m_waitStatus;
-    }
-
-    void waitForExit()
-    {
-        // A child that closed its output but keeps running is still held to
-        // its deadline; the wait checks in growing steps up to the poll ceiling.
-        int step = 1;
-        while (!m_timedOut && childRunning()) {
-            if (deadlinePassed()) {
-                endAtDeadline();
-                break;
-            }
-            if (!m_deadline) {
-                blockingWait();
-                return;
-            }
-            ::poll(nullptr, 0, std::min(step, millisecondsUntil(m_deadline, pollCeilingMs)));
-            step = std::min(step * 2, pollCeilingMs);
-        }
-        if (!m_waitStatus)
-            blockingWait();
-    }
-
-    void blockingWait()
-    {
-        int status = 0;
-        pid_t reaped;
-        do
-            reaped = ::waitpid(m_pid, &status, 0);
-        while (reaped < 0 && errno == EINTR);
-        m_waitStatus = reaped == m_pid ? status : 0;
-    }
-
-    // One round over the open descriptors; whether any byte was read.
-    bool pollAndRead(int waitMs)
-    {
-        std::vector<pollfd> entries;
-        std::vector<Reader*> polled;
-        for (Reader& reader : m_readers) {
-            if (reader.open) {
-                entries.push_back({reader.fd.get(), POLLIN, 0});
-                polled.push_back(&reader);
-            }
-        }
-        if (m_input.valid())
-            entries.push_back({m_input.get(), POLLOUT, 0});
-        if (::poll(entries.data(), entries.size(), waitMs) <= 0)
-            return false;
-
-        bool readSome = false;
-        for (size_t i = 0; i < polled.size(); ++i) {
-            if (entries[i].revents == 0)
-                continue;
-            const ssize_t n = ::read(polled[i]->fd.get(), m_chunk.data(), m_chunk.size());
-            if (n > 0) {
-                polled[i]->buffer.append(m_chunk.data(), n);
-                readSome = true;
-            } else if (n == 0) {
-                polled[i]->open = false;
-            }
-        }
-        if (m_input.valid() && entries.back().revents != 0)
-            feedInput();
-        return readSome;
-    }
-
-    void feedInput()
-    {
-        const QByteArray& input = m_request.standardInput;
-        const ssize_t n = ::send(m_input.get(), input.constData() + m_written, input.size() - m_written,
-                                 MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0)
-            m_written += n;
-        const bool failed = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
-        if (failed || m_written >= input.size())
-            m_input.reset();
-    }
-
-    const ProcessRequest& m_request;
-    pid_t m_pid = -1;
-    std::optional<int> m_waitStatus;
-    std::optional<SteadyClock::time_point> m_deadline;
-    bool m_timedOut = false;
-    std::vector<Reader> m_readers;
-    Descriptor m_input;
-    qsizetype m_written = 0;
-    std::vector<char> m_chunk;
-};
 
 }  // namespace
 
 Result<ProcessResult> runProcessWithTimeout(const ProcessRequest& request)
 {
-    Run run(request);
-    return run.start();
+    auto output = runProgram(programRequest(request));
+    if (!output)
+        return std::unexpected(output.error());
+    if (output->timedOut) {
+        // The arguments may carry a secret handed to a tool, so they stay out of the log.
+        qCCritical(lcCli).noquote() << QStringLiteral("%1 <privat>: nach %2 s abgebrochen")
+                                           .arg(request.executable)
+                                           .arg(static_cast<qint64>(request.timeLimit));
+    }
+    return ProcessResult{output->status, QString::fromUtf8(output->output), QString::fromUtf8(output->errorOutput)};
 }
 
 QFuture<Result<ProcessResult>> execute(ProcessRequest request)

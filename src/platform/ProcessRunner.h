@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Error.h"
+#include "core/ProgramRunner.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -12,13 +13,6 @@
 #include <optional>
 
 namespace quenmar {
-
-// What happens to a child's standard error.
-enum class StderrMode {
-    merge,    // joins standard output in one pipe; `errorOutput` stays empty
-    discard,  // goes to the null device
-    capture,  // has a pipe of its own and comes back as `errorOutput`
-};
 
 // How a short-lived program ended and what it printed. Both texts are the
 // bytes read, decoded as UTF-8 with every invalid sequence replaced by U+FFFD.

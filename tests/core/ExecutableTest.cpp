@@ -80,10 +80,10 @@ INSTANTIATE_TEST_SUITE_P(Words, ExtensionHostStandIn,
 
 TEST(Executable, ExtHostWithOneFolderRunsTheHost)
 {
-    auto result = runChild({executable(), "ext-host", "/tmp"}, 10s);
+    // With its input at an end at once, the host ends with status 0.
+    auto result = runChild({"/bin/sh", "-c", "exec \"$0\" ext-host /tmp </dev/null", executable()}, 10s);
     ASSERT_TRUE(result.exitStatus.has_value());
-    EXPECT_NE(*result.exitStatus, 0);
-    EXPECT_NE(result.output.find("Erweiterungs-Host"), std::string::npos) << result.output;
+    EXPECT_EQ(*result.exitStatus, 0) << result.output;
 }
 
 TEST(Executable, StartOptionsStartTheDesktopApplication)

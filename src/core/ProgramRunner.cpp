@@ -1,0 +1,355 @@
+#include "core/ProgramRunner.h"
+
+#include "core/SpawnAttributes.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <system_error>
+#include <utility>
+
+extern char** environ;
+
+namespace quenmar {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr int pollCeilingMs = 100;
+constexpr size_t readChunk = 65536;
+
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        if (this != &other)
+            reset(std::exchange(other.m_fd, -1));
+        return *this;
+    }
+    ~Descriptor() { reset(); }
+
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+struct Pipe {
+    Descriptor read;
+    Descriptor write;
+};
+
+bool openPipe(Pipe& pipe)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    pipe.read.reset(fds[0]);
+    pipe.write.reset(fds[1]);
+    return true;
+}
+
+// A socket rather than a pipe, so writing to a child that has stopped reading
+// can use MSG_NOSIGNAL instead of raising SIGPIPE in the whole process.
+bool openInputSocket(Pipe& pipe)
+{
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+        return false;
+    ::shutdown(fds[0], SHUT_RD);
+    ::shutdown(fds[1], SHUT_WR);
+    pipe.write.reset(fds[0]);
+    pipe.read.reset(fds[1]);
+    return true;
+}
+
+void setNonBlocking(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+std::unexpected<Error> launchFailure(const std::string& executable, int error)
+{
+    return failure("„" + executable + "“ ließ sich nicht starten: " + systemErrorText(error));
+}
+
+// The deadline of a run, or nothing when the limit is too far off to matter.
+std::optional<SteadyClock::time_point> deadlineFor(double seconds)
+{
+    constexpr double farOff = 100.0 * 365 * 24 * 3600;
+    if (std::isnan(seconds) || seconds >= farOff)
+        return std::nullopt;
+    const auto limit = std::chrono::duration<double>(std::max(seconds, 0.0));
+    return SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(limit);
+}
+
+int millisecondsUntil(std::optional<SteadyClock::time_point> deadline, int ceiling)
+{
+    if (!deadline)
+        return ceiling;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - SteadyClock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, ceiling));
+}
+
+int terminationStatus(int waitStatus)
+{
+    if (WIFEXITED(waitStatus))
+        return WEXITSTATUS(waitStatus);
+    if (WIFSIGNALED(waitStatus))
+        return WTERMSIG(waitStatus);
+    return waitStatus;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    for (std::string& text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+class Run {
+public:
+    explicit Run(const ProgramRequest& request) : m_request(request) {}
+
+    Result<ProgramOutput> start()
+    {
+        Pipe out, err, in;
+        if (!openPipe(out))
+            return launchFailure(m_request.executable, errno);
+        if (m_request.stderrMode == StderrMode::capture && !openPipe(err))
+            return launchFailure(m_request.executable, errno);
+        const bool feedsInput = !m_request.standardInput.empty();
+        if (feedsInput && !openInputSocket(in))
+            return launchFailure(m_request.executable, errno);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (feedsInput)
+            posix_spawn_file_actions_adddup2(&actions, in.read.get(), STDIN_FILENO);
+        else
+            posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, out.write.get(), STDOUT_FILENO);
+        switch (m_request.stderrMode) {
+        case StderrMode::merge:
+            posix_spawn_file_actions_adddup2(&actions, out.write.get(), STDERR_FILENO);
+            break;
+        case StderrMode::discard:
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+            break;
+        case StderrMode::capture:
+            posix_spawn_file_actions_adddup2(&actions, err.write.get(), STDERR_FILENO);
+            break;
+        }
+        if (m_request.workingFolder)
+            posix_spawn_file_actions_addchdir_np(&actions, m_request.workingFolder->c_str());
+
+        const SpawnAttributes attributes;
+        std::vector<std::string> argumentTexts{m_request.executable};
+        argumentTexts.insert(argumentTexts.end(), m_request.arguments.begin(), m_request.arguments.end());
+        std::vector<char*> argv = pointersTo(argumentTexts);
+        std::vector<std::string> environmentTexts = m_request.environment.value_or(std::vector<std::string>{});
+        std::vector<char*> envp = pointersTo(environmentTexts);
+
+        const int spawnError = ::posix_spawn(&m_pid, argv[0], &actions, attributes.get(), argv.data(),
+                                             m_request.environment ? envp.data() : environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawnError != 0)
+            return launchFailure(m_request.executable, spawnError);
+
+        // Only the child holds the write ends now, so end of file means it
+        // (and whatever inherited them) has closed them.
+        out.write.reset();
+        err.write.reset();
+        in.read.reset();
+        m_readers.push_back({std::move(out.read), {}, true});
+        if (err.read.valid())
+            m_readers.push_back({std::move(err.read), {}, true});
+        for (Reader& reader : m_readers)
+            setNonBlocking(reader.fd.get());
+        if (feedsInput) {
+            m_input = std::move(in.write);
+            setNonBlocking(m_input.get());
+        }
+        return supervise();
+    }
+
+private:
+    struct Reader {
+        Descriptor fd;
+        std::string buffer;
+        bool open = true;
+    };
+
+    Result<ProgramOutput> supervise()
+    {
+        m_deadline = deadlineFor(m_request.timeLimit);
+        m_chunk.resize(readChunk);
+        while (std::ranges::any_of(m_readers, &Reader::open)) {
+            if (deadlinePassed()) {
+                endAtDeadline();
+                break;
+            }
+            const bool running = childRunning();
+            const bool readSome = pollAndRead(running ? millisecondsUntil(m_deadline, pollCeilingMs) : 0);
+            if (!running && !readSome)
+                break;
+        }
+        m_input.reset();
+        waitForExit();
+
+        ProgramOutput result;
+        result.status = terminationStatus(*m_waitStatus);
+        result.output = std::move(m_readers[0].buffer);
+        if (m_readers.size() > 1)
+            result.errorOutput = std::move(m_readers[1].buffer);
+        result.timedOut = m_timedOut;
+        return result;
+    }
+
+    bool deadlinePassed() const { return m_deadline && SteadyClock::now() >= *m_deadline; }
+
+    void endAtDeadline()
+    {
+        m_timedOut = true;
+        if (childRunning())
+            ::kill(m_pid, SIGKILL);
+    }
+
+    bool childRunning()
+    {
+        if (m_waitStatus)
+            return false;
+        int status = 0;
+        pid_t reaped;
+        do
+            reaped = ::waitpid(m_pid, &status, WNOHANG);
+        while (reaped < 0 && errno == EINTR);
+        if (reaped == m_pid)
+            m_waitStatus = status;
+        return !m_waitStatus;
+    }
+
+    void waitForExit()
+    {
+        // A child that closed its output but keeps running is still held to
+        // its deadline; the wait checks in growing steps up to the poll ceiling.
+        int step = 1;
+        while (!m_timedOut && childRunning()) {
+            if (deadlinePassed()) {
+                endAtDeadline();
+                break;
+            }
+            if (!m_deadline) {
+                blockingWait();
+                return;
+            }
+            ::poll(nullptr, 0, std::min(step, millisecondsUntil(m_deadline, pollCeilingMs)));
+            step = std::min(step * 2, pollCeilingMs);
+        }
+        if (!m_waitStatus)
+            blockingWait();
+    }
+
+    void blockingWait()
+    {
+        int status = 0;
+        pid_t reaped;
+        do
+            reaped = ::waitpid(m_pid, &status, 0);
+        while (reaped < 0 && errno == EINTR);
+        m_waitStatus = reaped == m_pid ? status : 0;
+    }
+
+    // One round over the open descriptors; whether any byte was read.
+    bool pollAndRead(int waitMs)
+    {
+        std::vector<pollfd> entries;
+        std::vector<Reader*> polled;
+        for (Reader& reader : m_readers) {
+            if (reader.open) {
+                entries.push_back({reader.fd.get(), POLLIN, 0});
+                polled.push_back(&reader);
+            }
+        }
+        if (m_input.valid())
+            entries.push_back({m_input.get(), POLLOUT, 0});
+        if (::poll(entries.data(), entries.size(), waitMs) <= 0)
+            return false;
+
+        bool readSome = false;
+        for (size_t i = 0; i < polled.size(); ++i) {
+            if (entries[i].revents == 0)
+                continue;
+            const ssize_t n = ::read(polled[i]->fd.get(), m_chunk.data(), m_chunk.size());
+            if (n > 0) {
+                polled[i]->buffer.append(m_chunk.data(), n);
+                readSome = true;
+            } else if (n == 0) {
+                polled[i]->open = false;
+            }
+        }
+        if (m_input.valid() && entries.back().revents != 0)
+            feedInput();
+        return readSome;
+    }
+
+    void feedInput()
+    {
+        const std::string& input = m_request.standardInput;
+        const ssize_t n = ::send(m_input.get(), input.data() + m_written, input.size() - m_written,
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+            m_written += n;
+        const bool failed = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+        if (failed || m_written >= input.size())
+            m_input.reset();
+    }
+
+    const ProgramRequest& m_request;
+    pid_t m_pid = -1;
+    std::optional<int> m_waitStatus;
+    std::optional<SteadyClock::time_point> m_deadline;
+    bool m_timedOut = false;
+    std::vector<Reader> m_readers;
+    Descriptor m_input;
+    size_t m_written = 0;
+    std::vector<char> m_chunk;
+};
+
+}  // namespace
+
+Result<ProgramOutput> runProgram(const ProgramRequest& request)
+{
+    Run run(request);
+    return run.start();
+}
+
+std::string systemErrorText(int error)
+{
+    return std::generic_category().message(error);
+}
+
+}  // namespace quenmar

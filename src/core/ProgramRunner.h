@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/Error.h"
+
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quenmar {
+
+// What happens to a child's standard error.
+enum class StderrMode {
+    merge,    // joins standard output in one pipe; `errorOutput` stays empty
+    discard,  // goes to the null device
+    capture,  // has a pipe of its own and comes back as `errorOutput`
+};
+
+// One run of a program given by its path; no search path is consulted.
+struct ProgramRequest {
+    std::string executable;
+    std::vector<std::string> arguments;
+    std::optional<std::vector<std::string>> environment;  // "NAME=value"; nothing: this process's own
+    std::optional<std::string> workingFolder;              // nothing: this process's own
+    double timeLimit = std::numeric_limits<double>::infinity();  // seconds; infinite: never ended
+    StderrMode stderrMode = StderrMode::merge;
+    // Fed to the child's standard input, which is then closed. Empty: the
+    // child reads the null device.
+    std::string standardInput;
+};
+
+// How the program ended and the bytes it printed, undecoded.
+struct ProgramOutput {
+    int status = 0;  // the exit code, or the number of the signal that ended it
+    std::string output;
+    std::string errorOutput;
+    bool timedOut = false;  // killed at the time limit
+};
+
+// Starts the program and blocks the calling thread until it has ended. At the
+// time limit the child (not its descendants) is killed and the output read
+// until then is returned. Once the child has exited, descendants still
+// holding its output open are not waited for. The error is a failure to start
+// the program, with the system's description in `Error::message` of the
+// form "„program“ ließ sich nicht starten: <reason>"; a non-zero status is
+// not an error. Needs no Qt, so the extension host uses it as well.
+Result<ProgramOutput> runProgram(const ProgramRequest& request);
+
+// The system's own description of an errno value.
+std::string systemErrorText(int error);
+
+}  // namespace quenmar

@@ -1,0 +1,167 @@
+#include "HostOperations.h"
+
+#include "HttpRequest.h"
+#include "SystemOperation.h"
+
+#include "core/ProgramRunner.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <optional>
+#include <thread>
+
+namespace quenmar {
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr double defaultExecTimeout = 30;
+
+HostServices& services()
+{
+    static HostServices* instance = new HostServices;
+    return *instance;
+}
+
+std::optional<std::int64_t> wholeNumber(const json& value)
+{
+    if (value.is_number_integer())
+        return value.get<std::int64_t>();
+    if (!value.is_number_float())
+        return std::nullopt;
+    const double x = value.get<double>();
+    if (std::trunc(x) != x || !(std::fabs(x) < 9.2e18))
+        return std::nullopt;
+    return static_cast<std::int64_t>(x);
+}
+
+std::vector<std::string> argvOf(const json& request)
+{
+    const auto argv = request.find("argv");
+    if (argv == request.end() || !argv->is_array())
+        return {};
+    std::vector<std::string> words;
+    for (const json& word : *argv) {
+        if (!word.is_string())
+            return {};
+        words.push_back(word.get<std::string>());
+    }
+    return words;
+}
+
+ProgramRequest execRequest(const json& request)
+{
+    ProgramRequest program;
+    std::vector<std::string> argv = argvOf(request);
+    // A plain name is looked up on the search path by env.
+    if (argv.front().find('/') != std::string::npos) {
+        program.executable = argv.front();
+        program.arguments.assign(argv.begin() + 1, argv.end());
+    } else {
+        program.executable = "/usr/bin/env";
+        program.arguments = std::move(argv);
+    }
+    if (const auto cwd = request.find("cwd"); cwd != request.end() && cwd->is_string())
+        program.workingFolder = cwd->get<std::string>();
+    const auto timeout = request.find("timeout");
+    program.timeLimit = timeout != request.end() && timeout->is_number() ? timeout->get<double>() : defaultExecTimeout;
+    program.stderrMode = StderrMode::capture;
+    return program;
+}
+
+json notStarted(const std::string& reason)
+{
+    return {{"status", 127}, {"stdout", ""}, {"stderr", reason}};
+}
+
+void runExecOp(std::int64_t id, const json& request)
+{
+    if (argvOf(request).empty()) {
+        deliverResult(id, notStarted(systemErrorText(ENOENT)));
+        return;
+    }
+    std::thread([id, program = execRequest(request)] {
+        auto output = runProgram(program);
+        if (!output) {
+            deliverResult(id, notStarted(output.error().message));
+            return;
+        }
+        if (output->timedOut) {
+            const std::string line = program.executable + " <privat>: nach " +
+                                     std::to_string(static_cast<long>(program.timeLimit)) + " s abgebrochen\n";
+            [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
+        }
+        deliverResult(id, {{"status", output->status},
+                           {"stdout", std::move(output->output)},
+                           {"stderr", std::move(output->errorOutput)}});
+    }).detach();
+}
+
+void runHttpOp(std::int64_t id, const json& request)
+{
+    std::thread([id, request] { deliverResult(id, performHttpRequest(request)); }).detach();
+}
+
+void startTimer(std::int64_t id, const json& request)
+{
+    double after = 0;
+    if (const auto given = request.find("after"); given != request.end() && given->is_number())
+        after = std::max(given->get<double>(), 0.0);
+    const auto delay = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(std::min(after, 1e9)));
+    const std::string event = R"({"t":"timer","id":)" + std::to_string(id) + "}";
+    services().postAfter(delay, [event] { services().dispatch(event); });
+}
+
+}  // namespace
+
+void initializeHostOperations(HostServices given)
+{
+    services() = std::move(given);
+    initializeHttp();
+}
+
+void deliverResult(std::int64_t id, json members)
+{
+    members["t"] = "result";
+    members["id"] = id;
+    // Invalid UTF-8 in program output or a body is replaced, not refused.
+    std::string text = members.dump(-1, ' ', false, json::error_handler_t::replace);
+    services().post([text = std::move(text)] { services().dispatch(text); });
+}
+
+void postToMainQueueAfter(std::chrono::steady_clock::duration delay, std::function<void()> task)
+{
+    services().postAfter(delay, std::move(task));
+}
+
+bool startHostOperation(std::string_view text)
+{
+    const json request = json::parse(text, nullptr, false);
+    if (!request.is_object())
+        return false;
+    const auto id = request.find("id");
+    const auto kind = request.find("t");
+    if (id == request.end() || kind == request.end() || !kind->is_string())
+        return false;
+    const auto number = wholeNumber(*id);
+    if (!number)
+        return false;
+    const std::string& name = kind->get_ref<const std::string&>();
+    if (name == "exec")
+        runExecOp(*number, request);
+    else if (name == "http")
+        runHttpOp(*number, request);
+    else if (name == "timer")
+        startTimer(*number, request);
+    else if (name == "system")
+        runSystemOp(*number, request);
+    else
+        return false;
+    return true;
+}
+
+}  // namespace quenmar

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace quenmar {
+
+// What the host operations need of the host: its main queue and the way a
+// text reaches Lua.
+struct HostServices {
+    std::function<void(std::function<void()>)> post;
+    std::function<void(std::chrono::steady_clock::duration, std::function<void()>)> postAfter;
+    std::function<void(const std::string&)> dispatch;
+};
+
+void initializeHostOperations(HostServices services);
+
+// Starts the operation when `text` is one ("exec", "http", "timer" or
+// "system" with a whole-number "id") and returns true at once; false for
+// every other text, which the caller forwards to the application.
+bool startHostOperation(std::string_view text);
+
+// Hands `members` with "t" = "result" and the id to Lua through the main
+// queue, never inside the call that asked for it.
+void deliverResult(std::int64_t id, nlohmann::json members);
+
+// Runs `task` on the main queue after `delay`.
+void postToMainQueueAfter(std::chrono::steady_clock::duration delay, std::function<void()> task);
+
+}  // namespace quenmar
