@@ -481,6 +481,9 @@ QFuture<void> AccountService::refreshProfiles()
 QFuture<void> AccountService::refreshProfile(const Account& account)
 {
     const QString id = account.id;
+    // Removed while the walk went on: skipped.
+    if (!find(id))
+        return QtFuture::makeReadyFuture();
     const bool hadTier = account.tier.has_value();
     QFuture<std::optional<QString>> token;
     if (activeId == id)
@@ -503,7 +506,7 @@ QFuture<void> AccountService::refreshProfile(const Account& account)
     };
     return token
         .then(this,
-              [this, id](const std::optional<QString>& found) {
+              [this](const std::optional<QString>& found) {
                   if (!found)
                       return ready(std::optional<AccountProfile>());
                   return m_client.fetchAccountProfile(*found);
