@@ -167,11 +167,8 @@ QList<LimitSource> AccountService::limitSources() const
     QList<LimitSource> sources;
     for (const Account& account : accounts) {
         std::optional<UsageSample> current;
-        if (account.usage) {
-            const Usage& figures = account.usage->figures;
-            current = UsageSample{epochs::toUnixSeconds(account.usage->at), account.id, figures.session,
-                                  figures.weekly, figures.fable};
-        }
+        if (account.usage)
+            current = UsageSample::of(account.id, *account.usage);
         sources.append({account.id, account.displayName(), usageSummaryText(account.usage, !account.isUltra(), now),
                         account.isUltra() ? QList<LimitKind>{LimitKind::weekly, LimitKind::fable} : all, current});
     }
