@@ -164,7 +164,7 @@ std::vector<std::size_t> sizes(std::mt19937& random)
 // Made once per folder and kept; a folder of another generation is made anew.
 QStringList generate(const QString& config)
 {
-    const QString marker = config + QStringLiteral("/generation-2");
+    const QString marker = config + QStringLiteral("/generation-3");
     const bool current = QFile::exists(marker);
     if (!current)
         QDir(config).removeRecursively();
