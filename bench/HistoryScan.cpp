@@ -35,6 +35,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -284,6 +285,20 @@ void refresh(SessionHistory& history, const QString& config)
     loop.exec();
 }
 
+// A new history's first refresh, timed from the call to its completion;
+// making the history and letting it go again are not part of it.
+Figures bestFirstRefresh(int runs, const QString& config, const std::function<void()>& before)
+{
+    Figures best;
+    for (int i = 0; i < runs; ++i) {
+        before();
+        auto history = std::make_unique<SessionHistory>();
+        const Figures figures = bestOf(1, [&] { refresh(*history, config); });
+        best = {std::min(best.wall, figures.wall), std::min(best.cpu, figures.cpu)};
+    }
+    return best;
+}
+
 std::size_t allocated()
 {
     return mallinfo2().uordblks;
@@ -325,15 +340,8 @@ int main(int argc, char** argv)
     run(cat, "/dev/null");  // warms the page cache
     const Figures catFigures = bestRun(3, cat, "/dev/null");
     const Figures plainRead = bestOf(3, [&] { readOnce(files); });
-    const Figures build = bestOf(3, [&] {
-        QFile::remove(cacheFile);
-        SessionHistory history;
-        refresh(history, config);
-    });
-    const Figures reload = bestOf(5, [&] {
-        SessionHistory history;
-        refresh(history, config);
-    });
+    const Figures build = bestFirstRefresh(3, config, [&] { QFile::remove(cacheFile); });
+    const Figures reload = bestFirstRefresh(5, config, [] {});
     // Where a reload spends its time.
     QThreadPool pool;
     pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()) + 1);

@@ -269,6 +269,11 @@ TEST(HistoryCache, KeepsEveryFieldAndItsKind)
 
     const QByteArray data = HistoryCache::encode({plain, full});
     EXPECT_EQ(HistoryCache::decode(data), (QList<HistorySession>{plain, full}));
+    // An array of open length is CBOR too, though the writer never makes one.
+    ASSERT_EQ(static_cast<unsigned char>(data[0]), 0x82);
+    const QByteArray openLength = "\x9F" + data.mid(1) + "\xFF";
+    EXPECT_EQ(HistoryCache::decode(openLength), (QList<HistorySession>{plain, full}));
+    EXPECT_EQ(HistoryCache::decode(openLength.chopped(1)), std::nullopt);
     const QCborMap map = QCborValue::fromCbor(data).toArray()[1].toMap();
     EXPECT_TRUE(map[QStringLiteral("size")].isInteger());
     EXPECT_TRUE(map[QStringLiteral("lastActive")].isDouble());
