@@ -308,31 +308,32 @@ TEST_F(SessionHistoryTest, WritersDuringAScanLeaveNothingBehind)
 
     SessionHistory history;
     std::atomic<bool> writing = true;
+    std::atomic<int> scans = 0;
+    int written = 0;
     std::thread writer([&] {
         std::ofstream out(projects.transcript("p", first), std::ios::app);
-        for (int i = 0; i < 400; ++i) {
-            const std::string next = userLine("Nachtrag " + std::to_string(i));
+        // At least 400 lines, and on until three scans have overlapped.
+        for (; written < 400 || scans < 3; ++written) {
+            const std::string next = userLine("Nachtrag " + std::to_string(written));
             // Half a line, flushed, then the rest: a scan may see either.
             out << next.substr(0, next.size() / 2) << std::flush;
             std::this_thread::sleep_for(std::chrono::microseconds(200));
             out << next.substr(next.size() / 2) << std::flush;
-            if (i == 100)
+            if (written == 100)
                 std::filesystem::resize_file(projects.transcript("p", second), 5000);
-            if (i == 200)
+            if (written == 200)
                 std::filesystem::remove(projects.transcript("p", third));
         }
         writing = false;
     });
-    int scans = 0;
     while (writing) {
         refresh(history);
         ++scans;
     }
     writer.join();
     refresh(history);
-    EXPECT_GT(scans, 1);
     EXPECT_EQ(history.entries(), freshParse());
-    EXPECT_EQ(history.entries()[path("p", first)].prompts.size(), 401);
+    EXPECT_EQ(history.entries()[path("p", first)].prompts.size(), written + 1);
     EXPECT_FALSE(history.entries().contains(path("p", third)));
     EXPECT_EQ(HistoryCache::load(cacheFile()), history.entries());
 }
