@@ -84,11 +84,17 @@ const std::string& foldedCharacter(ucs4_t character)
     }();
     if (character < tableEnd)
         return table[character];
+    // Bounded, so text made of every code point cannot grow it for good.
+    static constexpr std::size_t cacheLimit = 1 << 16;
     thread_local std::unordered_map<ucs4_t, std::string> cache;
-    auto [entry, added] = cache.try_emplace(character);
-    if (added)
-        entry->second = foldCharacter(character);
-    return entry->second;
+    thread_local std::string uncached;
+    if (auto known = cache.find(character); known != cache.end())
+        return known->second;
+    if (cache.size() >= cacheLimit) {
+        uncached = foldCharacter(character);
+        return uncached;
+    }
+    return cache.emplace(character, foldCharacter(character)).first->second;
 }
 
 std::string foldUnicode(std::string_view text)
