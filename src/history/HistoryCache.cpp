@@ -244,7 +244,8 @@ std::optional<std::vector<qint64>> recordStarts(QByteArrayView data)
     if (!root || root->major != 4 || root->argument > static_cast<quint64>(data.size()))
         return std::nullopt;
     std::vector<qint64> starts;
-    starts.reserve(static_cast<std::size_t>(root->argument) + 1);
+    // A record takes dozens of bytes; a damaged count must not reserve more.
+    starts.reserve(static_cast<std::size_t>(std::min<quint64>(root->argument, data.size() / 32)) + 1);
     for (quint64 i = 0; i < root->argument; ++i) {
         starts.push_back(at);
         auto next = skipItem(data, at);
