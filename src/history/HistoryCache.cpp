@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <vector>
 
@@ -248,6 +249,11 @@ std::optional<std::vector<qint64>> recordStarts(QByteArrayView data)
     starts.reserve(static_cast<std::size_t>(std::min<quint64>(root->argument, data.size() / 32)) + 1);
     for (quint64 i = 0; i < root->argument; ++i) {
         starts.push_back(at);
+        // Every record is a map of at least the required keys.
+        qsizetype headEnd = at;
+        const auto record = readHead(data, headEnd);
+        if (!record || record->major != 5 || record->argument < static_cast<quint64>(std::popcount(requiredKeys)))
+            return std::nullopt;
         auto next = skipItem(data, at);
         if (!next)
             return std::nullopt;
