@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
@@ -226,6 +227,13 @@ TEST_F(SessionHistoryTest, DamagedCachesMeanAFullParse)
          [&](const QString& file) { writeFile(file.toStdString(), sizeAsText.toCbor().toStdString()); }, true},
         {"a folder in its place", [](const QString& file) { std::filesystem::create_directories(file.toStdString()); },
          false},
+        {"an unwritable folder",
+         [&](const QString&) {
+             std::filesystem::permissions(home.cacheHome() / "de.ostrel.quenmar",
+                                          std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+         },
+         // The superuser writes regardless.
+         ::geteuid() == 0},
         {"a file in the folder's place",
          [&](const QString& file) {
              std::filesystem::remove_all(home.cacheHome() / "de.ostrel.quenmar");
@@ -234,8 +242,11 @@ TEST_F(SessionHistoryTest, DamagedCachesMeanAFullParse)
          false},
     };
     const auto expected = freshParse();
+    std::error_code ignored;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        std::filesystem::permissions(home.cacheHome() / "de.ostrel.quenmar", std::filesystem::perms::owner_all,
+                                     ignored);
         std::filesystem::remove_all(home.cacheHome());
         std::filesystem::create_directories(home.cacheHome() / "de.ostrel.quenmar");
         c.damage(cacheFile());
