@@ -399,5 +399,33 @@
         <source>Bearbeiten</source>
         <translation>Edit</translation>
     </message>
+    <message>
+        <source>Aktueller Account</source>
+        <translation>Current account</translation>
+    </message>
+    <message>
+        <source>Konto %1</source>
+        <translation>Account %1</translation>
+    </message>
+    <message>
+        <source>Konto</source>
+        <translation>Account</translation>
+    </message>
+    <message>
+        <source>bis %1</source>
+        <translation>until %1</translation>
+    </message>
+    <message>
+        <source>frei</source>
+        <translation>free</translation>
+    </message>
+    <message>
+        <source>gerade eben</source>
+        <translation>just now</translation>
+    </message>
+    <message>
+        <source>vor %1 min</source>
+        <translation>%1 min ago</translation>
+    </message>
 </context>
 </TS>
