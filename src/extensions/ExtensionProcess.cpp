@@ -159,6 +159,8 @@ Result<void> ExtensionProcess::start(const HostMessage& hello)
     posix_spawn_file_actions_adddup2(&actions, m_input[0], 0);
     posix_spawn_file_actions_adddup2(&actions, m_output[1], 1);
     posix_spawn_file_actions_adddup2(&actions, m_errors[1], 2);
+    // Only the three pipes reach the extension, whatever this process inherited.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     // A process group of its own: a program the host starts in the moment
     // the tree is walked still falls to the group's kill.
     const SpawnAttributes attributes(POSIX_SPAWN_SETPGROUP);
