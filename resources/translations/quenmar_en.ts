@@ -16,6 +16,34 @@
         <translation>Stop session</translation>
     </message>
     <message>
+        <source>arbeitet</source>
+        <translation>working</translation>
+    </message>
+    <message>
+        <source>wartet</source>
+        <translation>waiting</translation>
+    </message>
+    <message>
+        <source>fertig</source>
+        <translation>done</translation>
+    </message>
+    <message>
+        <source>Fehler</source>
+        <translation>error</translation>
+    </message>
+    <message>
+        <source>Kommando läuft noch</source>
+        <translation>command still running</translation>
+    </message>
+    <message>
+        <source>beendet</source>
+        <translation>ended</translation>
+    </message>
+    <message>
+        <source>nicht gestartet</source>
+        <translation>not started</translation>
+    </message>
+    <message>
         <source>Quenmar beenden, während Claude läuft</source>
         <translation>Quit Quenmar while Claude is running</translation>
     </message>
@@ -394,6 +422,32 @@
     <message>
         <source>Die Erweiterung lässt sich nicht starten</source>
         <translation>The extension cannot be started</translation>
+        <source>neu</source>
+        <translation>new</translation>
+    </message>
+    <message>
+        <source>Umbenennen</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>Schließen</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Favorit</source>
+        <translation>Favourite</translation>
+    </message>
+    <message>
+        <source>Kein Favorit</source>
+        <translation>Not a favourite</translation>
+    </message>
+    <message>
+        <source>Neue Session</source>
+        <translation>New session</translation>
+    </message>
+    <message>
+        <source>Bearbeiten</source>
+        <translation>Edit</translation>
     </message>
 </context>
 </TS>

@@ -32,6 +32,8 @@ std::size_t characterLength(std::string_view text, std::size_t at)
     return length > 0 ? static_cast<std::size_t>(length) : 1;
 }
 
+}  // namespace
+
 std::vector<char> graphemeBreaks(std::string_view text)
 {
     std::vector<char> breaks(text.size());
@@ -39,8 +41,6 @@ std::vector<char> graphemeBreaks(std::string_view text)
         u8_grapheme_breaks(bytes(text), text.size(), breaks.data());
     return breaks;
 }
-
-}  // namespace
 
 std::vector<std::string_view> splitAtWhiteSpace(std::string_view text)
 {

@@ -20,5 +20,7 @@ std::string collapseWhiteSpace(std::string_view text);
 // and the byte length of its first `count` of them.
 std::size_t graphemeCount(std::string_view text);
 std::size_t graphemePrefixLength(std::string_view text, std::size_t count);
+// One flag a byte: whether a user-perceived character begins there.
+std::vector<char> graphemeBreaks(std::string_view text);
 
 }  // namespace quenmar

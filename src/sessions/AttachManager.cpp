@@ -62,7 +62,7 @@ AttachManager::AttachManager(ClaudeCLI cli, const Clock& clock, QObject* parent)
     : QObject(parent),
       m_cli(std::move(cli)),
       m_clock(clock),
-      m_themeId(ColorTheme::current().id),
+      m_themeId(TerminalTheme::current().id),
       m_appliedScrollback(Settings::terminalScrollback())
 {
     m_queueTimer.setInterval(queuePoll);
@@ -174,7 +174,7 @@ void AttachManager::startAgentSession(const Session& session, bool afterPreparat
         command = {m_cli.binary(), claudeArguments(session, environment), QStringLiteral("claude")};
     }
 
-    const ColorTheme theme = ColorTheme::current();
+    const TerminalTheme theme = TerminalTheme::current();
     TerminalView::Options options = TerminalView::Options::defaults();
     options.scrollbackLimit = Settings::terminalScrollback();
     auto* view = new QuenmarTerminalView(QRect(0, 0, 960, 600), Settings::terminalFont(), options);
@@ -305,6 +305,16 @@ QuenmarTerminalView* AttachManager::terminal(const QString& key) const
     return m_terminals.value(key);
 }
 
+QMap<qint64, QString> AttachManager::childPids() const
+{
+    QMap<qint64, QString> pids;
+    for (auto it = m_terminals.constBegin(); it != m_terminals.constEnd(); ++it) {
+        if (const pid_t pid = it.value()->processId(); pid > 0)
+            pids.insert(pid, it.key());
+    }
+    return pids;
+}
+
 std::optional<int> AttachManager::exitCode(const QString& key) const
 {
     auto it = m_exitCodes.constFind(key);
@@ -323,7 +333,7 @@ QRgba64 AttachManager::terminalColor(const QColor& color)
     return QRgba64::fromRgba64(component(srgb.redF()), component(srgb.greenF()), component(srgb.blueF()), 65535);
 }
 
-void AttachManager::applyTheme(QuenmarTerminalView& view, const ColorTheme& theme) const
+void AttachManager::applyTheme(QuenmarTerminalView& view, const TerminalTheme& theme) const
 {
     view.setForegroundColor(theme.fg);
     view.setCursorColor(theme.fg);
@@ -337,7 +347,7 @@ void AttachManager::applyAppearance()
 {
     const QFont font = Settings::terminalFont();
     const double lineSpacing = Settings::terminalLineSpacing();
-    const ColorTheme theme = ColorTheme::current();
+    const TerminalTheme theme = TerminalTheme::current();
     const bool themeChanged = theme.id != m_themeId;
     m_themeId = theme.id;
     const int scrollback = Settings::terminalScrollback();

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "model/ColorTheme.h"
+#include "model/TerminalTheme.h"
 #include "model/Session.h"
 #include "sessions/ClaudeCLI.h"
 #include "sessions/QuenmarTerminalView.h"
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QRgba64>
@@ -49,6 +50,9 @@ public:
     QuenmarTerminalView* terminal(const QString& key) const;
     std::optional<int> exitCode(const QString& key) const;
     QStringList terminalKeys() const { return m_terminals.keys(); }
+    // The process id of each terminal's child that has started, mapped to
+    // its session key: how the status pass tells a live session.
+    QMap<qint64, QString> childPids() const;
 
     // Pushes changed font, line spacing, theme and scrollback to every terminal.
     void applyAppearance();
@@ -100,7 +104,7 @@ private:
     void processEnded(std::optional<int> status, QuenmarTerminalView* view, const QString& key);
     void startFailed(const QString& key, const QString& message);
     void release(QuenmarTerminalView* view);
-    void applyTheme(QuenmarTerminalView& view, const ColorTheme& theme) const;
+    void applyTheme(QuenmarTerminalView& view, const TerminalTheme& theme) const;
     QStringList claudeArguments(const Session& session, ProcessEnvironment& environment);
     void changed();
 

@@ -1,7 +1,9 @@
 #include "app/AppDelegate.h"
 #include "core/CommandLineClient.h"
+#include "ui/FlippedView.h"
 
 #include <QCoreApplication>
+#include <QIcon>
 #include <QMainWindow>
 
 #include "support/QtPrint.h"
@@ -28,6 +30,15 @@ TEST(AppDelegate, LaunchTakesTheProfileLockAndOpensTheMainWindow)
     ASSERT_NE(delegate.mainWindow(), nullptr);
     EXPECT_TRUE(delegate.mainWindow()->isVisible());
     EXPECT_EQ(delegate.mainWindow()->windowTitle(), "Quenmar");
+    // Window 0 is the main window with its columns; its left width was
+    // applied once it was on screen.
+    ASSERT_NE(delegate.windowController(), nullptr);
+    EXPECT_EQ(delegate.windowController()->index(), 0);
+    EXPECT_EQ(delegate.mainWindow()->centralWidget(), static_cast<QWidget*>(delegate.windowController()->content()));
+    EXPECT_TRUE(delegate.windowController()->sidebarWidthRestored());
+    // The window carries every rendered size of the application icon.
+    const QList<QSize> iconSizes{{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}};
+    EXPECT_EQ(delegate.mainWindow()->windowIcon().availableSizes(), iconSizes);
     EXPECT_EQ(quenmar::test::readFile(home.dataFolder() / "quenmar.lock"), std::to_string(getpid()) + "\n");
     EXPECT_FALSE(std::filesystem::exists(home.dataFolder() / "quit.marker"));
 

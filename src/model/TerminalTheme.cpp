@@ -1,18 +1,17 @@
-#include "model/ColorTheme.h"
+#include "model/TerminalTheme.h"
 
 #include "model/Settings.h"
 
 namespace quenmar {
 
-ColorTheme ColorTheme::current()
+TerminalTheme TerminalTheme::current()
 {
-    const QString id = Settings::colorTheme();
-    if (resolve)
-        return resolve(id);
-    return builtIn(id);
+    if (provider)
+        return provider();
+    return builtIn(Settings::colorTheme());
 }
 
-ColorTheme ColorTheme::builtIn(const QString& id)
+TerminalTheme TerminalTheme::builtIn(const QString& id)
 {
     static const QList<QColor> ansi{
         QColor(0x1e, 0x1e, 0x1e), QColor(0xe0, 0x6c, 0x75), QColor(0x98, 0xc3, 0x79), QColor(0xe5, 0xc0, 0x7b),

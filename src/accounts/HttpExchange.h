@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFuture>
+#include <QHash>
+#include <QNetworkRequest>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <optional>
+
+namespace quenmar {
+
+// The outcome of one HTTP exchange with the Claude service.
+struct HttpReply {
+    // Set when no HTTP response came (refused, timed out, unsafe target).
+    std::optional<QString> transportError;
+    int status = -1;
+    QByteArray body;
+    QHash<QByteArray, QByteArray> headers;  // names in lower case
+
+    bool ok() const { return !transportError && status == 200; }
+};
+
+// Sends requests through one network access manager per thread (the main
+// thread's in practice). The requests carry tokens, so they go only to
+// https:, or to http: on a loopback address; any other target fails like a
+// transport error without a connection. Redirects are not followed, so a
+// token never travels on to another host.
+class HttpExchange {
+public:
+    static QFuture<HttpReply> send(QNetworkRequest request, const QByteArray& verb, const QByteArray& body,
+                                   std::chrono::milliseconds timeout);
+
+    // Whether a request carrying a secret may go to `url`.
+    static bool safeTarget(const QUrl& url);
+
+    // `base` (scheme, host, port, maybe a path) followed by `path`.
+    static QUrl join(const QString& base, const QString& path);
+};
+
+}  // namespace quenmar

@@ -1,0 +1,300 @@
+#include "history/HistoryCache.h"
+
+#include "core/Profile.h"
+#include "history/ParallelWork.h"
+
+#include <QCborStreamReader>
+#include <QCborStreamWriter>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+namespace quenmar {
+
+namespace {
+
+enum Key : unsigned {
+    SessionId = 1 << 0,
+    Path = 1 << 1,
+    Cwd = 1 << 2,
+    Prompts = 1 << 3,
+    PromptTimes = 1 << 4,
+    LastActive = 1 << 5,
+    Size = 1 << 6,
+    Parsed = 1 << 7,
+    CustomTitle = 1 << 8,
+    AiTitle = 1 << 9,
+};
+constexpr unsigned requiredKeys = SessionId | Path | Cwd | Prompts | PromptTimes | LastActive | Size | Parsed;
+
+std::optional<QString> readText(QCborStreamReader& reader)
+{
+    if (!reader.isString())
+        return std::nullopt;
+    // The UTF-8 bytes go straight into the string, without the byte array
+    // the reader would make of them first.
+    thread_local QByteArray bytes;
+    qsizetype used = 0;
+    for (;;) {
+        const qsizetype chunk = std::max<qsizetype>(reader.currentStringChunkSize(), 0);
+        if (bytes.size() < used + chunk)
+            bytes.resize(used + chunk);
+        const auto read = reader.readStringChunk(bytes.data() + used, chunk);
+        if (read.status == QCborStreamReader::Error)
+            return std::nullopt;
+        if (read.status == QCborStreamReader::EndOfString)
+            break;
+        used += read.data;
+    }
+    const QByteArrayView text(bytes.constData(), used);
+    if (!text.isValidUtf8())
+        return std::nullopt;
+    return QString::fromUtf8(text);
+}
+
+std::optional<double> readDouble(QCborStreamReader& reader)
+{
+    if (!reader.isDouble())
+        return std::nullopt;
+    const double value = reader.toDouble();
+    return reader.next() ? std::optional(value) : std::nullopt;
+}
+
+std::optional<quint64> readUnsigned(QCborStreamReader& reader)
+{
+    if (!reader.isUnsignedInteger())
+        return std::nullopt;
+    const quint64 value = reader.toUnsignedInteger();
+    return reader.next() ? std::optional(value) : std::nullopt;
+}
+
+// The elements of an array, each read by `element`; false on anything else.
+template <class ReadElement>
+bool readArray(QCborStreamReader& reader, ReadElement element)
+{
+    if (!reader.isArray() || !reader.enterContainer())
+        return false;
+    while (reader.hasNext()) {
+        if (!element())
+            return false;
+    }
+    return reader.lastError() == QCborError::NoError && reader.leaveContainer();
+}
+
+// An array whose every element `readOne` reads, appended to `list`.
+template <class T, class ReadOne>
+bool readList(QCborStreamReader& reader, QList<T>& list, ReadOne readOne)
+{
+    return readArray(reader, [&] {
+        auto element = readOne(reader);
+        if (element)
+            list.append(std::move(*element));
+        return element.has_value();
+    });
+}
+
+template <class T>
+bool assign(std::optional<T> value, T& field)
+{
+    if (!value)
+        return false;
+    field = std::move(*value);
+    return true;
+}
+
+bool readMember(QCborStreamReader& reader, const QString& key, HistorySession& session, unsigned& seen)
+{
+    auto text = [&](unsigned bit, QString& field) {
+        seen |= bit;
+        return assign(readText(reader), field);
+    };
+    auto optionalText = [&](unsigned bit, std::optional<QString>& field) {
+        seen |= bit;
+        field = readText(reader);
+        return field.has_value();
+    };
+    if (key == u"sessionId")
+        return text(SessionId, session.sessionId);
+    if (key == u"path")
+        return text(Path, session.path);
+    if (key == u"cwd")
+        return text(Cwd, session.cwd);
+    if (key == u"customTitle")
+        return optionalText(CustomTitle, session.customTitle);
+    if (key == u"aiTitle")
+        return optionalText(AiTitle, session.aiTitle);
+    if (key == u"prompts") {
+        seen |= Prompts;
+        return readList(reader, session.prompts, readText);
+    }
+    if (key == u"promptTimes") {
+        seen |= PromptTimes;
+        return readList(reader, session.promptTimes, readDouble);
+    }
+    if (key == u"lastActive") {
+        seen |= LastActive;
+        return assign(readDouble(reader), session.lastActive);
+    }
+    if (key == u"size") {
+        seen |= Size;
+        return assign(readUnsigned(reader), session.size);
+    }
+    if (key == u"parsed") {
+        seen |= Parsed;
+        return assign(readUnsigned(reader), session.parsed);
+    }
+    // A key of a later version: passed over.
+    return reader.next();
+}
+
+std::optional<HistorySession> readSession(QCborStreamReader& reader)
+{
+    if (!reader.isMap() || !reader.enterContainer())
+        return std::nullopt;
+    HistorySession session;
+    unsigned seen = 0;
+    while (reader.hasNext()) {
+        auto key = readText(reader);
+        if (!key || !readMember(reader, *key, session, seen))
+            return std::nullopt;
+    }
+    if (reader.lastError() != QCborError::NoError || !reader.leaveContainer() ||
+        (seen & requiredKeys) != requiredKeys)
+        return std::nullopt;
+    return session;
+}
+
+template <class T>
+void writeMember(QCborStreamWriter& writer, const char* key, const T& value)
+{
+    writer.append(QLatin1StringView(key));
+    writer.append(value);
+}
+
+template <class T>
+void writeMember(QCborStreamWriter& writer, const char* key, const QList<T>& values)
+{
+    writer.append(QLatin1StringView(key));
+    writer.startArray(static_cast<quint64>(values.size()));
+    for (const T& value : values)
+        writer.append(value);
+    writer.endArray();
+}
+
+void writeSession(QCborStreamWriter& writer, const HistorySession& session)
+{
+    writer.startMap(8 + (session.customTitle ? 1 : 0) + (session.aiTitle ? 1 : 0));
+    writeMember(writer, "sessionId", session.sessionId);
+    writeMember(writer, "path", session.path);
+    writeMember(writer, "cwd", session.cwd);
+    if (session.customTitle)
+        writeMember(writer, "customTitle", *session.customTitle);
+    if (session.aiTitle)
+        writeMember(writer, "aiTitle", *session.aiTitle);
+    writeMember(writer, "prompts", session.prompts);
+    writeMember(writer, "promptTimes", session.promptTimes);
+    writeMember(writer, "lastActive", session.lastActive);
+    writeMember(writer, "size", session.size);
+    writeMember(writer, "parsed", session.parsed);
+    writer.endMap();
+}
+
+}  // namespace
+
+QString HistoryCache::location(const QString& configDirectory)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u'/' +
+                           QString::fromUtf8(Profile::folderName.data(), Profile::folderName.size());
+    QString name = configDirectory;
+    name.replace(u'/', u'_');
+    return folder + QStringLiteral("/session-history-v2") + name + QStringLiteral(".cbor");
+}
+
+QByteArray HistoryCache::encode(const QList<HistorySession>& sessions)
+{
+    QByteArray data;
+    QCborStreamWriter writer(&data);
+    writer.startArray(static_cast<quint64>(sessions.size()));
+    for (const HistorySession& session : sessions)
+        writeSession(writer, session);
+    writer.endArray();
+    return data;
+}
+
+std::optional<QList<HistorySession>> HistoryCache::decode(const QByteArray& data, QThreadPool* pool)
+{
+    // Skipping over the records only checks their framing; where each
+    // begins lets them be decoded in parallel, each with a reader of its own.
+    QCborStreamReader reader(data);
+    if (!reader.isArray() || !reader.enterContainer())
+        return std::nullopt;
+    std::vector<qint64> starts;
+    while (reader.hasNext()) {
+        starts.push_back(reader.currentOffset());
+        if (!reader.isMap() || !reader.next())
+            return std::nullopt;
+    }
+    starts.push_back(reader.currentOffset());
+    // Nothing may follow the array.
+    if (reader.lastError() != QCborError::NoError || !reader.leaveContainer() || reader.currentOffset() != data.size())
+        return std::nullopt;
+
+    const std::size_t count = starts.size() - 1;
+    QList<HistorySession> sessions(static_cast<qsizetype>(count));
+    std::atomic<bool> failed = false;
+    constexpr std::size_t chunk = 64;
+    auto decodeChunk = [&](std::size_t c) {
+        for (std::size_t i = c * chunk; i < std::min(count, (c + 1) * chunk) && !failed; ++i) {
+            const auto record = QByteArray::fromRawData(data.constData() + starts[i], starts[i + 1] - starts[i]);
+            QCborStreamReader one(record);
+            auto session = readSession(one);
+            if (session && one.currentOffset() == record.size())
+                sessions[static_cast<qsizetype>(i)] = std::move(*session);
+            else
+                failed = true;
+        }
+    };
+    const std::size_t chunks = (count + chunk - 1) / chunk;
+    if (pool) {
+        runInParallel(*pool, chunks, decodeChunk);
+    } else {
+        for (std::size_t c = 0; c < chunks; ++c)
+            decodeChunk(c);
+    }
+    if (failed)
+        return std::nullopt;
+    return sessions;
+}
+
+QHash<QString, HistorySession> HistoryCache::load(const QString& file, QThreadPool* pool)
+{
+    QHash<QString, HistorySession> entries;
+    QFile input(file);
+    if (!QFileInfo(file).isFile() || !input.open(QIODevice::ReadOnly))
+        return entries;
+    auto sessions = decode(input.readAll(), pool);
+    if (!sessions)
+        return entries;
+    entries.reserve(sessions->size());
+    for (HistorySession& session : *sessions)
+        entries.insert(session.path, std::move(session));
+    return entries;
+}
+
+bool HistoryCache::save(const QString& file, const QList<HistorySession>& sessions)
+{
+    QDir().mkpath(QFileInfo(file).path());
+    QSaveFile output(file);
+    if (!output.open(QIODevice::WriteOnly))
+        return false;
+    output.write(encode(sessions));
+    return output.commit();
+}
+
+}  // namespace quenmar

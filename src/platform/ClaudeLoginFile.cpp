@@ -1,0 +1,119 @@
+#include "platform/ClaudeLoginFile.h"
+
+#include "core/FileText.h"
+
+#include <QPromise>
+#include <QThreadPool>
+
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quenmar {
+
+namespace {
+
+template <class T, class Work>
+QFuture<T> onPool(Work work)
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
+        promise->addResult(work());
+        promise->finish();
+    });
+    return future;
+}
+
+bool ensureFolder(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error))
+        return true;
+    if (folder.has_parent_path())
+        std::filesystem::create_directories(folder.parent_path(), error);
+    return ::mkdir(folder.c_str(), 0700) == 0 || (errno == EEXIST && std::filesystem::is_directory(folder, error));
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+// The rename is durable only once the folder's entry is on disk.
+void flushFolder(const std::filesystem::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+ClaudeLoginFile::ClaudeLoginFile(QString folder) : m_folder(std::move(folder)) {}
+
+QString ClaudeLoginFile::path() const { return m_folder + u'/' + QLatin1StringView(fileName); }
+
+std::optional<QString> ClaudeLoginFile::readNow() const
+{
+    const auto bytes = readFileText(path().toStdString());
+    if (!bytes)
+        return std::nullopt;
+    QString text = QString::fromUtf8(bytes->data(), static_cast<qsizetype>(bytes->size()));
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+bool ClaudeLoginFile::writeNow(const QString& text) const
+{
+    const std::filesystem::path folder = m_folder.toStdString();
+    if (!ensureFolder(folder))
+        return false;
+    // mkostemp creates the file 0600, whatever the old file's mode was.
+    std::string temporary = (folder / (std::string(fileName) + ".new-XXXXXX")).string();
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = writeAll(fd, text.toUtf8()) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temporary.c_str(), path().toStdString().c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    flushFolder(folder);
+    return true;
+}
+
+QFuture<std::optional<QString>> ClaudeLoginFile::read() const
+{
+    return onPool<std::optional<QString>>([file = *this] { return file.readNow(); });
+}
+
+QFuture<bool> ClaudeLoginFile::write(const QString& text) const
+{
+    return onPool<bool>([file = *this, text] { return file.writeNow(text); });
+}
+
+}  // namespace quenmar

@@ -1,0 +1,34 @@
+#include "ui/CapsText.h"
+
+#include "ui/ColorTheme.h"
+#include "ui/MonoFont.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace quenmar {
+
+double CapsText::width() const { return QFontMetricsF(font).horizontalAdvance(text); }
+
+void CapsText::draw(QPainter& painter, const QRectF& rect, Qt::Alignment alignment) const
+{
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(rect, int(alignment), elidedText(text, font, rect.width()));
+    painter.restore();
+}
+
+CapsText capsText(const QString& text)
+{
+    QFont font = monoFont(true, 10.5);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+    return {text.toUpper(), font, ColorTheme::current().sub};
+}
+
+QString elidedText(const QString& text, const QFont& font, double width)
+{
+    return QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
+}
+
+}  // namespace quenmar

@@ -1,0 +1,91 @@
+#include "AccountsFixture.h"
+
+#include "accounts/UsageHistory.h"
+#include "support/AwaitFuture.h"
+#include "support/Fixtures.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using quenmar::UsageHistory;
+using quenmar::UsageSample;
+using quenmar::test::await;
+using quenmar::test::readFile;
+using quenmar::test::writeFile;
+
+namespace {
+
+class UsageHistoryTest : public quenmar::test::AccountsFixture {
+protected:
+    std::filesystem::path file = home.root() / "usage-history.jsonl";
+    UsageHistory history{QString::fromStdString(file.string())};
+};
+
+TEST_F(UsageHistoryTest, LoadSkipsBadLinesAndKeepsTheOrder)
+{
+    writeFile(file,
+              "{\"t\":1.5,\"account\":\"A\",\"session\":10}\n"
+              "\n"
+              "{broken\n"
+              "{\"t\":2,\"account\":\"A\",\"session\":12.5}\n"
+              "{\"t\":3,\"session\":1}\n"
+              "{\"t\":\"4\",\"account\":\"A\"}\n"
+              "[1,2]\n"
+              "{\"t\":5,\"account\":\"current\",\"weekly\":null,\"fable\":3,\"other\":true}\n"
+              "{\"t\":6,\"account\":\"B\",\"weekly\":40}");
+    const QList<UsageSample> expected{{1.5, "A", 10, std::nullopt, std::nullopt},
+                                      {5, "current", std::nullopt, std::nullopt, 3},
+                                      {6, "B", std::nullopt, 40, std::nullopt}};
+    EXPECT_EQ(await(history.load()), expected);
+}
+
+TEST_F(UsageHistoryTest, AppendWritesOneCompactLinePerSample)
+{
+    history.append({1700000000.25, "A", std::nullopt, std::nullopt, std::nullopt});
+    EXPECT_FALSE(std::filesystem::exists(file)) << "no line without a percentage";
+
+    history.append({1700000000.25, "A", std::nullopt, std::nullopt, 7});
+    EXPECT_EQ(readFile(file), "{\"account\":\"A\",\"fable\":7,\"t\":1700000000.25}\n");
+    history.append({1700000001, "current", 1, 2, 3});
+    EXPECT_EQ(readFile(file), "{\"account\":\"A\",\"fable\":7,\"t\":1700000000.25}\n"
+                              "{\"account\":\"current\",\"fable\":3,\"session\":1,\"t\":1700000001,\"weekly\":2}\n");
+}
+
+TEST_F(UsageHistoryTest, AppendNeverReplacesTheFile)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "file modes do not bind root";
+    writeFile(file, "{\"t\":1,\"account\":\"A\",\"session\":1}\n");
+    ::chmod(file.c_str(), 0400);
+    history.append({2, "A", 2, std::nullopt, std::nullopt});
+    ::chmod(file.c_str(), 0600);
+    EXPECT_EQ(readFile(file), "{\"t\":1,\"account\":\"A\",\"session\":1}\n") << "the line is dropped";
+}
+
+TEST_F(UsageHistoryTest, LoadIsReadOnceAndFollowsLaterAppends)
+{
+    history.append({1, "A", 1, std::nullopt, std::nullopt});
+    const QList<UsageSample> first = await(history.load());
+    ASSERT_EQ(first.size(), 1);
+
+    history.append({2, "A", 2, std::nullopt, std::nullopt});
+    std::filesystem::rename(file, home.root() / "moved.jsonl");  // a second read would find nothing
+    const QList<UsageSample> second = await(history.load());
+    ASSERT_EQ(second.size(), 2);
+    EXPECT_EQ(second[1].session, 2);
+}
+
+TEST_F(UsageHistoryTest, TwoLoadsStartedTogetherAgree)
+{
+    writeFile(file, "{\"t\":1,\"account\":\"A\",\"session\":1}\n");
+    auto one = history.load();
+    auto two = history.load();
+    EXPECT_EQ(await(one), await(two));
+    EXPECT_EQ(await(two).size(), 1);
+}
+
+}  // namespace
