@@ -107,7 +107,7 @@ protected:
         auto owner = std::make_unique<TestOwner>(folder);
 
         QElapsedTimer sinceTick;
-        qint64 worstGap = 0;
+        qint64 worstLate = 0;
         QTimer probe;
         probe.setInterval(10);
         probe.setTimerType(Qt::PreciseTimer);
@@ -119,10 +119,10 @@ protected:
             // Time spent waiting for a processor on a busy machine is not
             // time this code held the thread up.
             const qint64 nowWaited = runQueueWaitMs();
-            const qint64 gap = sinceTick.restart() - (nowWaited - waited);
+            const qint64 late = sinceTick.restart() - probe.interval() - (nowWaited - waited);
             waited = nowWaited;
-            if (gap > worstGap) {
-                worstGap = gap;
+            if (late > worstLate) {
+                worstLate = late;
                 worstAt = sinceStart.elapsed();
             }
         });
@@ -141,7 +141,7 @@ protected:
         }
         probe.stop();
         EXPECT_TRUE(owner->exited) << owner->log.join('\n').toStdString();
-        EXPECT_LE(worstGap, 110) << "the main thread was held up at " << worstAt << " ms";
+        EXPECT_LE(worstLate, 100) << "the main thread was held up at " << worstAt << " ms";
         EXPECT_TRUE(quenmar::test::waitUntil([&] { return quenmar::test::hasEnded(host); }, 5s));
         EXPECT_TRUE(quenmar::test::waitUntil([&] { return !runningWithArgument(marker); }, 5s))
             << "the extension's program outlived it";
