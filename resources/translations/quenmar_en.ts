@@ -372,6 +372,96 @@
         <translation>No matches</translation>
     </message>
     <message>
+        <source>quenmar.json fehlt oder ist kaputt</source>
+        <translation>quenmar.json is missing or damaged</translation>
+    </message>
+    <message>
+        <source>Name im Manifest („%1“) passt nicht zum Ordnernamen</source>
+        <translation>The name in the manifest (“%1”) does not match the folder name</translation>
+    </message>
+    <message>
+        <source>Braucht neueres Quenmar (API %1, unterstützt: %2)</source>
+        <translation>Needs a newer Quenmar (API %1, supported: %2)</translation>
+    </message>
+    <message>
+        <source>init.lua fehlt</source>
+        <translation>init.lua is missing</translation>
+    </message>
+    <message>
+        <source>%1 gehört nicht dir oder ist für andere beschreibbar</source>
+        <translation>%1 is not yours or is writable by others</translation>
+    </message>
+    <message>
+        <source>Fehler: %1</source>
+        <translation>Error: %1</translation>
+    </message>
+    <message>
+        <source>Startet</source>
+        <translation>Starting</translation>
+    </message>
+    <message>
+        <source>Läuft</source>
+        <translation>Running</translation>
+    </message>
+    <message>
+        <source>Lädt neu</source>
+        <translation>Reloading</translation>
+    </message>
+    <message>
+        <source>Aus</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>3 Abstürze in 2 min, bleibt aus</source>
+        <translation>3 crashes in 2 min, stays off</translation>
+    </message>
+    <message>
+        <source>Startet nicht (kein Ready binnen 3 s)</source>
+        <translation>Does not start (no ready within 3 s)</translation>
+    </message>
+    <message>
+        <source>Antwortet nicht mehr (kein Pong binnen 5 s)</source>
+        <translation>No longer answers (no pong within 5 s)</translation>
+    </message>
+    <message>
+        <source>Zu viele Nachrichten (mehr als 50 pro Sekunde)</source>
+        <translation>Too many messages (more than 50 per second)</translation>
+    </message>
+    <message>
+        <source>Nachricht zu groß (über 1 MB)</source>
+        <translation>Message too large (over 1 MB)</translation>
+    </message>
+    <message>
+        <source>Nimmt keine Nachrichten mehr an (über 1 MB unverarbeitet)</source>
+        <translation>No longer takes messages (over 1 MB unprocessed)</translation>
+    </message>
+    <message>
+        <source>Gestoppt</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>Beendet durch Signal %1</source>
+        <translation>Ended by signal %1</translation>
+    </message>
+    <message>
+        <source>Beendet mit Status %1</source>
+        <translation>Ended with status %1</translation>
+    </message>
+    <message>
+        <source>%1 Zeilen übersprungen</source>
+        <translation>%1 lines skipped</translation>
+    </message>
+    <message>
+        <source>ungültige Nachricht verworfen</source>
+        <translation>invalid message discarded</translation>
+    </message>
+    <message>
+        <source>„%1“ ließ sich nicht starten: %2</source>
+        <translation>“%1” could not be started: %2</translation>
+    </message>
+    <message>
+        <source>Die Erweiterung lässt sich nicht starten</source>
+        <translation>The extension cannot be started</translation>
         <source>neu</source>
         <translation>new</translation>
     </message>
