@@ -2,6 +2,7 @@
 
 #include "statusbar/StatusBarView.h"
 #include "ui/ColorTheme.h"
+#include "ui/Render.h"
 #include "ui/UiFixture.h"
 
 #include <QImage>
