@@ -14,6 +14,11 @@ namespace {
 
 using test::BarTest;
 
+int distance(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
 class BarPiecesTest : public BarTest {
 protected:
     BarPiecesTest() { applyLook("instrument-dark", 1); }
@@ -140,6 +145,33 @@ TEST_F(BarPiecesTest, ExtensionEntriesKeepTheLastOnesInListOrder)
     EXPECT_LT(todo.right(), ci->rect.left() + 1e-9);
     ci->action();
     EXPECT_EQ(extensionCalls, QStringList{"ci/runs"});
+}
+
+TEST_F(BarPiecesTest, ExtensionEntriesTakeTheirThemeColours)
+{
+    const ColorTheme theme = ColorTheme::current();
+    const QList<std::pair<QString, QColor>> cases{{"accent", theme.accent}, {"muted", theme.muted},
+                                                  {"ok", theme.idle},         {"warn", theme.waiting},
+                                                  {"err", theme.error},       {"rosa", theme.fg}};
+    for (const auto& [name, colour] : cases)
+        bar.extensionItems << ExtensionStatusItem{name, "HHHH", themeColorNamed(name), std::nullopt};
+    const QImage image = paint(1000);
+    for (const auto& [name, colour] : cases) {
+        QRectF run;
+        for (const StatusBarView::ToolTip& entry : bar.moduleTips())
+            if (entry.text == name + ": HHHH")
+                run = entry.rect;
+        ASSERT_FALSE(run.isEmpty()) << name.toStdString();
+        // The strongest ink of the run is nearer its own colour than any other.
+        QColor ink = theme.panel;
+        for (int x = int(run.left()); x < int(run.right()); ++x)
+            for (int y = int(run.top()); y < int(run.bottom()); ++y)
+                if (distance(image.pixelColor(x, y), theme.panel) > distance(ink, theme.panel))
+                    ink = image.pixelColor(x, y);
+        for (const auto& [other, otherColour] : cases)
+            EXPECT_LE(distance(ink, colour), distance(ink, otherColour)) << name.toStdString() << " " << other.toStdString();
+    }
+    EXPECT_EQ(themeColorName(ThemeColor::warn), QStringLiteral("warn"));
 }
 
 TEST_F(BarPiecesTest, VersionRunCopiesTheUpdateCommandOnly)
