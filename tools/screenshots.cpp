@@ -6,6 +6,7 @@
 #include "model/GroupStore.h"
 #include "model/Settings.h"
 #include "core/Profile.h"
+#include "statusbar/StatusBarView.h"
 #include "ui/DialogFoot.h"
 #include "ui/FilterBar.h"
 #include "ui/FilterKeyHook.h"
@@ -111,6 +112,55 @@ QWidget* filteredList(bool centred)
     return content;
 }
 
+// Everything the status bar can show at once.
+void loadBar(StatusBarView& bar)
+{
+    bar.counts = {.running = 3, .waiting = 2, .idle = 4, .error = 0, .detached = 1};
+    bar.waitingCount = 2;
+    bar.detachableCount = 4;
+    bar.updateAvailable = UpdateManifest{"2.4.0", "https://example.org/quenmar/2.4.0", "", {}};
+    bar.tip = "Strg+Umschalt+W springt zur nächsten wartenden Session";
+    bar.versionWarning = "claude 1.0.3 ist älter als die empfohlene 2.0.0";
+    bar.extensionItems = {{"git", "main ↑2", ThemeColor::ok, "status"},
+                          {"todo", "3 offen", ThemeColor::warn, std::nullopt},
+                          {"ci", "Build grün", ThemeColor::accent, "runs"}};
+    bar.update();
+}
+
+// The bar alone at a width, as a narrow window shows it.
+bool shootBar(const QDir& out, const QString& name, double width, bool zoomed)
+{
+    StatusBarView bar;
+    loadBar(bar);
+    bar.zoomed = zoomed;
+    const double scale = currentUIScale();
+    bar.resize(int(width * scale + 0.5), int(StatusBarView::logicalHeight * scale + 0.5));
+    const QString path = out.filePath(name + ".png");
+    if (!bar.grab().save(path)) {
+        std::fprintf(stderr, "screenshots: %s could not be written\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+bool shootBars(const QDir& out)
+{
+    bool ok = true;
+    for (const auto& [theme, scale] : {std::pair{"instrument-dark", 1.0}, std::pair{"instrument-light", 1.0},
+                                       std::pair{"instrument-dark", 1.5}}) {
+        Settings::setColorTheme(theme);
+        Settings::setUIScale(scale);
+        ThemeNotifier::instance().applySettings();
+        const QString look = QString(theme).mid(11) + (scale == 1.0 ? "" : "-15");
+        for (const int width : {1400, 800, 560, 380})
+            ok &= shootBar(out, QStringLiteral("bar-%1-%2").arg(look).arg(width), width, width == 800);
+    }
+    Settings::setUIScale(1.0);
+    ThemeNotifier::instance().applySettings();
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -151,6 +201,19 @@ int main(int argc, char** argv)
     window->setRightDockPanels({});
     window->setLeftDockPanels({});
     window->setFooterEntries({});
+
+    if (auto* bar = qobject_cast<StatusBarView*>(window->bar())) {
+        loadBar(*bar);
+        ok &= shoot(delegate, out, "window-bar-dark");
+        applyTheme(delegate, "instrument-light");
+        ok &= shoot(delegate, out, "window-bar-light");
+        applyTheme(delegate, "instrument-dark");
+    } else {
+        std::fprintf(stderr, "screenshots: the main window has no status bar\n");
+        ok = false;
+    }
+    ok &= shootBars(out);
+    applyTheme(delegate, "instrument-dark");
 
     delegate.sheets().confirm("Session „api“ entfernen?",
                               "Die Session endet, ihre Kachel verschwindet aus dem Arbeitsbereich.", "Entfernen", true,

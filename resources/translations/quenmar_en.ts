@@ -516,6 +516,114 @@
     <message>
         <source>vor %1 min</source>
         <translation>%1 min ago</translation>
+    <message>
+        <source>%1 WARTEN</source>
+        <translation>%1 WAITING</translation>
+    </message>
+    <message>
+        <source>%1 FEHLER</source>
+        <translation>%1 FAILED</translation>
+    </message>
+    <message>
+        <source>%1A</source>
+        <translation>%1R</translation>
+    </message>
+    <message>
+        <source>%1W</source>
+        <translation>%1W</translation>
+    </message>
+    <message>
+        <source>%1F</source>
+        <translation>%1F</translation>
+    </message>
+    <message>
+        <source>%1 arbeiten</source>
+        <translation>%1 working</translation>
+    </message>
+    <message>
+        <source>%1 warten</source>
+        <translation>%1 waiting</translation>
+    </message>
+    <message>
+        <source>%1 fertig</source>
+        <translation>%1 done</translation>
+    </message>
+    <message>
+        <source>%1 mit Fehler</source>
+        <translation>%1 failed</translation>
+    </message>
+    <message>
+        <source>%1 getrennt</source>
+        <translation>%1 detached</translation>
+    </message>
+    <message>
+        <source> · %1 Sessions</source>
+        <translation> · %1 sessions</translation>
+    </message>
+    <message>
+        <source>%1: Nutzung nicht abrufbar</source>
+        <translation>%1: usage unavailable</translation>
+    </message>
+    <message>
+        <source>%1: %2 % verbraucht</source>
+        <translation>%1: %2 % used</translation>
+    </message>
+    <message>
+        <source>%1: %2 % verbraucht, %3 % nach Plan</source>
+        <translation>%1: %2 % used, %3 % on pace</translation>
+    </message>
+    <message>
+        <source>in %1 Sek.</source>
+        <translation>in %1 sec.</translation>
+    </message>
+    <message>
+        <source>in %1 Min.</source>
+        <translation>in %1 min.</translation>
+    </message>
+    <message>
+        <source>in %1 Std.</source>
+        <translation>in %1 hr.</translation>
+    </message>
+    <message>
+        <source>in %1 Tg.</source>
+        <translation>in %1 days</translation>
+    </message>
+    <message>
+        <source>Reset %1 (%2)</source>
+        <translation>Resets %1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1 trennen</source>
+        <translation>%1 detach</translation>
+    </message>
+    <message>
+        <source>Wartende Sessions</source>
+        <translation>Waiting sessions</translation>
+    </message>
+    <message>
+        <source>Fertige Sessions trennen</source>
+        <translation>Detach finished sessions</translation>
+    </message>
+    <message>
+        <source>%1 verfügbar</source>
+        <translation>%1 available</translation>
+    </message>
+    <message>
+        <source>Update verfügbar</source>
+        <translation>Update available</translation>
+    </message>
+    <message>
+        <source>Tipp</source>
+        <translation>Tip</translation>
+    </message>
+    <message>
+        <source>claude alt · claude update</source>
+        <translation>claude outdated · claude update</translation>
+    </message>
+    <message>
+        <source>Ältere claude-Version</source>
+        <translation>Older claude version</translation>
+    </message>
     </message>
 </context>
 </TS>
