@@ -462,6 +462,8 @@
     <message>
         <source>Die Erweiterung lässt sich nicht starten</source>
         <translation>The extension cannot be started</translation>
+    </message>
+    <message>
         <source>neu</source>
         <translation>new</translation>
     </message>
@@ -516,6 +518,7 @@
     <message>
         <source>vor %1 min</source>
         <translation>%1 min ago</translation>
+    </message>
     <message>
         <source>%1 WARTEN</source>
         <translation>%1 WAITING</translation>
@@ -623,7 +626,6 @@
     <message>
         <source>Ältere claude-Version</source>
         <translation>Older claude version</translation>
-    </message>
     </message>
 </context>
 </TS>
