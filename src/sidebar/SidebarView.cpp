@@ -33,7 +33,11 @@ SidebarView::SidebarView(QWidget* parent) : ClipWidthView(parent)
     m_pulse = new SidebarPulse(this, {[this] { return inView(); },
                                       [this](TimePoint now) { return pruneAnimations(now); },
                                       [this] { update(); }});
-    connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] { update(); });
+    connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] {
+        fitHeight();
+        syncBreathingDots();
+        update();
+    });
 }
 
 SidebarView::~SidebarView() = default;
@@ -71,12 +75,7 @@ void SidebarView::sidebarUpdate(const QList<Group>& groups, const QList<Session>
         hoveredButton.reset();
     }
     layOutRows();
-    const double bottom = m_rowOffsets.isEmpty() ? renderer->topInset()
-                                                 : m_rowOffsets.last().y + m_rowOffsets.last().height;
-    int target = int(std::ceil((bottom + bottomMargin) * scale()));
-    target = std::max(target, parentWidget() ? parentWidget()->height() : 0);
-    if (height() != target)
-        resize(width(), target);
+    fitHeight();
     repaintChanged(previous, previousHeight);
     syncBreathingDots();
     if (appearing)
@@ -122,6 +121,17 @@ void SidebarView::layOutRows()
         m_rowOffsets.append({y, height});
         y += height;
     }
+}
+
+// The rows' height at the interface scale, but never shorter than the column.
+void SidebarView::fitHeight()
+{
+    const double bottom = m_rowOffsets.isEmpty() ? renderer->topInset()
+                                                 : m_rowOffsets.last().y + m_rowOffsets.last().height;
+    int target = int(std::ceil((bottom + bottomMargin) * scale()));
+    target = std::max(target, parentWidget() ? parentWidget()->height() : 0);
+    if (height() != target)
+        resize(width(), target);
 }
 
 // Rows that compare equal to the ones before them are not painted again.

@@ -191,6 +191,7 @@ private:
     QList<Row> groupedRows() const;
     QList<Row> flatRows() const;
     void layOutRows();
+    void fitHeight();
     void repaintChanged(const QList<Row>& previous, int previousHeight);
     void syncBreathingDots();
     bool inView() const;
