@@ -1,0 +1,189 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "core/LayoutMode.h"
+#include "model/Group.h"
+#include "model/Session.h"
+#include "model/Settings.h"
+#include "ui/BreathingDots.h"
+#include "ui/A11yElement.h"
+#include "workspace/Direction.h"
+#include "workspace/SplitLine.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QRectF>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWindow>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QMenu;
+class QWindow;
+
+namespace quenmar {
+
+class AttachManager;
+class CellView;
+class QuenmarTerminalView;
+
+// The right side of a main window: the shown sessions as tiles around their
+// terminals, with selection, focus, zoom, a preview tile and the layout mode
+// kept per window. Terminals are only borrowed from the attach manager; every
+// path by which a tile or this view goes gives them back first, because Qt
+// deletes a widget's children with it.
+class WorkspaceView : public QWidget {
+    Q_OBJECT
+public:
+    // `defaultsSuffix` is empty for the first window and ".2", ".3", … for
+    // further ones; it follows every key this window keeps in the settings.
+    WorkspaceView(const QString& defaultsSuffix, QWidget* parent = nullptr, const Clock& clock = Clock::system());
+    ~WorkspaceView() override;
+
+    static constexpr std::chrono::milliseconds tickInterval{80};
+    static constexpr std::chrono::milliseconds fadeInDuration{180};
+    static constexpr std::chrono::milliseconds fadeOutDuration{150};
+    static constexpr const char* ungroupedColor = "#6c7086";
+
+    // The model from the application, after every registry or group change.
+    void updateModel(const QList<Group>& newGroups, const QList<Session>& newSessions);
+    void select(const QStringList& keys, bool toggle, bool moveKeyboard);
+    void addToSelection(const QStringList& keys);
+    void focus(const QString& key, bool moveKeyboard);
+    // Counts a switch and tells the application; the first focus of a window
+    // is not a switch.
+    void noteFocusChange(const std::optional<QString>& previous);
+    // Starts the session's agent first when it has no terminal.
+    void activate(const QString& key);
+    void setMode(LayoutMode newMode);
+    void toggleAuto();
+    void setPreview(const std::optional<QString>& key);
+    void scrollBy(double dx);
+    QList<QuenmarTerminalView*> syncTargets(const QuenmarTerminalView* source) const;
+    std::optional<Group> groupOf(const QString& key) const;
+    std::optional<Session> session(const QString& key) const;
+    // The custom split character at the focused tile, "a" when none applies.
+    QString focusedSplit() const;
+    // The keys that get tiles.
+    QStringList shownKeys() const;
+
+    // Brings tiles, terminals and layout in line with the state.
+    void applyFocus();
+    // Gives every borrowed terminal back; called before the window goes.
+    void releaseTerminals();
+
+    // The layout pass proper: one rectangle per laid-out key; also sets
+    // `dividers`, `stackRows` and `scrollX`.
+    QHash<QString, QRectF> layoutTiles(const QStringList& shown);
+    CellView* ensureCell(const QString& key, bool animated);
+    void configureTile(CellView& cell, const QString& key, const Session& session, bool severalFrames,
+                       bool severalTiles, const QRectF& frame);
+    void mountTerminal(const QString& key, CellView& cell);
+    void releaseTerminal(const QString& key);
+    // Gives the focused tile's terminal the keyboard, fetching it from
+    // another window's workspace when it sits there.
+    void focusTerminal();
+    std::optional<QString> neighbour(Direction direction) const;
+    bool stepScrollWidth(const QString& key, Direction direction);
+    bool nudgeDivider(Direction direction, const QRectF& tileFrame);
+    void updateStackDots();
+
+    // One beat of the periodic tick; the timer calls it while the window is
+    // shown, not minimised and exposed.
+    void tick();
+    bool tickRunning() const { return m_tickTimer.isActive(); }
+
+    // What assistive technology sees of the workspace itself.
+    QList<A11yElement*> accessibleElements() const { return a11y; }
+
+    QList<Group> groups;
+    QHash<QString, Session> sessions;
+    QStringList selected;
+    std::optional<QString> focused;
+    std::optional<QString> lastFocused;
+    LayoutMode mode = LayoutMode::grid;
+    const QString defaultsSuffix;
+    bool zen = false;
+    std::optional<QString> preview;
+    QPointer<AttachManager> attach;
+    bool autoMode = false;
+    QHash<QString, double> linger;
+    QSet<QString> lastMatching;
+    QStringList lastTiles;
+    QHash<QString, CellView*> cells;
+    QList<SplitLine> dividers;
+    QHash<QString, QRectF> tileFrames;
+    std::optional<SplitLine> draggedDivider;
+    double scrollX = 0;
+    bool revealFocus = true;
+    bool loaded = false;
+    QList<std::pair<QRectF, QString>> stackRows;
+    std::optional<QString> hoveredCell;
+    std::optional<QString> hoveredRow;
+    QList<std::pair<QRectF, std::function<void()>>> emptyHitRects;
+    QPointer<QWidget> lastFirstResponder;
+    BreathingDots breathing;
+    std::optional<std::pair<QPointF, QString>> pressed;
+    bool dragging = false;
+    std::optional<QString> dropTarget;
+
+    std::function<void()> onChange;
+    std::function<void(const QString&)> onFocusChange;
+    std::function<void(const QString&)> onActivate;
+    std::function<void(const QString&, bool)> onCloseSession;
+    std::function<void(const QString&)> onRenameSession;
+    std::function<void(const QString&, const QString&)> onMoveSession;
+    std::function<void()> onEmptyClick;
+    std::optional<QString> lastError;
+    bool lastErrorIsMissingBinary = false;
+    std::function<void()> onRecheckCLI;
+    bool polled = false;
+    int otherInteractiveCount = 0;
+    std::function<QMenu*(const QString&)> onContextMenu;
+    std::function<void(Settings::Language)> onPickLanguage;
+    std::function<void()> onReleaseTerminal;
+    bool released = false;
+    bool sync = false;
+    QList<A11yElement*> a11y;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void sortSelection();
+    void storeSelection() const;
+    void setFocused(const std::optional<QString>& key);
+    QRectF layoutArea() const;
+    QHash<QString, QRectF> layoutStack(const QStringList& shown, const QRectF& area);
+    QList<QRectF> layoutSplit(int count, const QRectF& area);
+    void revealAndClampScroll(const QStringList& shown, const QList<QRectF>& columns, const QRectF& area);
+    void hideCell(const QString& key, CellView& cell);
+    void removeCell(const QString& key);
+    void fadeOutCell(CellView* cell);
+    QuenmarTerminalView* terminalFor(const QString& key) const;
+    // The other workspace whose tile holds this terminal, if any.
+    WorkspaceView* holderElsewhere(const QuenmarTerminalView& terminal) const;
+    void takeKeyboard();
+    void updateTickTimer();
+    bool windowVisible() const;
+    void watchWindow();
+
+    const Clock& m_clock;
+    QTimer m_tickTimer;
+    QPointer<QWidget> m_watchedWindow;
+    QPointer<QWindow> m_watchedHandle;
+    bool m_tickCancelled = false;
+};
+
+}  // namespace quenmar
