@@ -4,7 +4,9 @@
 #include "ui/ColorTheme.h"
 #include "ui/ThemeNotifier.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QWindow>
 
 #include <algorithm>
@@ -28,7 +30,10 @@ bool running(double share) { return share >= 0 && share < 1; }
 
 SidebarView::SidebarView(QWidget* parent) : ClipWidthView(parent)
 {
+    // A click never takes the keyboard; the focus hotkey and Tab do.
     setFocusPolicy(Qt::TabFocus);
+    setMouseTracking(true);
+    setAcceptDrops(true);
     m_breathing = new BreathingDots(this);
     m_pulse = new SidebarPulse(this, {[this] { return inView(); },
                                       [this](TimePoint now) { return pruneAnimations(now); },
@@ -284,16 +289,31 @@ void SidebarView::watchWindow()
         handle->installEventFilter(this);
 }
 
+// Ctrl is followed through the whole application while the tree is shown,
+// so a hovered group's button changes even when the keyboard is elsewhere.
+void SidebarView::followCtrl(bool on)
+{
+    if (on == m_followsCtrl)
+        return;
+    m_followsCtrl = on;
+    if (on)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
 void SidebarView::showEvent(QShowEvent* event)
 {
     ClipWidthView::showEvent(event);
     watchWindow();
+    followCtrl(true);
     m_pulse->wake();
 }
 
 void SidebarView::hideEvent(QHideEvent* event)
 {
     ClipWidthView::hideEvent(event);
+    followCtrl(false);
     m_pulse->sleep();
 }
 
@@ -301,6 +321,11 @@ void SidebarView::hideEvent(QHideEvent* event)
 // minimised window is neither drawn nor pruned.
 bool SidebarView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_followsCtrl && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        setCmdDown(key->key() == Qt::Key_Control ? event->type() == QEvent::KeyPress
+                                                 : key->modifiers().testFlag(Qt::ControlModifier));
+    }
     if (watched == m_watchedWindow && event->type() == QEvent::Expose) {
         if (m_watchedWindow->isExposed())
             m_pulse->wake();
