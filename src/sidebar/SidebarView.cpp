@@ -1,7 +1,9 @@
 #include "sidebar/SidebarView.h"
 
 #include "sessions/AttachManager.h"
+#include "platform/Localized.h"
 #include "ui/ColorTheme.h"
+#include "ui/DrawnViewAccessible.h"
 #include "ui/ThemeNotifier.h"
 
 #include <QApplication>
@@ -34,6 +36,9 @@ SidebarView::SidebarView(QWidget* parent) : ClipWidthView(parent)
     setFocusPolicy(Qt::TabFocus);
     setMouseTracking(true);
     setAcceptDrops(true);
+    // The factory first: naming the view already asks for its interface.
+    installDrawnViewAccessible<SidebarView, QAccessible::Tree>();
+    setAccessibleName(localized("Sessions"));
     m_breathing = new BreathingDots(this);
     m_pulse = new SidebarPulse(this, {[this] { return inView(); },
                                       [this](TimePoint now) { return pruneAnimations(now); },

@@ -7,6 +7,7 @@
 #include "sidebar/SidebarPulse.h"
 #include "sidebar/SidebarRenderer.h"
 #include "sidebar/SidebarRow.h"
+#include "ui/A11yElement.h"
 #include "ui/AnimationClock.h"
 #include "ui/BreathingDots.h"
 #include "ui/ClipWidthView.h"
@@ -202,6 +203,12 @@ public:
     // Ctrl held: a hovered group's "Neue Session" shows what a press opens.
     void setCmdDown(bool down);
 
+    // What a screen reader sees: the tree as an outline "Sessions" with one
+    // element per row, found again by row id on every query.
+    QList<A11yElement*> accessibleElements();
+    // The elements of selected sessions, from the last query.
+    QList<A11yElement*> accessibleSelectedRows() const;
+
     bool isAttached(const QString& sessionId) const;
     const BreathingDots& breathingDots() const { return *m_breathing; }
     SidebarPulse& pulse() { return *m_pulse; }
@@ -242,6 +249,8 @@ private:
     void scrollToRow(int row);
     QScrollArea* scrollArea() const;
     void followCtrl(bool on);
+    void describeSession(A11yElement& element, int row);
+    void describeGroup(A11yElement& element, int row);
     void watchWindow();
     double scale() const;
 
@@ -263,6 +272,7 @@ private:
     SidebarPulse* m_pulse = nullptr;
     QPointer<QWindow> m_watchedWindow;
     bool m_followsCtrl = false;
+    QList<A11yElement*> m_a11y;
 };
 
 }  // namespace quenmar
