@@ -219,6 +219,42 @@ bool shootTree(const QDir& out, const QString& home)
             }
         }
     }
+    // A drag's markers and a group's strip with Ctrl held, in the classic look.
+    tree->renderer = SidebarRenderer::forStyle(SidebarRenderer::Style::classic);
+    tree->grouped = true;
+    tree->showMessages = false;
+    tree->sidebarUpdate(groups, sessions);
+    for (const QString theme : {"instrument-light", "instrument-dark"}) {
+        ThemeNotifier::instance().apply(theme, 1.0);
+        struct Drag {
+            const char* name;
+            int from;
+            int onto;
+        };
+        tree->hovered.reset();
+        for (const Drag& drag : {Drag{"onto-group", 2, 8}, Drag{"line-below", 1, 4}, Drag{"line-above", 6, 2}}) {
+            tree->dragging = true;
+            tree->pressed = SidebarView::Press{{}, tree->rows()[drag.from], Qt::NoModifier};
+            tree->dropTarget = tree->rows()[drag.onto];
+            tree->update();
+            settle(150);
+            const QString path = out.filePath(QString("tree-drag-%1-%2.png").arg(drag.name, theme));
+            ok &= column.grab().save(path);
+            std::printf("%s\n", qPrintable(path));
+        }
+        tree->dragging = false;
+        tree->pressed.reset();
+        tree->dropTarget.reset();
+        tree->hovered = 0;
+        tree->hoveredButton = 1;
+        tree->setCmdDown(true);
+        tree->update();
+        settle(150);
+        const QString path = out.filePath(QString("tree-ctrl-strip-%1.png").arg(theme));
+        ok &= column.grab().save(path);
+        std::printf("%s\n", qPrintable(path));
+        tree->setCmdDown(false);
+    }
     for (const QString& key : attach.terminalKeys())
         ::kill(-attach.terminal(key)->processId(), SIGKILL);
     column.takeWidget()->deleteLater();

@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -419,6 +421,77 @@ TEST_F(SidebarInput, ADragHidesTheStripAndMarksItsTarget)
     drag(QPointF(100, 390));
     EXPECT_FALSE(view.dropTarget);
     release(QPointF(100, 390));
+}
+
+TEST_F(SidebarInput, RightClickAsksForTheRowsMenuAndLeavesTheSelection)
+{
+    showView();
+    QMenu sessionMenu, groupMenu;
+    sessionMenu.addAction(u"Session"_qs);
+    groupMenu.addAction(u"Gruppe"_qs);
+    QStringList asked;
+    view.onContextMenu = [&](const QString& id) {
+        asked.append(id);
+        return &sessionMenu;
+    };
+    view.onGroupContextMenu = [&](const QString& id) {
+        asked.append(id);
+        return &groupMenu;
+    };
+    view.selected = {u"s1"_qs};
+    auto rightClick = [&](QPointF at) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at.toPoint(), view.mapToGlobal(at.toPoint()));
+        QApplication::sendEvent(&view, &event);
+    };
+    rightClick(centreOf(3));
+    EXPECT_TRUE(sessionMenu.isVisible());
+    EXPECT_EQ(sessionMenu.pos(), view.mapToGlobal(centreOf(3).toPoint()));
+    sessionMenu.hide();
+    rightClick(centreOf(5));
+    EXPECT_TRUE(groupMenu.isVisible());
+    groupMenu.hide();
+    rightClick(QPointF(100, 390));
+    EXPECT_EQ(asked, (QStringList{u"s3"_qs, u"gb"_qs}));
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_EQ(view.selected, QSet<QString>{u"s1"_qs});
+}
+
+TEST_F(SidebarInput, CursorsShowRowsAndDrags)
+{
+    showView();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    hover(centreOf(2));
+    EXPECT_EQ(view.cursor().shape(), Qt::PointingHandCursor);
+    press(centreOf(2));
+    drag(centreOf(2) + QPointF(0, 6));
+    EXPECT_EQ(view.cursor().shape(), Qt::ClosedHandCursor);
+    release(centreOf(2) + QPointF(0, 6));
+    EXPECT_EQ(view.cursor().shape(), Qt::ArrowCursor);
+    hover(QPointF(100, 390));
+    EXPECT_EQ(view.cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(SidebarInput, TheColumnScrollsWhileADragGoesBeyondIt)
+{
+    QScrollArea column;
+    column.resize(260, 120);
+    auto* tree = new SidebarView;
+    column.setWidget(tree);
+    tree->sidebarUpdate(groups, sessions);
+    column.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
+    const QPointF start = tree->rowRect(1).center();
+    auto send = [&](QEvent::Type type, QPointF at) {
+        QMouseEvent event(type, at, tree->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree, &event);
+    };
+    send(QEvent::MouseButtonPress, start);
+    send(QEvent::MouseMove, start + QPointF(0, 6));
+    EXPECT_EQ(column.verticalScrollBar()->value(), 0);
+    send(QEvent::MouseMove, QPointF(100, 160));  // below the visible part
+    EXPECT_GT(column.verticalScrollBar()->value(), 0);
+    send(QEvent::MouseButtonRelease, QPointF(100, 160));
 }
 
 class FolderDrops : public SidebarInput {

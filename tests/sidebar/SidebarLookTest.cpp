@@ -133,6 +133,55 @@ protected:
     Scene model = scene();
 };
 
+// A session dragged onto another group, drop lines below and above their
+// targets, and a group's strip with Ctrl held: sidebar-drag-<theme>.png.
+TEST_F(SidebarLook, DragMarkersAndTheCtrlStrip)
+{
+    for (const QString& theme : {u"instrument-light"_qs, u"instrument-dark"_qs}) {
+        use(theme, 1.0);
+        view.renderer = SidebarRenderer::forStyle(SidebarRenderer::Style::classic);
+        view.grouped = true;
+        view.showMessages = false;
+        view.sidebarUpdate(model.groups, model.sessions);
+        view.hovered.reset();
+        view.hoveredButton.reset();
+        auto dragged = [&](int from, int onto) {
+            view.dragging = true;
+            view.pressed = SidebarView::Press{{}, view.rows()[from], Qt::NoModifier};
+            view.dropTarget = view.rows()[onto];
+            view.update();
+            QApplication::processEvents();
+            return area.grab().toImage();
+        };
+        const QImage ontoGroup = dragged(2, 8);  // a session onto the remote group
+        const QImage below = dragged(1, 4);
+        const QImage above = dragged(6, 2);
+        EXPECT_TRUE(view.dropLineY());
+        view.dragging = false;
+        view.pressed.reset();
+        view.dropTarget.reset();
+        view.hovered = 0;
+        view.hoveredButton = 1;
+        view.setCmdDown(true);
+        view.update();
+        QApplication::processEvents();
+        const QImage ctrlStrip = area.grab().toImage();
+        view.setCmdDown(false);
+        const QList<QImage> shots{ontoGroup, below, above, ctrlStrip};
+        QImage sheet(shots[0].width() * 4 + 6, shots[0].height(), QImage::Format_ARGB32_Premultiplied);
+        sheet.fill(ColorTheme::current().line);
+        QPainter painter(&sheet);
+        for (qsizetype i = 0; i < shots.size(); ++i)
+            painter.drawImage(int(i) * (shots[0].width() + 2), 0, shots[i]);
+        painter.end();
+        QDir().mkpath(QStringLiteral(QUENMAR_SCREENSHOT_DIR));
+        ASSERT_TRUE(sheet.save(u"%1/sidebar-drag-%2.png"_qs.arg(QStringLiteral(QUENMAR_SCREENSHOT_DIR), theme)));
+        // The line below row 4 is the theme's foreground.
+        const int lineY = int(view.rowRect(4).bottom());
+        EXPECT_EQ(below.pixelColor(150, lineY), ColorTheme::current().fg);
+    }
+}
+
 TEST_F(SidebarLook, BothLooksInALightAndADarkTheme)
 {
     for (auto style : {SidebarRenderer::Style::classic, SidebarRenderer::Style::compact})
