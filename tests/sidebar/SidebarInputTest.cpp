@@ -325,21 +325,33 @@ TEST_F(SidebarInput, CtrlShiftAltArrowsReorderTheFlatList)
     EXPECT_EQ(calls, (QStringList{u"flat b,a,c"_qs, u"flat a,c,b"_qs}));
 }
 
+// Row menus that the tree pops up, recording which row asked.
+struct Menus {
+    explicit Menus(SidebarView& view)
+    {
+        session.addAction(u"Session"_qs);
+        group.addAction(u"Gruppe"_qs);
+        view.onContextMenu = [this](const QString& id) {
+            asked.append(id);
+            return &session;
+        };
+        view.onGroupContextMenu = [this](const QString& id) {
+            asked.append(id);
+            return &group;
+        };
+    }
+    QMenu session;
+    QMenu group;
+    QStringList asked;
+};
+
 TEST_F(SidebarInput, KeyboardMenuOpensAtTheRowOrItsCollapsedGroup)
 {
     showView();
-    QMenu sessionMenu, groupMenu;
-    sessionMenu.addAction(u"Session"_qs);
-    groupMenu.addAction(u"Gruppe"_qs);
-    QStringList asked;
-    view.onContextMenu = [&](const QString& id) {
-        asked.append(id);
-        return &sessionMenu;
-    };
-    view.onGroupContextMenu = [&](const QString& id) {
-        asked.append(id);
-        return &groupMenu;
-    };
+    Menus menus(view);
+    QMenu& sessionMenu = menus.session;
+    QMenu& groupMenu = menus.group;
+    const QStringList& asked = menus.asked;
     view.setFocused(u"s2"_qs);
     key(Qt::Key_F10, Qt::ShiftModifier);
     ASSERT_TRUE(sessionMenu.isVisible());
@@ -426,18 +438,10 @@ TEST_F(SidebarInput, ADragHidesTheStripAndMarksItsTarget)
 TEST_F(SidebarInput, RightClickAsksForTheRowsMenuAndLeavesTheSelection)
 {
     showView();
-    QMenu sessionMenu, groupMenu;
-    sessionMenu.addAction(u"Session"_qs);
-    groupMenu.addAction(u"Gruppe"_qs);
-    QStringList asked;
-    view.onContextMenu = [&](const QString& id) {
-        asked.append(id);
-        return &sessionMenu;
-    };
-    view.onGroupContextMenu = [&](const QString& id) {
-        asked.append(id);
-        return &groupMenu;
-    };
+    Menus menus(view);
+    QMenu& sessionMenu = menus.session;
+    QMenu& groupMenu = menus.group;
+    const QStringList& asked = menus.asked;
     view.selected = {u"s1"_qs};
     auto rightClick = [&](QPointF at) {
         QContextMenuEvent event(QContextMenuEvent::Mouse, at.toPoint(), view.mapToGlobal(at.toPoint()));
