@@ -332,6 +332,46 @@
         <translation>Quenmar is already running on this profile (process %1).</translation>
     </message>
     <message>
+        <source> · Fenster %1</source>
+        <translation> · Window %1</translation>
+    </message>
+    <message>
+        <source>Nicht mehr fragen</source>
+        <translation>Don’t ask again</translation>
+    </message>
+    <message>
+        <source>Wieder einschalten: Einstellungen (%1) › Rückfragen</source>
+        <translation>Turn back on: Settings (%1) › Confirmations</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>%1  ⏎</source>
+        <translation>%1  ⏎</translation>
+    </message>
+    <message>
+        <source>/</source>
+        <translation>/</translation>
+    </message>
+    <message>
+        <source>Filtern …</source>
+        <translation>Filter …</translation>
+    </message>
+    <message>
+        <source>%1 Treffer</source>
+        <translation>%1 matches</translation>
+    </message>
+    <message>
+        <source>Keine Treffer</source>
+        <translation>No matches</translation>
+    </message>
+    <message>
         <source>neu</source>
         <translation>new</translation>
     </message>

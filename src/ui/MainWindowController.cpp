@@ -159,13 +159,15 @@ void MainWindowController::buildWindow(MainWindowController* cascadeFrom)
     m_observingCorner = true;
     applyTheme(true);
 
+    // A stored frame holds; the first window keeps only its size and opens
+    // centred, a later one without a stored frame opens cascaded.
     const QVariant stored = quenmarSettingsDefaults().value(frameName());
-    if (stored.typeId() == QMetaType::QByteArray && m_window->restoreGeometry(stored.toByteArray())) {
-        // The stored frame holds.
-    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const bool restored = stored.typeId() == QMetaType::QByteArray && m_window->restoreGeometry(stored.toByteArray());
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen && (!restored || m_index == 0)) {
         QRect frame(QPoint(), m_window->size());
         frame.moveCenter(screen->availableGeometry().center());
-        if (m_index > 0 && cascadeFrom && cascadeFrom->window())
+        if (!restored && m_index > 0 && cascadeFrom && cascadeFrom->window())
             frame.moveTopLeft(cascadeFrom->window()->pos() + QPoint(cascadeOffset, cascadeOffset));
         m_window->move(frame.topLeft());
     }

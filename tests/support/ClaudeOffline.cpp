@@ -48,7 +48,8 @@ ClaudeOffline::ClaudeOffline(const std::filesystem::path& root)
     ::close(pipeFds[1]);
     // The server prints its port once it listens.
     std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Python starts slowly on a loaded machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
         pollfd wait{pipeFds[0], POLLIN, 0};
         if (::poll(&wait, 1, 100) <= 0)

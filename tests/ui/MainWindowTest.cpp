@@ -72,13 +72,18 @@ TEST_F(MainWindowTest, WindowsKeepTheirOwnTitlesFramesAndWidths)
     second->toggleRightSidebar();
     EXPECT_EQ(stored("rightSidebar.visible.2"), QVariant(false));
     EXPECT_FALSE(stored("rightSidebar.visible").isValid());
+    second->window()->resize(1111, 777);
     second->window()->close();
+    // The second window's frame is its own: the next second window opens with it.
     EXPECT_TRUE(stored("QuenmarMain.2").isValid());
-    EXPECT_FALSE(stored("QuenmarMain").isValid());
+    // The first window may have stored its own frame meanwhile, never the second's.
+    EXPECT_NE(stored("QuenmarMain"), stored("QuenmarMain.2"));
 
     // A stored wish to hide the right sidebar is read when the window opens.
     auto again = open(1);
     EXPECT_TRUE(again->isRightSidebarHidden());
+    EXPECT_EQ(again->window()->size(), QSize(1111, 777));
+    EXPECT_NE(first->window()->size(), QSize(1111, 777));
 }
 
 TEST_F(MainWindowTest, ContentKeepsItsMinimumAndBarsFollowTheScale)

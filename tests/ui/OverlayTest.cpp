@@ -17,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QAbstractButton>
+#include <QAction>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -104,6 +106,28 @@ TEST_F(OverlayTest, KeysGoToTheHookThenCancelAndPrimary)
     }
 }
 
+TEST_F(OverlayTest, ThePanelKeepsTheKeyboardFromTheWindowsShortcuts)
+{
+    QAction quit(&m_host);
+    quit.setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q));
+    m_host.addAction(&quit);
+    int quits = 0;
+    QObject::connect(&quit, &QAction::triggered, [&] { ++quits; });
+    QApplication::setActiveWindow(&m_host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_host));
+    m_host.setFocus();
+    QTest::keyClick(&m_host, Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(quits, 1) << "without an overlay the shortcut works";
+
+    auto* content = new QWidget;
+    auto* field = new QLineEdit(content);
+    OverlayPanel* panel = attach(content, Placement::centered);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(quits, 1);
+    delete panel;
+}
+
 TEST_F(OverlayTest, CentredPanelsKeepInsideTheWindowAndCentred)
 {
     QWidget* content = block(400, 300);
@@ -187,12 +211,19 @@ TEST_F(OverlayTest, FullWindowPanelSlidesInAndOutOrFadesWithReducedMotion)
     EXPECT_EQ(panel->slide().opacity(), 1);
 }
 
-TEST_F(OverlayTest, TheBackdropStaysWhileAnyPanelShows)
+TEST_F(OverlayTest, TheBackdropStaysWhileAnyPanelShowsAndSwallowsClicks)
 {
+    auto* below = new QPushButton("darunter", &m_host);
+    below->setGeometry(10, 10, 120, 30);
+    below->show();
+    int clicks = 0;
+    QObject::connect(below, &QPushButton::clicked, [&] { ++clicks; });
     QPointer<OverlayPanel> first = attach(block(100, 100), Placement::centered);
     QPointer<OverlayPanel> second = attach(block(100, 100), Placement::centered);
     ASSERT_NE(backdrop(), nullptr);
     EXPECT_EQ(backdrop()->geometry(), m_host.rect());
+    QTest::mouseClick(m_host.childAt(below->geometry().center()), Qt::LeftButton);
+    EXPECT_EQ(clicks, 0);
     first->hidePanel();
     EXPECT_NE(backdrop(), nullptr);
     second->hidePanel();
