@@ -613,6 +613,17 @@ TEST_F(Hover, RepaintsOnlyWhenTheRowOrButtonChanges)
     EXPECT_FALSE(view.hovered);
 }
 
+TEST_F(Hover, AWindowInTheBackgroundShowsNoHover)
+{
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_EQ(repaintsAfter([&] { hover(centreOf(2)); }), 0);
+    EXPECT_FALSE(view.hovered);
+}
+
 TEST_F(Hover, CtrlIsFollowedThroughTheApplicationWhileShown)
 {
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
