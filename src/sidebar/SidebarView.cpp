@@ -79,6 +79,7 @@ void SidebarView::sidebarUpdate(const QList<Group>& groups, const QList<Session>
 
     const QList<Row> previous = m_rows;
     const int previousHeight = height();
+    const QList<RowOffset> previousOffsets = m_rowOffsets;
     m_rows = grouped ? groupedRows() : flatRows();
     if (hovered && *hovered >= m_rows.size()) {
         hovered.reset();
@@ -86,7 +87,7 @@ void SidebarView::sidebarUpdate(const QList<Group>& groups, const QList<Session>
     }
     layOutRows();
     fitHeight();
-    repaintChanged(previous, previousHeight);
+    repaintChanged(previous, previousHeight, previousOffsets);
     syncBreathingDots();
     if (appearing)
         m_pulse->wake();
@@ -145,9 +146,12 @@ void SidebarView::fitHeight()
 }
 
 // Rows that compare equal to the ones before them are not painted again.
-void SidebarView::repaintChanged(const QList<Row>& previous, int previousHeight)
+// Rows that moved are repainted too: in a column taller than its rows the
+// height stays the same when the messages or the look change the layout.
+void SidebarView::repaintChanged(const QList<Row>& previous, int previousHeight,
+                                 const QList<RowOffset>& previousOffsets)
 {
-    if (height() != previousHeight || previous.size() != m_rows.size()) {
+    if (height() != previousHeight || previous.size() != m_rows.size() || previousOffsets != m_rowOffsets) {
         update();
         return;
     }

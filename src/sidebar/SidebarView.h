@@ -53,6 +53,7 @@ public:
     struct RowOffset {
         double y = 0;
         double height = 0;
+        bool operator==(const RowOffset&) const = default;
     };
 
     struct Flash {
@@ -234,7 +235,7 @@ private:
     QList<Row> flatRows() const;
     void layOutRows();
     void fitHeight();
-    void repaintChanged(const QList<Row>& previous, int previousHeight);
+    void repaintChanged(const QList<Row>& previous, int previousHeight, const QList<RowOffset>& previousOffsets);
     void syncBreathingDots();
     bool inView() const;
     QPointF logicalPoint(QPointF viewPoint) const;
