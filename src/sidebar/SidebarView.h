@@ -274,6 +274,7 @@ private:
     QPointer<QWindow> m_watchedWindow;
     bool m_followsCtrl = false;
     QList<A11yElement*> m_a11y;
+    bool m_buildingA11y = false;
 };
 
 }  // namespace quenmar

@@ -7,6 +7,7 @@
 #include "ui/SpokenState.h"
 
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QSet>
 
 namespace quenmar {
@@ -29,6 +30,11 @@ A11yCustomAction actionOf(const SidebarView::RowButton& button) { return {button
 
 QList<A11yElement*> SidebarView::accessibleElements()
 {
+    // A value announced below may make a screen reader ask for the children
+    // again; it gets the list being built upon.
+    if (m_buildingA11y)
+        return m_a11y;
+    const QScopedValueRollback building(m_buildingA11y, true);
     QList<A11yElement*> elements;
     elements.reserve(m_rows.size());
     for (int i = 0; i < m_rows.size(); ++i) {
