@@ -627,5 +627,33 @@
         <source>Ältere claude-Version</source>
         <translation>Older claude version</translation>
     </message>
+    <message>
+        <source>Sessions</source>
+        <translation>Sessions</translation>
+    </message>
+    <message>
+        <source>Session %1</source>
+        <translation>Session %1</translation>
+    </message>
+    <message>
+        <source>Gruppe %1, 1 Session</source>
+        <translation>Group %1, 1 session</translation>
+    </message>
+    <message>
+        <source>Gruppe %1, %2 Sessions</source>
+        <translation>Group %1, %2 sessions</translation>
+    </message>
+    <message>
+        <source>ausgewählt</source>
+        <translation>selected</translation>
+    </message>
+    <message>
+        <source>Ausklappen</source>
+        <translation>Expand</translation>
+    </message>
+    <message>
+        <source>Einklappen</source>
+        <translation>Collapse</translation>
+    </message>
 </context>
 </TS>
