@@ -48,7 +48,7 @@ protected:
         ThemeNotifier::instance().apply(u"mocha"_qs, 1.0);
     }
 
-    std::filesystem::path project() const { return home.root() / "project"; }
+    std::filesystem::path project() const { return home.home() / "project"; }
 
     Session session(const QString& key) const
     {
