@@ -8,6 +8,8 @@
 
 #include "support/QtPrint.h"
 
+#include <QMouseEvent>
+
 using namespace quenmar;
 
 namespace {
@@ -145,6 +147,25 @@ TEST_F(CellViewTest, OnlyAChangedStateRepaints)
     changed.lines << u"two"_qs;
     cell->setState(changed);
     EXPECT_TRUE(QTest::qWaitFor([&] { return cell->paintCount() > painted; }, 1000)) << "a change in the lines";
+}
+
+TEST_F(CellViewTest, ClicksOnHeaderAndFrameReachTheWorkspace)
+{
+    useSessions({u"a"_qs});
+    WorkspaceView& ws = makeWorkspace();
+    ws.select({u"a"_qs}, false, false);
+    struct Catcher : QObject {
+        QList<QPoint> presses;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::MouseButtonPress)
+                presses << static_cast<QMouseEvent*>(event)->position().toPoint();
+            return false;
+        }
+    } catcher;
+    ws.installEventFilter(&catcher);
+    QTest::mouseClick(ws.cells.value(u"a"_qs), Qt::LeftButton, {}, QPoint(100, 10));
+    EXPECT_EQ(catcher.presses, QList<QPoint>{QPoint(106, 16)}) << "in the workspace's own coordinates";
 }
 
 TEST_F(CellViewTest, AContentAreaOf40UnitsShowsOneLine)
