@@ -3,6 +3,9 @@
 // Prints the wall time of a pass and the processor time the main thread
 // spends in it (the pool threads do the reading), for a pass that changes
 // nothing and for one in which every status file and transcript changed.
+// Then the same for a list of 120,000 sessions (a sessions.json of some
+// 50 MB) of which 20 run: loading, a pass, and one hook report.
+#include "model/JSONFile.h"
 #include "model/Session.h"
 #include "model/Settings.h"
 #include "model/SettingsDefaults.h"
@@ -19,6 +22,8 @@
 #include <QUuid>
 
 #include <csignal>
+#include <functional>
+#include <memory>
 #include <cstdio>
 #include <ctime>
 #include <spawn.h>
@@ -67,6 +72,20 @@ QByteArray transcriptLines(const QString& cwd, int turn)
     return lines;
 }
 
+double mainThreadOf(const std::function<void()>& work)
+{
+    const double cpu = threadMilliseconds();
+    work();
+    return threadMilliseconds() - cpu;
+}
+
+void runPass(quenmar::SessionRegistry& registry)
+{
+    QFuture<void> done = registry.poll();
+    while (!done.isFinished())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 struct Figures {
     double wall = 0, main = 0;
 };
@@ -89,6 +108,88 @@ Figures measure(quenmar::SessionRegistry& registry, const std::function<void(int
 }
 
 }  // namespace
+
+// A list far beyond what anyone keeps by hand: every lookup by id in a pass
+// must be hashed for the main thread to stay within a second.
+void largeList(const QString& checkout)
+{
+    constexpr int kLarge = 120000;
+    constexpr int kRunning = 20;
+    constexpr int kLargeRuns = 3;
+    QTemporaryDir root;
+    const QString config = root.filePath("claude");
+    const QString path = root.filePath("data/sessions.json");
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+
+    QList<quenmar::Session> sessions;
+    sessions.reserve(kLarge);
+    for (int i = 0; i < kLarge; ++i) {
+        quenmar::Session session;
+        session.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        session.sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        session.cwd = checkout + QStringLiteral("/s") + QString::number(i % 100);
+        session.startedAt = static_cast<double>(now - i * 1000LL);
+        // Half without a name: their first prompts are looked for.
+        if (i % 2 == 0)
+            session.name = QStringLiteral("Sitzung %1 über die Umstellung der Abrechnung auf das neue Format").arg(i);
+        session.model = QStringLiteral("claude-opus-4-1");
+        sessions.append(session);
+    }
+    quenmar::JSONFile::save(sessions, path, 1);
+    const double megabytes = QFileInfo(path).size() / 1e6;
+
+    quenmar::ClaudeCLI cli(QStringLiteral("/bin/false"), {{QStringLiteral("CLAUDE_CONFIG_DIR"), config}});
+    std::unique_ptr<quenmar::SessionRegistry> registry;
+    const double loading = mainThreadOf(
+        [&] { registry = std::make_unique<quenmar::SessionRegistry>(cli, path); });
+
+    std::vector<pid_t> children;
+    QMap<qint64, QString> live;
+    for (int i = 0; i < kRunning; ++i) {
+        char sleepPath[] = "/bin/sleep", seconds[] = "600";
+        char* args[] = {sleepPath, seconds, nullptr};
+        pid_t pid = 0;
+        posix_spawn(&pid, sleepPath, nullptr, nullptr, args, environ);
+        children.push_back(pid);
+        const quenmar::Session& session = sessions[i * (kLarge / kRunning)];
+        live.insert(pid, session.id);
+        writeText(QStringLiteral("%1/sessions/%2.json").arg(config).arg(pid),
+                  statusFile(pid, session.sessionId, session.cwd, "busy", now));
+    }
+    registry->setPids([live] { return live; });
+
+    QElapsedTimer firstWall;
+    firstWall.start();
+    const double first = mainThreadOf([&] { runPass(*registry); });
+    const double firstWallMs = firstWall.nsecsElapsed() / 1e6;
+    double quiet = 0, quietWall = 0;
+    for (int run = 0; run < kLargeRuns; ++run) {
+        QElapsedTimer wall;
+        wall.start();
+        quiet += mainThreadOf([&] { runPass(*registry); });
+        quietWall += wall.nsecsElapsed() / 1e6;
+    }
+    const QString reporting = live.first();
+    const double report = mainThreadOf([&] {
+        registry->applyReportedStatus(reporting, QStringLiteral("waiting"), {}, {}, QStringLiteral("Erlaubnis"));
+    });
+    const double renamingReport = mainThreadOf([&] {
+        registry->applyReportedStatus(reporting, QStringLiteral("working"), {}, QStringLiteral("Neuer Titel"));
+    });
+
+    std::printf("\n%d sessions, %d running (sessions.json %.1f MB)\n", kLarge, kRunning, megabytes);
+    std::printf("  loading the list:       main thread %8.1f ms\n", loading);
+    std::printf("  first pass:             wall %9.1f ms, main thread %8.1f ms\n", firstWallMs, first);
+    std::printf("  pass, nothing changed:  wall %9.1f ms, main thread %8.1f ms (mean of %d)\n",
+                quietWall / kLargeRuns, quiet / kLargeRuns, kLargeRuns);
+    std::printf("  hook report:            main thread %8.1f ms; with a new title (file written) %8.1f ms\n", report,
+                renamingReport);
+    std::printf("  budget: within a second of main-thread time per pass\n");
+    for (pid_t pid : children) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
 
 int main(int argc, char** argv)
 {
@@ -165,5 +266,7 @@ int main(int argc, char** argv)
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
+    if (!qEnvironmentVariableIsSet("BENCH_SMALL_ONLY"))
+        largeList(checkout);
     return 0;
 }

@@ -331,5 +331,33 @@
         <source>Quenmar läuft auf diesem Profil schon (Prozess %1).</source>
         <translation>Quenmar is already running on this profile (process %1).</translation>
     </message>
+    <message>
+        <source>neu</source>
+        <translation>new</translation>
+    </message>
+    <message>
+        <source>Umbenennen</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>Schließen</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Favorit</source>
+        <translation>Favourite</translation>
+    </message>
+    <message>
+        <source>Kein Favorit</source>
+        <translation>Not a favourite</translation>
+    </message>
+    <message>
+        <source>Neue Session</source>
+        <translation>New session</translation>
+    </message>
+    <message>
+        <source>Bearbeiten</source>
+        <translation>Edit</translation>
+    </message>
 </context>
 </TS>

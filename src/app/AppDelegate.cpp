@@ -1,5 +1,7 @@
 #include "app/AppDelegate.h"
 
+#include "sessions/Feedback.h"
+
 #include "app/ApplicationIcon.h"
 
 #include "control/CommandLineInstaller.h"
@@ -11,6 +13,7 @@
 #include "core/QuitMarker.h"
 #include "model/Settings.h"
 #include "sessions/ClaudeCLI.h"
+#include "sessions/Feedback.h"
 #include "platform/Localized.h"
 #include "platform/Log.h"
 #include "ui/Localization.h"
@@ -20,7 +23,6 @@
 #include <QDir>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QTimer>
 
 #include <csignal>
@@ -35,7 +37,8 @@ AppDelegate::~AppDelegate()
     if (m_controlServer)
         m_controlServer->stop();
     m_controlDispatcher.reportStatus = nullptr;
-    delete m_mainWindow;
+    m_sheets.dismiss();
+    m_window.reset();
 }
 
 void AppDelegate::startControlServer()
@@ -60,7 +63,13 @@ void AppDelegate::startSessionRegistry()
         if (!self)
             return;
         const QString path = QString::fromStdString((profileDataFolder() / "sessions.json").string());
+        self->m_attachManager = std::make_unique<AttachManager>(cli);
         self->m_registry = std::make_unique<SessionRegistry>(cli, path);
+        // Without the terminals' processes every pass would take each
+        // session for dead and forget what its hooks reported.
+        self->m_registry->setPids([attach = QPointer<AttachManager>(self->m_attachManager.get())] {
+            return attach ? attach->childPids() : QMap<qint64, QString>();
+        });
         self->m_controlDispatcher.reportStatus = statusReportsTo(*self->m_registry);
         self->m_registry->startPolling(2, 5);
     });
@@ -71,16 +80,15 @@ void AppDelegate::menuInstallCLI()
     const std::string executable = ownExecutable();
     const auto outcome = CommandLineInstaller::install(executable.empty() ? std::nullopt : std::optional(executable),
                                                        QDir::homePath().toStdString());
-    if (outcome.installed)
-        QMessageBox::information(m_mainWindow, outcome.title, outcome.text);
-    else
-        QMessageBox::warning(m_mainWindow, outcome.title, outcome.text);
+    m_sheets.showMessage(outcome.title, outcome.text);
 }
 
 void AppDelegate::applicationDidFinishLaunching()
 {
     themePinMigration(quenmarSettingsDefaults());
     ThemeNotifier::installTerminalTheme();
+    // Animations follow the desktop's reduce-motion setting while the application runs.
+    Feedback::observeReduceMotion();
     Settings::onLanguageChange = &Localization::apply;
     Localization::apply(Settings::language());
 
@@ -111,12 +119,23 @@ void AppDelegate::applicationDidFinishLaunching()
     startControlServer();
     startSessionRegistry();
 
-    m_mainWindow = new QMainWindow;
-    m_mainWindow->setWindowTitle(QStringLiteral("Quenmar"));
-    m_mainWindow->resize(1200, 800);
-    QMenu* appMenu = m_mainWindow->menuBar()->addMenu(QStringLiteral("Quenmar"));
+    openMainWindow();
+}
+
+void AppDelegate::openMainWindow()
+{
+    // The status bar, the tree and the workspace hold their places until
+    // their own views come.
+    m_window = std::make_unique<MainWindowController>(0, nullptr);
+    QMenu* appMenu = m_window->window()->menuBar()->addMenu(QStringLiteral("Quenmar"));
     appMenu->addAction(localized("Kommandozeilen-Tool installieren …"), this, &AppDelegate::menuInstallCLI);
-    m_mainWindow->show();
+    m_window->window()->show();
+    m_window->window()->raise();
+    m_window->window()->activateWindow();
+    // The stored width applies only once the window is on screen.
+    m_window->restoreSidebarWidths();
+    m_window->layoutCorner();
+    m_window->focusWorkspace();
 }
 
 int AppDelegate::runDesktop(int argc, char** argv)

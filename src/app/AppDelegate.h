@@ -2,7 +2,10 @@
 
 #include "control/ControlDispatcher.h"
 #include "control/ControlServer.h"
+#include "sessions/AttachManager.h"
 #include "sessions/SessionRegistry.h"
+#include "ui/MainWindowController.h"
+#include "ui/SheetPresenter.h"
 
 #include <QObject>
 #include <QPointer>
@@ -23,7 +26,14 @@ public:
     // Called once the event loop is about to run.
     void applicationDidFinishLaunching();
 
-    QMainWindow* mainWindow() const { return m_mainWindow; }
+    QMainWindow* mainWindow() const { return m_window ? m_window->window() : nullptr; }
+    MainWindowController* windowController() const { return m_window.get(); }
+    // Everything modal over the window goes through here.
+    SheetPresenter& sheets() { return m_sheets; }
+
+    // Opens window 0: on screen, its sidebar widths applied, the keyboard
+    // in its workspace.
+    void openMainWindow();
 
     // Listens on quenmar.sock in the data folder; a failure is logged and
     // the application runs on without remote control.
@@ -37,6 +47,7 @@ public:
     // opens the session list and lets `status` reports reach it.
     void startSessionRegistry();
     SessionRegistry* sessionRegistry() const { return m_registry.get(); }
+    AttachManager* attachManager() const { return m_attachManager.get(); }
 
     // Links ~/.local/bin/quenmar to this executable and says how it went.
     void menuInstallCLI();
@@ -45,9 +56,11 @@ public:
     static int runDesktop(int argc, char** argv);
 
 private:
-    QPointer<QMainWindow> m_mainWindow;
+    std::unique_ptr<MainWindowController> m_window;
+    SheetPresenter m_sheets{[this] { return m_window.get(); }, [] { return nullptr; }};
     ControlDispatcher m_controlDispatcher;
     std::unique_ptr<ControlServer> m_controlServer;
+    std::unique_ptr<AttachManager> m_attachManager;
     std::unique_ptr<SessionRegistry> m_registry;
 };
 

@@ -4,8 +4,6 @@
 #include "core/ControlSocket.h"
 #include "platform/Log.h"
 
-#include <QThreadPool>
-
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -16,29 +14,18 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace quenmar {
 
 namespace fs = std::filesystem;
-
-// One accepted connection; closed when the last holder lets go.
-struct ControlServer::Connection {
-    explicit Connection(int descriptor) : fd(descriptor) {}
-    ~Connection() { ::close(fd); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    const int fd;
-    std::atomic<bool> answered{false};
-};
+using SteadyClock = std::chrono::steady_clock;
 
 namespace {
-
-void setTimeLimit(int fd, int option, std::chrono::seconds limit)
-{
-    timeval value{static_cast<time_t>(limit.count()), 0};
-    ::setsockopt(fd, SOL_SOCKET, option, &value, sizeof value);
-}
 
 ControlResult<void> createFolder(const fs::path& folder)
 {
@@ -55,7 +42,393 @@ ControlResult<void> createFolder(const fs::path& folder)
     return {};
 }
 
+// Whatever of `bytes` the peer takes at once; the connection ends after it.
+void sendWithoutWaiting(int fd, std::string_view bytes)
+{
+    if (!bytes.empty())
+        (void)::send(fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
 }  // namespace
+
+// Where replies made on the main thread meet the loop thread. Outlives the
+// loop while replies are outstanding: a reply to a connection the stopped
+// loop left behind is sent from here without waiting.
+class ControlServer::Mailbox {
+public:
+    using Letter = std::pair<std::uint64_t, std::optional<std::string>>;
+
+    Mailbox() : m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~Mailbox()
+    {
+        for (const auto& [id, fd] : m_orphans)
+            ::close(fd);
+        if (m_wakeFd >= 0)
+            ::close(m_wakeFd);
+    }
+    Mailbox(const Mailbox&) = delete;
+    Mailbox& operator=(const Mailbox&) = delete;
+
+    int wakeFd() const { return m_wakeFd; }
+
+    // `bytes` absent: the request's reply was dropped uncalled.
+    void post(std::uint64_t id, std::optional<std::string> bytes)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_loopRunning) {
+            m_letters.emplace_back(id, std::move(bytes));
+            wake();
+            return;
+        }
+        answerOrphan(id, bytes);
+    }
+
+    void requestStop()
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        wake();
+    }
+
+    bool stopping()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_stopping;
+    }
+
+    std::vector<Letter> take()
+    {
+        std::uint64_t count = 0;
+        (void)!::read(m_wakeFd, &count, sizeof count);
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_letters, {});
+    }
+
+    // The loop ends; connections still waiting for their reply get it from
+    // here, including replies that came after the loop's last look.
+    void adopt(const std::vector<std::pair<std::uint64_t, int>>& waiting)
+    {
+        std::lock_guard lock(m_mutex);
+        m_loopRunning = false;
+        for (const auto& [id, fd] : waiting)
+            m_orphans.emplace(id, fd);
+        for (const auto& [id, bytes] : std::exchange(m_letters, {}))
+            answerOrphan(id, bytes);
+    }
+
+private:
+    void wake()
+    {
+        const std::uint64_t one = 1;
+        (void)!::write(m_wakeFd, &one, sizeof one);
+    }
+
+    void answerOrphan(std::uint64_t id, const std::optional<std::string>& bytes)
+    {
+        const auto orphan = m_orphans.find(id);
+        if (orphan == m_orphans.end())
+            return;
+        if (bytes)
+            sendWithoutWaiting(orphan->second, *bytes);
+        ::close(orphan->second);
+        m_orphans.erase(orphan);
+    }
+
+    std::mutex m_mutex;
+    const int m_wakeFd;
+    std::vector<Letter> m_letters;
+    std::unordered_map<std::uint64_t, int> m_orphans;
+    bool m_loopRunning = true;
+    bool m_stopping = false;
+};
+
+// One request's way back to its connection. Encoding happens on the
+// caller's thread, the main thread.
+class ControlServer::PendingReply {
+public:
+    PendingReply(std::weak_ptr<Mailbox> mailbox, std::uint64_t id) : m_mailbox(std::move(mailbox)), m_id(id) {}
+    ~PendingReply()
+    {
+        if (!m_answered.exchange(true))
+            post(std::nullopt);
+    }
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+
+    void answer(const ControlResponse& response)
+    {
+        if (!m_answered.exchange(true))
+            post(response.encode());
+    }
+
+private:
+    void post(std::optional<std::string> bytes)
+    {
+        if (auto mailbox = m_mailbox.lock())
+            mailbox->post(m_id, std::move(bytes));
+    }
+
+    std::weak_ptr<Mailbox> m_mailbox;
+    const std::uint64_t m_id;
+    std::atomic<bool> m_answered{false};
+};
+
+// The loop thread's view of every open connection. No call here waits on
+// a peer: every socket is non-blocking and each connection carries its own
+// deadline.
+class ControlServer::Loop {
+public:
+    Loop(ControlServer& server, int listenFd, std::shared_ptr<Mailbox> mailbox)
+        : m_server(server), m_listenFd(listenFd), m_mailbox(std::move(mailbox)), m_chunk(controlChunkSize)
+    {
+    }
+
+    void run()
+    {
+        std::vector<pollfd> watched;
+        std::vector<std::uint64_t> ids;
+        for (;;) {
+            watch(watched, ids);
+            if (::poll(watched.data(), watched.size(), timeout()) < 0 && errno != EINTR)
+                break;
+            if (watched[0].revents != 0) {
+                if (m_mailbox->stopping())
+                    break;
+                deliver(m_mailbox->take());
+            }
+            for (std::size_t i = 2; i < watched.size(); ++i) {
+                if (watched[i].revents != 0)
+                    serve(ids[i - 2]);
+            }
+            if (watched[1].revents != 0)
+                acceptWaiting();
+            expire();
+        }
+        finish();
+    }
+
+private:
+    enum class Stage { reading, handling, writing };
+
+    struct Connection {
+        int fd = -1;
+        std::int32_t pid = 0;
+        Stage stage = Stage::reading;
+        SteadyClock::time_point deadline;
+        std::string bytes;  // the request while reading, the reply while writing
+        std::size_t sent = 0;
+    };
+
+    void watch(std::vector<pollfd>& watched, std::vector<std::uint64_t>& ids) const
+    {
+        watched.clear();
+        ids.clear();
+        watched.push_back({m_mailbox->wakeFd(), POLLIN, 0});
+        const bool accepting =
+            m_connections.size() < connectionLimit && SteadyClock::now() >= m_acceptPausedUntil;
+        // poll skips a negative descriptor.
+        watched.push_back({accepting ? m_listenFd : -1, POLLIN, 0});
+        for (const auto& [id, connection] : m_connections) {
+            if (connection.stage == Stage::handling)
+                continue;
+            const short events = connection.stage == Stage::reading ? POLLIN : POLLOUT;
+            watched.push_back({connection.fd, events, 0});
+            ids.push_back(id);
+        }
+    }
+
+    // Milliseconds until the next deadline, rounded up; -1 when none.
+    int timeout() const
+    {
+        std::optional<SteadyClock::time_point> next;
+        for (const auto& [id, connection] : m_connections) {
+            if (connection.stage != Stage::handling && (!next || connection.deadline < *next))
+                next = connection.deadline;
+        }
+        const auto now = SteadyClock::now();
+        if (m_acceptPausedUntil > now && (!next || m_acceptPausedUntil < *next))
+            next = m_acceptPausedUntil;
+        if (!next)
+            return -1;
+        if (*next <= now)
+            return 0;
+        return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*next - now).count());
+    }
+
+    void acceptWaiting()
+    {
+        // A bounded batch, so that a stream of connects cannot starve the
+        // connections already open.
+        for (int i = 0; i < 64 && m_connections.size() < connectionLimit; ++i) {
+            const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0) {
+                if (errno == EINTR || errno == ECONNABORTED)
+                    continue;
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                    m_acceptPausedUntil = SteadyClock::now() + std::chrono::milliseconds(100);
+                return;
+            }
+            // Another user's process gets nothing at all, not even a refusal.
+            ucred peer{};
+            socklen_t size = sizeof peer;
+            if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer ||
+                peer.uid != ::getuid()) {
+                ::close(fd);
+                continue;
+            }
+            Connection connection;
+            connection.fd = fd;
+            connection.pid = peer.pid;
+            connection.deadline = SteadyClock::now() + receiveLimit;
+            m_connections.emplace(m_nextId++, std::move(connection));
+        }
+    }
+
+    void serve(std::uint64_t id)
+    {
+        const auto found = m_connections.find(id);
+        if (found == m_connections.end())
+            return;
+        if (found->second.stage == Stage::reading)
+            readFrom(id, found->second);
+        else if (found->second.stage == Stage::writing)
+            writeTo(id, found->second);
+    }
+
+    // Takes what the peer has sent so far; the request is complete with the
+    // chunk that holds a newline, at the end of the stream, or past the limit.
+    void readFrom(std::uint64_t id, Connection& connection)
+    {
+        for (;;) {
+            const ssize_t count = ::read(connection.fd, m_chunk.data(), m_chunk.size());
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            if (count <= 0)
+                break;
+            const auto length = static_cast<std::size_t>(count);
+            connection.bytes.append(m_chunk.data(), length);
+            if (std::memchr(m_chunk.data(), '\n', length) || connection.bytes.size() > controlLineLimit)
+                break;
+        }
+        finishReading(id, connection);
+    }
+
+    void finishReading(std::uint64_t id, Connection& connection)
+    {
+        std::optional<ControlRequest> request;
+        if (!connection.bytes.empty() && connection.bytes.size() <= controlLineLimit) {
+            if (auto decoded = ControlRequest::decode(connection.bytes))
+                request = std::move(*decoded);
+        }
+        if (!request) {
+            startWriting(id, connection, ControlResponse::invalidRequest().encode());
+            return;
+        }
+        connection.stage = Stage::handling;
+        std::string().swap(connection.bytes);
+        auto pending = std::make_shared<PendingReply>(m_mailbox, id);
+        m_server.handOver(std::move(*request), connection.pid,
+                          [pending](const ControlResponse& response) { pending->answer(response); });
+    }
+
+    void deliver(std::vector<Mailbox::Letter> letters)
+    {
+        for (auto& [id, bytes] : letters) {
+            const auto found = m_connections.find(id);
+            if (found == m_connections.end() || found->second.stage != Stage::handling)
+                continue;
+            if (bytes)
+                startWriting(id, found->second, std::move(*bytes));
+            else
+                close(id);
+        }
+    }
+
+    void startWriting(std::uint64_t id, Connection& connection, std::string bytes)
+    {
+        connection.stage = Stage::writing;
+        connection.bytes = std::move(bytes);
+        connection.sent = 0;
+        connection.deadline = SteadyClock::now() + sendLimit;
+        writeTo(id, connection);
+    }
+
+    // A failed write is silent; the connection ends either way once the
+    // reply is out or cannot go.
+    void writeTo(std::uint64_t id, Connection& connection)
+    {
+        while (connection.sent < connection.bytes.size()) {
+            const ssize_t count = ::send(connection.fd, connection.bytes.data() + connection.sent,
+                                         connection.bytes.size() - connection.sent, MSG_NOSIGNAL);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            if (count <= 0)
+                break;
+            connection.sent += static_cast<std::size_t>(count);
+        }
+        close(id);
+    }
+
+    // A request not complete in time is taken as it stands (usually: not a
+    // request); a reply not taken in time is dropped with its connection.
+    void expire()
+    {
+        const auto now = SteadyClock::now();
+        std::vector<std::uint64_t> due;
+        for (const auto& [id, connection] : m_connections) {
+            if (connection.stage != Stage::handling && connection.deadline <= now)
+                due.push_back(id);
+        }
+        for (const std::uint64_t id : due) {
+            auto& connection = m_connections.at(id);
+            if (connection.stage == Stage::reading)
+                finishReading(id, connection);
+            else
+                close(id);
+        }
+    }
+
+    void close(std::uint64_t id)
+    {
+        const auto found = m_connections.find(id);
+        if (found == m_connections.end())
+            return;
+        ::close(found->second.fd);
+        m_connections.erase(found);
+    }
+
+    // Requests still with the handler are answered later through the
+    // mailbox; everything else ends now.
+    void finish()
+    {
+        deliver(m_mailbox->take());
+        std::vector<std::pair<std::uint64_t, int>> waiting;
+        for (const auto& [id, connection] : m_connections) {
+            if (connection.stage == Stage::handling) {
+                waiting.emplace_back(id, connection.fd);
+                continue;
+            }
+            if (connection.stage == Stage::writing)
+                sendWithoutWaiting(connection.fd, std::string_view(connection.bytes).substr(connection.sent));
+            ::close(connection.fd);
+        }
+        m_connections.clear();
+        m_mailbox->adopt(waiting);
+        ::close(m_listenFd);
+    }
+
+    ControlServer& m_server;
+    const int m_listenFd;
+    std::shared_ptr<Mailbox> m_mailbox;
+    std::vector<char> m_chunk;
+    std::unordered_map<std::uint64_t, Connection> m_connections;
+    std::uint64_t m_nextId = 1;
+    SteadyClock::time_point m_acceptPausedUntil;
+};
 
 ControlServer::ControlServer(std::string path, Handler handler)
     : m_path(std::move(path)), m_handler(std::move(handler)), m_mainThread(std::make_unique<QObject>())
@@ -79,7 +452,7 @@ ControlResult<void> ControlServer::start()
     std::error_code ignored;
     fs::remove(m_path, ignored);
 
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return controlFailure(std::string("socket: ") + std::strerror(errno));
 
@@ -96,14 +469,14 @@ ControlResult<void> ControlServer::start()
         return controlFailure("bind " + m_path + ": " + text);
     }
 
-    m_wakeFd = ::eventfd(0, EFD_CLOEXEC);
-    if (m_wakeFd < 0) {
+    auto mailbox = std::make_shared<Mailbox>();
+    if (mailbox->wakeFd() < 0) {
         const std::string text = std::strerror(errno);
         ::close(fd);
         return controlFailure("socket: " + text);
     }
-    m_stopping = false;
-    m_thread = std::thread([this, fd, wake = m_wakeFd] { acceptLoop(fd, wake); });
+    m_mailbox = mailbox;
+    m_thread = std::thread([this, fd, mailbox] { Loop(*this, fd, mailbox).run(); });
     qCInfo(lcControl).noquote() << "Steuer-Socket" << QString::fromStdString(m_path);
     return {};
 }
@@ -111,86 +484,18 @@ ControlResult<void> ControlServer::start()
 void ControlServer::stop()
 {
     if (m_thread.joinable()) {
-        const std::uint64_t one = 1;
-        (void)!::write(m_wakeFd, &one, sizeof one);
-        {
-            // A peer that keeps silent must not hold up the quit.
-            std::lock_guard lock(m_readingMutex);
-            m_stopping = true;
-            if (m_readingFd >= 0)
-                ::shutdown(m_readingFd, SHUT_RDWR);
-        }
+        m_mailbox->requestStop();
         m_thread.join();
-        ::close(m_wakeFd);
-        m_wakeFd = -1;
     }
     std::error_code ignored;
     fs::remove(m_path, ignored);
 }
 
-void ControlServer::acceptLoop(int listenFd, int wakeFd)
+void ControlServer::handOver(ControlRequest request, std::int32_t peerPid, Reply reply)
 {
-    for (;;) {
-        pollfd ready[2] = {{wakeFd, POLLIN, 0}, {listenFd, POLLIN, 0}};
-        if (::poll(ready, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        if (ready[0].revents != 0)
-            break;
-        if (ready[1].revents & POLLIN)
-            serve(listenFd);
-    }
-    ::close(listenFd);
-}
-
-void ControlServer::serve(int listenFd)
-{
-    const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0)
-        return;
-    auto connection = std::make_shared<Connection>(fd);
-
-    // Another user's process gets nothing at all, not even a refusal.
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer || peer.uid != ::getuid())
-        return;
-
-    setTimeLimit(fd, SO_RCVTIMEO, receiveLimit);
-    setTimeLimit(fd, SO_SNDTIMEO, sendLimit);
-
-    std::optional<std::string> line;
-    {
-        std::lock_guard lock(m_readingMutex);
-        if (m_stopping)
-            return;
-        m_readingFd = fd;
-    }
-    line = readControlLine(fd);
-    {
-        std::lock_guard lock(m_readingMutex);
-        m_readingFd = -1;
-    }
-
-    auto request = line ? ControlRequest::decode(*line) : controlFailure("ungültige Anfrage");
-    if (!request) {
-        writeControlLine(fd, ControlResponse::invalidRequest().encode());
-        return;
-    }
-
-    const std::int32_t pid = peer.pid;
     QMetaObject::invokeMethod(
         m_mainThread.get(),
-        [this, request = std::move(*request), pid, connection] {
-            m_handler(request, pid, [connection](const ControlResponse& response) {
-                if (connection->answered.exchange(true))
-                    return;
-                QThreadPool::globalInstance()->start(
-                    [connection, bytes = response.encode()] { writeControlLine(connection->fd, bytes); });
-            });
-        },
+        [this, request = std::move(request), peerPid, reply = std::move(reply)] { m_handler(request, peerPid, reply); },
         Qt::QueuedConnection);
 }
 

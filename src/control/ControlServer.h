@@ -7,19 +7,20 @@
 #include <QObject>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
 namespace quenmar {
 
-// The application's end of the control socket. One thread accepts, checks
-// that the peer runs as this user and reads its one request line (5 s at
-// most); the handler runs on the main thread; the reply is written from a
-// pool thread and the connection closed. Knows nothing of commands.
+// The application's end of the control socket. One thread runs a poll loop
+// over the listening socket and every open connection: it accepts, checks
+// that the peer runs as this user, gathers each peer's one request line and
+// writes each reply, never waiting on any single peer. The handler runs on
+// the main thread. Knows nothing of commands.
 class ControlServer {
 public:
     // Delivers the one reply of a request; may be called later, from the
@@ -30,10 +31,15 @@ public:
     // as the kernel reports it; runs on the main thread.
     using Handler = std::function<void(const ControlRequest&, std::int32_t peerPid, Reply)>;
 
+    // From accept to the end of the request line.
     static constexpr std::chrono::seconds receiveLimit{5};
-    // A peer that does not take its reply must not keep a thread forever.
+    // From the reply being ready to its last byte taken by the peer.
     static constexpr std::chrono::seconds sendLimit{5};
     static constexpr int backlog = 16;
+    // Connections open at once; beyond it new ones wait in the backlog, so
+    // that a flood of idle peers cannot take the descriptors the rest of
+    // the application needs.
+    static constexpr std::size_t connectionLimit = 512;
 
     // Opens nothing yet. Create and use on the main thread.
     ControlServer(std::string path, Handler handler);
@@ -51,20 +57,19 @@ public:
     void stop();
 
 private:
-    struct Connection;
-    void acceptLoop(int listenFd, int wakeFd);
-    void serve(int listenFd);
+    class Mailbox;
+    class PendingReply;
+    class Loop;
+
+    // From the loop thread: runs the handler on the main thread.
+    void handOver(ControlRequest request, std::int32_t peerPid, Reply reply);
 
     std::string m_path;
     Handler m_handler;
     // Lives on the main thread; requests are posted to it.
     std::unique_ptr<QObject> m_mainThread;
+    std::shared_ptr<Mailbox> m_mailbox;
     std::thread m_thread;
-    int m_wakeFd = -1;
-    // The connection being read, so that stop can cut a silent peer short.
-    std::mutex m_readingMutex;
-    int m_readingFd = -1;
-    bool m_stopping = false;
 };
 
 }  // namespace quenmar

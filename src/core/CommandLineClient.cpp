@@ -137,8 +137,16 @@ ControlResult<std::optional<ControlResponse>> sendControlRequest(const ControlRe
     setTimeLimit(socket.fd(), SO_RCVTIMEO, receiveLimit);
     // Also bounds connecting while the application's backlog is full.
     setTimeLimit(socket.fd(), SO_SNDTIMEO, receiveLimit);
-    if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
-        return std::optional<ControlResponse>();
+    if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
+        // Only these mean that nobody listens. Anything else (a socket this
+        // user may not open, say) must not lead to starting an application.
+        if (errno == ECONNREFUSED || errno == ENOENT)
+            return std::optional<ControlResponse>();
+        const int error = errno;
+        return std::unexpected(ControlError{
+            "Keine Verbindung zu " + socketPath + ": " + std::strerror(error) + ". Quenmar wird nicht gestartet.",
+            error});
+    }
 
     writeControlLine(socket.fd(), request.encode());
     ::shutdown(socket.fd(), SHUT_WR);
@@ -149,6 +157,12 @@ ControlResult<std::optional<ControlResponse>> sendControlRequest(const ControlRe
     if (!reply)
         return std::unexpected(reply.error());
     return std::optional<ControlResponse>(std::move(*reply));
+}
+
+bool isBusyApplication(const ControlError& error)
+{
+    return error.connectError == EAGAIN || error.connectError == EWOULDBLOCK || error.connectError == ETIMEDOUT ||
+           error.connectError == EINTR;
 }
 
 ControlResult<std::optional<ControlResponse>> waitForApplication(
@@ -211,9 +225,19 @@ int runHookCommand(std::span<const std::string> words)
     const auto status = hookEventToStatus(input, processEnvironment(), home.value_or(""));
     if (!status)
         return 0;
-    // One attempt, and whatever comes back is of no interest to Claude Code.
-    (void)sendControlRequest(requestFor(*status), *path, CommandLineClient::hookReceiveLimit);
-    return 0;
+    // Whatever comes back is of no interest to Claude Code; only a request
+    // that never got into the socket is worth another try.
+    const ControlRequest request = requestFor(*status);
+    const auto deadline = std::chrono::steady_clock::now() + CommandLineClient::hookReceiveLimit;
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds::zero())
+            return 0;
+        const auto sent = sendControlRequest(request, *path, left);
+        if (sent || !isBusyApplication(sent.error()))
+            return 0;
+        std::this_thread::sleep_for(std::min(left, CommandLineClient::hookRetryPause));
+    }
 }
 
 int runCommandLineClient(std::span<const std::string> words)
@@ -236,7 +260,12 @@ int runCommandLineClient(std::span<const std::string> words)
         return fail(reply.error().message);
 
     const std::filesystem::path dataFolder = Profile::current().dataFolder();
-    const bool running = findRunningInstance(dataFolder).has_value();
+    const auto instance = findRunningInstance(dataFolder);
+    if (!*reply && !instance)
+        return fail((dataFolder / InstanceLock::fileName).string() + " kann nicht gelesen werden (" +
+                    instance.error().message() + "), ob Quenmar auf " + path +
+                    " läuft, bleibt offen. Quenmar wird nicht gestartet.");
+    const bool running = instance && instance->has_value();
     if (!*reply && !running) {
         if (quitMarkerBlocksStart(launchProfileName(), dataFolder, Clock::system().now()))
             return fail("Quenmar wurde gerade beendet und startet nicht von selbst neu. Von Hand öffnen, dann geht es "

@@ -26,6 +26,8 @@ struct CommandLineClient {
     // every session, so a hook gives up after this long. The request is in
     // the socket by then and is still handled.
     static constexpr std::chrono::seconds hookReceiveLimit{3};
+    // Between two attempts of a hook to get into a full queue.
+    static constexpr std::chrono::milliseconds hookRetryPause{50};
 
     static constexpr std::string_view socketVariable = "QUENMAR_SOCKET";
     static constexpr std::string_view callerVariable = "QUENMAR_SESSION_KEY";
@@ -38,13 +40,18 @@ int runCommandLineClient(std::span<const std::string> words);
 // `words` start with "hook"; 0, or 1 for other words than "hook claude".
 int runHookCommand(std::span<const std::string> words);
 
-// One exchange with the application. Nothing when no connection could be
-// made (no socket file, nobody listening); an error when the path is too
-// long, no socket could be made, no reply came within `receiveLimit`, or
-// the reply does not decode.
+// One exchange with the application. Nothing when nobody listens (no socket
+// file, connection refused); an error when the path is too long, no socket
+// could be made, connecting failed otherwise (no permission, no room in the
+// queue within `receiveLimit`: `connectError` says which), no reply came
+// within `receiveLimit`, or the reply does not decode.
 ControlResult<std::optional<ControlResponse>> sendControlRequest(const ControlRequest& request,
                                                                  const std::string& socketPath,
                                                                  std::chrono::milliseconds receiveLimit);
+
+// Whether a failed exchange may be tried again: connecting timed out or the
+// application's queue was full, so the request never arrived.
+bool isBusyApplication(const ControlError& error);
 
 // Sends again every retry interval while there is no reply or the reply
 // says the application is still starting, until the waiting limit has

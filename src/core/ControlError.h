@@ -11,6 +11,9 @@ namespace quenmar {
 // both.
 struct ControlError {
     std::string message;
+    // The system's error number when connecting to the socket failed, else
+    // 0: a busy application is worth another try, a refused one is not.
+    int connectError = 0;
 
     bool operator==(const ControlError&) const = default;
 };

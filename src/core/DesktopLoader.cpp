@@ -2,15 +2,37 @@
 
 #include <dlfcn.h>
 
-// The build names the installed library folder relative to the installed
+// The build names the installed folders relative to the installed
 // executable's folder.
-#ifndef QUENMAR_INSTALLED_LIBRARY_FOLDER
-#error "QUENMAR_INSTALLED_LIBRARY_FOLDER is not defined"
+#if !defined(QUENMAR_INSTALLED_LIBRARY_FOLDER) || !defined(QUENMAR_INSTALLED_DATA_FOLDER)
+#error "QUENMAR_INSTALLED_LIBRARY_FOLDER and QUENMAR_INSTALLED_DATA_FOLDER must be defined"
 #endif
 
 namespace quenmar {
 
+namespace {
+
+// The first regular file named `fileName` in `folders`; `kind` names it in
+// the German message when there is none.
+std::expected<std::filesystem::path, std::string> findFile(const std::string& kind, std::string_view fileName,
+                                                           const std::vector<std::filesystem::path>& folders)
+{
+    std::string searched;
+    for (const auto& folder : folders) {
+        const auto candidate = folder / fileName;
+        std::error_code error;
+        if (std::filesystem::is_regular_file(candidate, error))
+            return candidate;
+        searched += (searched.empty() ? "" : ", ") + folder.string();
+    }
+    return std::unexpected(kind + " " + std::string(fileName) + " wurde nicht gefunden (gesucht in " + searched +
+                           ")");
+}
+
+}  // namespace
+
 const char* const DesktopLoader::installedLibraryFolder = QUENMAR_INSTALLED_LIBRARY_FOLDER;
+const char* const DesktopLoader::installedDataFolder = QUENMAR_INSTALLED_DATA_FOLDER;
 
 std::string DesktopLoader::executableFolder()
 {
@@ -29,16 +51,18 @@ std::vector<std::filesystem::path> DesktopLoader::libraryFolders(const std::file
 std::expected<std::filesystem::path, std::string> DesktopLoader::findLibrary(
     std::string_view fileName, const std::filesystem::path& executableFolder)
 {
-    std::string searched;
-    for (const auto& folder : libraryFolders(executableFolder)) {
-        const auto candidate = folder / fileName;
-        std::error_code error;
-        if (std::filesystem::is_regular_file(candidate, error))
-            return candidate;
-        searched += (searched.empty() ? "" : ", ") + folder.string();
-    }
-    return std::unexpected("Die Bibliothek " + std::string(fileName) + " wurde nicht gefunden (gesucht in " +
-                           searched + ")");
+    return findFile("Die Bibliothek", fileName, libraryFolders(executableFolder));
+}
+
+std::vector<std::filesystem::path> DesktopLoader::resourceFolders(const std::filesystem::path& executableFolder)
+{
+    return {executableFolder / "resources", (executableFolder / installedDataFolder).lexically_normal()};
+}
+
+std::expected<std::filesystem::path, std::string> DesktopLoader::findResource(
+    std::string_view fileName, const std::filesystem::path& executableFolder)
+{
+    return findFile("Die Datei", fileName, resourceFolders(executableFolder));
 }
 
 std::expected<void*, std::string> DesktopLoader::loadSymbol(std::string_view fileName, const char* symbol)

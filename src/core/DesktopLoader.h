@@ -24,6 +24,9 @@ public:
 
     // The installed library folder, relative to the executable's folder.
     static const char* const installedLibraryFolder;
+    // The installed folder of the files read at run time (the extension
+    // host's prelude), relative to the executable's folder.
+    static const char* const installedDataFolder;
 
     // Returns the event loop's exit status, or a German message when the
     // library or its entry cannot be found.
@@ -43,6 +46,15 @@ public:
     // that names where it was looked for.
     static std::expected<std::filesystem::path, std::string> findLibrary(std::string_view fileName,
                                                                          const std::filesystem::path& executableFolder);
+
+    // The folders searched for a file read at run time: resources/ beside
+    // the executable (the build tree), then the installed data folder.
+    static std::vector<std::filesystem::path> resourceFolders(const std::filesystem::path& executableFolder);
+
+    // The first file named `fileName` in those folders, or a German message
+    // that names where it was looked for.
+    static std::expected<std::filesystem::path, std::string> findResource(
+        std::string_view fileName, const std::filesystem::path& executableFolder);
 
     // Finds `fileName` for the running executable, loads it and returns the
     // address of its symbol `symbol`; the library stays loaded.

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <string>
 
@@ -11,18 +12,13 @@ namespace quenmar {
 
 namespace {
 
-std::optional<std::string> executableOf(const std::string& link)
+std::optional<std::string> linkTarget(const std::string& link)
 {
     std::string target(4096, '\0');
     const ssize_t length = readlink(link.c_str(), target.data(), target.size());
     if (length <= 0 || static_cast<std::size_t>(length) >= target.size())
         return std::nullopt;
     target.resize(static_cast<std::size_t>(length));
-    // A running instance whose executable was replaced by an update still
-    // counts as this program.
-    constexpr std::string_view deleted = " (deleted)";
-    if (target.ends_with(deleted))
-        target.resize(target.size() - deleted.size());
     return target;
 }
 
@@ -49,13 +45,21 @@ std::optional<int> readHolder(int fd)
 
 }  // namespace
 
+bool InstanceLock::isOwnExecutable(std::string_view target)
+{
+    constexpr std::string_view deleted = " (deleted)";
+    if (target.ends_with(deleted))
+        target.remove_suffix(deleted.size());
+    const auto slash = target.rfind('/');
+    return target.substr(slash == std::string_view::npos ? 0 : slash + 1) == executableName;
+}
+
 bool InstanceLock::isRunningInstance(int pid)
 {
     if (pid <= 0 || pid == getpid())
         return false;
-    const auto own = executableOf("/proc/self/exe");
-    const auto other = executableOf("/proc/" + std::to_string(pid) + "/exe");
-    return own && other && *own == *other;
+    const auto target = linkTarget("/proc/" + std::to_string(pid) + "/exe");
+    return target && isOwnExecutable(*target);
 }
 
 InstanceLock acquireInstanceLock(const std::filesystem::path& dataFolder)
@@ -78,12 +82,14 @@ InstanceLock acquireInstanceLock(const std::filesystem::path& dataFolder)
     return {.runningInstance = std::nullopt, .heldByStranger = true};
 }
 
-std::optional<int> findRunningInstance(const std::filesystem::path& dataFolder)
+std::expected<std::optional<int>, std::error_code> findRunningInstance(const std::filesystem::path& dataFolder)
 {
     const std::filesystem::path path = dataFolder / InstanceLock::fileName;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR))
         return std::nullopt;
+    if (fd < 0)
+        return std::unexpected(std::error_code(errno, std::system_category()));
     std::optional<int> holder;
     // A shared lock that can be had means nobody holds the exclusive one.
     if (flock(fd, LOCK_SH | LOCK_NB) == 0)
@@ -93,7 +99,7 @@ std::optional<int> findRunningInstance(const std::filesystem::path& dataFolder)
     close(fd);
     if (holder && InstanceLock::isRunningInstance(*holder))
         return holder;
-    return std::nullopt;
+    return std::optional<int>();
 }
 
 }  // namespace quenmar

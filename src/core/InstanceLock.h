@@ -1,8 +1,10 @@
 #pragma once
 
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 namespace quenmar {
 
@@ -22,15 +24,25 @@ struct InstanceLock {
     // The lock is held, but not by a running instance of this program.
     bool heldByStranger = false;
 
+    // Every copy of the program carries this file name, wherever it lies.
+    static constexpr std::string_view executableName = "quenmar";
+
     // Whether `pid` is another running process of this program: its
-    // executable is the one this process runs.
+    // executable, in any folder, is named like ours. A copy elsewhere (an
+    // update, a second build) is the same program and must not take over
+    // the profile.
     static bool isRunningInstance(int pid);
+    // Whether the target of a process's exe link names this program; an
+    // executable replaced while it runs (" (deleted)") still does.
+    static bool isOwnExecutable(std::string_view target);
 };
 
 InstanceLock acquireInstanceLock(const std::filesystem::path& dataFolder);
 
 // The pid of the running instance that holds the lock of `dataFolder`, for
-// processes that only look: the lock is tested, never taken.
-std::optional<int> findRunningInstance(const std::filesystem::path& dataFolder);
+// processes that only look: the lock is tested, never taken. A missing lock
+// file means nothing runs; one that exists but cannot be opened is an error,
+// since who holds it cannot be told.
+std::expected<std::optional<int>, std::error_code> findRunningInstance(const std::filesystem::path& dataFolder);
 
 }  // namespace quenmar

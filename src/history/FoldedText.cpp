@@ -7,9 +7,11 @@
 #include <uninorm.h>
 #include <unistr.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 namespace quenmar {
 
@@ -49,22 +51,67 @@ std::string lowerAscii(std::string_view text)
     return lowered;
 }
 
-std::string foldUnicode(std::string_view text)
+// One code point above ASCII: decomposed, case folded, marks dropped.
+// Folding goes code point by code point: decomposition and full case
+// folding map each one on its own, and the marks whose order a whole-text
+// normalization would fix are dropped anyway.
+std::string foldCharacter(ucs4_t character)
 {
+    std::uint8_t encoded[6];
+    const int size = u8_uctomb(encoded, character, sizeof encoded);
+    if (size <= 0)
+        return {};
     std::size_t length = 0;
     std::unique_ptr<std::uint8_t, decltype(&std::free)> folded(
-        u8_casefold(bytes(text), text.size(), nullptr, UNINORM_NFD, nullptr, &length), &std::free);
-    // Only malformed UTF-8 gets here without a result.
+        u8_casefold(encoded, static_cast<std::size_t>(size), nullptr, UNINORM_NFD, nullptr, &length), &std::free);
     if (!folded)
-        return lowerAscii(text);
+        return {};
     std::string result;
-    result.reserve(length);
     for (std::size_t at = 0; at < length;) {
+        ucs4_t part = 0;
+        const int partSize = u8_mbtouc(&part, folded.get() + at, length - at);
+        if (!uc_is_general_category(part, UC_CATEGORY_M))
+            result.append(reinterpret_cast<const char*>(folded.get() + at), static_cast<std::size_t>(partSize));
+        at += static_cast<std::size_t>(partSize);
+    }
+    return result;
+}
+
+// Latin, Greek, Cyrillic and the other two-byte scripts from a table made
+// once; everything above from a cache of each thread.
+const std::string& foldedCharacter(ucs4_t character)
+{
+    static constexpr ucs4_t tableEnd = 0x800;
+    static const std::vector<std::string> table = [] {
+        std::vector<std::string> folded(tableEnd);
+        for (ucs4_t c = 0x80; c < tableEnd; ++c)
+            folded[c] = foldCharacter(c);
+        return folded;
+    }();
+    if (character < tableEnd)
+        return table[character];
+    thread_local std::unordered_map<ucs4_t, std::string> cache;
+    auto [entry, added] = cache.try_emplace(character);
+    if (added)
+        entry->second = foldCharacter(character);
+    return entry->second;
+}
+
+std::string foldUnicode(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const char c = text[at];
+        if (static_cast<unsigned char>(c) < 0x80) {
+            result += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+            ++at;
+            continue;
+        }
         ucs4_t character = 0;
-        const int size = u8_mbtouc(&character, folded.get() + at, length - at);
-        if (!uc_is_general_category(character, UC_CATEGORY_M))
-            result.append(reinterpret_cast<const char*>(folded.get() + at), static_cast<std::size_t>(size));
-        at += static_cast<std::size_t>(size);
+        const int size = u8_mbtouc(&character, bytes(text) + at, text.size() - at);
+        result += foldedCharacter(character);
+        at += static_cast<std::size_t>(std::max(size, 1));
     }
     return result;
 }

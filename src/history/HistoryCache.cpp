@@ -1,6 +1,7 @@
 #include "history/HistoryCache.h"
 
 #include "core/Profile.h"
+#include "history/ParallelWork.h"
 
 #include <QCborStreamReader>
 #include <QCborStreamWriter>
@@ -9,6 +10,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
 
 namespace quenmar {
 
@@ -32,15 +37,25 @@ std::optional<QString> readText(QCborStreamReader& reader)
 {
     if (!reader.isString())
         return std::nullopt;
-    QString text;
-    auto chunk = reader.readString();
-    while (chunk.status == QCborStreamReader::Ok) {
-        text += chunk.data;
-        chunk = reader.readString();
+    // The UTF-8 bytes go straight into the string, without the byte array
+    // the reader would make of them first.
+    thread_local QByteArray bytes;
+    qsizetype used = 0;
+    for (;;) {
+        const qsizetype chunk = std::max<qsizetype>(reader.currentStringChunkSize(), 0);
+        if (bytes.size() < used + chunk)
+            bytes.resize(used + chunk);
+        const auto read = reader.readStringChunk(bytes.data() + used, chunk);
+        if (read.status == QCborStreamReader::Error)
+            return std::nullopt;
+        if (read.status == QCborStreamReader::EndOfString)
+            break;
+        used += read.data;
     }
-    if (chunk.status == QCborStreamReader::Error)
+    const QByteArrayView text(bytes.constData(), used);
+    if (!text.isValidUtf8())
         return std::nullopt;
-    return text;
+    return QString::fromUtf8(text);
 }
 
 std::optional<double> readDouble(QCborStreamReader& reader)
@@ -212,24 +227,58 @@ QByteArray HistoryCache::encode(const QList<HistorySession>& sessions)
     return data;
 }
 
-std::optional<QList<HistorySession>> HistoryCache::decode(const QByteArray& data)
+std::optional<QList<HistorySession>> HistoryCache::decode(const QByteArray& data, QThreadPool* pool)
 {
+    // Skipping over the records only checks their framing; where each
+    // begins lets them be decoded in parallel, each with a reader of its own.
     QCborStreamReader reader(data);
-    QList<HistorySession> sessions;
-    const bool read = readList(reader, sessions, readSession);
+    if (!reader.isArray() || !reader.enterContainer())
+        return std::nullopt;
+    std::vector<qint64> starts;
+    while (reader.hasNext()) {
+        starts.push_back(reader.currentOffset());
+        if (!reader.isMap() || !reader.next())
+            return std::nullopt;
+    }
+    starts.push_back(reader.currentOffset());
     // Nothing may follow the array.
-    if (!read || reader.currentOffset() != data.size())
+    if (reader.lastError() != QCborError::NoError || !reader.leaveContainer() || reader.currentOffset() != data.size())
+        return std::nullopt;
+
+    const std::size_t count = starts.size() - 1;
+    QList<HistorySession> sessions(static_cast<qsizetype>(count));
+    std::atomic<bool> failed = false;
+    constexpr std::size_t chunk = 64;
+    auto decodeChunk = [&](std::size_t c) {
+        for (std::size_t i = c * chunk; i < std::min(count, (c + 1) * chunk) && !failed; ++i) {
+            const auto record = QByteArray::fromRawData(data.constData() + starts[i], starts[i + 1] - starts[i]);
+            QCborStreamReader one(record);
+            auto session = readSession(one);
+            if (session && one.currentOffset() == record.size())
+                sessions[static_cast<qsizetype>(i)] = std::move(*session);
+            else
+                failed = true;
+        }
+    };
+    const std::size_t chunks = (count + chunk - 1) / chunk;
+    if (pool) {
+        runInParallel(*pool, chunks, decodeChunk);
+    } else {
+        for (std::size_t c = 0; c < chunks; ++c)
+            decodeChunk(c);
+    }
+    if (failed)
         return std::nullopt;
     return sessions;
 }
 
-QHash<QString, HistorySession> HistoryCache::load(const QString& file)
+QHash<QString, HistorySession> HistoryCache::load(const QString& file, QThreadPool* pool)
 {
     QHash<QString, HistorySession> entries;
     QFile input(file);
     if (!QFileInfo(file).isFile() || !input.open(QIODevice::ReadOnly))
         return entries;
-    auto sessions = decode(input.readAll());
+    auto sessions = decode(input.readAll(), pool);
     if (!sessions)
         return entries;
     entries.reserve(sessions->size());

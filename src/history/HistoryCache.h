@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QThreadPool>
 
 #include <optional>
 
@@ -20,13 +21,14 @@ struct HistoryCache {
     static QString location(const QString& configDirectory);
 
     // Keyed by path, the later record winning; empty when the file is
-    // missing, unreadable or not exactly what `save` writes.
-    static QHash<QString, HistorySession> load(const QString& file);
+    // missing, unreadable or not exactly what `save` writes. Decodes on the
+    // idle threads of `pool` as well when one is given.
+    static QHash<QString, HistorySession> load(const QString& file, QThreadPool* pool = nullptr);
     // Atomically; false when the file could not be written.
     static bool save(const QString& file, const QList<HistorySession>& sessions);
 
     static QByteArray encode(const QList<HistorySession>& sessions);
-    static std::optional<QList<HistorySession>> decode(const QByteArray& data);
+    static std::optional<QList<HistorySession>> decode(const QByteArray& data, QThreadPool* pool = nullptr);
 };
 
 }  // namespace quenmar

@@ -1,6 +1,7 @@
 #include "history/HistoryIndex.h"
 
 #include "core/UnicodeText.h"
+#include "history/ParallelWork.h"
 
 #include <algorithm>
 #include <cstring>
@@ -63,7 +64,7 @@ std::string_view snippetTerm(const std::vector<std::string_view>& tokens)
 
 HistoryIndex::HistoryIndex() : m_data(std::make_shared<const Data>()) {}
 
-HistoryIndex HistoryIndex::build(const QList<HistorySession>& sessions)
+HistoryIndex HistoryIndex::build(const QList<HistorySession>& sessions, QThreadPool* pool)
 {
     auto data = std::make_shared<Data>();
     for (const HistorySession& session : sessions) {
@@ -72,15 +73,30 @@ HistoryIndex HistoryIndex::build(const QList<HistorySession>& sessions)
     }
     std::stable_sort(data->sessions.begin(), data->sessions.end(),
                      [](const HistorySession& a, const HistorySession& b) { return a.lastActive > b.lastActive; });
-    data->haystacks.reserve(static_cast<std::size_t>(data->sessions.size()));
-    data->titles.reserve(data->haystacks.capacity());
-    data->labels.reserve(data->haystacks.capacity());
-    for (const HistorySession& session : data->sessions) {
+    const auto count = static_cast<std::size_t>(data->sessions.size());
+    data->haystacks.resize(count);
+    data->titles.resize(count);
+    data->labels.resize(count);
+    // Each position is written by one job only.
+    auto fold = [&data](std::size_t i) {
+        const HistorySession& session = data->sessions[static_cast<qsizetype>(i)];
         const QString title = session.displayTitle();
-        data->haystacks.push_back(haystackText(title, session));
-        data->titles.push_back(FoldedText::fold(utf8(title)));
+        data->haystacks[i] = haystackText(title, session);
+        data->titles[i] = FoldedText::fold(utf8(title));
         const QString folder = session.cwd.isEmpty() ? QString() : lastPathComponent(session.cwd);
-        data->labels.emplace_back(utf8(title + u' ' + folder));
+        data->labels[i] = FoldedText(utf8(title + u' ' + folder));
+    };
+    constexpr std::size_t chunk = 32;
+    const std::size_t chunks = (count + chunk - 1) / chunk;
+    auto foldChunk = [&](std::size_t c) {
+        for (std::size_t i = c * chunk; i < std::min(count, (c + 1) * chunk); ++i)
+            fold(i);
+    };
+    if (pool) {
+        runInParallel(*pool, chunks, foldChunk);
+    } else {
+        for (std::size_t c = 0; c < chunks; ++c)
+            foldChunk(c);
     }
     return HistoryIndex(std::move(data));
 }

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QThreadPool>
 
 #include <memory>
 #include <string>
@@ -22,8 +23,9 @@ class HistoryIndex {
 public:
     HistoryIndex();
 
-    // Pure; runs on the scan's background thread.
-    static HistoryIndex build(const QList<HistorySession>& sessions);
+    // Pure; runs on the scan's background thread, folding on the idle
+    // threads of `pool` as well when one is given.
+    static HistoryIndex build(const QList<HistorySession>& sessions, QThreadPool* pool = nullptr);
 
     const QList<HistorySession>& sessions() const { return m_data->sessions; }
 
@@ -32,8 +34,8 @@ public:
     // them all, a loose match of the letters over title and folder name.
     QList<HistoryHit> search(const QString& query, qsizetype limit) const;
 
-    // An excerpt around the first occurrence of `term` in the first prompt
-    // holding it.
+    // An excerpt around the first occurrence of the folded `term` in the
+    // first prompt holding it: 30 characters before it, 160 in all.
     static std::optional<QString> snippet(const HistorySession& session, std::string_view term);
 
     // Whether the characters of `query` (three or more) occur in order in

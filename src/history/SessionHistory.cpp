@@ -1,6 +1,7 @@
 #include "history/SessionHistory.h"
 
 #include "history/HistoryCache.h"
+#include "history/ParallelWork.h"
 
 #include <QPointer>
 #include <QThread>
@@ -77,14 +78,22 @@ void SessionHistory::refresh(const QString& configDirectory, Completion completi
     const QString cacheFile = HistoryCache::location(configDirectory);
     const bool firstLoad = !m_index;
     m_pool.start([this, cacheFile, configDirectory, firstLoad, previous = m_entries] {
-        const Entries before = firstLoad ? HistoryCache::load(cacheFile) : previous;
-        ScanResult result = scan(configDirectory, before, m_pool, m_width);
+        // The cache is read while the transcripts are listed.
+        Entries before = previous;
+        QList<File> files;
+        runInParallel(m_pool, firstLoad ? 2 : 1, [&](std::size_t job) {
+            if (job == 0)
+                files = SessionHistoryParser::listTranscripts(configDirectory, &m_pool);
+            else
+                before = HistoryCache::load(cacheFile, &m_pool);
+        });
+        ScanResult result = scan(files, before, m_pool, m_width);
         const QList<HistorySession> sessions = result.entries.values();
         if (result.changed)
             HistoryCache::save(cacheFile, sessions);
         std::optional<HistoryIndex> index;
         if (result.changed || firstLoad)
-            index = HistoryIndex::build(sessions);
+            index = HistoryIndex::build(sessions, &m_pool);
         QMetaObject::invokeMethod(
             this,
             [this, entries = std::move(result.entries), index = std::move(index)]() mutable {
@@ -102,12 +111,12 @@ void SessionHistory::sessions(const QString& configDirectory, std::function<void
     });
 }
 
-SessionHistory::ScanResult SessionHistory::scan(const QString& configDirectory, const Entries& previous,
+SessionHistory::ScanResult SessionHistory::scan(const QList<File>& files, const Entries& previous,
                                                 QThreadPool& pool, int width)
 {
     ScanResult result;
     QList<File> toParse;
-    for (const File& file : SessionHistoryParser::listTranscripts(configDirectory)) {
+    for (const File& file : files) {
         // Only the size decides: a file touched at the same size is not read.
         auto known = previous.constFind(file.path);
         if (known != previous.constEnd() && known->size == file.size) {

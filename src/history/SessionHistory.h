@@ -47,15 +47,15 @@ public:
     const Entries& entries() const { return m_entries; }
     bool isRunning() const { return m_running; }
 
-    // Lists the transcripts and parses those whose size is not the one in
+    // Parses the listed transcripts whose size is not the one in
     // `previous`, at most max(2, cores) at a time in `pool`; `changed` tells
     // whether anything was parsed or went away.
     struct ScanResult {
         Entries entries;
         bool changed = false;
     };
-    static ScanResult scan(const QString& configDirectory, const Entries& previous, QThreadPool& pool,
-                           int width);
+    static ScanResult scan(const QList<SessionHistoryParser::File>& files, const Entries& previous,
+                           QThreadPool& pool, int width);
 
 private:
     void finish(Entries entries, std::optional<HistoryIndex> index);

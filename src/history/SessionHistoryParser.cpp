@@ -1,6 +1,7 @@
 #include "history/SessionHistoryParser.h"
 
 #include "core/Transcript.h"
+#include "history/ParallelWork.h"
 
 #include <QFile>
 
@@ -226,8 +227,12 @@ public:
             // An error or a file that shrank: what was complete stays applied.
             if (got <= 0)
                 return;
+            const char* fresh = m_data.get() + m_used;
             m_used += static_cast<std::size_t>(got);
             at += static_cast<quint64>(got);
+            // A long line that goes on: only its new bytes are searched.
+            if (!std::memchr(fresh, '\n', static_cast<std::size_t>(got)))
+                continue;
             const std::size_t consumed = Parser::consumeLines(std::string_view(m_data.get(), m_used), session);
             session.parsed += consumed;
             std::memmove(m_data.get(), m_data.get() + consumed, m_used - consumed);
@@ -305,23 +310,35 @@ std::optional<int> zoneOffset(std::string_view zone)
 
 }  // namespace
 
-QList<Parser::File> SessionHistoryParser::listTranscripts(const QString& configDirectory)
+QList<Parser::File> SessionHistoryParser::listTranscripts(const QString& configDirectory, QThreadPool* pool)
 {
-    QList<File> files;
     const QString projects = configDirectory + QStringLiteral("/projects");
     const int projectsFolder = openFolder(projects);
     if (projectsFolder < 0)
-        return files;
-    forEachEntry(projectsFolder, [&](const char* project) {
-        const QString folderPath = projects + u'/' + QFile::decodeName(project);
+        return {};
+    QStringList folders;
+    forEachEntry(projectsFolder, [&](const char* project) { folders.append(projects + u'/' + QFile::decodeName(project)); });
+
+    std::vector<QList<File>> found(static_cast<std::size_t>(folders.size()));
+    auto listProject = [&](std::size_t i) {
+        const QString& folderPath = folders[static_cast<qsizetype>(i)];
         const int folder = openFolder(folderPath);
         if (folder < 0)
             return;
         forEachEntry(folder, [&](const char* name) {
             if (auto file = transcriptFile(folder, folderPath, name))
-                files.append(std::move(*file));
+                found[i].append(std::move(*file));
         });
-    });
+    };
+    if (pool) {
+        runInParallel(*pool, found.size(), listProject);
+    } else {
+        for (std::size_t i = 0; i < found.size(); ++i)
+            listProject(i);
+    }
+    QList<File> files;
+    for (QList<File>& project : found)
+        files.append(std::move(project));
     return files;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QThreadPool>
 
 #include <optional>
 #include <string_view>
@@ -30,8 +31,10 @@ struct SessionHistoryParser {
     static constexpr std::string_view customTitleProbe = R"("type":"custom-title")";
     static constexpr std::string_view aiTitleProbe = R"("type":"ai-title")";
 
-    // Every "<config>/projects/<project>/<uuid>.jsonl", one level deep.
-    static QList<File> listTranscripts(const QString& configDirectory);
+    // Every "<config>/projects/<project>/<uuid>.jsonl", one level deep, in
+    // the order the file system lists them. Lists the project folders on
+    // the idle threads of `pool` as well when one is given.
+    static QList<File> listTranscripts(const QString& configDirectory, QThreadPool* pool = nullptr);
 
     // Continues `previous` at its `parsed` offset when the file did not
     // shrink below it, else reads the file afresh. Reads no further than the

@@ -10,6 +10,11 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 
@@ -48,23 +53,49 @@ QJsonArray salvageableElements(const QJsonDocument& document)
     return {};
 }
 
+// Fails with EEXIST when `target` is taken, also against a file that
+// appears meanwhile.
+bool renameWithoutReplacing(const QString& source, const QString& target)
+{
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(target);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a hard link cannot replace either.
+    if (::link(from.constData(), to.constData()) != 0)
+        return false;
+    ::unlink(from.constData());
+    return true;
+}
+
 }  // namespace
 
-QString JSONFile::quarantinePath(const QString& path)
+QString JSONFile::quarantinePath(const QString& path, int number)
 {
     const QFileInfo info(path);
     const QString day = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd"));
-    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".corrupt-") + day +
+    const QString suffix = number > 1 ? QStringLiteral("-%1").arg(number) : QString();
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".corrupt-") + day + suffix +
                                QStringLiteral(".json"));
 }
 
-void JSONFile::quarantineCorruptFile(const QString& path)
+std::optional<QString> JSONFile::quarantineCorruptFile(const QString& path)
 {
     if (!QFileInfo::exists(path))
-        return;
-    const QString target = quarantinePath(path);
-    QFile::remove(target);
-    QFile::rename(path, target);
+        return std::nullopt;
+    // Far beyond any real day; a folder that full keeps the damaged file
+    // in place rather than lose an older backup.
+    constexpr int attempts = 1000;
+    for (int number = 1; number <= attempts; ++number) {
+        const QString target = quarantinePath(path, number);
+        if (renameWithoutReplacing(path, target))
+            return target;
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 void JSONFile::reportError(const QString& message, const ErrorCallback& onError)
@@ -109,10 +140,10 @@ JSONFile::RawLoad JSONFile::loadRaw(const QString& path, int schema,
         const QJsonObject object = document.object();
         const auto version = integerValue(object.value("version"));
         const QJsonValue items = object.value("items");
+        if (version && *version > schema)
+            return loadNewer(fileName, items, decodes, onError);
         if (version && items.isArray() && allDecode(items.toArray(), decodes)) {
             result.items = items.toArray();
-            if (*version > schema)
-                result.protection = Protection::newerVersion;
             return result;
         }
     }
@@ -137,6 +168,26 @@ JSONFile::RawLoad JSONFile::loadRaw(const QString& path, int schema,
                     .arg(raw.size() - result.items.size())
                     .arg(raw.size()),
                 onError);
+    return result;
+}
+
+JSONFile::RawLoad JSONFile::loadNewer(const QString& fileName, const QJsonValue& items,
+                                      const std::function<bool(const QJsonValue&)>& decodes,
+                                      const ErrorCallback& onError)
+{
+    RawLoad result;
+    result.protection = Protection::newerVersion;
+    const QJsonArray raw = items.toArray();
+    for (const QJsonValue& element : raw)
+        if (decodes(element))
+            result.items.append(element);
+    if (result.items.size() < raw.size())
+        reportError(QStringLiteral("%1 hat eine neuere Schema-Version: %2 von %3 Einträgen hier nicht lesbar, "
+                                   "Datei bleibt unverändert")
+                        .arg(fileName)
+                        .arg(raw.size() - result.items.size())
+                        .arg(raw.size()),
+                    onError);
     return result;
 }
 

@@ -13,7 +13,9 @@ namespace quenmar {
 // Reads and writes one persistent list file. Schema 1 is a bare JSON array
 // of items; from schema 2 on the file is an object {"version", "items"}.
 // A damaged file is salvaged item by item and moved aside; a file with a
-// newer version, or one that exists but cannot be read, is read-only.
+// newer version, or one that exists but cannot be read, is read-only and
+// never moved: a newer format is this version's to leave alone, even where
+// some of its items do not decode here.
 class JSONFile {
 public:
     using ErrorCallback = std::function<void(const QString&)>;
@@ -51,10 +53,13 @@ public:
         saveRaw(array, path, schema, onError);
     }
 
-    // Moves the file aside as "<name>.corrupt-<yyyy-MM-dd>.json" (UTC date),
-    // replacing an earlier quarantine of the same day.
-    static void quarantineCorruptFile(const QString& path);
-    static QString quarantinePath(const QString& path);
+    // Moves the file aside as "<name>.corrupt-<yyyy-MM-dd>.json" (UTC date).
+    // An earlier quarantine holds the user's original data and is never
+    // replaced: the next one of the day is "…-2.json", then "…-3.json".
+    // Returns where the file went; nothing when it was not moved.
+    static std::optional<QString> quarantineCorruptFile(const QString& path);
+    // The quarantine name of today with the given number (1: no number).
+    static QString quarantinePath(const QString& path, int number = 1);
 
     static void reportError(const QString& message, const ErrorCallback& onError);
 
@@ -69,6 +74,9 @@ private:
     static RawLoad loadRaw(const QString& path, int schema,
                            const std::function<bool(const QJsonValue&)>& decodes,
                            const ErrorCallback& onError);
+    static RawLoad loadNewer(const QString& fileName, const QJsonValue& items,
+                             const std::function<bool(const QJsonValue&)>& decodes,
+                             const ErrorCallback& onError);
     static void saveRaw(const QJsonArray& items, const QString& path, int schema,
                         const ErrorCallback& onError);
 };

@@ -121,10 +121,11 @@ void setAsideIfDamaged(const QString& path)
     file.close();
     if (bytes.trimmed().isEmpty() || QJsonDocument::fromJson(bytes).isObject())
         return;
-    JSONFile::quarantineCorruptFile(path);
+    const auto aside = JSONFile::quarantineCorruptFile(path);
+    if (!aside)
+        return;
     qCWarning(lcProfile).noquote() << QStringLiteral("Einstellungsdatei %1 ist beschädigt und wurde als %2 beiseitegelegt")
-                                          .arg(QFileInfo(path).fileName(),
-                                               QFileInfo(JSONFile::quarantinePath(path)).fileName());
+                                          .arg(QFileInfo(path).fileName(), QFileInfo(*aside).fileName());
 }
 
 std::atomic<SettingsDefaults*> redirected{nullptr};

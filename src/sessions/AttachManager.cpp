@@ -305,6 +305,16 @@ QuenmarTerminalView* AttachManager::terminal(const QString& key) const
     return m_terminals.value(key);
 }
 
+QMap<qint64, QString> AttachManager::childPids() const
+{
+    QMap<qint64, QString> pids;
+    for (auto it = m_terminals.constBegin(); it != m_terminals.constEnd(); ++it) {
+        if (const pid_t pid = it.value()->processId(); pid > 0)
+            pids.insert(pid, it.key());
+    }
+    return pids;
+}
+
 std::optional<int> AttachManager::exitCode(const QString& key) const
 {
     auto it = m_exitCodes.constFind(key);

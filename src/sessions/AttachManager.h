@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QRgba64>
@@ -49,6 +50,9 @@ public:
     QuenmarTerminalView* terminal(const QString& key) const;
     std::optional<int> exitCode(const QString& key) const;
     QStringList terminalKeys() const { return m_terminals.keys(); }
+    // The process id of each terminal's child that has started, mapped to
+    // its session key: how the status pass tells a live session.
+    QMap<qint64, QString> childPids() const;
 
     // Pushes changed font, line spacing, theme and scrollback to every terminal.
     void applyAppearance();

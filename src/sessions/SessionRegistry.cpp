@@ -204,7 +204,11 @@ SessionRegistry::SessionRegistry(ClaudeCLI cli, QString path, const Clock& clock
     m_closed = JSONFile::load<ClosedSession>(m_closedPath, sessionsSchema).items;
 }
 
-SessionRegistry::~SessionRegistry() = default;
+SessionRegistry::~SessionRegistry()
+{
+    if (m_saveDue)
+        save();
+}
 
 void SessionRegistry::setPids(PidSource pids)
 {
@@ -250,10 +254,25 @@ void SessionRegistry::announce()
         m_onChange(m_sessions);
 }
 
+void SessionRegistry::saveSoon()
+{
+    if (m_saveDue)
+        return;
+    m_saveDue = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_saveDue)
+                save();
+        },
+        Qt::QueuedConnection);
+}
+
 void SessionRegistry::save()
 {
+    m_saveDue = false;
     if (readOnly()) {
-        qCCritical(lcRegistry, "sessions.json hat eine neuere Schema-Version, wird nicht überschrieben");
+        qCCritical(lcRegistry).noquote() << JSONFile::refusalMessage(QFileInfo(m_path).fileName(), m_protection);
         return;
     }
     QPointer<SessionRegistry> self(this);
@@ -411,7 +430,7 @@ void SessionRegistry::applyReportedStatus(const QString& key, const QString& sta
     const bool needsSaving = saveKey(updated) != saveKey(old);
     *found = updated;
     if (needsSaving)
-        save();
+        saveSoon();
     if (changed || message)
         announce();
 }
@@ -478,12 +497,15 @@ void SessionRegistry::afterRead(const std::shared_ptr<Pass>& pass)
     input.previous = m_transcripts;
     pass->showLastMessage = Settings::showLastMessage();
     input.wantText = pass->showLastMessage;
+    QSet<QString> promptIds;
     for (const Session& session : pass->list) {
         if (session.kind() != Session::Kind::claude)
             continue;
         if (session.name.isEmpty() && !m_reported.contains(session.id) &&
-            !m_firstPrompts.contains(session.sessionId) && !input.promptIds.contains(session.sessionId))
+            !m_firstPrompts.contains(session.sessionId) && !promptIds.contains(session.sessionId)) {
+            promptIds.insert(session.sessionId);
             input.promptIds.append(session.sessionId);
+        }
         if (!m_reported.contains(session.id) || m_transcriptDue.contains(session.id))
             input.followed.push_back(session.sessionId.toStdString());
     }
@@ -523,15 +545,18 @@ void SessionRegistry::afterTranscripts(const std::shared_ptr<Pass>& pass)
 
     // Folders whose cached worktrees do not explain a session's newest tool
     // call are listed again, once per pass.
+    QSet<QString> seenFolders;
     QStringList folders;
     for (const Session& session : pass->list) {
         auto entry = m_transcripts.find(session.sessionId.toStdString());
-        if (entry == m_transcripts.end() || entry->second.toolCandidates.empty() || folders.contains(session.cwd))
+        if (entry == m_transcripts.end() || entry->second.toolCandidates.empty() || seenFolders.contains(session.cwd))
             continue;
         auto cached = m_worktreeCache.constFind(session.cwd);
         const QString newest = QString::fromStdString(entry->second.toolCandidates.front());
-        if (cached == m_worktreeCache.constEnd() || !Worktree::entriesForFolder(newest, *cached))
+        if (cached == m_worktreeCache.constEnd() || !Worktree::entriesForFolder(newest, *cached)) {
+            seenFolders.insert(session.cwd);
             folders.append(session.cwd);
+        }
     }
     if (folders.isEmpty()) {
         afterWorktrees(pass);
@@ -580,12 +605,15 @@ void SessionRegistry::afterWorktrees(const std::shared_ptr<Pass>& pass)
 
     // Sessions added during the pass stay as they are, removed ones stay
     // gone, and a report that came in meanwhile keeps what it said.
+    QHash<QString, const Session*> freshById;
+    freshById.reserve(pass->list.size());
+    for (const Session& session : pass->list)
+        freshById.insert(session.id, &session);
     QList<Session> merged;
     merged.reserve(m_sessions.size());
     for (const Session& current : m_sessions) {
-        auto fresh = std::find_if(pass->list.cbegin(), pass->list.cend(),
-                                  [&](const Session& session) { return session.id == current.id; });
-        if (fresh == pass->list.cend()) {
+        const Session* fresh = freshById.value(current.id);
+        if (!fresh) {
             merged.append(current);
             continue;
         }

@@ -80,6 +80,10 @@ public:
     void setError(const QString& message, bool isMissingBinary);
     void clearError();
     void save();
+    // Saves once the events already waiting have been handled: a burst of
+    // hook reports (every session at once) then costs one write, not one
+    // each. Whatever saves first takes the pending write with it.
+    void saveSoon();
 
     // The entry point of the control socket's `status` command (and of a user
     // typing it): a hook reported `status` for the session `key`. From now on
@@ -147,6 +151,7 @@ private:
     Sleeper m_sleeper;
     quint64 m_pollGeneration = 0;
     bool m_isBackground = false;
+    bool m_saveDue = false;
 };
 
 }  // namespace quenmar

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "core/CommandLineClient.h"
+#include "ui/FlippedView.h"
 
 #include <QCoreApplication>
 #include <QIcon>
@@ -29,6 +30,12 @@ TEST(AppDelegate, LaunchTakesTheProfileLockAndOpensTheMainWindow)
     ASSERT_NE(delegate.mainWindow(), nullptr);
     EXPECT_TRUE(delegate.mainWindow()->isVisible());
     EXPECT_EQ(delegate.mainWindow()->windowTitle(), "Quenmar");
+    // Window 0 is the main window with its columns; its left width was
+    // applied once it was on screen.
+    ASSERT_NE(delegate.windowController(), nullptr);
+    EXPECT_EQ(delegate.windowController()->index(), 0);
+    EXPECT_EQ(delegate.mainWindow()->centralWidget(), static_cast<QWidget*>(delegate.windowController()->content()));
+    EXPECT_TRUE(delegate.windowController()->sidebarWidthRestored());
     // The window carries every rendered size of the application icon.
     const QList<QSize> iconSizes{{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}};
     EXPECT_EQ(delegate.mainWindow()->windowIcon().availableSizes(), iconSizes);

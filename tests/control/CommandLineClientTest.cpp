@@ -1,6 +1,13 @@
 // The built `quenmar` executable as client and hook against a real server.
+#include "control/ControlDispatcher.h"
 #include "control/ControlServer.h"
+#include "control/StatusReporting.h"
+#include "core/ControlLine.h"
+#include "model/JSONFile.h"
+#include "model/SettingsDefaults.h"
+#include "sessions/SessionRegistry.h"
 #include "support/Fixtures.h"
+#include "support/RawSocket.h"
 #include "support/QtPrint.h"
 #include "support/TempHome.h"
 
@@ -9,9 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -229,6 +240,90 @@ TEST(Hook, AHungApplicationDoesNotHoldUpClaude)
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_LT(run.took, 8s);
     EXPECT_EQ(app.requests.size(), 1u);
+}
+
+
+// Two hundred hooks at once while one peer keeps silent, one drips a byte
+// a second and fifty sit idle: every report reaches the session list, and a
+// user's command is answered at once throughout.
+TEST(Hook, EveryReportArrivesWhilePeersStall)
+{
+    constexpr int hooks = 200;
+    quenmar::test::TempHome home;
+    quenmar::SettingsDefaults settings(QString::fromStdString((home.configHome() / "einstellungen.json").string()));
+    quenmar::SettingsDefaults::Redirect redirect(settings);
+    const fs::path sessionsPath = home.dataFolder() / "sessions.json";
+    QList<quenmar::Session> sessions;
+    for (int i = 0; i <= hooks; ++i) {
+        quenmar::Session session;
+        session.id = QStringLiteral("claude-%1").arg(i);
+        session.sessionId = session.id;
+        session.cwd = QStringLiteral("/tmp");
+        sessions.append(session);
+    }
+    quenmar::JSONFile::save(sessions, QString::fromStdString(sessionsPath.string()), 1);
+    quenmar::SessionRegistry registry(
+        quenmar::ClaudeCLI(QStringLiteral("/bin/false"),
+                           {{QStringLiteral("CLAUDE_CONFIG_DIR"), QString::fromStdString((home.root() / "claude").string())}}),
+        QString::fromStdString(sessionsPath.string()));
+    ASSERT_EQ(registry.sessions().size(), hooks + 1);
+    quenmar::ControlDispatcher dispatcher;
+    dispatcher.reportStatus = quenmar::statusReportsTo(registry);
+    const std::string path = (home.root() / "quenmar.sock").string();
+    ControlServer server(path, [&](const ControlRequest& request, std::int32_t pid, ControlServer::Reply reply) {
+        reply(dispatcher.answer(request, pid));
+    });
+    ASSERT_TRUE(server.start());
+
+    std::vector<int> stalling;
+    for (int i = 0; i < 51; ++i)
+        stalling.push_back(quenmar::test::connectUnixSocket(path));
+    const int dripping = quenmar::test::connectUnixSocket(path);
+    stalling.push_back(dripping);
+    std::thread drip([dripping] {
+        for (int i = 0; i < 30; ++i) {
+            if (::send(dripping, " ", 1, MSG_NOSIGNAL) != 1)
+                return;
+            std::this_thread::sleep_for(1s);
+        }
+    });
+
+    const fs::path document = home.root() / "hook.json";
+    quenmar::test::writeFile(document, quenmar::test::fixture("claude/hooks/user-prompt-submit.json"));
+    QProcess crowd;
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    variables.insert("QUENMAR_SOCKET", QString::fromStdString(path));
+    variables.insert("QUENMAR", QString::fromStdString((quenmar::test::binaryFolder() / "quenmar").string()));
+    variables.insert("HOOK", QString::fromStdString(document.string()));
+    crowd.setProcessEnvironment(variables);
+    crowd.start("/bin/bash", {"-c", QStringLiteral("for i in $(seq 1 %1); do QUENMAR_SESSION_KEY=claude-$i \"$QUENMAR\" "
+                                                   "hook claude < \"$HOOK\" & done; wait")
+                                        .arg(hooks)});
+    ASSERT_TRUE(crowd.waitForStarted(5000));
+
+    // A user's command while the crowd runs, again and again.
+    int asked = 0;
+    std::chrono::milliseconds slowest{0};
+    const auto giveUp = std::chrono::steady_clock::now() + 60s;
+    while (crowd.state() != QProcess::NotRunning || asked < 5) {
+        const ClientRun status = runQuenmar({"status", "idle"}, {{"QUENMAR_SOCKET", QString::fromStdString(path)},
+                                                                 {"QUENMAR_SESSION_KEY", "claude-0"}});
+        EXPECT_EQ(status.exitCode, 0) << status.standardError.toStdString();
+        slowest = std::max(slowest, status.took);
+        ++asked;
+        QTest::qWait(100);
+        ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "the hooks never finished";
+    }
+    EXPECT_LT(slowest, 1s);
+
+    int reported = 0;
+    for (const quenmar::Session& session : registry.sessions())
+        reported += session.id != "claude-0" && session.rawStatus == "working" ? 1 : 0;
+    EXPECT_EQ(reported, hooks);
+    EXPECT_EQ(registry.sessions().front().rawStatus, "idle");
+    drip.join();
+    for (const int fd : stalling)
+        ::close(fd);
 }
 
 }  // namespace

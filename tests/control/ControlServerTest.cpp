@@ -3,16 +3,19 @@
 #include "control/ControlServer.h"
 #include "core/ControlLine.h"
 #include "support/QtPrint.h"
+#include "support/RawSocket.h"
 #include "support/TempHome.h"
 
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,18 +54,6 @@ public:
     std::vector<Seen> seen;
 };
 
-int connectTo(const std::string& path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 // Sends the pieces with a pause between them, half-closes when asked, and
 // returns all bytes of the reply; the event loop runs meanwhile so the
@@ -70,7 +61,7 @@ int connectTo(const std::string& path)
 std::string exchange(const std::string& path, std::vector<std::string> pieces, bool halfClose)
 {
     auto reply = std::async(std::launch::async, [&] {
-        const int fd = connectTo(path);
+        const int fd = quenmar::test::connectUnixSocket(path);
         if (fd < 0)
             return std::string("<keine Verbindung>");
         for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -214,7 +205,7 @@ TEST(ControlServer, AnotherUsersConnectionGetsNothing)
     if (child == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(10);
-        const int fd = connectTo(path);
+        const int fd = quenmar::test::connectUnixSocket(path);
         if (fd < 0)
             ::_exit(11);
         quenmar::writeControlLine(fd, R"({"argv":["ls"],"cwd":"/"})" "\n");
@@ -241,7 +232,7 @@ TEST(ControlServer, StopRemovesTheSocket)
     ASSERT_TRUE(recording.server.start());
     recording.server.stop();
     EXPECT_FALSE(fs::exists(path));
-    EXPECT_EQ(connectTo(path), -1);
+    EXPECT_EQ(quenmar::test::connectUnixSocket(path), -1);
 }
 
 TEST(ControlServer, StopDoesNotWaitForASilentPeer)
@@ -250,7 +241,7 @@ TEST(ControlServer, StopDoesNotWaitForASilentPeer)
     const std::string path = (home.root() / "quenmar.sock").string();
     RecordingServer recording(path);
     ASSERT_TRUE(recording.server.start());
-    const int silent = connectTo(path);
+    const int silent = quenmar::test::connectUnixSocket(path);
     ASSERT_GE(silent, 0);
     std::this_thread::sleep_for(100ms);
     const auto started = std::chrono::steady_clock::now();
@@ -269,6 +260,88 @@ TEST(ControlServer, AReplyGivenLaterStillArrives)
     ASSERT_TRUE(server.start());
     EXPECT_EQ(exchange(path, {R"({"argv":["ls"],"cwd":"/"})" "\n"}, true),
               R"({"status":3,"stdout":"später","stderr":"ja"})" "\n");
+}
+
+int openDescriptors()
+{
+    return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// Whether the server has closed its end: everything it sent is read and
+// the stream ends (or was reset).
+bool closedByServer(int fd)
+{
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count == 0 || (count < 0 && errno == ECONNRESET))
+            return true;
+        if (count < 0)
+            return false;
+    }
+}
+
+// A silent peer, one dripping a byte a second, fifty idle ones and twenty
+// that never read their (large) reply: none of them may hold up anyone
+// else, none may keep a thread, and each is cut off after its limit.
+TEST(ControlServer, MisbehavingPeersDelayNobody)
+{
+    quenmar::test::TempHome home;
+    const std::string path = (home.root() / "quenmar.sock").string();
+    // Far more than a socket buffer holds, so that these replies stay unsent.
+    const std::string large(1 << 20, 'x');
+    int largeReplies = 0;
+    ControlServer server(path, [&](const ControlRequest& request, std::int32_t, ControlServer::Reply reply) {
+        const bool isLarge = request.argv.front() == "gross";
+        largeReplies += isLarge ? 1 : 0;
+        reply(ControlResponse::ok(isLarge ? large : "erhalten"));
+    });
+    ASSERT_TRUE(server.start());
+    const int descriptorsBefore = openDescriptors();
+    const auto started = std::chrono::steady_clock::now();
+
+    std::vector<int> bad;
+    for (int i = 0; i < 51; ++i)
+        bad.push_back(quenmar::test::connectUnixSocket(path));
+    const int dripping = quenmar::test::connectUnixSocket(path);
+    bad.push_back(dripping);
+    std::thread drip([dripping] {
+        for (int i = 0; i < 12; ++i) {
+            if (::send(dripping, "{", 1, MSG_NOSIGNAL) != 1)
+                return;
+            std::this_thread::sleep_for(1s);
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        const int fd = quenmar::test::connectUnixSocket(path);
+        quenmar::writeControlLine(fd, R"({"argv":["gross"],"cwd":"/"})" "\n");
+        bad.push_back(fd);
+    }
+    for (const int fd : bad)
+        ASSERT_GE(fd, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return largeReplies == 20; }, 3000));
+
+    const std::string answered = R"({"status":0,"stdout":"erhalten\n","stderr":""})" "\n";
+    for (int i = 0; i < 8; ++i) {
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(exchange(path, {R"({"argv":["ls"],"cwd":"/"})" "\n"}, false), answered);
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 500ms) << "request " << i;
+        EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+        QTest::qWait(400);
+    }
+
+    // The limits: 5 s to the end of the request line, 5 s more for a reply.
+    QTest::qWait(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      started + 10500ms - std::chrono::steady_clock::now())
+                                      .count()));
+    for (std::size_t i = 0; i < bad.size(); ++i)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return closedByServer(bad[i]); }, 2000)) << "peer " << i;
+    drip.join();
+    for (const int fd : bad)
+        ::close(fd);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return openDescriptors() == descriptorsBefore; }, 2000))
+        << openDescriptors() << " descriptors, " << descriptorsBefore << " before";
 }
 
 }  // namespace

@@ -2,17 +2,24 @@
 // waits, and that looking for a running instance leaves its lock alone.
 #include "core/CommandLineClient.h"
 #include "core/InstanceLock.h"
+#include "LockHolderProcess.h"
 #include "support/BackgroundProcess.h"
 #include "support/ChildRun.h"
 #include "support/Fixtures.h"
+#include "support/RawSocket.h"
 #include "support/ManualClock.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <charconv>
 #include <filesystem>
@@ -99,36 +106,39 @@ TEST(CommandLineClient, SocketErrorsAreReported)
     EXPECT_EQ(reply.error().message, "Socket-Pfad zu lang: " + tooLong);
 }
 
-// A child of this test program holds the profile's lock, as a running
-// instance would.
+// What the client learns of a lock that can be opened.
+std::optional<int> holderSeenBy(const fs::path& folder)
+{
+    const auto found = quenmar::findRunningInstance(folder);
+    EXPECT_TRUE(found) << found.error().message();
+    return found ? *found : std::nullopt;
+}
+
+// A copy of the program holds the profile's lock, as a running instance would.
 TEST(RunningInstance, IsFoundWithoutTakingItsLock)
 {
     quenmar::test::TempHome home;
     const fs::path folder = home.root() / "daten";
     fs::create_directories(folder);
-    EXPECT_EQ(quenmar::findRunningInstance(folder), std::nullopt);
-
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t holder = ::fork();
-    if (holder == 0) {
-        (void)quenmar::acquireInstanceLock(folder);
-        (void)!::write(ready[1], "x", 1);
-        ::pause();
-        ::_exit(0);
+    EXPECT_EQ(holderSeenBy(folder), std::nullopt);
+    {
+        quenmar::test::LockHolderProcess holder(home.root() / "programm/quenmar", folder);
+        ASSERT_EQ(holder.answer(), "frei");
+        EXPECT_EQ(holderSeenBy(folder), holder.pid());
+        quenmar::test::LockHolderProcess second(home.root() / "programm/quenmar", folder);
+        EXPECT_EQ(second.answer(), "läuft " + std::to_string(holder.pid())) << "the look took the lock";
     }
-    char byte;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    ::close(ready[0]);
-    ::close(ready[1]);
+    EXPECT_EQ(holderSeenBy(folder), std::nullopt);
 
-    EXPECT_EQ(quenmar::findRunningInstance(folder), holder);
-    EXPECT_EQ(quenmar::acquireInstanceLock(folder).runningInstance, holder) << "the look took the lock";
-
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
-    EXPECT_EQ(quenmar::findRunningInstance(folder), std::nullopt);
+    // A lock file that is there but cannot be opened tells nothing either way.
+    fs::remove(folder / "quenmar.lock");
+    fs::create_symlink("quenmar.lock", folder / "quenmar.lock");
+    const auto unknown = quenmar::findRunningInstance(folder);
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error(), std::errc::too_many_symbolic_link_levels);
 }
+
+
 
 std::optional<int> lockHolder(const fs::path& folder)
 {
@@ -142,10 +152,21 @@ std::optional<int> lockHolder(const fs::path& folder)
     return pid;
 }
 
-TEST(CommandLineClient, StartsTheApplicationWhenNothingRuns)
+// Only "nobody listens" may lead to a start: no socket file, or one that
+// refuses (left behind by a crash).
+class NobodyListens : public ::testing::TestWithParam<bool> {};
+
+TEST_P(NobodyListens, TheClientStartsTheApplication)
 {
     quenmar::test::TempHome home;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (GetParam()) {
+        fs::create_directories(home.dataFolder());
+        // A socket file nobody listens on, as a crashed application leaves it.
+        const int left = quenmar::test::bindUnixSocket((home.dataFolder() / "quenmar.sock").string(), -1);
+        ASSERT_GE(left, 0);
+        ::close(left);
+    }
     const std::string quenmar = (quenmar::test::binaryFolder() / "quenmar").string();
     auto client = quenmar::test::runChild({quenmar, "ls"}, 1500ms, /*keepRunning=*/true);
 
@@ -164,6 +185,98 @@ TEST(CommandLineClient, StartsTheApplicationWhenNothingRuns)
         ::waitpid(client.pid, nullptr, 0);
     }
     EXPECT_NE(client.output.find("quenmar: starte Quenmar …"), std::string::npos) << client.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sockets, NobodyListens, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "refused" : "missing"; });
+
+// Runs the built program as the user nobody, with HOME in a folder of its
+// own, and returns its exit status and merged output.
+std::pair<int, std::string> runAsNobody(const std::vector<std::string>& words, const fs::path& home,
+                                        const std::string& socket)
+{
+    int output[2];
+    if (::pipe(output) != 0)
+        return {-1, "pipe"};
+    const std::string quenmar = (quenmar::test::binaryFolder() / "quenmar").string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(output[1], STDOUT_FILENO);
+        ::dup2(output[1], STDERR_FILENO);
+        const int input = ::open("/dev/null", O_RDONLY);
+        ::dup2(input, STDIN_FILENO);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(120);
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+        ::setenv("QUENMAR_SOCKET", socket.c_str(), 1);
+        std::vector<char*> argv{const_cast<char*>(quenmar.c_str())};
+        for (const std::string& word : words)
+            argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(output[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t count;
+    while ((count = ::read(output[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(count));
+    ::close(output[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+// Another user with the owner's socket path (say, the owner's HOME) may
+// not open the socket; that is no reason to start an application of its own.
+TEST(CommandLineClient, ASocketItMayNotOpenStartsNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running as another user needs root";
+    quenmar::test::TempHome home;
+    fs::permissions(home.root(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const fs::path owner = home.root() / "besitzer";
+    fs::create_directories(owner);
+    fs::permissions(owner, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const std::string socket = (owner / "quenmar.sock").string();
+    const int listening = quenmar::test::bindUnixSocket(socket, 16);
+    ASSERT_GE(listening, 0);
+    // The mode the application gives its socket.
+    ASSERT_EQ(::chmod(socket.c_str(), 0600), 0);
+    const fs::path otherHome = home.root() / "andere";
+    fs::create_directories(otherHome);
+    ASSERT_EQ(::chown(otherHome.c_str(), 65534, 65534), 0);
+
+    const auto [status, output] = runAsNobody({"ls"}, otherHome, socket);
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_EQ(output, "quenmar: Keine Verbindung zu " + socket +
+                          ": Permission denied. Quenmar wird nicht gestartet.\n");
+    const auto [hookStatus, hookOutput] = runAsNobody({"hook", "claude"}, otherHome, socket);
+    EXPECT_EQ(hookStatus, 0);
+    EXPECT_EQ(hookOutput, "");
+    // Nothing was started on either profile.
+    EXPECT_FALSE(fs::exists(otherHome / ".local/share/de.ostrel.quenmar/quenmar.lock"));
+    EXPECT_TRUE(fs::is_empty(otherHome));
+    ::close(listening);
+}
+
+// A lock file that cannot be opened hides whether Quenmar runs.
+TEST(CommandLineClient, AnUnreadableLockStartsNothing)
+{
+    quenmar::test::TempHome home;
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    fs::create_directories(home.dataFolder());
+    const fs::path lock = home.dataFolder() / "quenmar.lock";
+    fs::create_symlink("quenmar.lock", lock);
+    const auto run = quenmar::test::runChild({(quenmar::test::binaryFolder() / "quenmar").string(), "ls"}, 10s);
+    EXPECT_EQ(run.exitStatus, 1) << run.output;
+    EXPECT_EQ(run.output.find("starte Quenmar"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(lock.string() + " kann nicht gelesen werden"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find((home.dataFolder() / "quenmar.sock").string()), std::string::npos) << run.output;
+    EXPECT_TRUE(fs::is_symlink(lock));
 }
 
 }  // namespace

@@ -59,11 +59,34 @@ INSTANTIATE_TEST_SUITE_P(Places, FindLibrary,
                                            LibraryPlace{"Nowhere", false, false, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DesktopLoader, InstalledFolderIsBelowTheLibraryFolderOfTheSamePrefix)
+TEST(DesktopLoader, InstalledFoldersAreQuenmarsOwnBelowTheSamePrefix)
 {
-    const fs::path folder = fs::path("/prefix/bin") / DesktopLoader::installedLibraryFolder;
-    EXPECT_EQ(folder.lexically_normal().filename(), "quenmar");
-    EXPECT_TRUE(folder.lexically_normal().string().starts_with("/prefix/lib")) << folder;
+    const fs::path libraries = (fs::path("/prefix/bin") / DesktopLoader::installedLibraryFolder).lexically_normal();
+    EXPECT_EQ(libraries.filename(), "quenmar");
+    EXPECT_TRUE(libraries.string().starts_with("/prefix/lib")) << libraries;
+    const fs::path data = (fs::path("/prefix/bin") / DesktopLoader::installedDataFolder).lexically_normal();
+    EXPECT_EQ(data, "/prefix/share/quenmar");
+}
+
+TEST(DesktopLoader, FindsRunTimeFilesInTheBuildTreeThenInTheInstalledTree)
+{
+    quenmar::test::TempHome home;
+    const fs::path bin = home.root() / "prefix/bin";
+    const fs::path installed = (bin / DesktopLoader::installedDataFolder).lexically_normal();
+    quenmar::test::writeFile(installed / "prelude.lua", "installed");
+    auto found = DesktopLoader::findResource("prelude.lua", bin);
+    ASSERT_TRUE(found) << found.error();
+    EXPECT_EQ(quenmar::test::readFile(*found), "installed");
+
+    quenmar::test::writeFile(bin / "resources/prelude.lua", "beside");
+    found = DesktopLoader::findResource("prelude.lua", bin);
+    ASSERT_TRUE(found) << found.error();
+    EXPECT_EQ(quenmar::test::readFile(*found), "beside");
+
+    const auto missing = DesktopLoader::findResource("dkjson.lua", bin);
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.error().find("Die Datei dkjson.lua wurde nicht gefunden"), std::string::npos) << missing.error();
+    EXPECT_NE(missing.error().find(installed.string()), std::string::npos) << missing.error();
 }
 
 TEST(DesktopLoader, AMissingLibraryIsAGermanErrorNotACrash)

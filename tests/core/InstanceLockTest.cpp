@@ -1,5 +1,6 @@
 #include "core/InstanceLock.h"
 
+#include "LockHolderProcess.h"
 #include "support/ChildRun.h"
 #include "support/Fixtures.h"
 #include "support/TempHome.h"
@@ -20,59 +21,13 @@ namespace fs = std::filesystem;
 using quenmar::acquireInstanceLock;
 using quenmar::InstanceLock;
 using quenmar::test::readFile;
+using quenmar::test::LockHolderProcess;
 using quenmar::test::runChild;
 using quenmar::test::TempHome;
 using quenmar::test::writeFile;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Another process of this program that takes the lock and keeps it until
-// `release` is called.
-class Holder {
-public:
-    explicit Holder(const fs::path& folder)
-    {
-        int ready[2], hold[2];
-        EXPECT_EQ(pipe(ready), 0);
-        EXPECT_EQ(pipe(hold), 0);
-        m_pid = fork();
-        if (m_pid == 0) {
-            close(ready[0]);
-            close(hold[1]);
-            const InstanceLock outcome = acquireInstanceLock(folder);
-            const char answer = outcome.runningInstance || outcome.heldByStranger ? 'n' : 'y';
-            (void)!write(ready[1], &answer, 1);
-            char byte;
-            (void)!read(hold[0], &byte, 1);
-            _exit(0);
-        }
-        close(ready[1]);
-        close(hold[0]);
-        m_hold = hold[1];
-        char answer = 0;
-        EXPECT_EQ(read(ready[0], &answer, 1), 1);
-        close(ready[0]);
-        m_holds = answer == 'y';
-    }
-    ~Holder() { release(); }
-
-    void release()
-    {
-        if (m_hold < 0)
-            return;
-        close(m_hold);
-        m_hold = -1;
-        waitpid(m_pid, nullptr, 0);
-    }
-    int pid() const { return m_pid; }
-    bool holds() const { return m_holds; }
-
-private:
-    pid_t m_pid = 0;
-    int m_hold = -1;
-    bool m_holds = false;
-};
 
 // What a fresh process of this program learns when it asks for the lock.
 InstanceLock askFromOtherProcess(const fs::path& folder)
@@ -102,68 +57,88 @@ InstanceLock askFromOtherProcess(const fs::path& folder)
 class InstanceLockTest : public ::testing::Test {
 protected:
     fs::path folder() const { return m_home.dataFolder(); }
+    // Where copies of the program and of strangers are put.
+    fs::path programs() const { return m_home.root() / "programme"; }
     void SetUp() override { fs::create_directories(folder()); }
     TempHome m_home;
 };
 
-TEST_F(InstanceLockTest, SecondProcessLearnsTheHoldersPid)
+TEST_F(InstanceLockTest, ACopyInAnotherFolderLearnsTheHoldersPid)
 {
-    Holder first(folder());
-    ASSERT_TRUE(first.holds());
+    LockHolderProcess first(programs() / "a/quenmar", folder());
+    ASSERT_EQ(first.answer(), "frei");
     const fs::path lock = folder() / "quenmar.lock";
     EXPECT_EQ(readFile(lock), std::to_string(first.pid()) + "\n");
     struct stat info {};
     ASSERT_EQ(stat(lock.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-    const InstanceLock second = acquireInstanceLock(folder());
-    EXPECT_EQ(second.runningInstance, first.pid());
-    EXPECT_FALSE(second.heldByStranger);
+    // An update or a second build is the same program, wherever it lies.
+    LockHolderProcess copy(programs() / "b/quenmar", folder());
+    EXPECT_EQ(copy.answer(), "läuft " + std::to_string(first.pid()));
+    copy.release();
+    EXPECT_EQ(readFile(lock), std::to_string(first.pid()) + "\n");
 
     // Once the first has ended the lock is free again, and the file names the new holder.
     first.release();
-    const InstanceLock third = acquireInstanceLock(folder());
-    EXPECT_EQ(third.runningInstance, std::nullopt);
-    EXPECT_FALSE(third.heldByStranger);
-    EXPECT_EQ(readFile(lock), std::to_string(getpid()) + "\n");
-    EXPECT_EQ(askFromOtherProcess(folder()).runningInstance, getpid());
+    LockHolderProcess third(programs() / "b/quenmar", folder());
+    EXPECT_EQ(third.answer(), "frei");
+    EXPECT_EQ(readFile(lock), std::to_string(third.pid()) + "\n");
 }
 
 TEST_F(InstanceLockTest, ProfilesLockSeparately)
 {
     const fs::path other = folder() / "profiles/work";
     fs::create_directories(other);
-    Holder first(folder());
-    Holder second(other);
-    EXPECT_TRUE(first.holds());
-    EXPECT_TRUE(second.holds());
+    LockHolderProcess first(programs() / "quenmar", folder());
+    LockHolderProcess second(programs() / "quenmar", other);
+    EXPECT_EQ(first.answer(), "frei");
+    EXPECT_EQ(second.answer(), "frei");
 }
 
 TEST_F(InstanceLockTest, HolderThatIsNoRunningInstanceIsIgnored)
 {
-    Holder holder(folder());
-    ASSERT_TRUE(holder.holds());
+    LockHolderProcess holder(programs() / "quenmar", folder());
+    ASSERT_EQ(holder.answer(), "frei");
     const fs::path lock = folder() / "quenmar.lock";
 
     const pid_t dead = fork();
     if (dead == 0)
         _exit(0);
     waitpid(dead, nullptr, 0);
-    const auto foreign = runChild({"/bin/sleep", "30"}, 0ms, true);
-    // Until it has started `sleep`, the child still runs this program.
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (fs::read_symlink("/proc/" + std::to_string(foreign.pid) + "/exe") == fs::read_symlink("/proc/self/exe") &&
-           std::chrono::steady_clock::now() < deadline)
-        usleep(1000);
+    // Running programs of other names, each on a lock of its own.
+    fs::create_directories(folder() / "x");
+    fs::create_directories(folder() / "y");
+    LockHolderProcess foreign(programs() / "fremd", folder() / "x");
+    LockHolderProcess lookalike(programs() / "quenmar-alt", folder() / "y");
+    ASSERT_EQ(foreign.answer(), "frei");
+    ASSERT_EQ(lookalike.answer(), "frei");
 
-    for (const std::string& content : std::vector<std::string>{std::to_string(dead) + "\n", std::to_string(foreign.pid) + "\n", "", "abc", "0\n", "-5"}) {
+    for (const std::string& content :
+         std::vector<std::string>{std::to_string(dead) + "\n", std::to_string(foreign.pid()) + "\n",
+                                  std::to_string(lookalike.pid()), "", "abc", "0\n", "-5"}) {
         writeFile(lock, content);
         const InstanceLock outcome = askFromOtherProcess(folder());
         EXPECT_EQ(outcome.runningInstance, std::nullopt) << content;
         EXPECT_TRUE(outcome.heldByStranger) << content;
     }
-    kill(foreign.pid, SIGKILL);
-    waitpid(foreign.pid, nullptr, 0);
+}
+
+TEST(InstanceLockName, OnlyTheProgramsFileNameCounts)
+{
+    const std::vector<std::pair<std::string, bool>> cases{
+        {"/usr/bin/quenmar", true},
+        {"/home/a/build/bin/quenmar", true},
+        {"/opt/quenmar/quenmar (deleted)", true},
+        {"quenmar", true},
+        {"/usr/bin/quenmar-alt", false},
+        {"/opt/quenmar/bin/sleep", false},
+        {"/usr/bin/quenmar.old (deleted)", false},
+        {"/usr/bin/quenmar (deleted) (deleted)", false},
+        {"", false},
+    };
+    for (const auto& [target, own] : cases)
+        EXPECT_EQ(InstanceLock::isOwnExecutable(target), own) << target;
 }
 
 TEST_F(InstanceLockTest, ChildProgramsDoNotInheritTheLock)

@@ -240,15 +240,39 @@ inside = false
     EXPECT_EQ(texts, (std::vector<std::string>{"system after unknown system op", "timer after"}));
 }
 
-TEST_F(ExtHost, SystemOpsAnswerTheirTexts)
+TEST_F(ExtHost, SystemOpsAnswerFiguresOrTheirTexts)
 {
     auto host = ready(std::string(reportFunction) + R"(
-quenmar.system("disk", {path = "~/nowhere/at/all"}, report("disk"))
+quenmar.system("disk", {path = "~/nowhere/at/all"}, report("missing"))
+quenmar.system("disk", {path = ""}, report("root"))
+quenmar.system("mem", report("mem"))
 quenmar.system(7, report("number"))
 )");
-    auto results = reports(*host, 2);
-    EXPECT_EQ(results["disk"], (json{{"error", "volume not readable: ~/nowhere/at/all"}}));
+    auto results = reports(*host, 4);
+    EXPECT_EQ(results["missing"], (json{{"error", "volume not readable: ~/nowhere/at/all"}}));
+    EXPECT_GT(results["root"]["total"].get<double>(), 0);
+    EXPECT_LE(results["mem"]["used"].get<double>(), results["mem"]["total"].get<double>());
     EXPECT_EQ(results["number"], (json{{"error", "unknown system op"}}));
+}
+
+TEST_F(ExtHost, TheFirstCpuRequestPrimesAndAnswersAQuarterSecondLater)
+{
+    const auto start = std::chrono::steady_clock::now();
+    auto host = ready(std::string(reportFunction) + R"(
+quenmar.system("cpu", report("first"))
+quenmar.system("cpu", report("second"))
+)");
+    const auto texts = logs(*host, 2);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(texts.size(), 2u);
+    // The second finds the first one's sample and answers at once.
+    EXPECT_TRUE(texts[0].starts_with("second ")) << texts[0];
+    EXPECT_TRUE(texts[1].starts_with("first ")) << texts[1];
+    EXPECT_GE(elapsed, 250ms);
+    const json first = json::parse(texts[1].substr(6));
+    EXPECT_FALSE(first["cores"].empty());
+    for (const json& load : first["cores"])
+        EXPECT_TRUE(load.get<double>() >= 0 && load.get<double>() <= 1) << load;
 }
 
 std::optional<int> childNamed(int pid, const std::string& name)

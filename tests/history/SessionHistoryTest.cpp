@@ -245,8 +245,9 @@ TEST_F(SessionHistoryTest, DamagedCachesMeanAFullParse)
         ASSERT_TRUE(history.index());
         EXPECT_EQ(history.index()->sessions().size(), 2);
         EXPECT_EQ(HistoryCache::load(cacheFile()).isEmpty(), !c.rewritten);
-        if (c.rewritten)
+        if (c.rewritten) {
             EXPECT_EQ(HistoryCache::load(cacheFile()), expected);
+        }
     }
 }
 

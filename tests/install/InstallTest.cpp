@@ -1,6 +1,7 @@
 // The build installed into a temporary prefix and run from there, the way a
 // user installing to ~/.local runs it from the launcher.
 #include "core/CommandLineClient.h"
+#include "core/QuitMarker.h"
 #include "platform/LauncherBadge.h"
 
 #include "support/BackgroundProcess.h"
@@ -10,6 +11,8 @@
 
 #include <QColor>
 #include <QImage>
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -51,15 +54,18 @@ std::map<std::string, std::string> entryKeys(const std::string& text)
     return keys;
 }
 
-class Install : public ::testing::Test {
+class InstalledTree : public ::testing::Test {
 protected:
     // Installs into one folder and moves the tree to another, so nothing in
-    // it may depend on where it was installed.
+    // it may depend on where it was installed. Every install rule is in the
+    // default component; naming it keeps the user's own install_manifest.txt
+    // in the build folder untouched.
     void SetUp() override
     {
         const fs::path stage = m_home.root() / "stage";
-        const auto result = runChild(
-            {QUENMAR_CMAKE_COMMAND, "--install", QUENMAR_BUILD_DIR, "--prefix", stage.string()}, 180s);
+        const auto result = runChild({QUENMAR_CMAKE_COMMAND, "--install", QUENMAR_BUILD_DIR, "--prefix",
+                                      stage.string(), "--component", "Unspecified"},
+                                     180s);
         ASSERT_EQ(result.exitStatus, 0) << result.output;
         m_prefix = m_home.root() / "moved";
         fs::rename(stage, m_prefix);
@@ -96,16 +102,20 @@ protected:
         return wrapped;
     }
 
+    bool canHideBuildFolder() const
+    {
+        const auto probe = runChild(withoutBuildTree({"/bin/true"}), 10s);
+        EXPECT_EQ(probe.exitStatus, 0) << "no mount namespace to hide the build folder in: " << probe.output;
+        return probe.exitStatus == 0;
+    }
+
     // Starts the installed program as its launcher entry does, without the
     // build folder, and waits until its control socket answers. Ends it
     // with the returned object.
     std::unique_ptr<quenmar::test::BackgroundProcess> startInstalled()
     {
-        const auto probe = runChild(withoutBuildTree({"/bin/true"}), 10s);
-        if (probe.exitStatus != 0) {
-            ADD_FAILURE() << "no mount namespace to hide the build folder in: " << probe.output;
+        if (!canHideBuildFolder())
             return nullptr;
-        }
         auto application = std::make_unique<quenmar::test::BackgroundProcess>(
             withoutBuildTree({executable().string()}));
         const bool answers = quenmar::test::waitUntil(
@@ -129,10 +139,13 @@ protected:
     fs::path m_prefix;
 };
 
-TEST_F(Install, PutsTheProgramItsEntryAndIconsInPlaceAndNothingElse)
+TEST_F(InstalledTree, PutsTheProgramItsEntryAndIconsInPlaceAndNothingElse)
 {
     std::vector<std::string> expected{std::string(QUENMAR_INSTALL_BINDIR) + "/quenmar",
                                       std::string(QUENMAR_INSTALL_LIBRARY_FOLDER) + "/libquenmar-app.so",
+                                      std::string(QUENMAR_INSTALL_LIBRARY_FOLDER) + "/libquenmar-exthost.so",
+                                      std::string(QUENMAR_INSTALL_DATA_FOLDER) + "/prelude.lua",
+                                      std::string(QUENMAR_INSTALL_DATA_FOLDER) + "/dkjson.lua",
                                       fs::relative(entry(), m_prefix).string(),
                                       std::string(QUENMAR_INSTALL_DATADIR) + "/icons/hicolor/scalable/apps/" +
                                           iconName + ".svg"};
@@ -164,18 +177,31 @@ TEST_F(Install, PutsTheProgramItsEntryAndIconsInPlaceAndNothingElse)
     EXPECT_EQ(quenmar::LauncherBadge::applicationUri().toStdString(), std::string("application://") + entryFile);
 }
 
-TEST_F(Install, ClientRunsFromThePrefixWithoutQt)
+TEST_F(InstalledTree, ClientRunsFromThePrefixWithoutQt)
 {
     const auto libraries = runChild({"/usr/bin/ldd", executable().string()}, 10s);
     ASSERT_EQ(libraries.exitStatus, 0) << libraries.output;
-    EXPECT_FALSE(contains(libraries.output, "Qt")) << libraries.output;
+    EXPECT_FALSE(contains(libraries.output, "libQt")) << libraries.output;
 
     const auto help = runChild({executable().string(), "--help"}, 10s);
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_EQ(help.output, quenmar::test::fixture("control/help.txt") + "\n");
+
+    // `ls` with no application running and one that has just quit: the
+    // client looks for it and declines to start it, loading no Qt on the way.
+    fs::create_directories(m_home.dataFolder());
+    quenmar::writeQuitMarker(m_home.dataFolder(), std::chrono::system_clock::now());
+    ASSERT_TRUE(fs::exists(m_home.dataFolder() / quenmar::QuitMarker::fileName));
+    setenv("LD_DEBUG", "files", 1);
+    const auto ls = runChild({executable().string(), "ls"}, 10s);
+    unsetenv("LD_DEBUG");
+    EXPECT_EQ(ls.exitStatus, 1) << ls.output;
+    EXPECT_TRUE(contains(ls.output, "Quenmar wurde gerade beendet")) << ls.output;
+    EXPECT_TRUE(contains(ls.output, "file=libc.so")) << ls.output;
+    EXPECT_FALSE(contains(ls.output, "libQt")) << ls.output;
 }
 
-TEST_F(Install, ApplicationStartsFromThePrefixWithTheBuildFolderGone)
+TEST_F(InstalledTree, ApplicationStartsFromThePrefixWithTheBuildFolderGone)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const auto application = startInstalled();
@@ -194,6 +220,37 @@ TEST_F(Install, ApplicationStartsFromThePrefixWithTheBuildFolderGone)
         EXPECT_EQ(ls.exitStatus, 0) << ls.output;
         EXPECT_EQ(ls.output, (*listing)->standardOutput);
     }
+}
+
+TEST_F(InstalledTree, ExtensionHostRunsFromThePrefixWithTheBuildFolderGone)
+{
+    ASSERT_TRUE(canHideBuildFolder());
+    const fs::path extension = m_home.root() / "extensions/probe";
+    quenmar::test::writeFile(extension / "init.lua", "");
+    const nlohmann::json hello = {{"t", "hello"},
+                                  {"api", 1},
+                                  {"name", "probe"},
+                                  {"dir", extension.string()},
+                                  {"storageDir", (extension / "storage").string()},
+                                  {"config", nlohmann::json::object()},
+                                  {"locale", "de"},
+                                  {"sessions", nlohmann::json::array()}};
+    // The input stays open, so the host answers before it ends; the process
+    // group goes with the object.
+    quenmar::test::BackgroundProcess::Options options;
+    options.captureOutput = true;
+    quenmar::test::BackgroundProcess host(
+        withoutBuildTree({"/bin/sh", "-c", "{ printf '%s\\n' \"$1\"; sleep 60; } | exec \"$0\" ext-host \"$2\"",
+                          executable().string(), hello.dump(), extension.string()}),
+        options);
+    bool ready = false;
+    while (!ready) {
+        const auto line = host.readLine(20s);
+        if (!line)
+            break;
+        ready = nlohmann::json::parse(*line, nullptr, false).value("t", "") == "ready";
+    }
+    EXPECT_TRUE(ready) << "the installed extension host found no library or prelude";
 }
 
 // The pixel rows of each size in a window's _NET_WM_ICON: width, height,
@@ -243,7 +300,7 @@ std::string quenmarWindow()
     return found;
 }
 
-TEST_F(Install, WindowCarriesTheInstalledIconUnderX)
+TEST_F(InstalledTree, WindowCarriesTheInstalledIconUnderX)
 {
     quenmar::test::BackgroundProcess::Options options;
     options.captureOutput = true;

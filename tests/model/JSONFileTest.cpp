@@ -80,6 +80,12 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"empty-array.json", {}, false, "", false},
         LoadCase{"envelope-v1.json", {"g1"}, false, "", false},
         LoadCase{"envelope-v3.json", {"g1", "g2"}, true, "", false},
+        // A newer format is left alone even where this version cannot read it.
+        LoadCase{"envelope-v2-one-bad.json", {"g1"}, true,
+                 "groups.json hat eine neuere Schema-Version: 2 von 3 Einträgen hier nicht lesbar, Datei bleibt "
+                 "unverändert",
+                 false},
+        LoadCase{"envelope-v2-no-items.json", {}, true, "", false},
         LoadCase{"one-bad-element.json", {"g1", "g3"}, false,
                  "groups.json: 1 von 3 Einträgen kaputt, Rest übernommen, Original gesichert", true},
         LoadCase{"all-bad.json", {}, false,
@@ -131,23 +137,27 @@ TEST(JSONFile, UnreadableForLackOfPermission)
     EXPECT_EQ(loaded.protection, JSONFile::Protection::unreadable);
 }
 
-TEST(JSONFile, SameDayQuarantineKeepsOnlyTheLaterFile)
+TEST(JSONFile, EverySameDayQuarantineKeepsItsOriginal)
 {
     quenmar::test::TempHome home;
     const fs::path file = home.dataFolder() / "groups.json";
-    quenmar::test::writeFile(file, "first damage");
-    JSONFile::load<Group>(qpath(file), 1);
-    quenmar::test::writeFile(file, "second damage");
-    JSONFile::load<Group>(qpath(file), 1);
+    const std::vector<std::string> damages{"first damage", "second damage", "third damage"};
+    for (const std::string& damage : damages) {
+        quenmar::test::writeFile(file, damage);
+        JSONFile::load<Group>(qpath(file), 1);
+    }
 
+    const QString day = QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd");
+    const std::vector<std::string> names{"groups.corrupt-" + day.toStdString() + ".json",
+                                         "groups.corrupt-" + day.toStdString() + "-2.json",
+                                         "groups.corrupt-" + day.toStdString() + "-3.json"};
     int corrupt = 0;
     for (const auto& entry : fs::directory_iterator(home.dataFolder()))
         corrupt += entry.path().filename().string().starts_with("groups.corrupt-") ? 1 : 0;
-    EXPECT_EQ(corrupt, 1);
-    const QString expectedName = "groups.corrupt-" +
-                                 QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd") + ".json";
-    EXPECT_EQ(QFileInfo(JSONFile::quarantinePath(qpath(file))).fileName(), expectedName);
-    EXPECT_EQ(quenmar::test::readFile(JSONFile::quarantinePath(qpath(file)).toStdString()), "second damage");
+    EXPECT_EQ(corrupt, 3);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(quenmar::test::readFile(home.dataFolder() / names[i]), damages[i]) << names[i];
+    EXPECT_EQ(QFileInfo(JSONFile::quarantinePath(qpath(file), 2)).fileName().toStdString(), names[1]);
     // After a salvage a restart finds no file and starts empty.
     EXPECT_TRUE(JSONFile::load<Group>(qpath(file), 1).items.isEmpty());
 }

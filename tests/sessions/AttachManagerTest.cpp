@@ -3,6 +3,7 @@
 #include "model/Settings.h"
 #include "model/SettingsDefaults.h"
 #include "sessions/AttachManager.h"
+#include "sessions/SessionRegistry.h"
 #include "support/BackgroundProcess.h"
 #include "support/Fixtures.h"
 #include "support/LogCapture.h"
@@ -572,6 +573,44 @@ TEST_F(AttachManagerTest, SnapshotsOnlyForTerminalsOutsideAWindow)
     manager->refreshSnapshots();
     EXPECT_EQ(changes, 1) << "nothing new to store";
     manager->terminal(u"shell-2"_qs)->setParent(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The application feeds the status pass with the terminals' children: a
+// reported "waiting" holds while the process lives and goes with it.
+TEST_F(AttachManagerTest, ReportsHoldWhileTheTerminalsChildLives)
+{
+    const Session s = claudeSession();
+    startClaude(s);
+    const pid_t pid = manager->terminal(s.id)->processId();
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(manager->childPids(), (QMap<qint64, QString>{{pid, s.id}}));
+
+    quenmar::SessionRegistry registry(
+        ClaudeCLI(q(home.root() / "claude"), {{"CLAUDE_CONFIG_DIR", q(configDir())}}),
+        q(home.dataFolder() / "sessions.json"), clock);
+    registry.setPids([this] { return manager->childPids(); });
+    registry.add(s);
+    registry.applyReportedStatus(s.id, "waiting", {}, {}, QStringLiteral("Erlaubnis"));
+    for (int pass = 0; pass < 3; ++pass) {
+        clock.advance(2s);
+        QFuture<void> done = registry.poll();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done.isFinished(); }, kWait));
+        const Session& now = registry.sessions().front();
+        EXPECT_EQ(now.rawStatus, "waiting") << "pass " << pass;
+        EXPECT_EQ(now.waitingFor, "Erlaubnis") << "pass " << pass;
+        EXPECT_EQ(now.pid, pid) << "pass " << pass;
+    }
+
+    manager->terminal(s.id)->sendText(u"0\r"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->childPids().isEmpty(); }, kWait));
+    QFuture<void> done = registry.poll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.isFinished(); }, kWait));
+    EXPECT_EQ(registry.sessions().front().rawStatus, std::nullopt);
+    EXPECT_FALSE(registry.reported().contains(s.id));
 }
 
 }  // namespace

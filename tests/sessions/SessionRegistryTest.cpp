@@ -198,6 +198,46 @@ TEST_F(RegistryTest, NewerSchemaIsReadButNeverWritten)
     EXPECT_EQ(log.count("sessions.json hat eine neuere Schema-Version, wird nicht überschrieben"), 3);
 }
 
+// The item this version cannot read belongs to the newer format: the file
+// stays as it is, byte for byte, whatever the registry goes through.
+TEST_F(RegistryTest, NewerSchemaWithAnItemThisVersionCannotReadIsLeftAlone)
+{
+    const std::string newer =
+        R"({"version": 2, "items": [{"id": "a", "cwd": "/tmp", "startedAt": 1, "sessionId": "a", "name": ""},)"
+        R"( {"id": "b", "startedAt": "gestern"}]})";
+    writeFile(sessionsPath, newer);
+    test::LogCapture log;
+    auto registry = open();
+    ASSERT_TRUE(registry->readOnly());
+    ASSERT_EQ(registry->sessions().size(), 1);
+    ASSERT_TRUE(registry->lastError());
+    EXPECT_EQ(*registry->lastError(), "sessions.json hat eine neuere Schema-Version: 1 von 2 Einträgen hier nicht "
+                                      "lesbar, Datei bleibt unverändert");
+
+    registry->add(makeSession("c"));
+    registry->applyReportedStatus("a", "working", QStringLiteral("conv-neu"));
+    runPass(*registry);
+    EXPECT_EQ(readFile(sessionsPath), newer);
+    int others = 0;
+    for (const auto& entry : fs::directory_iterator(home.dataFolder()))
+        others += entry.path().filename() != "sessions.json" ? 1 : 0;
+    EXPECT_EQ(others, 0) << "nothing moved aside, nothing written beside it";
+}
+
+// A file that exists but cannot be read is protected too, and the refusal
+// names that reason rather than a schema version.
+TEST_F(RegistryTest, UnreadableFileRefusalNamesItsReason)
+{
+    fs::create_directories(sessionsPath);
+    test::LogCapture log;
+    auto registry = open();
+    ASSERT_TRUE(registry->readOnly());
+    registry->add(makeSession("a"));
+    EXPECT_EQ(log.count("sessions.json ist nicht lesbar, wird nicht überschrieben"), 1);
+    EXPECT_EQ(log.count("sessions.json hat eine neuere Schema-Version, wird nicht überschrieben"), 0);
+    EXPECT_TRUE(fs::is_directory(sessionsPath));
+}
+
 TEST_F(RegistryTest, DuplicateIdsOnDiskKeepTheFirst)
 {
     const std::string twice =
@@ -284,7 +324,7 @@ TEST_F(RegistryTest, ReportsWriteOnlyWhatIsStoredAndAnnounceOnlyChanges)
     EXPECT_EQ(registry->lastMessages().value("a"), "Fertig.");
 
     registry->applyReportedStatus("a", "working", QStringLiteral("conv-2"), QStringLiteral("Agentenname"));
-    EXPECT_TRUE(sessionsFileExists());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sessionsFileExists(); }, 2000));
     EXPECT_EQ(registry->sessions()[0].sessionId, "conv-2");
     EXPECT_EQ(registry->sessions()[0].name, "Agentenname");
 

@@ -135,7 +135,10 @@ void readInputLines()
 
 std::string preludePath()
 {
-    return DesktopLoader::executableFolder() + "/resources/prelude.lua";
+    const std::string folder = DesktopLoader::executableFolder();
+    const auto found = DesktopLoader::findResource("prelude.lua", folder);
+    // None found: the build tree's place, which the host reports as missing.
+    return found ? found->string() : folder + "/resources/prelude.lua";
 }
 
 void extHostMain()

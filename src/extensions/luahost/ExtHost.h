@@ -11,7 +11,8 @@ namespace quenmar {
 // end of input and 1 when it cannot start.
 [[noreturn]] void extHostMain();
 
-// Where the prelude lies: the resources folder beside the executable.
+// Where the prelude lies: the resources folder beside the executable in the
+// build tree, the installed data folder once installed.
 std::string preludePath();
 
 }  // namespace quenmar

@@ -133,6 +133,11 @@ void deliverResult(std::int64_t id, json members)
     services().post([text = std::move(text)] { services().dispatch(text); });
 }
 
+void postToMainQueueAfter(std::chrono::steady_clock::duration delay, std::function<void()> task)
+{
+    services().postAfter(delay, std::move(task));
+}
+
 bool startHostOperation(std::string_view text)
 {
     const json request = json::parse(text, nullptr, false);

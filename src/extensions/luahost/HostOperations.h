@@ -29,4 +29,7 @@ bool startHostOperation(std::string_view text);
 // queue, never inside the call that asked for it.
 void deliverResult(std::int64_t id, nlohmann::json members);
 
+// Runs `task` on the main queue after `delay`.
+void postToMainQueueAfter(std::chrono::steady_clock::duration delay, std::function<void()> task);
+
 }  // namespace quenmar

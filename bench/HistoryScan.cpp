@@ -1,0 +1,335 @@
+// The session history over 2,000 generated transcripts (~500 MB in ~50
+// project folders, from a few KB to tens of MB each), made of the line shapes
+// of a transcript recorded from Claude Code: prompts with diacritics, tool
+// results, 60 KB request blobs. With the page cache warm it prints, in one
+// run: `cat` of every file, a build without cache, a reload from the cache by
+// a new instance (index included), three searches beside `grep -rFc` of the
+// same word, and the memory the loaded entries and index take.
+//
+//   bench_history [folder]   (default: a folder in the temporary directory,
+//                             kept and reused between runs)
+#include "history/HistoryCache.h"
+#include "history/SessionHistory.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <QThreadPool>
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+using quenmar::HistoryCache;
+using quenmar::SessionHistory;
+
+namespace {
+
+constexpr int transcripts = 2000;
+constexpr int projects = 50;
+constexpr double totalBytes = 500e6;
+constexpr std::size_t blobBytes = 60 * 1024;
+const char* recordedId = "3f1c2b4a-5d6e-4f70-8a9b-0c1d2e3f4a5b";
+const char* recordedPrompt = R"("content":"Baue den Parser um")";
+
+std::string recordedCwd(const std::string& transcript)
+{
+    const std::string key = R"("cwd":")";
+    const std::size_t at = transcript.find(key) + key.size();
+    return transcript.substr(at, transcript.find('"', at) - at);
+}
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> result;
+    std::size_t start = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        result.push_back(text.substr(start, end - start + 1));
+        start = end + 1;
+    }
+    return result;
+}
+
+class Generator {
+public:
+    explicit Generator(const std::string& recorded) : m_template(lines(recorded)), m_cwd(recordedCwd(recorded)) {}
+
+    std::string transcript(const std::string& id, const std::string& cwd, std::size_t target)
+    {
+        std::string out;
+        for (std::size_t i = 0; out.size() < target; i = (i + 1) % m_template.size())
+            out += shape(m_template[i]);
+        replaceAll(out, recordedId, id);
+        replaceAll(out, m_cwd, cwd);
+        return out;
+    }
+
+private:
+    // One recorded line, its texts replaced and its padding varied.
+    std::string shape(const std::string& line)
+    {
+        std::string result = line;
+        if (result.find(recordedPrompt) != std::string::npos)
+            replaceAll(result, recordedPrompt, R"("content":")" + prompt() + '"');
+        else if (result.find(R"("type":"api-request-blob")") != std::string::npos)
+            replaceAll(result, "<system-reminder>\\n", "<system-reminder>\\n" + filler(blobBytes));
+        else if (result.find(R"("type":"tool_result")") != std::string::npos)
+            replaceAll(result, "(Bash completed with no output)", filler(1000 + m_random() % 30000));
+        return result;
+    }
+
+    std::string prompt()
+    {
+        static const char* words[] = {"Überprüfe", "den", "Parser", "Café", "größer", "Fehler", "im", "Build",
+                                      "naïve", "Lösung", "für", "Caché-Einträge", "schneller", "Test", "déjà",
+                                      "Straße", "Export", "Import", "refactor", "Ladezeit", "und", "bitte"};
+        std::string text;
+        const int count = 3 + static_cast<int>(m_random() % 40);
+        for (int i = 0; i < count; ++i) {
+            if (i)
+                text += ' ';
+            text += words[m_random() % std::size(words)];
+        }
+        return text;
+    }
+
+    std::string filler(std::size_t bytes)
+    {
+        std::string text;
+        text.reserve(bytes);
+        while (text.size() < bytes)
+            text += "lorem ipsum dolor sit amet, consectetur adipiscing elit; "[m_random() % 57];
+        return text;
+    }
+
+    std::vector<std::string> m_template;
+    std::string m_cwd;
+    std::mt19937 m_random{2026};
+};
+
+std::string uuid(std::mt19937& random)
+{
+    char text[37];
+    std::snprintf(text, sizeof text, "%08x-%04x-4%03x-8%03x-%012llx", static_cast<unsigned>(random()),
+                  static_cast<unsigned>(random() & 0xffff), static_cast<unsigned>(random() & 0xfff),
+                  static_cast<unsigned>(random() & 0xfff),
+                  static_cast<unsigned long long>(random()) << 16 | (random() & 0xffff));
+    return text;
+}
+
+// Sizes from a few KB to tens of MB, most of them small (log-normal, median
+// 18 KB), ~500 MB in all.
+std::vector<std::size_t> sizes(std::mt19937& random)
+{
+    std::lognormal_distribution<double> spread(std::log(18e3), 2.3);
+    std::vector<double> raw;
+    for (int i = 0; i < transcripts; ++i)
+        raw.push_back(spread(random));
+    double scale = 1;
+    for (int round = 0; round < 30; ++round) {
+        double sum = 0;
+        for (double size : raw)
+            sum += std::clamp(size * scale, 3e3, 48e6);
+        scale *= totalBytes / sum;
+    }
+    std::vector<std::size_t> result;
+    for (double size : raw)
+        result.push_back(static_cast<std::size_t>(std::clamp(size * scale, 3e3, 48e6)));
+    return result;
+}
+
+// Made once per folder and kept; a folder of another generation is made anew.
+QStringList generate(const QString& config)
+{
+    const QString marker = config + QStringLiteral("/generation-2");
+    const bool current = QFile::exists(marker);
+    if (!current)
+        QDir(config).removeRecursively();
+    QFile recorded(QStringLiteral(QUENMAR_FIXTURE_DIR "/claude/history/renamed-session.jsonl"));
+    recorded.open(QIODevice::ReadOnly);
+    Generator generator(recorded.readAll().toStdString());
+    std::mt19937 random(7);
+    QStringList files;
+    const auto targets = sizes(random);
+    for (int i = 0; i < transcripts; ++i) {
+        const int project = i % projects;
+        const std::string cwd = "/home/me/src/projekt-" + std::to_string(project);
+        QString folder = config + "/projects/-home-me-src-projekt-" + QString::number(project);
+        QDir().mkpath(folder);
+        const QString path = folder + '/' + QString::fromStdString(uuid(random)) + ".jsonl";
+        QFile file(path);
+        if (!current) {
+            file.open(QIODevice::WriteOnly);
+            const std::string content = generator.transcript(path.section('/', -1).chopped(6).toStdString(), cwd,
+                                                             targets[static_cast<std::size_t>(i)]);
+            file.write(content.data(), static_cast<qint64>(content.size()));
+        }
+        files.append(path);
+    }
+    QFile(marker).open(QIODevice::WriteOnly);
+    return files;
+}
+
+// Seconds a program takes, its output going to `output`.
+double run(const std::vector<std::string>& argv, const char* output)
+{
+    std::vector<char*> args;
+    for (const auto& word : argv)
+        args.push_back(const_cast<char*>(word.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
+        return -1;
+    waitpid(pid, nullptr, 0);
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    posix_spawn_file_actions_destroy(&actions);
+    return seconds;
+}
+
+double bestOf(int runs, const std::function<double()>& measure)
+{
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i)
+        best = std::min(best, measure());
+    return best;
+}
+
+// Seconds from the refresh until its completion.
+double refresh(SessionHistory& history, const QString& config)
+{
+    QEventLoop loop;
+    QElapsedTimer timer;
+    timer.start();
+    history.refresh(config, [&](bool) { loop.quit(); });
+    loop.exec();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+std::size_t allocated()
+{
+    return mallinfo2().uordblks;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const QString root =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath() + QStringLiteral("/quenmar-bench-history");
+    const QString config = root + QStringLiteral("/claude");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
+    const QString cacheFile = HistoryCache::location(config);
+
+    QElapsedTimer generating;
+    generating.start();
+    const QStringList files = generate(config);
+    qint64 bytes = 0;
+    for (const QString& file : files)
+        bytes += QFileInfo(file).size();
+    qint64 smallest = std::numeric_limits<qint64>::max();
+    qint64 largest = 0;
+    for (const QString& file : files) {
+        smallest = std::min(smallest, QFileInfo(file).size());
+        largest = std::max(largest, QFileInfo(file).size());
+    }
+    std::printf("transcripts: %lld files, %.0f MB in %d project folders, %.0f KB to %.1f MB each (ready in %.1f s)\n",
+                static_cast<long long>(files.size()), static_cast<double>(bytes) / 1e6, projects,
+                static_cast<double>(smallest) / 1e3, static_cast<double>(largest) / 1e6,
+                static_cast<double>(generating.elapsed()) / 1e3);
+    std::printf("cores: %d (parsing width %d)\n", QThread::idealThreadCount(),
+                std::max(2, QThread::idealThreadCount()));
+
+    std::vector<std::string> cat{"cat"};
+    for (const QString& file : files)
+        cat.push_back(file.toStdString());
+    run(cat, "/dev/null");  // warms the page cache
+    const double catSeconds = bestOf(3, [&] { return run(cat, "/dev/null"); });
+
+    const double buildSeconds = bestOf(3, [&] {
+        QFile::remove(cacheFile);
+        SessionHistory history;
+        return refresh(history, config);
+    });
+    const double reloadSeconds = bestOf(5, [&] {
+        SessionHistory history;
+        return refresh(history, config);
+    });
+
+    // Where a reload spends its time.
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()) + 1);
+    QElapsedTimer part;
+    part.start();
+    const auto cached = HistoryCache::load(cacheFile, &pool);
+    const double loadSeconds = static_cast<double>(part.nsecsElapsed()) / 1e9;
+    part.restart();
+    const auto listed = quenmar::SessionHistoryParser::listTranscripts(config, &pool);
+    const double listSeconds = static_cast<double>(part.nsecsElapsed()) / 1e9;
+    part.restart();
+    const auto built = quenmar::HistoryIndex::build(cached.values(), &pool);
+    const double indexSeconds = static_cast<double>(part.nsecsElapsed()) / 1e9;
+
+    const std::size_t before = allocated();
+    auto* history = new SessionHistory;
+    refresh(*history, config);
+    const std::size_t loaded = allocated() - before;
+
+    std::printf("\n%-34s %10s %10s\n", "", "quenmar", "reference");
+    std::printf("%-34s %10s %9.3fs\n", "cat of every file", "", catSeconds);
+    std::printf("%-34s %9.3fs %9.2fx cat (target <= 2x)\n", "build, no cache", buildSeconds,
+                buildSeconds / catSeconds);
+    std::printf("%-34s %9.3fs %9.1fx faster than build (target >= 10x)\n", "reload from cache, index built",
+                reloadSeconds, buildSeconds / reloadSeconds);
+    std::printf("%-34s %9.3fs cache read, %.3fs listing, %.3fs index (%lld sessions)\n", "  of which", loadSeconds,
+                listSeconds, indexSeconds, static_cast<long long>(built.sessions().size() + 0 * listed.size()));
+    const std::string tmpOutput = (root + QStringLiteral("/grep.out")).toStdString();
+    for (const char* word : {"Café", "Fehler", "refactor"}) {
+        const auto& index = *history->index();
+        QElapsedTimer timer;
+        timer.start();
+        constexpr int runs = 20;
+        qsizetype hits = 0;
+        for (int i = 0; i < runs; ++i)
+            hits = index.search(QString::fromUtf8(word), 200).size();
+        const double ours = static_cast<double>(timer.nsecsElapsed()) / 1e9 / runs;
+        const double grep = bestOf(3, [&] {
+            return run({"grep", "-rFc", word, (config + "/projects").toStdString()}, tmpOutput.c_str());
+        });
+        std::printf("search \"%s\" (%lld hits)%*s %9.4fs %9.3fs grep -rFc\n", word, static_cast<long long>(hits),
+                    static_cast<int>(std::max<std::size_t>(0, 22 - std::strlen(word))), "", ours, grep);
+    }
+    std::printf("%-34s %9.1fMB (%lld sessions, cache file %.1f MB)\n", "memory of entries and index",
+                static_cast<double>(loaded) / 1e6, static_cast<long long>(history->entries().size()),
+                static_cast<double>(QFileInfo(cacheFile).size()) / 1e6);
+    std::fflush(stdout);
+    return 0;
+}

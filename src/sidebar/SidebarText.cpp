@@ -1,0 +1,52 @@
+#include "sidebar/SidebarText.h"
+
+#include "ui/MonoFont.h"
+
+#include <QFontMetricsF>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace quenmar {
+
+namespace {
+
+// A character is rarely longer than this many code units; looking further
+// back than `count` of them keeps long messages cheap.
+constexpr qsizetype unitsPerCharacter = 8;
+
+}  // namespace
+
+QFont sidebarSmallFont() { return monoFont(false, 10.5); }
+
+QFont sidebarTitleFont(bool bold) { return monoFont(bold, 12); }
+
+QFont sidebarBadgeFont() { return monoFont(true, 10); }
+
+QFont sidebarWaitingFont() { return monoFont(true, 10.5); }
+
+double sidebarTextWidth(const QString& text, const QFont& font) { return QFontMetricsF(font).horizontalAdvance(text); }
+
+QString lastCharacters(const QString& text, int count)
+{
+    if (count <= 0)
+        return {};
+    qsizetype start = std::max<qsizetype>(0, text.size() - qsizetype(count) * unitsPerCharacter);
+    if (start > 0 && text.at(start).isLowSurrogate())
+        --start;
+    const QString tail = text.mid(start);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, tail);
+    finder.toEnd();
+    qsizetype cut = 0;
+    for (int taken = 0; taken < count; ++taken) {
+        const qsizetype previous = finder.toPreviousBoundary();
+        if (previous <= 0) {
+            cut = 0;
+            break;
+        }
+        cut = previous;
+    }
+    return tail.mid(cut);
+}
+
+}  // namespace quenmar

@@ -1,0 +1,303 @@
+#include "sidebar/SidebarView.h"
+
+#include "sessions/AttachManager.h"
+#include "ui/ColorTheme.h"
+#include "ui/ThemeNotifier.h"
+
+#include <QEvent>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quenmar {
+
+namespace {
+
+// How far an animation of `duration` that began at `start` has come, not
+// clamped: outside 0 … 1 it is over (or not begun).
+double elapsedShare(AnimationClock::TimePoint now, AnimationClock::TimePoint start,
+                    std::chrono::milliseconds duration)
+{
+    return std::chrono::duration<double>(now - start) / duration;
+}
+
+bool running(double share) { return share >= 0 && share < 1; }
+
+}  // namespace
+
+SidebarView::SidebarView(QWidget* parent) : ClipWidthView(parent)
+{
+    setFocusPolicy(Qt::TabFocus);
+    m_breathing = new BreathingDots(this);
+    m_pulse = new SidebarPulse(this, {[this] { return inView(); },
+                                      [this](TimePoint now) { return pruneAnimations(now); },
+                                      [this] { update(); }});
+    connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] { update(); });
+}
+
+SidebarView::~SidebarView() = default;
+
+double SidebarView::scale() const { return currentUIScale(); }
+
+void SidebarView::sidebarUpdate(const QList<Group>& groups, const QList<Session>& sessions)
+{
+    QSet<QString> ids;
+    for (const Session& session : sessions)
+        ids.insert(session.id);
+    const TimePoint now = AnimationClock::shared().now();
+    bool appearing = false;
+    if (m_knownIds) {
+        for (const QString& id : ids) {
+            if (!m_knownIds->contains(id)) {
+                m_appeared.insert(id, now);
+                appearing = true;
+            }
+        }
+    }
+    m_knownIds = ids;
+
+    m_sessions.clear();
+    for (const Session& session : sessions)
+        if (!m_sessions.contains(session.id))
+            m_sessions.insert(session.id, session);
+    m_groups = grouped ? SidebarSort::sortGroups(groups, m_sessions, sort) : groups;
+
+    const QList<Row> previous = m_rows;
+    const int previousHeight = height();
+    m_rows = grouped ? groupedRows() : flatRows();
+    if (hovered && *hovered >= m_rows.size()) {
+        hovered.reset();
+        hoveredButton.reset();
+    }
+    layOutRows();
+    const double bottom = m_rowOffsets.isEmpty() ? renderer->topInset()
+                                                 : m_rowOffsets.last().y + m_rowOffsets.last().height;
+    int target = int(std::ceil((bottom + bottomMargin) * scale()));
+    target = std::max(target, parentWidget() ? parentWidget()->height() : 0);
+    if (height() != target)
+        resize(width(), target);
+    repaintChanged(previous, previousHeight);
+    syncBreathingDots();
+    if (appearing)
+        m_pulse->wake();
+}
+
+QList<SidebarView::Row> SidebarView::groupedRows() const
+{
+    QList<Row> rows;
+    for (const Group& group : m_groups) {
+        rows.append(Row::ofGroup(group));
+        if (collapsed.contains(group.id))
+            continue;
+        for (const QString& id : group.sessionIds) {
+            const auto found = m_sessions.constFind(id);
+            if (found != m_sessions.constEnd())
+                rows.append(Row::ofSession(*found, group));
+        }
+    }
+    return rows;
+}
+
+QList<SidebarView::Row> SidebarView::flatRows() const
+{
+    QList<Row> rows;
+    for (const auto& [session, group] : SidebarSort::flatSessions(m_groups, m_sessions, sort, flatOrder))
+        rows.append(Row::ofSession(session, group));
+    return rows;
+}
+
+void SidebarView::layOutRows()
+{
+    m_rowOffsets.clear();
+    m_rowOffsets.reserve(m_rows.size());
+    double y = renderer->topInset();
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        double height = renderer->sessionRow() + (showMessages ? messageLineHeight : 0);
+        if (m_rows[i].isGroup()) {
+            if (i > 0)
+                y += renderer->groupGap();
+            height = renderer->groupRow();
+        }
+        m_rowOffsets.append({y, height});
+        y += height;
+    }
+}
+
+// Rows that compare equal to the ones before them are not painted again.
+void SidebarView::repaintChanged(const QList<Row>& previous, int previousHeight)
+{
+    if (height() != previousHeight || previous.size() != m_rows.size()) {
+        update();
+        return;
+    }
+    const double s = scale();
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i] == previous[i])
+            continue;
+        const QRectF r = rowRect(i);
+        update(QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s).toAlignedRect());
+    }
+}
+
+void SidebarView::setFocused(const std::optional<QString>& sessionId)
+{
+    if (m_focused == sessionId)
+        return;
+    m_focused = sessionId;
+    update();
+}
+
+void SidebarView::flash(const QSet<QString>& waiting, const QSet<QString>& finished)
+{
+    const TimePoint now = AnimationClock::shared().now();
+    for (const QString& id : finished)
+        m_flashes.insert(id, {now, false});
+    for (const QString& id : waiting)
+        m_flashes.insert(id, {now, true});
+    if (!waiting.isEmpty() || !finished.isEmpty())
+        m_pulse->wake();
+}
+
+void SidebarView::toggleCollapsed(const QString& groupId)
+{
+    if (!collapsed.remove(groupId))
+        collapsed.insert(groupId);
+    sidebarUpdate(m_groups, m_sessions.values());
+}
+
+void SidebarView::toggleAllGroups()
+{
+    const bool allCollapsed = std::all_of(m_groups.cbegin(), m_groups.cend(),
+                                          [this](const Group& group) { return collapsed.contains(group.id); });
+    collapsed.clear();
+    if (!allCollapsed)
+        for (const Group& group : m_groups)
+            collapsed.insert(group.id);
+    sidebarUpdate(m_groups, m_sessions.values());
+}
+
+std::optional<int> SidebarView::rowIndex(const QString& sessionId) const
+{
+    const QString id = QStringLiteral("s:") + sessionId;
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].id() == id)
+            return i;
+    return std::nullopt;
+}
+
+std::optional<int> SidebarView::rowIndexOfRow(const Row& row) const
+{
+    const QString id = row.id();
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].id() == id)
+            return i;
+    return std::nullopt;
+}
+
+QStringList SidebarView::visibleSessionKeys() const
+{
+    QStringList keys;
+    for (const Row& row : m_rows)
+        if (row.session)
+            keys.append(row.session->id);
+    return keys;
+}
+
+std::optional<QString> SidebarView::sessionKey(const std::optional<QString>& from, int delta) const
+{
+    const QStringList keys = visibleSessionKeys();
+    if (keys.isEmpty())
+        return std::nullopt;
+    const qsizetype index = from ? keys.indexOf(*from) : -1;
+    if (index < 0)
+        return keys.first();
+    return keys[std::clamp<qsizetype>(index + delta, 0, keys.size() - 1)];
+}
+
+int SidebarView::groupBlockEnd(int row) const
+{
+    for (int i = row + 1; i < m_rows.size(); ++i)
+        if (m_rows[i].isGroup())
+            return i;
+    return int(m_rows.size());
+}
+
+QRectF SidebarView::rowRect(int row) const
+{
+    if (row < 0 || row >= m_rowOffsets.size())
+        return {};
+    return QRectF(0, m_rowOffsets[row].y, width() / scale(), m_rowOffsets[row].height);
+}
+
+bool SidebarView::pruneAnimations(TimePoint now)
+{
+    const std::size_t before = std::size_t(m_appeared.size());
+    if (AnimationClock::reduceMotion()) {
+        m_flashes.clear();
+        m_appeared.clear();
+    } else {
+        m_flashes.removeIf([now](const auto& entry) {
+            return !running(elapsedShare(now, entry.value().start, flashDuration));
+        });
+        m_appeared.removeIf([now](const auto& entry) {
+            return !running(elapsedShare(now, entry.value(), appearDuration));
+        });
+    }
+    // A row that has slid in gets its breathing dot now.
+    if (std::size_t(m_appeared.size()) != before)
+        syncBreathingDots();
+    return !m_flashes.isEmpty() || !m_appeared.isEmpty();
+}
+
+bool SidebarView::isAttached(const QString& sessionId) const
+{
+    return attach && attach->terminal(sessionId) != nullptr;
+}
+
+bool SidebarView::inView() const
+{
+    const QWidget* top = window();
+    const QWindow* handle = top ? top->windowHandle() : nullptr;
+    return isVisible() && handle && handle->isExposed();
+}
+
+void SidebarView::watchWindow()
+{
+    QWindow* handle = window()->windowHandle();
+    if (handle == m_watchedWindow)
+        return;
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = handle;
+    if (handle)
+        handle->installEventFilter(this);
+}
+
+void SidebarView::showEvent(QShowEvent* event)
+{
+    ClipWidthView::showEvent(event);
+    watchWindow();
+    m_pulse->wake();
+}
+
+void SidebarView::hideEvent(QHideEvent* event)
+{
+    ClipWidthView::hideEvent(event);
+    m_pulse->sleep();
+}
+
+// Exposure stands for the window being on screen at all: a covered or
+// minimised window is neither drawn nor pruned.
+bool SidebarView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::Expose) {
+        if (m_watchedWindow->isExposed())
+            m_pulse->wake();
+        else
+            m_pulse->sleep();
+    }
+    return ClipWidthView::eventFilter(watched, event);
+}
+
+}  // namespace quenmar

@@ -1,0 +1,219 @@
+#pragma once
+
+#include "model/Group.h"
+#include "model/Session.h"
+#include "model/SidebarSort.h"
+#include "sessions/AttachManager.h"
+#include "sidebar/SidebarPulse.h"
+#include "sidebar/SidebarRenderer.h"
+#include "sidebar/SidebarRow.h"
+#include "ui/AnimationClock.h"
+#include "ui/BreathingDots.h"
+#include "ui/ClipWidthView.h"
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QPointF>
+#include <QPointer>
+#include <QRectF>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QWindow>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QKeyEvent;
+class QMenu;
+class QPainter;
+
+namespace quenmar {
+
+
+// The tree of groups and sessions in a main window's left column. It keeps
+// no store: the application pushes groups, sessions, selection and settings
+// in on every refresh, and the tree reports what the user wants only through
+// its callbacks. Rows are laid out in logical units and drawn scaled by the
+// interface scale.
+class SidebarView : public ClipWidthView {
+    Q_OBJECT
+public:
+    using Row = SidebarRow;
+    using TimePoint = AnimationClock::TimePoint;
+
+    // How a selection report combines with the workspace's selection.
+    enum class SelectMode { replace, toggle, add, cursor };
+
+    struct RowOffset {
+        double y = 0;
+        double height = 0;
+    };
+
+    struct Flash {
+        TimePoint start;
+        bool waiting = false;
+    };
+
+    // The press being followed until its release.
+    struct Press {
+        QPointF point;
+        Row row;
+        Qt::KeyboardModifiers flags;
+    };
+
+    // What a row button shows.
+    enum class RowIcon { pencil, close, heart, filledHeart, remote, shell, plus };
+
+    struct RowButton {
+        QRectF rect;    // logical
+        QString label;  // spoken; the strip shows only the icon
+        RowIcon icon = RowIcon::plus;
+        std::function<void()> action;
+    };
+
+    // The buttons of the row under the pointer, on a raised plate.
+    struct RowStrip {
+        QRectF frame;
+        QList<RowButton> buttons;
+    };
+
+    // Where a new row stands while it slides in.
+    struct Slide {
+        double dx = 0;
+        double alpha = 1;
+    };
+
+    static constexpr double messageLineHeight = 16;
+    static constexpr double bottomMargin = 6;
+    static constexpr std::chrono::milliseconds flashDuration{800};
+    static constexpr std::chrono::milliseconds appearDuration{250};
+
+    explicit SidebarView(QWidget* parent = nullptr);
+    ~SidebarView() override;
+
+    // Set by the application's refresh before `sidebarUpdate`.
+    std::shared_ptr<const SidebarRenderer> renderer = SidebarRenderer::forStyle(SidebarRenderer::Style::classic);
+    bool showAge = true;
+    SidebarSort::Mode sort = SidebarSort::Mode::off;
+    bool grouped = true;
+    QStringList flatOrder;
+    QSet<QString> selected;
+    // A session is attached while the manager holds a terminal for it.
+    QPointer<AttachManager> attach;
+    bool showMessages = false;
+    QHash<QString, QString> messages;
+    QSet<QString> unread;
+    QSet<QString> collapsed;
+
+    // Set by the pointer and keyboard handling; the drawing follows them.
+    std::optional<int> hovered;
+    std::optional<int> hoveredButton;
+    std::optional<QString> anchor;
+    std::optional<Press> pressed;
+    bool dragging = false;
+    std::optional<Row> dropTarget;
+    bool cmdDown = false;
+    std::optional<Row> middlePressed;
+
+    // What the user asks for; an unset callback makes the action do nothing.
+    std::function<void(const QStringList& sessionIds, SelectMode mode)> onSelect;
+    std::function<void(const QString& groupId)> onNewSession;
+    std::function<void(const QString& groupId)> onNewTerminal;
+    std::function<void(const QString& folder)> onDropFolder;
+    std::function<void(const QString& groupId)> onEditGroup;
+    std::function<void(const QString& groupId)> onToggleFavorite;
+    std::function<void(const QString& groupId, bool withoutAsking)> onCloseGroup;
+    std::function<void(const QString& sessionId, bool withoutAsking)> onCloseSession;
+    std::function<void(const QString& sessionId)> onRenameSession;
+    std::function<void(const QString& sessionId, const QString& beforeSessionId)> onMoveSession;
+    std::function<void(const QString& groupId, const QString& beforeGroupId)> onMoveGroup;
+    std::function<void(const QStringList& sessionIds)> onReorderFlat;
+    std::function<QMenu*(const QString& sessionId)> onContextMenu;
+    std::function<QMenu*(const QString& groupId)> onGroupContextMenu;
+    std::function<void(const QStringList& sessionIds, const QString& groupId)> onMoveToGroup;
+    std::function<void(QKeyEvent* event)> onPassKey;
+
+    // Takes a new model: rebuilds the rows, lays them out, sizes the view
+    // and repaints what changed.
+    void sidebarUpdate(const QList<Group>& groups, const QList<Session>& sessions);
+    void setFocused(const std::optional<QString>& sessionId);
+    const std::optional<QString>& focused() const { return m_focused; }
+    // Sessions that just began to wait and ones that just finished; a session
+    // in both flashes as waiting.
+    void flash(const QSet<QString>& waiting, const QSet<QString>& finished);
+    void toggleCollapsed(const QString& groupId);
+    void toggleAllGroups();
+
+    const QList<Group>& groups() const { return m_groups; }
+    const QHash<QString, Session>& sessions() const { return m_sessions; }
+    const QList<Row>& rows() const { return m_rows; }
+    const QList<RowOffset>& rowOffsets() const { return m_rowOffsets; }
+    const QHash<QString, Flash>& flashes() const { return m_flashes; }
+    const QHash<QString, TimePoint>& appeared() const { return m_appeared; }
+
+    std::optional<int> rowIndex(const QString& sessionId) const;
+    std::optional<int> rowIndexOfRow(const Row& row) const;
+    QStringList visibleSessionKeys() const;
+    // The session `delta` rows away among the visible ones, held at the ends.
+    std::optional<QString> sessionKey(const std::optional<QString>& from, int delta) const;
+    // The index just past the group block that begins at or holds `row`.
+    int groupBlockEnd(int row) const;
+    // Logical; the zero rectangle for an index without a row.
+    QRectF rowRect(int row) const;
+
+    // Drops flashes and slide-ins that are over, all of them with reduced
+    // motion; answers whether any is left.
+    bool pruneAnimations(TimePoint now);
+
+    RowStrip rowButtons(int row, Qt::KeyboardModifiers flags) const;
+    // The colour a group shows in the tree: darker in light themes.
+    static QColor groupColor(const Group& group);
+    QColor sessionDotColor(const Session& session) const;
+    std::optional<QColor> breathingColor(const Session& session) const;
+    std::optional<Slide> slideIn(const QString& sessionId) const;
+    std::optional<QRectF> dropGroupHighlightRect() const;
+    std::optional<double> dropLineY() const;
+
+    bool isAttached(const QString& sessionId) const;
+    const BreathingDots& breathingDots() const { return *m_breathing; }
+    SidebarPulse& pulse() { return *m_pulse; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QList<Row> groupedRows() const;
+    QList<Row> flatRows() const;
+    void layOutRows();
+    void repaintChanged(const QList<Row>& previous, int previousHeight);
+    void syncBreathingDots();
+    bool inView() const;
+    void watchWindow();
+    double scale() const;
+
+    void drawContent(QPainter& painter, const QRectF& dirty) const;
+    void drawGroupRow(QPainter& painter, int row) const;
+    void drawSessionRow(QPainter& painter, int row) const;
+    void drawRowButtons(QPainter& painter, const RowStrip& strip) const;
+    void drawDropMarkers(QPainter& painter, const std::optional<QRectF>& highlight, bool ring) const;
+
+    std::optional<QString> m_focused;
+    QList<Group> m_groups;
+    QHash<QString, Session> m_sessions;
+    QList<Row> m_rows;
+    QList<RowOffset> m_rowOffsets;
+    QHash<QString, Flash> m_flashes;
+    QHash<QString, TimePoint> m_appeared;
+    std::optional<QSet<QString>> m_knownIds;
+    BreathingDots* m_breathing = nullptr;
+    SidebarPulse* m_pulse = nullptr;
+    QPointer<QWindow> m_watchedWindow;
+};
+
+}  // namespace quenmar

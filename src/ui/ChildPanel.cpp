@@ -1,0 +1,87 @@
+#include "ui/ChildPanel.h"
+
+#include "ui/OverlayBackdrop.h"
+
+#include <QEvent>
+
+namespace quenmar {
+
+ChildPanel::ChildPanel(QSize contentSize, QWidget* parent) : QWidget(parent)
+{
+    resize(contentSize);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+ChildPanel::~ChildPanel()
+{
+    stopObservingHost();
+}
+
+void ChildPanel::fitToHost(QWidget*) {}
+
+void ChildPanel::hidePanel()
+{
+    stopObservingHost();
+    hide();
+}
+
+void ChildPanel::observeHost(QWidget* host)
+{
+    stopObservingHost();
+    m_observed = host;
+    if (host)
+        host->installEventFilter(this);
+}
+
+void ChildPanel::stopObservingHost()
+{
+    if (m_observed)
+        m_observed->removeEventFilter(this);
+    m_observed = nullptr;
+}
+
+bool ChildPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_observed && m_host && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        fitToHost(m_host);
+    return false;
+}
+
+void ChildPanel::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    updateBackdrop(m_host);
+}
+
+void ChildPanel::closeEvent(QCloseEvent* event)
+{
+    stopObservingHost();
+    QWidget::closeEvent(event);
+    updateBackdrop(m_host);
+}
+
+void ChildPanel::updateBackdrop(QWidget* host)
+{
+    if (!host)
+        return;
+    auto* backdrop = host->findChild<OverlayBackdrop*>(OverlayBackdrop::identifier, Qt::FindDirectChildrenOnly);
+    QList<ChildPanel*> visible;
+    for (ChildPanel* panel : host->findChildren<ChildPanel*>(Qt::FindDirectChildrenOnly))
+        if (!panel->isHidden())
+            visible.append(panel);
+    if (visible.isEmpty()) {
+        delete backdrop;
+        return;
+    }
+    if (backdrop)
+        return;
+    backdrop = new OverlayBackdrop(host);
+    backdrop->show();
+    // In front of everything but the panels.
+    backdrop->raise();
+    for (ChildPanel* panel : visible)
+        panel->raise();
+}
+
+}  // namespace quenmar

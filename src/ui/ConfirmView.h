@@ -1,0 +1,65 @@
+#pragma once
+
+#include "model/Settings.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QAbstractButton;
+class QCheckBox;
+class QLabel;
+
+namespace quenmar {
+
+// The one dialog that asks before something ends processes or removes
+// things, and that shows messages to acknowledge. It only calls one of its
+// two closures; whoever shows it dismisses it. A confirmation the user may
+// switch off carries its `ask` case and the "Nicht mehr fragen" box, which
+// writes the setting at once.
+class ConfirmView : public QWidget {
+    Q_OBJECT
+public:
+    struct Question {
+        QString title;
+        QString info;
+        QString button;
+        bool destructive = false;
+        bool infoOnly = false;
+        std::optional<Settings::Ask> ask;
+    };
+
+    static constexpr double logicalWidth = 520;
+
+    explicit ConfirmView(Question question, QWidget* parent = nullptr);
+
+    std::function<void()> onConfirm;
+    std::function<void()> onCancel;
+
+    const Question& question() const { return m_question; }
+    bool dontAsk() const { return m_dontAsk; }
+    // Present only for a question with an `ask` case.
+    QCheckBox* dontAskBox() const { return m_dontAskBox; }
+    // Present unless the dialog only informs.
+    QAbstractButton* cancelButton() const { return m_cancel; }
+    QAbstractButton* confirmButton() const { return m_confirm; }
+
+    // The confirming button's text: a destructive one names the key that
+    // confirms it, since plain Return does not.
+    static QString confirmLabel(const QString& button, bool destructive);
+
+private:
+    void setDontAsk(bool on);
+    void paintLabels();
+
+    Question m_question;
+    bool m_dontAsk = false;
+    QLabel* m_title;
+    QLabel* m_info = nullptr;
+    QCheckBox* m_dontAskBox = nullptr;
+    QAbstractButton* m_cancel = nullptr;
+    QAbstractButton* m_confirm;
+};
+
+}  // namespace quenmar

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "ui/FooterItem.h"
+#include "ui/MainWindowViews.h"
+#include "ui/PanelTree.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+class QScrollArea;
+
+namespace quenmar {
+
+class ExtensionPanelView;
+class FlippedView;
+class FooterBarView;
+class ModuleCornerView;
+class ThinSplitView;
+
+// Builds and owns one main window: the status bar along the top, below it
+// the split view of the left column (tree above an optional dock of
+// extension panels), the workspace and an optional right sidebar, the
+// wallpaper behind, and the extension footer along the bottom while
+// extensions supply footer items. It keeps the columns' widths per window
+// in the profile's settings.
+class MainWindowController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double defaultSidebarWidth = 260;
+    static constexpr double minimumSidebarWidth = 120;
+    static constexpr std::chrono::milliseconds footerLinger{1500};
+
+    // The window is built but not yet on screen.
+    MainWindowController(int index, MainWindowController* cascadeFrom, MainWindowViews views = {},
+                         const Clock& clock = Clock::system(), QObject* parent = nullptr);
+    ~MainWindowController() override;
+
+    // "" for the first window, ".2" for the second, and so on.
+    static QString windowSuffix(int index);
+    static QString windowTitle(int index, const std::optional<std::string>& profile);
+
+    int index() const { return m_index; }
+    QString suffix() const { return windowSuffix(m_index); }
+    QMainWindow* window() const { return m_window; }
+    FlippedView* content() const { return m_content; }
+    QWidget* bar() const { return m_bar; }
+    FooterBarView* footer() const { return m_footer; }
+    QWidget* wallpaper() const { return m_wallpaper; }
+    ThinSplitView* split() const { return m_split; }
+    ThinSplitView* leftColumn() const { return m_leftColumn; }
+    QScrollArea* sidebarScroll() const { return m_sidebarScroll; }
+    QWidget* sidebar() const { return m_sidebar; }
+    QScrollArea* leftDockScroll() const { return m_leftDockScroll; }
+    ExtensionPanelView* leftDockPanel() const { return m_leftDockPanel; }
+    QWidget* workspace() const { return m_workspace; }
+    QScrollArea* rightScroll() const { return m_rightScroll; }
+    ExtensionPanelView* extensionPanel() const { return m_extensionPanel; }
+    ModuleCornerView* corner() const { return m_corner; }
+    double lastSidebarWidth() const { return m_lastSidebarWidth; }
+    bool isRightSidebarHidden() const { return m_isRightSidebarHidden; }
+    bool sidebarWidthRestored() const { return m_sidebarWidthRestored; }
+    bool footerHidePending() const { return m_footerHideTask.isActive(); }
+
+    void setRightDockPanels(const QList<PanelEntry>& panels);
+    void setLeftDockPanels(const QList<PanelEntry>& panels);
+    void setFooterEntries(const QList<FooterEntry>& entries);
+    void applyTheme(bool includingWindow);
+    void layoutCorner();
+    void layoutContent(const QRect& bounds);
+    void focusWorkspace();
+    void teardown();
+
+    void toggleSidebar();
+    bool showRightSidebar();
+    void toggleRightSidebar();
+    void restoreSidebarWidths();
+    void applyRightSidebar();
+    void applyLeftDock();
+    bool isRightSidebarDivider(int divider) const;
+
+    // The limits of the two split views.
+    int constrainMin(const ThinSplitView* view, int divider, int proposed) const;
+    int constrainMax(const ThinSplitView* view, int divider, int proposed) const;
+    void splitViewDidResizeSubviews(ThinSplitView* view);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildViews(const MainWindowViews& views);
+    void buildWindow(MainWindowController* cascadeFrom);
+    void setDockPanels(ExtensionPanelView* view, const QList<PanelEntry>& panels, void (MainWindowController::*apply)());
+    void takeOut(QWidget* pane);
+    bool holdsFocus(const QWidget* view) const;
+    void storeNumber(const QString& key, double value) const;
+    std::optional<double> storedNumber(const QString& key) const;
+    void hideEmptyFooter();
+    void saveFrame() const;
+    QString frameName() const;
+
+    int m_index;
+    const Clock& m_clock;
+    std::function<void()> m_releaseTerminals;
+    QPointer<QMainWindow> m_window;
+    FlippedView* m_content = nullptr;
+    QWidget* m_shelf = nullptr;
+    QWidget* m_bar = nullptr;
+    FooterBarView* m_footer = nullptr;
+    QWidget* m_wallpaper = nullptr;
+    ThinSplitView* m_split = nullptr;
+    ThinSplitView* m_leftColumn = nullptr;
+    QScrollArea* m_sidebarScroll = nullptr;
+    QWidget* m_sidebar = nullptr;
+    QScrollArea* m_leftDockScroll = nullptr;
+    ExtensionPanelView* m_leftDockPanel = nullptr;
+    QWidget* m_workspace = nullptr;
+    QScrollArea* m_rightScroll = nullptr;
+    ExtensionPanelView* m_extensionPanel = nullptr;
+    ModuleCornerView* m_corner = nullptr;
+    bool m_observingCorner = false;
+    QTimer m_footerHideTask;
+    std::chrono::steady_clock::time_point m_footerHideAt;
+    QTimer m_frameSave;
+    double m_lastSidebarWidth = defaultSidebarWidth;
+    bool m_isRightSidebarHidden = false;
+    bool m_sidebarWidthRestored = false;
+};
+
+}  // namespace quenmar

@@ -1,0 +1,134 @@
+#include "ui/OverlayScroll.h"
+
+#include "ui/DialogFoot.h"
+#include "ui/DialogFootBar.h"
+#include "ui/ColorTheme.h"
+#include "ui/InstrumentSurfaceView.h"
+#include "ui/ThemeNotifier.h"
+#include "ui/OverlayLimit.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quenmar {
+
+OverlayScroll::OverlayScroll(OverlayLimit& limit, QWidget* content, QWidget* parent)
+    : QWidget(parent), m_limit(limit), m_content(content), m_scroll(new QScrollArea(this)),
+      m_stack(new QVBoxLayout(this))
+{
+    m_stack->setContentsMargins(0, 0, 0, bottomPadding());
+    m_stack->setSpacing(0);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setWidget(content);
+    content->setAutoFillBackground(false);
+    m_stack->addWidget(m_scroll);
+    // A content without a layout of its own reports size changes to its
+    // parent, the scroll part's viewport.
+    content->installEventFilter(this);
+    m_scroll->viewport()->installEventFilter(this);
+    connect(&m_limit, &OverlayLimit::maxHeightChanged, this, &OverlayScroll::fit);
+    connect(&m_limit, &OverlayLimit::maxWidthChanged, this, &OverlayScroll::fit);
+    connect(&m_limit, &OverlayLimit::themeGenerationChanged, this, [this] { update(); });
+    connect(&ThemeNotifier::instance(), &ThemeNotifier::scaleChanged, this, &OverlayScroll::fit);
+    footDeclarationsChanged();
+    fit();
+}
+
+std::optional<double> OverlayScroll::scrollHeight(bool fill, double contentHeight, double maxHeight,
+                                                  double footHeight, double scale)
+{
+    if (fill || contentHeight <= 0)
+        return std::nullopt;
+    return std::max(0.0, std::min(contentHeight, maxHeight - footHeight - 3 * scale));
+}
+
+int OverlayScroll::bottomPadding() const
+{
+    return static_cast<int>(std::lround(3 * currentUIScale()));
+}
+
+void OverlayScroll::footDeclarationsChanged()
+{
+    // A footer that is going away is still a child while it says so.
+    if (m_footPending)
+        return;
+    m_footPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_footPending = false;
+        collectFoot();
+    });
+}
+
+void OverlayScroll::collectFoot()
+{
+    std::optional<DialogFootData> foot;
+    for (DialogFoot* declared : m_content->findChildren<DialogFoot*>())
+        if (!declared->isHidden())
+            foot = declared->data();
+    if (!foot) {
+        delete m_footBar;
+        m_footBar = nullptr;
+    } else if (m_footBar) {
+        m_footBar->setFoot(*foot);
+    } else {
+        m_footBar = new DialogFootBar(*foot, this);
+        m_stack->addWidget(m_footBar);
+    }
+    fit();
+}
+
+bool OverlayScroll::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == m_content || watched == m_scroll->viewport()) && event->type() == QEvent::LayoutRequest)
+        QTimer::singleShot(0, this, &OverlayScroll::fit);
+    return false;
+}
+
+void OverlayScroll::fit()
+{
+    const double footHeight = m_footBar ? m_footBar->sizeHint().height() : 0;
+    const QSize measured = m_content->sizeHint().expandedTo(m_content->minimumSize());
+    const int contentWidth = measured.width();
+    const int contentHeight =
+        m_content->hasHeightForWidth() ? m_content->heightForWidth(contentWidth) : measured.height();
+    const auto height =
+        scrollHeight(m_limit.fill(), contentHeight, m_limit.maxHeight(), footHeight, currentUIScale());
+    if (height) {
+        m_scroll->setFixedHeight(static_cast<int>(std::floor(*height)));
+        m_scroll->setVerticalScrollBarPolicy(*height < contentHeight ? Qt::ScrollBarAsNeeded
+                                                                     : Qt::ScrollBarAlwaysOff);
+    } else {
+        m_scroll->setMinimumHeight(0);
+        m_scroll->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+    if (!m_limit.fill())
+        m_scroll->setMinimumWidth(contentWidth);
+    m_stack->setContentsMargins(0, 0, 0, bottomPadding());
+    m_stack->activate();
+    updateGeometry();
+    emit fitted();
+}
+
+QSize OverlayScroll::sizeHint() const
+{
+    return m_stack->sizeHint();
+}
+
+void OverlayScroll::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    InstrumentSurfaceView::paintPart(painter, InstrumentSurfaceView::Part::raised(), rect());
+}
+
+}  // namespace quenmar

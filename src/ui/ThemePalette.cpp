@@ -1,0 +1,34 @@
+#include "ui/ThemePalette.h"
+
+#include "ui/ThemeColors.h"
+
+namespace quenmar {
+
+QPalette themePalette(const ColorTheme& theme)
+{
+    QPalette palette;
+    palette.setColor(QPalette::Window, theme.raised);
+    palette.setColor(QPalette::WindowText, theme.fg);
+    palette.setColor(QPalette::Base, theme.well);
+    palette.setColor(QPalette::AlternateBase, theme.surface);
+    palette.setColor(QPalette::Text, theme.fg);
+    palette.setColor(QPalette::PlaceholderText, theme.muted);
+    palette.setColor(QPalette::Button, theme.surface);
+    palette.setColor(QPalette::ButtonText, theme.fg);
+    palette.setColor(QPalette::Highlight, theme.accent);
+    palette.setColor(QPalette::HighlightedText, readableTextColor(theme.accent));
+    palette.setColor(QPalette::ToolTipBase, theme.surface);
+    palette.setColor(QPalette::ToolTipText, theme.fg);
+    palette.setColor(QPalette::Link, theme.accentText);
+    palette.setColor(QPalette::Light, theme.raised);
+    palette.setColor(QPalette::Midlight, theme.surface);
+    palette.setColor(QPalette::Mid, theme.line);
+    palette.setColor(QPalette::Dark, theme.line);
+    palette.setColor(QPalette::Shadow, Qt::black);
+    palette.setColor(QPalette::Disabled, QPalette::Text, theme.muted);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, theme.muted);
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, theme.muted);
+    return palette;
+}
+
+}  // namespace quenmar
