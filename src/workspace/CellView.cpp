@@ -13,6 +13,7 @@
 #include "ui/SpokenState.h"
 #include "ui/ThemeColors.h"
 #include "ui/ThemeNotifier.h"
+#include "workspace/DrawnText.h"
 #include "workspace/WorkspaceView.h"
 
 #include <QDateTime>
@@ -35,12 +36,6 @@ QColor shade(double alpha)
     return color;
 }
 
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(alpha);
-    return color;
-}
-
 QColor blend(const QColor& from, const QColor& to, double t)
 {
     auto channel = [t](double a, double b) { return a + (b - a) * t; };
@@ -48,30 +43,6 @@ QColor blend(const QColor& from, const QColor& to, double t)
     result.setRgbF(channel(from.redF(), to.redF()), channel(from.greenF(), to.greenF()),
                    channel(from.blueF(), to.blueF()), channel(from.alphaF(), to.alphaF()));
     return result;
-}
-
-double textWidth(const QFont& font, const QString& text)
-{
-    return QFontMetricsF(font).horizontalAdvance(text);
-}
-
-// Draws from the top-left point without cutting.
-void drawTextAt(QPainter& painter, const QPointF& point, const QString& text, const QFont& font, const QColor& color)
-{
-    painter.setFont(font);
-    painter.setPen(color);
-    const QFontMetricsF metrics(font);
-    painter.drawText(QRectF(point, QSizeF(metrics.horizontalAdvance(text) + 1, metrics.height())),
-                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
-}
-
-// Draws into the rect, cut at the tail.
-void drawTextIn(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
-                Qt::Alignment alignment = Qt::AlignLeft)
-{
-    painter.setFont(font);
-    painter.setPen(color);
-    painter.drawText(rect, alignment | Qt::AlignTop | Qt::TextSingleLine, elidedText(text, font, rect.width()));
 }
 
 QString homeAbbreviated(const QString& path)
