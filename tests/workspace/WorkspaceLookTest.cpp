@@ -4,10 +4,13 @@
 #include "WorkspaceFixture.h"
 
 #include "sessions/QuenmarTerminalView.h"
+#include "model/Settings.h"
 #include "ui/ColorTheme.h"
+#include "workspace/WallpaperView.h"
 
 #include <QDir>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 
 using namespace quenmar;
@@ -88,6 +91,63 @@ TEST_P(WorkspaceLookTest, ModesWithLiveShells)
     ws.hoveredCell = keys[1];
     ws.applyFocus();
     save(*ws.window(), u"zoom"_qs);
+
+    ws.zen = false;
+    ws.hoveredCell.reset();
+    ws.setMode(LayoutMode::stack);
+    ws.hoveredRow = keys[3];
+    ws.dragging = true;
+    ws.dropTarget = keys[4];
+    ws.update();
+    save(*ws.window(), u"stack-hover-drop"_qs);
+    ws.dragging = false;
+    ws.hoveredRow.reset();
+
+    ws.setMode(LayoutMode::grid);
+    ws.toggleAuto();
+    save(*ws.window(), u"auto"_qs);
+    ws.toggleAuto();
+
+    // A picture behind translucent tiles, as the main window places it.
+    QImage picture(1200, 760, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient gradient(0, 0, 1200, 760);
+    gradient.setColorAt(0, QColor(0xf3, 0x8b, 0xa8));
+    gradient.setColorAt(0.5, QColor(0x89, 0xb4, 0xfa));
+    gradient.setColorAt(1, QColor(0xa6, 0xe3, 0xa1));
+    painter.fillRect(picture.rect(), gradient);
+    painter.end();
+    const QString picturePath = test::qpath(home.root() / "wallpaper.png");
+    picture.save(picturePath);
+    Settings::setBackgroundImage(picturePath);
+    Settings::setTilesOpacity(0.8);
+    auto* wallpaper = new WallpaperView(ws.window());
+    wallpaper->setGeometry(ws.window()->rect());
+    wallpaper->lower();
+    wallpaper->show();
+    ws.applyFocus();
+    save(*ws.window(), u"wallpaper"_qs);
+}
+
+TEST_P(WorkspaceLookTest, EmptyStates)
+{
+    useSessions({u"a"_qs});
+    WorkspaceView& ws = makeWorkspace();
+    paintBackground(*ws.window());
+    ws.otherInteractiveCount = 2;
+    ws.updateModel(groups, {});
+    save(*ws.window(), u"empty-loading"_qs);
+    ws.polled = true;
+    ws.updateModel(groups, {});
+    save(*ws.window(), u"empty-welcome"_qs);
+    ws.updateModel(groups, sessions);
+    save(*ws.window(), u"empty-choose"_qs);
+    ws.toggleAuto();
+    save(*ws.window(), u"empty-waiting"_qs);
+    ws.lastError = u"claude: Programm nicht gefunden (PATH=/usr/bin:/bin)"_qs;
+    ws.lastErrorIsMissingBinary = true;
+    ws.updateModel(groups, sessions);
+    save(*ws.window(), u"empty-error"_qs);
 }
 
 TEST_P(WorkspaceLookTest, TileStates)
