@@ -2,7 +2,8 @@
 // terminals (shells in real ptys), in every layout mode: a pass that changes
 // nothing, and a pass after the workspace was resized. Prints the
 // main-thread time per pass beside the 60 Hz frame it must fit in many
-// times over, and how many tiles an unchanged pass repainted.
+// times over, and how many tiles an unchanged pass repainted. Then the pass
+// in automatic mode over 30 candidates, and one repaint of 30 stack rows.
 #include "model/Group.h"
 #include "model/Session.h"
 #include "model/SettingsDefaults.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -143,6 +145,48 @@ int main(int argc, char** argv)
                         resized ? "resized" : "unchanged", w.median, w.p95, t.median, t.p95, repainted);
         }
         ws->resize(1600, 1000);
+    }
+
+    // Automatic mode: all 30 sessions are candidates, every other one waits.
+    for (int i = 0; i < kTiles; i += 2)
+        sessions[i].rawStatus = QStringLiteral("waiting");
+    ws->updateModel({group}, sessions);
+    ws->setMode(LayoutMode::grid);
+    ws->toggleAuto();
+    settle(150);
+    {
+        std::vector<double> thread;
+        const int paintsBefore = tilePaints(*ws);
+        for (int run = 0; run < kRuns; ++run) {
+            const double start = threadMilliseconds();
+            ws->applyFocus();
+            thread.push_back(threadMilliseconds() - start);
+        }
+        settle(100);
+        const Figures t = summarise(thread);
+        std::printf("\nautomatic mode over %d candidates (%d shown): thread median %.3f ms, p95 %.3f ms, "
+                    "tiles repainted %d\n",
+                    kTiles, int(ws->shownKeys().size()), t.median, t.p95, tilePaints(*ws) - paintsBefore);
+    }
+    ws->toggleAuto();
+
+    // The workspace's own drawing of 30 stack rows (the open tile draws
+    // itself), beside the same paint in the grid, where the workspace draws
+    // nothing: the cost of the paint event itself.
+    ws->resize(1600, 1000);
+    for (LayoutMode mode : {LayoutMode::grid, LayoutMode::stack}) {
+        ws->setMode(mode);
+        settle(150);
+        QImage target(ws->size(), QImage::Format_ARGB32_Premultiplied);
+        std::vector<double> thread;
+        for (int run = 0; run < kRuns; ++run) {
+            const double start = threadMilliseconds();
+            ws->render(&target, QPoint(), QRegion(), QWidget::RenderFlags());
+            thread.push_back(threadMilliseconds() - start);
+        }
+        const Figures t = summarise(thread);
+        std::printf("one repaint of the workspace, %s (%d stack rows): thread median %.3f ms, p95 %.3f ms\n",
+                    rawValue(mode).data(), int(ws->stackRows.size()), t.median, t.p95);
     }
 
     ws->releaseTerminals();

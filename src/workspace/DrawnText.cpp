@@ -1,6 +1,9 @@
 #include "workspace/DrawnText.h"
 
 #include "ui/CapsText.h"
+#include "ui/MonoFont.h"
+
+#include <QHash>
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -40,6 +43,15 @@ void drawTextIn(QPainter& painter, const QRectF& rect, const QString& text, cons
     painter.setFont(font);
     painter.setPen(color);
     painter.drawText(rect, alignment | Qt::AlignTop | Qt::TextSingleLine, elidedText(text, font, rect.width()));
+}
+
+const QFont& cachedMonoFont(bool bold, double size)
+{
+    static QHash<std::pair<bool, double>, QFont> fonts;
+    auto found = fonts.find({bold, size});
+    if (found == fonts.end())
+        found = fonts.insert({bold, size}, monoFont(bold, size));
+    return *found;
 }
 
 QColor withAlpha(QColor color, double alpha)

@@ -7,10 +7,12 @@
 #include "model/Settings.h"
 #include "ui/BreathingDots.h"
 #include "ui/A11yElement.h"
+#include "ui/CapsText.h"
 #include "workspace/Direction.h"
 #include "workspace/EmptyStateButton.h"
 #include "workspace/SplitLine.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -220,6 +222,18 @@ private:
     void watchWindow();
     void drawStackRows(QPainter& painter);
     void drawEmptyState(QPainter& painter, HitList& hits);
+
+    // Looked up once per paint rather than once per row: the time, the
+    // desktop's wish for shapes and the caption face are each slow to get.
+    struct PaintInputs {
+        QDateTime now;
+        bool differentiate = false;
+        CapsText caps;
+        bool showPath = true;
+        double gap = 6;
+    };
+    PaintInputs paintInputs() const;
+    std::optional<PaintInputs> m_paintInputs;
 
     const Clock& m_clock;
     QTimer m_tickTimer;

@@ -9,6 +9,7 @@
 #include "platform/Localized.h"
 #include "sessions/AttachManager.h"
 #include "ui/ColorTheme.h"
+#include "ui/CapsText.h"
 #include "ui/Colors.h"
 #include "ui/Icons.h"
 #include "ui/KeyRole.h"
@@ -33,9 +34,9 @@ namespace quenmar {
 
 namespace {
 
-QFont mono(bool bold, double size)
+const QFont& mono(bool bold, double size)
 {
-    return monoFont(bold, size);
+    return cachedMonoFont(bold, size);
 }
 
 // A modifier as this system names it ("Ctrl", "Shift").
@@ -68,8 +69,18 @@ QColor swatchColor(const Group& group)
 
 }  // namespace
 
+WorkspaceView::PaintInputs WorkspaceView::paintInputs() const
+{
+    if (m_paintInputs)
+        return *m_paintInputs;
+    return {QDateTime::currentDateTimeUtc(), DifferentiateWithoutColorSetting::enabled(), capsText(QString()),
+            Settings::stackShowPath(), Settings::tilesGap()};
+}
+
 void WorkspaceView::paintEvent(QPaintEvent*)
 {
+    m_paintInputs.reset();
+    m_paintInputs = paintInputs();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (!shownKeys().isEmpty()) {
@@ -81,6 +92,7 @@ void WorkspaceView::paintEvent(QPaintEvent*)
         emptyHitRects = hits;
     }
     breathing.paint(painter);
+    m_paintInputs.reset();
 }
 
 // MARK: stack rows
@@ -88,7 +100,7 @@ void WorkspaceView::paintEvent(QPaintEvent*)
 double WorkspaceView::stackRowRadius(const QRectF& row) const
 {
     const double s = currentUIScale();
-    const double gap = Settings::tilesGap();
+    const double gap = paintInputs().gap;
     if (row.topLeft() != QPointF(gap, gap))
         return 0;
     return std::max(0.0, std::round(14.0 * s) - gap) / s;
@@ -133,7 +145,11 @@ void WorkspaceView::drawStackRow(QPainter& painter, const QString& key, bool fir
     const bool hovered = hoveredRow == key;
 
     painter.save();
-    painter.setClipPath(moduleCornerPath(false, rect, radius), Qt::IntersectClip);
+    // A path clip makes every later fill slow; most rows have no rounded corner.
+    if (radius > 0)
+        painter.setClipPath(moduleCornerPath(false, rect, radius), Qt::IntersectClip);
+    else
+        painter.setClipRect(rect, Qt::IntersectClip);
     painter.fillRect(rect, highlighted ? theme.surface : theme.panel);
     if (aboveOpen) {
         painter.fillRect(QRectF(rect.left(), std::round(rect.top() * s) / s, rect.width(), 1 / s),
@@ -159,7 +175,7 @@ void WorkspaceView::drawRowStatus(QPainter& painter, const Session& known, bool 
     if (attached && works)
         return;  // the breathing dot stands there
     drawStatusDot(painter, status, attached, statusColor(status, attached, known.hasRunningShell),
-                  DifferentiateWithoutColorSetting::enabled(),
+                  paintInputs().differentiate,
                   QRectF(rect.left() + 12, rect.center().y() - 4, 8, 8));
 }
 
@@ -175,12 +191,13 @@ double WorkspaceView::drawRowDetails(QPainter& painter, const Session& known, co
         x -= 44;
     }
     const QFont small = mono(false, 10.5);
-    const QString age = known.relativeAge(QDateTime::currentDateTime());
+    const PaintInputs inputs = paintInputs();
+    const QString age = known.relativeAge(inputs.now);
     x -= textWidth(small, age);
     drawTextAt(painter, QPointF(x, midY - 7), age, small, theme.muted);
 
     if (group && !group->name.isEmpty()) {
-        const CapsText tag = fitCaps(group->name, rect.width() / 3);
+        const CapsText tag = fitCaps(group->name, rect.width() / 3, inputs.caps);
         x -= tag.width() + 8;
         tag.draw(painter, QRectF(x, midY - 7, tag.width() + 1, 16), Qt::AlignLeft | Qt::AlignTop);
         painter.setPen(Qt::NoPen);
@@ -188,7 +205,7 @@ double WorkspaceView::drawRowDetails(QPainter& painter, const Session& known, co
         painter.drawRoundedRect(QRectF(x - 11, midY - 3, 6, 6), 1.5, 1.5);
         x -= 11;
     }
-    if (Settings::stackShowPath()) {
+    if (inputs.showPath) {
         const double max = std::max(0.0, (x - 16 - rect.left() - 28) / 2);
         const QString path = abbreviatePath(known.cwd, small, max);
         const double w = std::min(max, textWidth(small, path));
