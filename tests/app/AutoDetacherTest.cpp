@@ -4,14 +4,12 @@
 #include "sessions/AttachManager.h"
 #include "workspace/WorkspaceView.h"
 
+#include "support/EventLoopWait.h"
 #include "support/Fixtures.h"
 #include "support/LogCapture.h"
 #include "support/ManualClock.h"
 #include "support/QtPrint.h"
 #include "support/TempHome.h"
-
-#include <QCoreApplication>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +21,7 @@
 using quenmar::AutoDetacher;
 using quenmar::Session;
 using quenmar::Settings;
+using quenmar::test::waitFor;
 using namespace std::chrono_literals;
 
 namespace {
@@ -34,16 +33,6 @@ trap 'echo hup > "$FAKE_RECORD.$QUENMAR_SESSION_KEY"; exit 0' HUP
 echo "screen of $QUENMAR_SESSION_KEY   "
 while :; do sleep 0.1; done
 )";
-
-bool waitFor(const std::function<bool()>& done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
-    return done();
-}
 
 QString q(const std::filesystem::path& path)
 {

@@ -5,13 +5,12 @@
 #include "ui/OverlayPanel.h"
 #include "ui/SheetPresenter.h"
 
+#include "support/EventLoopWait.h"
 #include "support/Fixtures.h"
 #include "support/QtPrint.h"
 #include "support/TempHome.h"
 
-#include <QCoreApplication>
 #include <QImage>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -45,11 +44,7 @@ void writeProgram(const fs::path& path, const std::string& log)
 // The lines a program logged, once it has; empty after ten seconds.
 std::vector<std::string> awaitLog(const fs::path& log)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!fs::exists(log) && std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents();
-        QThread::msleep(20);
-    }
+    quenmar::test::waitFor([&] { return fs::exists(log); });
     std::vector<std::string> lines;
     if (!fs::exists(log))
         return lines;
