@@ -41,20 +41,12 @@ Session sessionOf(const Agent& agent)
     return session;
 }
 
-QFuture<void> finished()
-{
-    QPromise<void> promise;
-    promise.start();
-    promise.finish();
-    return promise.future();
-}
-
 }  // namespace
 
 BackgroundAdoption::BackgroundAdoption(SessionRegistry& registry, SheetPresenter& sheets, Workspaces workspaces,
                                        bool defaultProfile, QObject* parent)
     : QObject(parent), m_registry(&registry), m_sheets(sheets), m_workspaces(std::move(workspaces)),
-      m_defaultProfile(defaultProfile), m_adoption(finished())
+      m_defaultProfile(defaultProfile), m_adoption(QtFuture::makeReadyFuture())
 {
 }
 
@@ -91,7 +83,7 @@ QList<Agent> BackgroundAdoption::candidates(const QList<Agent>& outside)
 QFuture<void> BackgroundAdoption::run()
 {
     if (!m_registry)
-        return finished();
+        return QtFuture::makeReadyFuture();
     QSet<QString> known;
     for (const Session& session : m_registry->sessions())
         known.insert(session.sessionId);
