@@ -11,6 +11,7 @@
 #include "ui/SheetPresenter.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace quenmar {
@@ -103,7 +104,10 @@ void Notices::showAutoSwitchNotice(const QString& displayName)
 
 QString Notices::weekdayTime(const QDateTime& moment, const QLocale& locale)
 {
-    return locale.toString(moment, QStringLiteral("ddd ") + locale.timeFormat(QLocale::ShortFormat));
+    // Some locales' short time carries seconds; the warning names the minute.
+    QString time = locale.timeFormat(QLocale::ShortFormat);
+    time.remove(QRegularExpression(QStringLiteral("[:.]s+")));
+    return locale.toString(moment, QStringLiteral("ddd ") + time);
 }
 
 void Notices::checkPaceWarning(const std::optional<QDateTime>& eta, const std::optional<QDateTime>& weeklyResets)

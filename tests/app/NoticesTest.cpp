@@ -210,6 +210,7 @@ TEST(Notices, DatesReadAsWeekdayAndTimeOfTheLocale)
     const QDateTime moment(QDate(2026, 12, 17), QTime(14, 5));
     EXPECT_EQ(Notices::weekdayTime(moment, QLocale(QLocale::German, QLocale::Germany)), "Do. 14:05");
     EXPECT_EQ(Notices::weekdayTime(moment, QLocale(QLocale::English, QLocale::UnitedStates)), "Thu 2:05 PM");
+    EXPECT_EQ(Notices::weekdayTime(moment, QLocale::c()), "Thu 14:05");
 }
 
 TEST_F(NoticesTest, SettingsCloseThroughTheirCloseHandler)
