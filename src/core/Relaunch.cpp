@@ -39,7 +39,20 @@ std::string ownExecutable()
     return path;
 }
 
-std::optional<int> spawnDetached(const std::vector<std::string>& argv)
+namespace {
+
+std::vector<char*> pointers(const std::vector<std::string>& texts)
+{
+    std::vector<char*> result;
+    for (const std::string& text : texts)
+        result.push_back(const_cast<char*>(text.c_str()));
+    result.push_back(nullptr);
+    return result;
+}
+
+}  // namespace
+
+std::optional<int> spawnDetached(const std::vector<std::string>& argv, const StartPlace& place)
 {
     if (argv.empty())
         return std::nullopt;
@@ -47,13 +60,14 @@ std::optional<int> spawnDetached(const std::vector<std::string>& argv)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (place.folder)
+        posix_spawn_file_actions_addchdir_np(&actions, place.folder->c_str());
 
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
+    std::vector<char*> args = pointers(argv);
+    std::vector<char*> environment = place.environment ? pointers(*place.environment) : std::vector<char*>{};
     pid_t pid = 0;
-    const int error = posix_spawn(&pid, args[0], &actions, attributes.get(), args.data(), environ);
+    const int error =
+        posix_spawn(&pid, args[0], &actions, attributes.get(), args.data(), place.environment ? environment.data() : environ);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
         return std::nullopt;
@@ -74,17 +88,19 @@ void openTemporaryInstance(const std::string& executable)
     handOff({executable, "--profile", std::string(Profile::temporaryName)}, false);
 }
 
-void handOff(const std::vector<std::string>& command, bool quiet)
+bool handOff(const std::vector<std::string>& command, bool quiet, const StartPlace& place)
 {
     std::vector<std::string> argv{"/bin/sh", "-c", quiet ? R"(exec >/dev/null 2>&1; "$@" &)" : R"("$@" &)",
                                   "quenmar-open"};
     argv.insert(argv.end(), command.begin(), command.end());
-    const auto shell = spawnDetached(argv);
+    const auto shell = spawnDetached(argv, place);
     if (!shell)
-        return;
+        return false;
     int status = 0;
     while (waitpid(*shell, &status, 0) < 0 && errno == EINTR) {
     }
+    // The shell ends at once with 0 once the program runs in the background.
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace quenmar

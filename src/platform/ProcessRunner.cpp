@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 
+#include <QProcessEnvironment>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -38,6 +39,15 @@ ProgramRequest programRequest(const ProcessRequest& request)
 }
 
 }  // namespace
+
+ProcessEnvironment applicationEnvironment()
+{
+    ProcessEnvironment environment;
+    const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : own.keys())
+        environment.insert(name, own.value(name));
+    return environment;
+}
 
 Result<ProcessResult> runProcessWithTimeout(const ProcessRequest& request)
 {

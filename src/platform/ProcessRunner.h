@@ -24,6 +24,9 @@ struct ProcessResult {
 
 using ProcessEnvironment = QMap<QString, QString>;
 
+// This process's own environment.
+ProcessEnvironment applicationEnvironment();
+
 // One run of a program given by its path; no search path is consulted.
 struct ProcessRequest {
     QString executable;

@@ -444,8 +444,19 @@ void AttachManager::release(QuenmarTerminalView* view)
 
 void AttachManager::stop(const QString& key)
 {
+    endKeepingScreen(key, false);
+}
+
+void AttachManager::detach(const QString& key)
+{
+    endKeepingScreen(key, true);
+}
+
+void AttachManager::endKeepingScreen(const QString& key, bool trimmed)
+{
     if (QuenmarTerminalView* view = m_terminals.value(key))
-        m_snapshots.insert(key, terminalLines(*view, false));
+        m_snapshots.insert(key, terminalLines(*view, trimmed));
+    // Marked ended first, so closing keeps the lines just stored.
     m_ended.insert(key);
     close(key, true);
 }

@@ -69,6 +69,9 @@ public:
     void close(const QString& key, bool terminate);
     // Ends the process but keeps the last screen for the tile.
     void stop(const QString& key);
+    // Ends an idle session's process to free what it holds; its tile keeps
+    // the screen trimmed, so the session can be searched and continued later.
+    void detach(const QString& key);
     // Closes the terminals of sessions that are gone.
     void prune(const QList<Session>& sessions);
     // Hangs up every session; kills what is still alive after `graceSeconds`.
@@ -107,6 +110,7 @@ private:
     void applyTheme(QuenmarTerminalView& view, const TerminalTheme& theme) const;
     QStringList claudeArguments(const Session& session, ProcessEnvironment& environment);
     void changed();
+    void endKeepingScreen(const QString& key, bool trimmed);
 
     ClaudeCLI m_cli;
     const Clock& m_clock;

@@ -22,15 +22,6 @@ QString trimmed(const QString& text)
     return text.trimmed();
 }
 
-ProcessEnvironment applicationEnvironment()
-{
-    ProcessEnvironment environment;
-    const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
-    for (const QString& name : own.keys())
-        environment.insert(name, own.value(name));
-    return environment;
-}
-
 QString tr(const char* text)
 {
     return QCoreApplication::translate("ClaudeCLI", text);

@@ -57,10 +57,11 @@ ConfirmView::ConfirmView(Question question, QWidget* parent)
     auto* foot = new QHBoxLayout;
     foot->setContentsMargins(16, 16, 16, 16);
     foot->setSpacing(8);
-    if (m_question.ask) {
-        m_dontAskBox = new QCheckBox(localized("Nicht mehr fragen"), this);
-        m_dontAskBox->setToolTip(localized("Wieder einschalten: Einstellungen (%1) › Rückfragen")
-                                     .arg(Hotkey::displayString(Hotkey::command, QStringLiteral(","))));
+    if (m_question.ask || !m_question.suppression.isEmpty()) {
+        m_dontAskBox = new QCheckBox(m_question.ask ? localized("Nicht mehr fragen") : m_question.suppression, this);
+        if (m_question.ask)
+            m_dontAskBox->setToolTip(localized("Wieder einschalten: Einstellungen (%1) › Rückfragen")
+                                         .arg(Hotkey::displayString(Hotkey::command, QStringLiteral(","))));
         connect(m_dontAskBox, &QCheckBox::toggled, this, &ConfirmView::setDontAsk);
         foot->addWidget(m_dontAskBox, 0, Qt::AlignVCenter);
     }
@@ -92,7 +93,8 @@ ConfirmView::ConfirmView(Question question, QWidget* parent)
 void ConfirmView::setDontAsk(bool on)
 {
     m_dontAsk = on;
-    Settings::setShouldAsk(*m_question.ask, !on);
+    if (m_question.ask)
+        Settings::setShouldAsk(*m_question.ask, !on);
     paintLabels();
 }
 

@@ -28,6 +28,9 @@ public:
         bool destructive = false;
         bool infoOnly = false;
         std::optional<Settings::Ask> ask;
+        // A notice the user may switch off carries this box title instead
+        // ("Nicht mehr anzeigen"); its owner reads `dontAsk` on closing.
+        QString suppression;
     };
 
     static constexpr double logicalWidth = 520;
@@ -39,7 +42,7 @@ public:
 
     const Question& question() const { return m_question; }
     bool dontAsk() const { return m_dontAsk; }
-    // Present only for a question with an `ask` case.
+    // Present only for a question with an `ask` case or a suppression title.
     QCheckBox* dontAskBox() const { return m_dontAskBox; }
     // Present unless the dialog only informs.
     QAbstractButton* cancelButton() const { return m_cancel; }

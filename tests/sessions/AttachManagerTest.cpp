@@ -382,6 +382,27 @@ TEST_F(AttachManagerTest, StopKeepsTheCompactScreenAndReportsTheEnd)
     EXPECT_EQ(log.count(u"beendet"_qs), 0);
 }
 
+TEST_F(AttachManagerTest, DetachKeepsTheTrimmedScreenAndHangsUp)
+{
+    quenmar::test::writeFile(home.root() / "claude", R"(#!/bin/sh
+trap 'echo hup > "$FAKE_RECORD.hup"; exit 0' HUP
+printf 'one  \n\ntwo\n'
+while :; do sleep 0.1; done
+)");
+    const Session s = claudeSession();
+    manager->startAgentSession(s);
+    ASSERT_TRUE(shows(s.id, u"two"_qs));
+    manager->detach(s.id);
+
+    EXPECT_EQ(manager->terminal(s.id), nullptr);
+    EXPECT_TRUE(manager->ended().contains(s.id));
+    // Trimmed, not compact: the empty line between stays, trailing blanks go.
+    EXPECT_EQ(manager->snapshots().value(s.id), (QStringList{u"one"_qs, QString(), u"two"_qs}));
+    EXPECT_TRUE(quenmar::test::waitUntil([&] { return std::filesystem::exists(home.root() / "record.hup"); }, 5s));
+    ASSERT_TRUE(waitEnded(s.id));
+    EXPECT_EQ(manager->snapshots().value(s.id).size(), 3);
+}
+
 TEST_F(AttachManagerTest, CloseHangsUpDropsTheSnapshotAndReportsNothing)
 {
     const Session s = claudeSession();
