@@ -16,6 +16,7 @@
 #include "sessions/Feedback.h"
 #include "platform/Localized.h"
 #include "platform/Log.h"
+#include "statusbar/StatusBarView.h"
 #include "ui/Localization.h"
 #include "ui/ThemeNotifier.h"
 
@@ -124,9 +125,10 @@ void AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::openMainWindow()
 {
-    // The status bar, the tree and the workspace hold their places until
-    // their own views come.
-    m_window = std::make_unique<MainWindowController>(0, nullptr);
+    // The tree and the workspace hold their places until their own views come.
+    MainWindowViews views;
+    views.bar = new StatusBarView;
+    m_window = std::make_unique<MainWindowController>(0, nullptr, views);
     QMenu* appMenu = m_window->window()->menuBar()->addMenu(QStringLiteral("Quenmar"));
     appMenu->addAction(localized("Kommandozeilen-Tool installieren …"), this, &AppDelegate::menuInstallCLI);
     m_window->window()->show();

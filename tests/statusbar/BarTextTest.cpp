@@ -2,6 +2,7 @@
 
 #include "ui/ColorMath.h"
 #include "ui/ColorTheme.h"
+#include "ui/Localization.h"
 #include "ui/UiFixture.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,17 @@ TEST_F(BarTextTest, ResetSuffixOnlyForAResetToCome)
     EXPECT_TRUE(suffix.endsWith(QStringLiteral(" (in 3 Std.)"))) << suffix.toStdString();
     EXPECT_EQ(barText::relativeText(now + 90s, now), QStringLiteral("in 1 Min."));
     EXPECT_EQ(barText::relativeText(now + 50h, now), QStringLiteral("in 2 Tg."));
+}
+
+TEST_F(BarTextTest, EnglishTexts)
+{
+    Localization::apply(Settings::Language::en);
+    const TimePoint now{std::chrono::seconds{1'800'000'000}};
+    EXPECT_EQ(barText::countsSummary({.running = 1, .error = 2}),
+              QStringLiteral("1 working, 0 waiting, 0 done, 2 failed, 0 detached · 3 sessions"));
+    EXPECT_EQ(barText::relativeText(now + 3h, now), QStringLiteral("in 3 hr."));
+    EXPECT_EQ(barText::usageRowText({.name = "5h", .pct = 12, .label = "5h"}), QStringLiteral("5h: 12 % used"));
+    Localization::apply(Settings::Language::de);
 }
 
 TEST_F(BarTextTest, ChipWidthCountsGapsOnlyBetweenTexts)
