@@ -19,8 +19,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QMenu;
 class QPainter;
 
 namespace quenmar {
@@ -140,8 +142,17 @@ public:
     // Puts "claude update" on the clipboard.
     static void copyClaudeUpdateCommand();
 
+    // The menu of the layout modes, current one checked; built anew for
+    // every opening. `pickLayout` answers its choice.
+    std::unique_ptr<QMenu> layoutMenu() const;
+    void showLayoutMenu(QPointF logicalPoint);
+    // A mode by its raw name; an unknown name does nothing.
+    void pickLayout(const QString& rawName);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A click acts on the press, on the first region under the pointer.
+    void mousePressEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -171,6 +182,10 @@ private:
     };
     BarPart keyPart(Key key, const QRectF& content);
     BarPart runPart(Run run, const QRectF& content);
+    void drawTextKey(QPainter& painter, double& x, const QRectF& content, const Key& key);
+    void drawStepper(QPainter& painter, double& x, const QRectF& content, int count, int lowest,
+                     std::function<void(int)> StatusBarView::* field);
+    void drawSplitKey(QPainter& painter, double& x, const QRectF& content);
     // Wraps a closure field so a click after the view is gone, or with the
     // field unset, does nothing.
     std::function<void()> callField(std::function<void()> StatusBarView::* field);
