@@ -188,6 +188,19 @@ void StatusBarView::mousePressEvent(QMouseEvent* event)
         region.action();
 }
 
+QList<A11yElement*> StatusBarView::accessibleElements()
+{
+    m_a11y = A11yElement::sync(this, m_a11y, m_hitRects);
+    if (!m_statusA11y)
+        m_statusA11y = A11yElement::reuse(QStringLiteral("status-display"), {});
+    const double s = currentUIScale();
+    const QRectF& r = m_status.rect;
+    m_statusA11y->setRole(QAccessible::StaticText);
+    m_statusA11y->configure(this, localized("Status"), m_status.text,
+                            QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s), {}, nullptr);
+    return m_a11y + QList<A11yElement*>{m_statusA11y};
+}
+
 void StatusBarView::pickLayout(const QString& rawName)
 {
     const auto mode = layoutModeFromRawValue(rawName.toStdString());

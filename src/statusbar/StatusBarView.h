@@ -11,6 +11,7 @@
 #include "statusbar/StatusCounts.h"
 #include "statusbar/StyledText.h"
 #include "statusbar/UpdateManifest.h"
+#include "ui/A11yElement.h"
 #include "ui/HitRegion.h"
 
 #include <QList>
@@ -139,6 +140,11 @@ public:
     // The tool tip at a point in view points, escaped for display.
     QString toolTipAt(QPointF viewPoint) const;
 
+    // What a screen reader sees: a button per region, in region order, then
+    // the status display. Elements keep their identity between calls; a
+    // value is announced only when it changed.
+    QList<A11yElement*> accessibleElements();
+
     // Puts "claude update" on the clipboard.
     static void copyClaudeUpdateCommand();
 
@@ -215,6 +221,8 @@ private:
     QList<ToolTip> m_registeredToolTips;
     int m_toolTipRegistrations = 0;
     ToolTip m_status;
+    QList<A11yElement*> m_a11y;
+    A11yElement* m_statusA11y = nullptr;
 };
 
 }  // namespace quenmar

@@ -3,7 +3,12 @@
 #include "sessions/Feedback.h"
 #include "support/QtPrint.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QScopeGuard>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <QDir>
 #include <QMenu>
 #include <QTest>
@@ -195,6 +200,60 @@ TEST_F(BarControlsTest, TheLayoutMenuChecksTheCurrentModeAndReportsAChoice)
     bar.pickLayout(u"Grid"_qs);
     bar.pickLayout(u"nonsense"_qs);
     EXPECT_EQ(calls.size(), 1);
+}
+
+// Qt tells its update handler nothing unless its accessibility layer is on,
+// which the offscreen platform never switches on by itself.
+QList<QAccessible::Id>& valueEvents()
+{
+    static QList<QAccessible::Id> events;
+    return events;
+}
+
+void recordEvent(QAccessibleEvent* event)
+{
+    if (event->type() == QAccessible::ValueChanged)
+        valueEvents().append(event->uniqueId());
+}
+
+TEST_F(BarControlsTest, AScreenReaderSeesTheRegionsAndTheStatus)
+{
+    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+    const auto previous = QAccessible::installUpdateHandler(recordEvent);
+    const auto restore = qScopeGuard([&] {
+        QAccessible::installUpdateHandler(previous);
+        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(false);
+    });
+    paint(2200);
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(&bar);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->role(), QAccessible::ToolBar);
+    EXPECT_EQ(view->text(QAccessible::Name), u"Statusleiste"_qs);
+    const auto children = [&] {
+        QList<QAccessibleInterface*> list;
+        for (int i = 0; i < view->childCount(); ++i)
+            list << view->child(i);
+        return list;
+    };
+    const QList<QAccessibleInterface*> first = children();
+    ASSERT_EQ(first.size(), bar.hitRects().size() + 1);
+    for (qsizetype i = 0; i < bar.hitRects().size(); ++i) {
+        EXPECT_EQ(first[i]->role(), QAccessible::Button);
+        EXPECT_EQ(first[i]->text(QAccessible::Name), bar.hitRects()[i].label);
+    }
+    QAccessibleInterface* status = first.last();
+    EXPECT_EQ(status->role(), QAccessible::StaticText);
+    EXPECT_EQ(status->text(QAccessible::Name), u"Status"_qs);
+    EXPECT_EQ(status->text(QAccessible::Value), bar.status().text);
+
+    valueEvents().clear();
+    EXPECT_EQ(children(), first) << "asked again: the same elements";
+    EXPECT_TRUE(valueEvents().isEmpty()) << "and nothing announced again";
+
+    bar.counts.running = 7;
+    paint(2200);
+    EXPECT_EQ(children(), first);
+    EXPECT_EQ(valueEvents(), QList<QAccessible::Id>{QAccessible::uniqueId(status)}) << "the counts changed once";
 }
 
 TEST_F(BarControlsTest, LookAtIt)
