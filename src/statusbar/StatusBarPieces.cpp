@@ -211,13 +211,6 @@ QList<BarPart> StatusBarView::extensionParts(int count, const QRectF& content)
     return runs;
 }
 
-double StatusBarView::drawLayoutControls(QPainter& painter, const QRectF& content)
-{
-    double x = 6;
-    drawZoomKey(painter, x, content);
-    return x - 4;
-}
-
 void StatusBarView::drawZoomKey(QPainter& painter, double& x, const QRectF& content)
 {
     if (!zoomed)

@@ -1,9 +1,11 @@
 #include "statusbar/StatusBarView.h"
 
 #include "core/Clock.h"
+#include "platform/Localized.h"
 #include "sessions/Feedback.h"
 #include "statusbar/BarText.h"
 #include "ui/ColorTheme.h"
+#include "ui/DrawnViewAccessible.h"
 #include "ui/Painters.h"
 #include "ui/PixelGrid.h"
 #include "ui/ThemeNotifier.h"
@@ -27,6 +29,8 @@ StatusBarView::StatusBarView(QWidget* parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
+    installDrawnViewAccessible<StatusBarView, QAccessible::ToolBar>();
+    setAccessibleName(localized("Statusleiste"));
     m_animTimer.setTimerType(Qt::PreciseTimer);
     m_animTimer.setInterval(16);
     connect(&m_animTimer, &QTimer::timeout, this, &StatusBarView::runAnimation);

@@ -11,6 +11,7 @@
 #include "statusbar/StatusCounts.h"
 #include "statusbar/StyledText.h"
 #include "statusbar/UpdateManifest.h"
+#include "ui/A11yElement.h"
 #include "ui/HitRegion.h"
 
 #include <QList>
@@ -19,8 +20,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QMenu;
 class QPainter;
 
 namespace quenmar {
@@ -137,11 +140,25 @@ public:
     // The tool tip at a point in view points, escaped for display.
     QString toolTipAt(QPointF viewPoint) const;
 
+    // What a screen reader sees: a button per region, in region order, then
+    // the status display. Elements keep their identity between calls; a
+    // value is announced only when it changed.
+    QList<A11yElement*> accessibleElements();
+
     // Puts "claude update" on the clipboard.
     static void copyClaudeUpdateCommand();
 
+    // The menu of the layout modes, current one checked; built anew for
+    // every opening. `pickLayout` answers its choice.
+    std::unique_ptr<QMenu> layoutMenu() const;
+    void showLayoutMenu(QPointF logicalPoint);
+    // A mode by its raw name; an unknown name does nothing.
+    void pickLayout(const QString& rawName);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A click acts on the press, on the first region under the pointer.
+    void mousePressEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -171,6 +188,10 @@ private:
     };
     BarPart keyPart(Key key, const QRectF& content);
     BarPart runPart(Run run, const QRectF& content);
+    void drawTextKey(QPainter& painter, double& x, const QRectF& content, const Key& key);
+    void drawStepper(QPainter& painter, double& x, const QRectF& content, int count, int lowest,
+                     std::function<void(int)> StatusBarView::* field);
+    void drawSplitKey(QPainter& painter, double& x, const QRectF& content);
     // Wraps a closure field so a click after the view is gone, or with the
     // field unset, does nothing.
     std::function<void()> callField(std::function<void()> StatusBarView::* field);
@@ -200,6 +221,8 @@ private:
     QList<ToolTip> m_registeredToolTips;
     int m_toolTipRegistrations = 0;
     ToolTip m_status;
+    QList<A11yElement*> m_a11y;
+    A11yElement* m_statusA11y = nullptr;
 };
 
 }  // namespace quenmar

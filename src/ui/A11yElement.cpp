@@ -134,6 +134,8 @@ QRect A11yElement::rect() const
 
 QAccessible::Role A11yElement::role() const
 {
+    if (m_role)
+        return *m_role;
     return m_outline ? QAccessible::TreeItem : QAccessible::Button;
 }
 

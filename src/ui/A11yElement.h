@@ -63,6 +63,9 @@ public:
     void setOutlineRow(const std::optional<OutlineRow>& row) { m_outline = row; }
     const std::optional<OutlineRow>& outlineRow() const { return m_outline; }
 
+    // A plain text instead of a button (a display that only reports).
+    void setRole(QAccessible::Role role) { m_role = role; }
+
     const QString& key() const { return m_key; }
     QRectF viewRect() const { return m_rect; }
     QWidget* view() const { return m_view; }
@@ -106,6 +109,7 @@ private:
     QString m_label;
     QList<A11yCustomAction> m_actions;
     std::optional<OutlineRow> m_outline;
+    std::optional<QAccessible::Role> m_role;
     QAccessible::Id m_id = 0;
     QMetaObject::Connection m_viewWatch;
 };

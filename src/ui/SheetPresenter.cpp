@@ -2,6 +2,7 @@
 
 #include "platform/Localized.h"
 #include "platform/Log.h"
+#include "ui/AboutView.h"
 #include "ui/ChildPanel.h"
 #include "ui/ConfirmView.h"
 #include "ui/FlippedView.h"
@@ -28,6 +29,7 @@ SheetPresenter::SheetPresenter(std::function<MainWindowController*()> host, std:
                                QObject* parent)
     : QObject(parent), m_host(std::move(host)), m_palette(std::move(palette))
 {
+    m_panelContent[Panel::about] = {[] { return new AboutView; }};
 }
 
 SheetPresenter::~SheetPresenter()

@@ -49,13 +49,37 @@ protected:
         return nullptr;
     }
 
+    // The labels of the right-hand pieces, right to left: the layout
+    // controls at the left end come first in the list and are left out.
     QStringList labels() const
     {
         QStringList list;
-        for (const HitRegion& region : bar.hitRects())
+        for (const HitRegion& region : pieceRegions())
             list << region.label;
         return list;
     }
+
+    QList<HitRegion> pieceRegions() const
+    {
+        const qsizetype controls = controlCount();
+        return bar.hitRects().mid(controls);
+    }
+
+    // How many regions the layout controls registered: those up to the
+    // sort key, and the zoom key while zoomed.
+    qsizetype controlCount() const
+    {
+        qsizetype count = 0;
+        for (const HitRegion& region : bar.hitRects()) {
+            ++count;
+            if (region.label == u"Sortierung")
+                break;
+        }
+        return count + (bar.zoomed ? 1 : 0);
+    }
+
+    // L: the right edge of the last layout control.
+    double controlsEnd() const { return bar.hitRects().value(controlCount() - 1).rect.right(); }
 
     // The pixel under a logical point.
     static QColor at(const QImage& image, QPointF point)

@@ -41,12 +41,12 @@ TEST_P(BarDrawingTest, WideBarShowsEverything)
     const QRectF status = bar.status().rect;
     EXPECT_NEAR(status.right(), 1400 - 6, 1e-9);
     double left = status.left();
-    for (const HitRegion& region : bar.hitRects()) {
+    for (const HitRegion& region : pieceRegions()) {
         EXPECT_LE(region.rect.right(), left + 1e-9) << region.label.toStdString();
         EXPECT_EQ(region.rect.height(), 30 - 2 * onePoint());
         left = region.rect.left();
     }
-    EXPECT_GE(left, 2 + 16);
+    EXPECT_GE(left, controlsEnd() + 16);
 
     const ColorTheme theme = ColorTheme::current();
     EXPECT_EQ(at(image, {4, 4}), theme.panel);

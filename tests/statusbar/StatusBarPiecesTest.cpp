@@ -130,7 +130,8 @@ TEST_F(BarPiecesTest, ExtensionEntriesKeepTheLastOnesInListOrder)
     double total = 0;
     for (const BarPart& part : bar.parts(two, {0, 0, 1, 30 - 2 * onePoint()}))
         total += part.width;
-    paint(std::ceil(total) + 6 + 2 + 16);
+    paint(2000);
+    paint(std::ceil(total) + 6 + controlsEnd() + 16);
     EXPECT_EQ(bar.plan().extensions, 2);
     EXPECT_EQ(region("git"), nullptr);
     const HitRegion* ci = region("ci");
@@ -197,13 +198,13 @@ TEST_F(BarPiecesTest, ZoomKeyOnlyWhileZoomedAndAlwaysPressed)
     const QImage image = paint(600);
     const HitRegion* key = region("Zoom aufheben");
     ASSERT_NE(key, nullptr);
-    EXPECT_EQ(key->rect.left(), 6);
+    EXPECT_EQ(key->rect.left(), region("Sortierung")->rect.right() + 4) << "after the toggles";
     EXPECT_FALSE(key->value);
     key->action();
     EXPECT_EQ(calls, 1);
 
     // Where a pressed and a raised cap differ, the bar shows the pressed one.
-    const QRectF cap(6, snapToPoint((30 - 2 * onePoint()) / 2 - 10), key->rect.width(), 20);
+    const QRectF cap(key->rect.left(), snapToPoint((30 - 2 * onePoint()) / 2 - 10), key->rect.width(), 20);
     const auto capImage = [&](bool pressed) {
         return test::render(600, 30, 1, [&](QPainter& painter) {
             painter.fillRect(QRectF(0, 0, 600, 30), ColorTheme::current().panel);

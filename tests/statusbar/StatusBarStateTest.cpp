@@ -53,7 +53,7 @@ TEST_F(BarStateTest, NewBarDefaults)
     EXPECT_EQ(bar.usageFrom(), Usage::empty);
     EXPECT_FALSE(bar.isAnimating());
     paint(800);
-    EXPECT_TRUE(bar.hitRects().isEmpty());
+    EXPECT_TRUE(labels().isEmpty()) << "only the layout controls";
 }
 
 TEST_F(BarStateTest, TheSameUsageTwiceStartsNothing)
@@ -183,8 +183,10 @@ TEST_F(BarToolTipTest, TheFirstOfOverlappingEntriesWins)
     applyLook("instrument-dark", 1);
     // Too narrow for anything: the status display reaches over the zoom key.
     bar.zoomed = true;
+    bar.layoutMode = LayoutMode::main;
     bar.counts.running = 5;
     paint(100);
+    paint(controlsEnd() + 40);
     const HitRegion* zoom = region("Zoom aufheben");
     ASSERT_NE(zoom, nullptr);
     const QRectF overlap = zoom->rect.intersected(bar.status().rect);

@@ -157,6 +157,10 @@ private:
 
     static void send(QTcpSocket& socket, const Reply& reply)
     {
+        if (reply.hangUp) {
+            socket.disconnectFromHost();
+            return;
+        }
         QByteArray text = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
         for (const auto& [name, value] : reply.headers)
             text += name + ": " + value + "\r\n";

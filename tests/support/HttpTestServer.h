@@ -24,6 +24,8 @@ public:
         QList<std::pair<QByteArray, QByteArray>> headers;
         // How long the server waits before answering.
         std::chrono::milliseconds delay{0};
+        // Closes the connection without any answer.
+        bool hangUp = false;
     };
 
     struct Request {

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "model/HotkeyAction.h"
+#include "ui/HelpSection.h"
+
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace quenmar {
+
+class FilterBar;
+class ListFilter;
+
+// The about and help overlay: a few lines on the application, its maker
+// and what it contains, then every gesture and key in four sections, which
+// a filter narrows as the user types. The rows are built from the bindings
+// in force whenever the content is computed; nothing is kept.
+class AboutView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double logicalWidth = 640;
+
+    explicit AboutView(QWidget* parent = nullptr);
+
+    // The key the menu gives a command ("selectGroups", "newWindow" …) in
+    // this system's key names, or nothing when the item has no key here.
+    // Set by whoever owns the menu, so no row names a key the menu lacks;
+    // unset, the rows show the menu's built-in keys.
+    static inline std::function<std::optional<QString>(const QString& command)> menuKey;
+
+    static QList<HelpSection> sections();
+    static QList<HelpRow> actionRows(const QList<HotkeyAction>& actions);
+    bool filterMatches(const QStringList& fields) const;
+    QList<HelpSection> shownSections() const;
+
+    ListFilter& filter() const { return *m_filter; }
+    FilterBar& filterBar() const { return *m_filterBar; }
+    QString footerText() const;
+    // The widgets of the shown sections: titles and rows, top to bottom.
+    QWidget& sectionsView() const { return *m_sectionsView; }
+
+private:
+    void addHeader(QVBoxLayout& stack);
+    void addLink(QVBoxLayout& stack, QLabel*& text, QLabel*& link, const QString& label, const QString& url);
+    void refresh();
+    void restyle();
+
+    ListFilter* m_filter;
+    FilterBar* m_filterBar = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_version = nullptr;
+    QLabel* m_intro = nullptr;
+    QLabel* m_makerText = nullptr;
+    QLabel* m_makerLink = nullptr;
+    QLabel* m_extensionsText = nullptr;
+    QLabel* m_extensionsLink = nullptr;
+    QLabel* m_credits = nullptr;
+    QWidget* m_sectionsView = nullptr;
+    QLabel* m_footer = nullptr;
+};
+
+}  // namespace quenmar
