@@ -1,44 +1,189 @@
 #include "app/AppDelegate.h"
 
-#include "sessions/Feedback.h"
-
 #include "app/ApplicationIcon.h"
 
 #include "control/CommandLineInstaller.h"
 #include "control/StatusReporting.h"
 #include "core/CommandLineClient.h"
-#include "core/Relaunch.h"
 #include "core/InstanceLock.h"
 #include "core/Profile.h"
 #include "core/QuitMarker.h"
+#include "core/Relaunch.h"
 #include "model/Settings.h"
-#include "sessions/ClaudeCLI.h"
-#include "sessions/Feedback.h"
+#include "model/SettingsDefaults.h"
+#include "platform/ApplicationBus.h"
 #include "platform/Localized.h"
 #include "platform/Log.h"
+#include "platform/SignalPipe.h"
+#include "sessions/Feedback.h"
+#include "sidebar/ClassicSidebarRenderer.h"
+#include "sidebar/CompactSidebarRenderer.h"
 #include "ui/Localization.h"
 #include "ui/ThemeNotifier.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
-#include <QMainWindow>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QTimer>
+#include <QWindow>
 
 #include <csignal>
 #include <cstdio>
 
 namespace quenmar {
 
-AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {}
+namespace {
+
+QString dataFile(const char* name)
+{
+    return QString::fromStdString((profileDataFolder() / name).string());
+}
+
+// The session list of a workspace as a plain list, for the tree and the counts.
+QList<Session> sessionList(const QHash<QString, Session>& sessions)
+{
+    QList<Session> list = sessions.values();
+    std::sort(list.begin(), list.end(), [](const Session& a, const Session& b) { return a.id < b.id; });
+    return list;
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate(QObject* parent) : AppDelegate(Services{}, parent) {}
+
+AppDelegate::AppDelegate(Services services, QObject* parent)
+    : QObject(parent),
+      m_services(std::move(services)),
+      m_windows([this](int index, MainWindowController* beside) { return buildWindow(index, beside); }),
+      // The first use of the data folder settles the profile for the run.
+      m_store(dataFile("groups.json")),
+      m_paletteLanguage(Settings::language())
+{
+    isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    QPointer<AppDelegate> self(this);
+    QuitController::Hooks hooks;
+    hooks.attach = [self] { return self ? self->m_attach.get() : nullptr; };
+    hooks.registry = [self] { return self ? self->m_registry.get() : nullptr; };
+    hooks.sheets = [self]() -> SheetPresenter& { return self->sheets(); };
+    hooks.bringForward = [self] {
+        if (self)
+            self->showCurrentWindow();
+    };
+    hooks.stopServices = [self] {
+        if (self)
+            self->stopServices();
+    };
+    hooks.terminate = [] { QCoreApplication::quit(); };
+    m_quit = std::make_unique<QuitController>(std::move(hooks));
+}
 
 AppDelegate::~AppDelegate()
 {
     if (m_controlServer)
         m_controlServer->stop();
     m_controlDispatcher.reportStatus = nullptr;
-    m_sheets.dismiss();
-    m_window.reset();
+    if (m_sheets)
+        m_sheets->dismiss();
+    for (MainWindowController* controller : m_windows.windows())
+        controller->window()->removeEventFilter(this);
+}
+
+SheetPresenter& AppDelegate::sheets()
+{
+    if (!m_sheets) {
+        QPointer<AppDelegate> self(this);
+        m_sheets = std::make_unique<SheetPresenter>([self] { return self ? self->current() : nullptr; },
+                                                    [self] { return self ? self->m_services.history->palette() : nullptr; });
+    }
+    return *m_sheets;
+}
+
+// ---- launch
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    // Before anything can be asked of this process from outside: a signal
+    // takes the quit road from the first moment on.
+    installSignalSources();
+    themePinMigration(quenmarSettingsDefaults());
+    ThemeNotifier::installTerminalTheme();
+    Settings::onLanguageChange = &Localization::apply;
+    Localization::apply(Settings::language());
+
+    if (const auto& folder = Profile::currentDataFolder(); !folder) {
+        std::fprintf(stderr, "quenmar: %s\n", folder.error().message.c_str());
+        QCoreApplication::exit(1);
+        return;
+    }
+    const InstanceLock lock = acquireInstanceLock(profileDataFolder());
+    if (lock.runningInstance && handOverToRunningInstance(*lock.runningInstance))
+        return;
+    if (lock.heldByStranger)
+        qCCritical(lcProfile).noquote() << QString::fromUtf8(InstanceLock::strangerMessage.data(),
+                                                            static_cast<qsizetype>(InstanceLock::strangerMessage.size()));
+    // From here on this process is the profile's instance; whatever way it
+    // ends takes the quit road's last steps.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_quit->willTerminate(); });
+    removeQuitMarker(profileDataFolder());
+    cleanUpStaleTemporaryProfiles();
+    Feedback::observeReduceMotion();
+    // Without the icon in the program the desktop's generic icon stays.
+    if (const QIcon icon = ApplicationIcon::load(); !icon.isNull())
+        QApplication::setWindowIcon(icon);
+    ownBusName();
+    // Only after the lock: a second instance must not take over the running
+    // one's socket. Until the registry exists the socket asks clients to wait.
+    startControlServer();
+
+    QPointer<AppDelegate> self(this);
+    m_attention.onTip = [self](const std::optional<QString>&) {
+        if (self)
+            self->refreshState();
+    };
+    restoreWindows();
+    QTimer::singleShot(0, this, &AppDelegate::startServices);
+}
+
+bool AppDelegate::handOverToRunningInstance(int runningPid)
+{
+    const std::optional<QString> name = ApplicationBus::busName(Profile::current().name());
+    const auto activated = name ? ApplicationBus::activateRunning(*name, ApplicationBus::activationToken())
+                                : std::unexpected(QString());
+    if (!activated) {
+        const QString message = localized("Quenmar läuft auf diesem Profil schon (Prozess %1).").arg(runningPid);
+        std::fprintf(stderr, "quenmar: %s\n", qPrintable(message));
+    }
+    // The running instance keeps its files: no quit road, no marker.
+    QCoreApplication::exit(0);
+    return true;
+}
+
+void AppDelegate::ownBusName()
+{
+    const std::optional<QString> name = ApplicationBus::busName(Profile::current().name());
+    if (!name)
+        return;
+    m_bus = std::make_unique<ApplicationBus>();
+    connect(m_bus.get(), &ApplicationBus::activated, this, [this](const QString& token) {
+        qCInfo(lcApp).noquote() << "Aktiviert über den Sitzungsbus" << (token.isEmpty() ? QString() : token);
+        if (!token.isEmpty())
+            qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+        showCurrentWindow();
+    });
+    if (!m_bus->own(*name))
+        m_bus.reset();
+}
+
+void AppDelegate::installSignalSources()
+{
+    // SIGHUP: the terminal that started the application went away.
+    m_signals = std::make_unique<SignalPipe>(std::initializer_list<int>{SIGTERM, SIGINT, SIGHUP});
+    connect(m_signals.get(), &SignalPipe::received, this, [this](int signal) {
+        qCInfo(lcApp, "Signal %d: beenden", signal);
+        m_quit->requestQuit();
+    });
 }
 
 void AppDelegate::startControlServer()
@@ -56,23 +201,163 @@ void AppDelegate::startControlServer()
     m_controlServer = std::move(server);
 }
 
-void AppDelegate::startSessionRegistry()
+void AppDelegate::startServices()
 {
     QPointer<AppDelegate> self(this);
     locateClaudeBinary().then(this, [self](const ClaudeCLI& cli) {
         if (!self)
             return;
-        const QString path = QString::fromStdString((profileDataFolder() / "sessions.json").string());
-        self->m_attachManager = std::make_unique<AttachManager>(cli);
-        self->m_registry = std::make_unique<SessionRegistry>(cli, path);
+        AppDelegate& app = *self;
+        app.m_cli = cli;
+        app.m_attach = std::make_unique<AttachManager>(cli);
+        for (MainWindowController* controller : app.windows()) {
+            workspaceOf(*controller)->attach = app.m_attach.get();
+            sidebarOf(*controller)->attach = app.m_attach.get();
+        }
+        app.m_attach->onChange = [self] {
+            if (!self)
+                return;
+            for (MainWindowController* controller : self->windows())
+                workspaceOf(*controller)->applyFocus();
+        };
+        app.m_registry = std::make_unique<SessionRegistry>(cli, dataFile("sessions.json"));
         // Without the terminals' processes every pass would take each
         // session for dead and forget what its hooks reported.
-        self->m_registry->setPids([attach = QPointer<AttachManager>(self->m_attachManager.get())] {
+        app.m_registry->setPids([attach = QPointer<AttachManager>(app.m_attach.get())] {
             return attach ? attach->childPids() : QMap<qint64, QString>();
         });
-        self->m_controlDispatcher.reportStatus = statusReportsTo(*self->m_registry);
+        app.m_registry->setOnChange([self](const QList<Session>& sessions) {
+            if (self)
+                self->applySessionList(sessions);
+        });
+        app.m_controlDispatcher.reportStatus = statusReportsTo(*app.m_registry);
+        connect(qApp, &QGuiApplication::applicationStateChanged, &app, [self](Qt::ApplicationState state) {
+            if (!self)
+                return;
+            self->updateBackgroundState();
+            if (state == Qt::ApplicationActive)
+                self->recheckAfterActivation();
+        });
+        app.checkClaudeExecutable().then(&app, [self] {
+            if (!self)
+                return;
+            if (!self->m_registry->sessions().isEmpty())
+                self->applySessionList(self->m_registry->sessions());
+            self->m_services.extensions->start(self->m_cli->environment());
+            self->m_services.localModels->setAgentEnvironment(self->m_cli->environment());
+            self->m_services.localModels->killStaleServer();
+            self->m_services.stats->install(self->sheets());
+            self->m_services.accounts->start();
+            self->finishStartup();
+        });
+    });
+}
+
+QFuture<void> AppDelegate::checkClaudeExecutable()
+{
+    if (!m_cli || !m_registry)
+        return QtFuture::makeReadyFuture();
+    const QFileInfo binary(m_cli->binary());
+    if (!binary.isFile() || !binary.isExecutable()) {
+        m_registry->setError(m_cli->binary() + localized(": claude nicht gefunden"), true);
+        m_versionWarning.reset();
+        refreshWindows();
+        return QtFuture::makeReadyFuture();
+    }
+    QPointer<AppDelegate> self(this);
+    return m_cli->checkVersion().then(this, [self](const std::optional<VersionProblem>& problem) -> QFuture<void> {
+        if (!self)
+            return QtFuture::makeReadyFuture();
+        if (problem && problem->isError) {
+            self->m_registry->setError(problem->message, false);
+            self->m_versionWarning.reset();
+            self->refreshWindows();
+            return QtFuture::makeReadyFuture();
+        }
+        self->m_registry->clearError();
+        self->m_versionWarning = problem ? std::optional(problem->message) : std::nullopt;
+        return self->m_registry->poll().then(self.data(), [self] {
+            if (self)
+                self->refreshWindows();
+        });
+    }).unwrap();
+}
+
+void AppDelegate::applySessionList(const QList<Session>& sessions)
+{
+    m_store.adoptUngrouped(sessions);
+    if (!m_attach)
+        return;
+    m_attach->prune(sessions);
+    refreshWindows();
+    QList<MainWindowController*> order = windows();
+    if (MainWindowController* first = current()) {
+        order.removeOne(first);
+        order.prepend(first);
+    }
+    QList<Session> starts;
+    for (MainWindowController* controller : order) {
+        const WorkspaceView& workspace = *workspaceOf(*controller);
+        for (const QString& key : workspace.selected) {
+            if (workspace.sessions.contains(key))
+                starts.append(workspace.sessions.value(key));
+        }
+    }
+    m_attach->queueStarts(starts);
+}
+
+bool AppDelegate::anyWindowVisible() const
+{
+    for (MainWindowController* controller : windows()) {
+        const QMainWindow* window = controller->window();
+        if (window->isVisible() && !window->isMinimized() && window->windowHandle() && window->windowHandle()->isExposed())
+            return true;
+    }
+    return false;
+}
+
+void AppDelegate::updateBackgroundState()
+{
+    if (!m_registry)
+        return;
+    if (isApplicationActive() && anyWindowVisible()) {
+        if (m_registry->isBackground()) {
+            m_registry->setBackground(false);
+            QTimer::singleShot(0, m_registry.get(), [registry = m_registry.get()] { registry->poll(); });
+        }
+        return;
+    }
+    m_registry->setBackground(true);
+}
+
+void AppDelegate::recheckAfterActivation()
+{
+    if (m_registry && m_registry->lastError())
+        QTimer::singleShot(0, this, [this] { checkClaudeExecutable(); });
+}
+
+QFuture<void> AppDelegate::finishStartup()
+{
+    QPointer<AppDelegate> self(this);
+    return m_registry->poll().then(this, [self] {
+        if (!self)
+            return;
+        self->m_services.extensions->emitEvent(QStringLiteral("app.ready"), {});
+        const QString configFolder = self->m_cli->environment().value(QStringLiteral("CLAUDE_CONFIG_DIR"),
+                                                                       QDir::homePath() + QStringLiteral("/.claude"));
+        self->m_services.history->refreshIndex(configFolder);
+        self->m_ready = true;
         self->m_registry->startPolling(2, 5);
     });
+}
+
+void AppDelegate::stopServices()
+{
+    if (m_controlServer)
+        m_controlServer->stop();
+    m_services.extensions->stopAll();
+    m_services.localModels->shutdown();
+    m_services.accounts->stop();
 }
 
 void AppDelegate::menuInstallCLI()
@@ -80,63 +365,436 @@ void AppDelegate::menuInstallCLI()
     const std::string executable = ownExecutable();
     const auto outcome = CommandLineInstaller::install(executable.empty() ? std::nullopt : std::optional(executable),
                                                        QDir::homePath().toStdString());
-    m_sheets.showMessage(outcome.title, outcome.text);
+    sheets().showMessage(outcome.title, outcome.text);
 }
 
-void AppDelegate::applicationDidFinishLaunching()
+// ---- windows
+
+WorkspaceView* AppDelegate::workspaceOf(const MainWindowController& controller)
 {
-    themePinMigration(quenmarSettingsDefaults());
-    ThemeNotifier::installTerminalTheme();
-    // Animations follow the desktop's reduce-motion setting while the application runs.
-    Feedback::observeReduceMotion();
-    Settings::onLanguageChange = &Localization::apply;
-    Localization::apply(Settings::language());
-
-    if (const auto& folder = Profile::currentDataFolder(); !folder) {
-        std::fprintf(stderr, "quenmar: %s\n", folder.error().message.c_str());
-        QCoreApplication::exit(1);
-        return;
-    }
-    const InstanceLock lock = acquireInstanceLock(profileDataFolder());
-    if (lock.runningInstance) {
-        // Until the control socket can ask it to come forward, the running
-        // instance is only named.
-        const QString message = localized("Quenmar läuft auf diesem Profil schon (Prozess %1).").arg(*lock.runningInstance);
-        std::fprintf(stderr, "quenmar: %s\n", qPrintable(message));
-        QCoreApplication::exit(1);
-        return;
-    }
-    if (lock.heldByStranger)
-        qCCritical(lcProfile).noquote() << QString::fromUtf8(InstanceLock::strangerMessage.data(),
-                                                            static_cast<qsizetype>(InstanceLock::strangerMessage.size()));
-    removeQuitMarker(profileDataFolder());
-    cleanUpStaleTemporaryProfiles();
-    // Without the icon in the program the desktop's generic icon stays.
-    if (const QIcon icon = ApplicationIcon::load(); !icon.isNull())
-        QApplication::setWindowIcon(icon);
-    // Only after the lock: a second instance must not take over the running
-    // one's socket.
-    startControlServer();
-    startSessionRegistry();
-
-    openMainWindow();
+    return static_cast<WorkspaceView*>(controller.workspace());
 }
 
-void AppDelegate::openMainWindow()
+SidebarView* AppDelegate::sidebarOf(const MainWindowController& controller)
 {
-    // The status bar, the tree and the workspace hold their places until
-    // their own views come.
-    m_window = std::make_unique<MainWindowController>(0, nullptr);
-    QMenu* appMenu = m_window->window()->menuBar()->addMenu(QStringLiteral("Quenmar"));
+    return static_cast<SidebarView*>(controller.sidebar());
+}
+
+std::unique_ptr<MainWindowController> AppDelegate::buildWindow(int index, MainWindowController* placeBeside)
+{
+    auto* workspace = new WorkspaceView(MainWindowController::windowSuffix(index));
+    MainWindowViews views;
+    views.workspace = workspace;
+    views.sidebar = new SidebarView;
+    views.releaseTerminals = [workspace = QPointer<WorkspaceView>(workspace)] {
+        if (workspace)
+            workspace->releaseTerminals();
+    };
+    return std::make_unique<MainWindowController>(index, placeBeside, views);
+}
+
+void AppDelegate::restoreWindows()
+{
+    for (const int index : WindowList::storedIndices(quenmarSettingsDefaults().value(WindowList::openKey)))
+        openWindow(index);
+    MainWindowController* first = windows().first();
+    m_windows.setCurrent(first);
+    first->window()->raise();
+    first->window()->activateWindow();
+    first->restoreSidebarWidths();
+    first->layoutCorner();
+    first->focusWorkspace();
+}
+
+MainWindowController& AppDelegate::openWindow(int index)
+{
+    const int interactive = current() ? workspaceOf(*current())->otherInteractiveCount : 0;
+    MainWindowController& controller = m_windows.open(index);
+    QMenu* appMenu = controller.window()->menuBar()->addMenu(QStringLiteral("Quenmar"));
+    appMenu->addAction(localized("Neues Fenster"), this, &AppDelegate::menuNewWindow);
     appMenu->addAction(localized("Kommandozeilen-Tool installieren …"), this, &AppDelegate::menuInstallCLI);
-    m_window->window()->show();
-    m_window->window()->raise();
-    m_window->window()->activateWindow();
+    appMenu->addAction(localized("Neu starten"), this, &AppDelegate::menuRestart);
+    appMenu->addAction(localized("Beenden"), m_quit.get(), &QuitController::requestQuit);
+    controller.window()->installEventFilter(this);
+    WorkspaceView& workspace = *workspaceOf(controller);
+    workspace.attach = m_attach.get();
+    sidebarOf(controller)->attach = m_attach.get();
+    if (workspace.otherInteractiveCount != interactive) {
+        workspace.otherInteractiveCount = interactive;
+        workspace.update();
+    }
+    wireWindow(controller);
+    if (m_registry)
+        refreshWindows();
+    controller.window()->show();
+    controller.window()->raise();
+    controller.window()->activateWindow();
     // The stored width applies only once the window is on screen.
-    m_window->restoreSidebarWidths();
-    m_window->layoutCorner();
-    m_window->focusWorkspace();
+    controller.restoreSidebarWidths();
+    controller.layoutCorner();
+    controller.focusWorkspace();
+    return controller;
 }
+
+void AppDelegate::menuNewWindow()
+{
+    openWindow(WindowList::newWindowIndex(m_windows.indices()));
+}
+
+void AppDelegate::closeWindowController(MainWindowController& controller)
+{
+    controller.window()->removeEventFilter(this);
+    m_windows.close(controller);
+    refreshState();
+}
+
+bool AppDelegate::windowShouldClose(QMainWindow* window)
+{
+    MainWindowController* controller = m_windows.controllerForWindow(window);
+    if (controller && m_windows.size() > 1) {
+        closeWindowController(*controller);
+        return true;
+    }
+    // The last main window is only hidden; the application runs on.
+    window->hide();
+    return false;
+}
+
+void AppDelegate::windowDidBecomeKey(QMainWindow* window)
+{
+    MainWindowController* controller = m_windows.controllerForWindow(window);
+    if (!controller || controller == current())
+        return;
+    m_windows.setCurrent(controller);
+    refreshState();
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* window = qobject_cast<QMainWindow*>(watched);
+    if (!window)
+        return false;
+    switch (event->type()) {
+    case QEvent::Close:
+        if (!windowShouldClose(window))
+            event->ignore();
+        return !event->isAccepted();
+    case QEvent::WindowActivate:
+        windowDidBecomeKey(window);
+        break;
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::WindowStateChange:
+        updateBackgroundState();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void AppDelegate::showCurrentWindow()
+{
+    QMainWindow* window = mainWindow();
+    if (!window)
+        return;
+    if (window->isMinimized())
+        window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+bool AppDelegate::markSeen(const QString& key)
+{
+    QSet<QString> unseen = m_attention.unseen();
+    const bool wasUnseen = unseen.remove(key);
+    m_attention.setUnseen(unseen);
+    return wasUnseen;
+}
+
+void AppDelegate::applyTreeSelection(WorkspaceView& workspace, const QStringList& keys, SidebarView::SelectMode mode)
+{
+    if (keys.size() == 1 && markSeen(keys.first()))
+        refreshState();
+    switch (mode) {
+    case SidebarView::SelectMode::replace:
+        workspace.select(keys, false, true);
+        break;
+    case SidebarView::SelectMode::toggle:
+        workspace.select(keys, true, true);
+        break;
+    case SidebarView::SelectMode::add:
+        workspace.addToSelection(keys);
+        break;
+    case SidebarView::SelectMode::cursor:
+        workspace.select(keys, false, false);
+        break;
+    }
+}
+
+void AppDelegate::wireWindow(MainWindowController& controller)
+{
+    WorkspaceView& workspace = *workspaceOf(controller);
+    wireWorkspace(controller, workspace);
+    wireSidebar(controller, workspace, *sidebarOf(controller));
+    m_services.accounts->showAccounts(controller.bar());
+    m_services.accounts->showUsage(controller.bar());
+    m_services.extensions->applyWindowUI(controller);
+}
+
+void AppDelegate::wireWorkspace(MainWindowController& controller, WorkspaceView& workspace)
+{
+    QPointer<AppDelegate> self(this);
+    QPointer<MainWindowController> window(&controller);
+    workspace.onChange = [self] {
+        if (self)
+            self->refreshState();
+    };
+    workspace.onReleaseTerminal = [self, window] {
+        QTimer::singleShot(0, self, [self, window] {
+            if (!self)
+                return;
+            for (MainWindowController* other : self->windows()) {
+                if (other != window)
+                    workspaceOf(*other)->applyFocus();
+            }
+        });
+    };
+    workspace.onFocusChange = [self](const QString& key) {
+        if (!self)
+            return;
+        self->markSeen(key);
+        self->refreshState();
+    };
+    workspace.onActivate = [self](const QString& key) {
+        if (self && self->markSeen(key))
+            self->refreshState();
+    };
+    workspace.onEmptyClick = [self] {
+        if (self)
+            self->m_services.newSession->showNewSession(std::nullopt);
+    };
+    workspace.onRecheckCLI = [self] {
+        if (self)
+            QTimer::singleShot(0, self, [self] { self->checkClaudeExecutable(); });
+    };
+    workspace.onPickLanguage = [self](Settings::Language language) {
+        if (!self)
+            return;
+        Settings::setLanguage(language);
+        self->m_services.extensions->sendLocale();
+        self->refreshWindows();
+    };
+}
+
+void AppDelegate::wireSidebar(MainWindowController& controller, WorkspaceView& workspace, SidebarView& sidebar)
+{
+    Q_UNUSED(controller);
+    QPointer<AppDelegate> self(this);
+    QPointer<WorkspaceView> view(&workspace);
+    sidebar.onSelect = [self, view](const QStringList& keys, SidebarView::SelectMode mode) {
+        if (self && view)
+            self->applyTreeSelection(*view, keys, mode);
+    };
+    sidebar.onNewSession = [self](const QString& group) {
+        if (self)
+            self->m_services.newSession->showNewSession(group);
+    };
+    sidebar.onNewTerminal = [self](const QString& group) {
+        if (self)
+            self->m_services.newSession->newTerminalInGroup(group);
+    };
+    sidebar.onDropFolder = [self](const QString& folder) {
+        if (self)
+            self->m_services.newSession->pickAgentAndStart(folder);
+    };
+    sidebar.onToggleFavorite = [self](const QString& group) {
+        if (!self)
+            return;
+        self->m_store.toggleFavorite(group);
+        self->refreshWindows();
+    };
+    sidebar.onReorderFlat = [self](const QStringList& keys) {
+        if (!self)
+            return;
+        quenmarSettingsDefaults().setValue(QStringLiteral("sidebar.flatOrder"), keys);
+        self->refreshWindows();
+    };
+    sidebar.onMoveGroup = [self](const QString& group, const QString& target) {
+        if (!self)
+            return;
+        self->m_store.moveGroup(group, target);
+        self->refreshWindows();
+    };
+    sidebar.onMoveToGroup = [self](const QStringList& keys, const QString& group) {
+        if (self && self->m_store.moveSessions(keys, group))
+            self->refreshWindows();
+    };
+}
+
+void AppDelegate::refreshWindows()
+{
+    const QList<Session> sessions = m_registry ? m_registry->sessions() : QList<Session>();
+    for (MainWindowController* controller : windows()) {
+        WorkspaceView& workspace = *workspaceOf(*controller);
+        workspace.lastError = m_registry ? m_registry->lastError() : std::nullopt;
+        workspace.lastErrorIsMissingBinary = m_registry && m_registry->lastErrorIsMissingBinary();
+        workspace.polled = m_registry && m_registry->polled();
+        workspace.updateModel(m_store.groups(), sessions);
+    }
+    refreshState();
+}
+
+void AppDelegate::revealSession(const QString& key)
+{
+    showCurrentWindow();
+    focusTile(key);
+}
+
+void AppDelegate::focusTile(const QString& key)
+{
+    if (MainWindowController* controller = current())
+        workspaceOf(*controller)->focus(key, true);
+}
+
+void AppDelegate::onNextWaiting()
+{
+    const QStringList keys = waitingKeys();
+    if (keys.isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    QString next = keys.first();
+    if (MainWindowController* controller = current()) {
+        const std::optional<QString>& focused = workspaceOf(*controller)->focused;
+        if (const qsizetype at = focused ? keys.indexOf(*focused) : -1; at >= 0)
+            next = keys.at((at + 1) % keys.size());
+    }
+    focusTile(next);
+}
+
+// ---- the central refresh
+
+QStringList AppDelegate::waitingKeys() const
+{
+    QStringList keys;
+    if (!current())
+        return keys;
+    const WorkspaceView& workspace = *workspaceOf(*current());
+    for (const Group& group : m_store.groups()) {
+        for (const QString& key : group.sessionIds) {
+            const auto found = workspace.sessions.constFind(key);
+            if (found != workspace.sessions.cend() && found->status() == SessionStatus::waiting && m_attach &&
+                m_attach->terminal(key))
+                keys.append(key);
+        }
+    }
+    return keys;
+}
+
+AppDelegate::StatusCounts AppDelegate::statusCounts(const QHash<QString, Session>& sessions) const
+{
+    StatusCounts counts;
+    for (const Session& session : sessions) {
+        if (!m_attach || !m_attach->terminal(session.id)) {
+            ++counts.detached;
+            continue;
+        }
+        switch (session.status()) {
+        case SessionStatus::running: ++counts.running; break;
+        case SessionStatus::waiting: ++counts.waiting; break;
+        case SessionStatus::idle: ++counts.idle; break;
+        case SessionStatus::error: ++counts.error; break;
+        }
+    }
+    return counts;
+}
+
+void AppDelegate::refreshState()
+{
+    MainWindowController* key = current();
+    if (!key)
+        return;
+    const WorkspaceView& workspace = *workspaceOf(*key);
+    const QHash<QString, Session>& sessions = workspace.sessions;
+    m_attention.pruneUnseen(sessions);
+    const QStringList waiting = waitingKeys();
+    for (MainWindowController* controller : windows())
+        pushWindowState(*controller, waiting.size());
+    const QSet<QString> unseenBefore = m_attention.unseen();
+    QHash<QString, SessionStatus> statuses;
+    for (const Session& session : sessions) {
+        if (m_attach && m_attach->terminal(session.id))
+            statuses.insert(session.id, session.status());
+    }
+    const QSet<QString> visible(workspace.tileFrames.keyBegin(), workspace.tileFrames.keyEnd());
+    const bool windowIsKey = key->window()->isActiveWindow();
+    const auto [becameWaiting, finished] =
+        m_attention.refresh(sessions, statuses, waiting, workspace.focused, visible, windowIsKey);
+    for (MainWindowController* controller : windows()) {
+        SidebarView& sidebar = *sidebarOf(*controller);
+        if (m_attention.unseen() != unseenBefore) {
+            sidebar.unread = m_attention.unseen();
+            sidebar.update();
+        }
+        sidebar.flash(becameWaiting, finished);
+    }
+}
+
+void AppDelegate::pushWindowState(MainWindowController& controller, qsizetype waitingCount)
+{
+    Q_UNUSED(waitingCount);
+    const WorkspaceView& workspace = *workspaceOf(controller);
+    SidebarView& sidebar = *sidebarOf(controller);
+    const QSet<QString> selected(workspace.selected.begin(), workspace.selected.end());
+    bool redraw = sidebar.selected != selected;
+    sidebar.selected = selected;
+    sidebar.setFocused(workspace.preview ? workspace.preview : workspace.focused);
+    const SettingsDefaults& settings = quenmarSettingsDefaults();
+    sidebar.showMessages = settings.value(QStringLiteral("showLastMessage")).toBool();
+    sidebar.showAge = settings.value(QStringLiteral("sidebar.showAge")).toBool() ||
+                      !settings.value(QStringLiteral("sidebar.showAge")).isValid();
+    sidebar.sort = SidebarSort::modeFromText(settings.value(QStringLiteral("sidebar.sort")).isValid() ? std::optional(settings.value(QStringLiteral("sidebar.sort")).toString()) : std::nullopt);
+    sidebar.grouped = Settings::sidebarGrouped();
+    sidebar.flatOrder = settings.value(QStringLiteral("sidebar.flatOrder")).toStringList();
+    if (settings.value(QStringLiteral("sidebar.style")).toString() == QStringLiteral("compact"))
+        sidebar.renderer = std::make_shared<CompactSidebarRenderer>();
+    else
+        sidebar.renderer = std::make_shared<ClassicSidebarRenderer>();
+    QHash<QString, QString> messages;
+    if (m_registry) {
+        for (auto it = m_registry->lastMessages().cbegin(); it != m_registry->lastMessages().cend(); ++it)
+            messages.insert(it.key(), it.value());
+    }
+    redraw = redraw || sidebar.messages != messages || sidebar.unread != m_attention.unseen();
+    sidebar.messages = messages;
+    sidebar.unread = m_attention.unseen();
+    sidebar.sidebarUpdate(m_store.groups(), sessionList(workspace.sessions));
+    if (redraw)
+        sidebar.update();
+}
+
+void AppDelegate::applyAppearance()
+{
+    const Settings::Language language = Settings::language();
+    const ThemeNotifier::Changes changes = ThemeNotifier::instance().applySettings();
+    if (language != m_paletteLanguage || changes.any()) {
+        m_services.history->rebuildPalette();
+        if (language != m_paletteLanguage)
+            m_services.extensions->sendLocale();
+        m_paletteLanguage = language;
+    }
+    for (MainWindowController* controller : windows())
+        controller->applyTheme(changes.theme);
+    if (changes.any() && m_sheets && m_sheets->overlay())
+        m_sheets->overlay()->applyTheme();
+    if (m_attach)
+        m_attach->applyAppearance();
+    refreshWindows();
+}
+
+// ---- the process
 
 int AppDelegate::runDesktop(int argc, char** argv)
 {
@@ -148,14 +806,9 @@ int AppDelegate::runDesktop(int argc, char** argv)
     QApplication::setOrganizationDomain(QStringLiteral("de.ostrel.quenmar"));
     // Wayland compositors match the windows to the launcher entry by this name.
     QApplication::setDesktopFileName(QStringLiteral("de.ostrel.quenmar"));
-    // Closing the last window does not quit.
+    // Closing the last window hides it; only the quit road ends the application.
     QApplication::setQuitOnLastWindowClosed(false);
     AppDelegate delegate;
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, [&delegate] {
-        if (delegate.controlServer())
-            delegate.controlServer()->stop();
-        removeTemporaryProfile();
-    });
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
     return QApplication::exec();
 }
