@@ -86,8 +86,11 @@ AppDelegate::~AppDelegate()
     m_controlDispatcher.reportStatus = nullptr;
     if (m_sheets)
         m_sheets->dismiss();
-    for (MainWindowController* controller : m_windows.windows())
+    for (MainWindowController* controller : m_windows.windows()) {
         controller->window()->removeEventFilter(this);
+        if (QWindow* handle = controller->window()->windowHandle())
+            handle->removeEventFilter(this);
+    }
 }
 
 SheetPresenter& AppDelegate::sheets()
@@ -205,51 +208,57 @@ void AppDelegate::startServices()
 {
     QPointer<AppDelegate> self(this);
     locateClaudeBinary().then(this, [self](const ClaudeCLI& cli) {
+        if (self)
+            self->startServicesWith(cli);
+    });
+}
+
+void AppDelegate::startServicesWith(const ClaudeCLI& cli)
+{
+    QPointer<AppDelegate> self(this);
+    m_cli = cli;
+    // The attach manager and the registry appear together: nothing sees
+    // terminals without the sessions.
+    m_attach = std::make_unique<AttachManager>(cli);
+    for (MainWindowController* controller : windows()) {
+        workspaceOf(*controller)->attach = m_attach.get();
+        sidebarOf(*controller)->attach = m_attach.get();
+    }
+    m_attach->onChange = [self] {
         if (!self)
             return;
-        AppDelegate& app = *self;
-        app.m_cli = cli;
-        app.m_attach = std::make_unique<AttachManager>(cli);
-        for (MainWindowController* controller : app.windows()) {
-            workspaceOf(*controller)->attach = app.m_attach.get();
-            sidebarOf(*controller)->attach = app.m_attach.get();
-        }
-        app.m_attach->onChange = [self] {
-            if (!self)
-                return;
-            for (MainWindowController* controller : self->windows())
-                workspaceOf(*controller)->applyFocus();
-        };
-        app.m_registry = std::make_unique<SessionRegistry>(cli, dataFile("sessions.json"));
-        // Without the terminals' processes every pass would take each
-        // session for dead and forget what its hooks reported.
-        app.m_registry->setPids([attach = QPointer<AttachManager>(app.m_attach.get())] {
-            return attach ? attach->childPids() : QMap<qint64, QString>();
-        });
-        app.m_registry->setOnChange([self](const QList<Session>& sessions) {
-            if (self)
-                self->applySessionList(sessions);
-        });
-        app.m_controlDispatcher.reportStatus = statusReportsTo(*app.m_registry);
-        connect(qApp, &QGuiApplication::applicationStateChanged, &app, [self](Qt::ApplicationState state) {
-            if (!self)
-                return;
-            self->updateBackgroundState();
-            if (state == Qt::ApplicationActive)
-                self->recheckAfterActivation();
-        });
-        app.checkClaudeExecutable().then(&app, [self] {
-            if (!self)
-                return;
-            if (!self->m_registry->sessions().isEmpty())
-                self->applySessionList(self->m_registry->sessions());
-            self->m_services.extensions->start(self->m_cli->environment());
-            self->m_services.localModels->setAgentEnvironment(self->m_cli->environment());
-            self->m_services.localModels->killStaleServer();
-            self->m_services.stats->install(self->sheets());
-            self->m_services.accounts->start();
-            self->finishStartup();
-        });
+        for (MainWindowController* controller : self->windows())
+            workspaceOf(*controller)->applyFocus();
+    };
+    m_registry = std::make_unique<SessionRegistry>(cli, dataFile("sessions.json"));
+    // Without the terminals' processes every pass would take each session
+    // for dead and forget what its hooks reported.
+    m_registry->setPids([attach = QPointer<AttachManager>(m_attach.get())] {
+        return attach ? attach->childPids() : QMap<qint64, QString>();
+    });
+    m_registry->setOnChange([self](const QList<Session>& sessions) {
+        if (self)
+            self->applySessionList(sessions);
+    });
+    m_controlDispatcher.reportStatus = statusReportsTo(*m_registry);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [self](Qt::ApplicationState state) {
+        if (!self)
+            return;
+        self->updateBackgroundState();
+        if (state == Qt::ApplicationActive)
+            self->recheckAfterActivation();
+    });
+    checkClaudeExecutable().then(this, [self] {
+        if (!self)
+            return;
+        if (!self->m_registry->sessions().isEmpty())
+            self->applySessionList(self->m_registry->sessions());
+        self->m_services.extensions->start(self->m_cli->environment());
+        self->m_services.localModels->setAgentEnvironment(self->m_cli->environment());
+        self->m_services.localModels->killStaleServer();
+        self->m_services.stats->install(self->sheets());
+        self->m_services.accounts->start();
+        self->finishStartup();
     });
 }
 
@@ -427,6 +436,7 @@ MainWindowController& AppDelegate::openWindow(int index)
     if (m_registry)
         refreshWindows();
     controller.window()->show();
+    controller.window()->windowHandle()->installEventFilter(this);
     controller.window()->raise();
     controller.window()->activateWindow();
     // The stored width applies only once the window is on screen.
@@ -471,6 +481,12 @@ void AppDelegate::windowDidBecomeKey(QMainWindow* window)
 
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
 {
+    // Occlusion: a window covered, uncovered or minimised changes its exposure.
+    if (qobject_cast<QWindow*>(watched)) {
+        if (event->type() == QEvent::Expose)
+            updateBackgroundState();
+        return false;
+    }
     auto* window = qobject_cast<QMainWindow*>(watched);
     if (!window)
         return false;
@@ -672,6 +688,18 @@ void AppDelegate::onNextWaiting()
             next = keys.at((at + 1) % keys.size());
     }
     focusTile(next);
+}
+
+void AppDelegate::setGridColumns(WorkspaceView& workspace, int columns)
+{
+    quenmarSettingsDefaults().setValue(QStringLiteral("layout.grid.columns"), columns > 0 ? columns : 0);
+    workspace.applyFocus();
+}
+
+void AppDelegate::setScrollColumns(WorkspaceView& workspace, int columns)
+{
+    quenmarSettingsDefaults().setValue(QStringLiteral("layout.scroll.columns"), columns >= 2 ? columns : 1);
+    workspace.applyFocus();
 }
 
 // ---- the central refresh

@@ -89,6 +89,10 @@ public:
     void revealSession(const QString& key);
     void focusTile(const QString& key);
     void onNextWaiting();
+    // The bar's column choices: 0 and below mean automatic for the grid,
+    // the scroll layout shows at least one column.
+    static void setGridColumns(WorkspaceView& workspace, int columns);
+    static void setScrollColumns(WorkspaceView& workspace, int columns);
 
     // The central refresh.
     void refreshState();
@@ -104,6 +108,8 @@ public:
 
     // Start-up after the windows.
     void startServices();
+    // The rest of the start once the agent and its environment are known.
+    void startServicesWith(const ClaudeCLI& cli);
     QFuture<void> checkClaudeExecutable();
     void applySessionList(const QList<Session>& sessions);
     void updateBackgroundState();

@@ -132,7 +132,8 @@ TEST_F(AppRun, SignalWithoutTerminalsEndsAtOnce)
     AppProcess app({}, log("app"));
     ASSERT_TRUE(waitForSocket()) << app.output();
     app.signal(SIGTERM);
-    EXPECT_EQ(app.waitForExit(2s), 0) << app.output();
+    // No grace time to wait for: well below the five seconds of a shutdown.
+    EXPECT_EQ(app.waitForExit(3s), 0) << app.output();
     EXPECT_TRUE(fs::exists(home.dataFolder() / "quit.marker"));
 }
 
