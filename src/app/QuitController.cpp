@@ -34,7 +34,11 @@ bool isBusy(const Session& session)
 
 }  // namespace
 
-QuitController::QuitController(Hooks hooks, QObject* parent) : QObject(parent), m_hooks(std::move(hooks)) {}
+QuitController::QuitController(Hooks hooks, QObject* parent) : QObject(parent), m_hooks(std::move(hooks))
+{
+    if (!m_hooks.relaunch)
+        m_hooks.relaunch = &relaunchApp;
+}
 
 bool QuitController::shouldTerminate()
 {
@@ -134,7 +138,7 @@ void QuitController::willTerminate()
     m_hooks.stopServices();
     removeTemporaryProfile();
     if (m_relaunchOnTerminate)
-        relaunchApp();
+        m_hooks.relaunch();
 }
 
 QString QuitController::quitTitle(bool restart, qsizetype busyCount)

@@ -32,6 +32,8 @@ public:
         std::function<void()> stopServices = [] {};
         // Ends the event loop; QCoreApplication::quit in the application.
         std::function<void()> terminate;
+        // Starts the next instance once this one has ended.
+        std::function<void()> relaunch;
     };
 
     explicit QuitController(Hooks hooks, QObject* parent = nullptr);
