@@ -8,6 +8,7 @@
 #include "ui/OverlayPanel.h"
 
 #include "support/BackgroundProcess.h"
+#include "EventWait.h"
 #include "support/Fixtures.h"
 #include "support/QtPrint.h"
 #include "support/TempHome.h"
@@ -35,15 +36,9 @@ QString q(const fs::path& path)
     return QString::fromStdString(path.string());
 }
 
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s)
+bool waitFor(const std::function<bool()>& condition)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return test::waitWithEvents(condition);
 }
 
 // Records what the delegate tells the extensions.
@@ -303,9 +298,16 @@ TEST_F(Delegate, RestoredSessionsStartCurrentWindowFirstInSelectionOrder)
     delegate().restoreWindows();
     delegate().startServicesWith(shellCLI());
     AttachManager& attach = *delegate().attachManager();
+    // The queue before its first batch runs: the current window first, each
+    // window's selection in its order (the workspace keeps it in tree order),
+    // the unshown session not at all.
+    delegate().applySessionList(delegate().sessionRegistry()->sessions());
+    QStringList queued;
+    for (const Session& session : attach.queue())
+        queued.append(session.id);
+    EXPECT_EQ(queued, QStringList({"shell-1", "shell-3", "shell-2"}));
     ASSERT_TRUE(waitFor([&] { return attach.terminalKeys().size() == 3; }));
     EXPECT_EQ(attach.terminal("shell-4"), nullptr);
-    EXPECT_TRUE(attach.queue().isEmpty());
 }
 
 TEST_F(Delegate, NextWaitingGoesRoundTheWaitingSessions)

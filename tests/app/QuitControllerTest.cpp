@@ -11,6 +11,7 @@
 #include "ui/OverlayScroll.h"
 #include "ui/SheetPresenter.h"
 
+#include "EventWait.h"
 #include "support/Fixtures.h"
 #include "support/TempHome.h"
 
@@ -40,15 +41,9 @@ Session session(const QString& key, const char* status, const std::optional<QStr
     return s;
 }
 
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 15s)
+bool waitFor(const std::function<bool()>& condition)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return test::waitWithEvents(condition);
 }
 
 TEST(QuitTexts, TitlesCountOnlyBusySessions)
