@@ -13,7 +13,8 @@ namespace quenmar {
 class AccountServices {
 public:
     virtual ~AccountServices() = default;
-    virtual void start() {}
+    // The agent's environment names the Claude configuration folder.
+    virtual void start(const ProcessEnvironment& /*agentEnvironment*/) {}
     virtual void stop() {}
     virtual void showAccounts(QWidget* /*bar*/) {}
     virtual void showUsage(QWidget* /*bar*/) {}

@@ -1,6 +1,8 @@
 #include "app/AppDelegate.h"
 
 #include "app/ApplicationIcon.h"
+#include "app/LiveAccountServices.h"
+#include "app/LiveHistoryServices.h"
 
 #include "control/CommandLineInstaller.h"
 #include "control/StatusReporting.h"
@@ -257,7 +259,7 @@ void AppDelegate::startServicesWith(const ClaudeCLI& cli)
         self->m_services.localModels->setAgentEnvironment(self->m_cli->environment());
         self->m_services.localModels->killStaleServer();
         self->m_services.stats->install(self->sheets());
-        self->m_services.accounts->start();
+        self->m_services.accounts->start(self->m_cli->environment());
         self->finishStartup();
     });
 }
@@ -836,7 +838,10 @@ int AppDelegate::runDesktop(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("de.ostrel.quenmar"));
     // Closing the last window hides it; only the quit road ends the application.
     QApplication::setQuitOnLastWindowClosed(false);
-    AppDelegate delegate;
+    AppDelegate::Services services;
+    services.accounts = std::make_unique<LiveAccountServices>();
+    services.history = std::make_unique<LiveHistoryServices>();
+    AppDelegate delegate(std::move(services), nullptr);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
     return QApplication::exec();
 }
