@@ -14,6 +14,8 @@
 #include "model/Settings.h"
 #include "model/SettingsDefaults.h"
 #include "platform/ApplicationBus.h"
+#include "platform/LauncherBadge.h"
+#include "sessions/Notifications.h"
 #include "platform/Localized.h"
 #include "platform/Log.h"
 #include "platform/SignalPipe.h"
@@ -142,13 +144,55 @@ void AppDelegate::applicationDidFinishLaunching()
     // one's socket. Until the registry exists the socket asks clients to wait.
     startControlServer();
 
+    wireAttention();
+    restoreWindows();
+    QTimer::singleShot(0, this, &AppDelegate::startServices);
+    if (quenmarSettingsDefaults().value(QStringLiteral("helpShown")).toBool()) {
+        checkWhatsNew();
+    } else {
+        quenmarSettingsDefaults().setValue(QStringLiteral("helpShown"), true);
+        quenmarSettingsDefaults().setValue(QStringLiteral("whatsNew.lastVersion"), Settings::appVersion());
+    }
+}
+
+bool AppDelegate::checkWhatsNew()
+{
+    const QString version = Settings::appVersion();
+    if (Profile::current().isTemporary() ||
+        quenmarSettingsDefaults().value(QStringLiteral("whatsNew.lastVersion")).toString() == version)
+        return false;
+    quenmarSettingsDefaults().setValue(QStringLiteral("whatsNew.lastVersion"), version);
+    onWhatsNew(version);
+    return true;
+}
+
+void AppDelegate::wireAttention()
+{
     QPointer<AppDelegate> self(this);
+    // The bar that shows the tip comes with the status bar; until then the
+    // refresh carries it to the windows.
     m_attention.onTip = [self](const std::optional<QString>&) {
         if (self)
             self->refreshState();
     };
-    restoreWindows();
-    QTimer::singleShot(0, this, &AppDelegate::startServices);
+    m_attention.notify = [self](const QString& key, const Session& session, bool waiting) {
+        if (!self || !Notifications::allows(Settings::notifications(), waiting))
+            return;
+        const std::optional<Group> group = self->m_store.groupContaining(key);
+        std::optional<QString> message;
+        if (self->m_registry && self->m_registry->lastMessages().contains(key))
+            message = self->m_registry->lastMessages().value(key);
+        Notifications::post(group ? group->name : QString(), session.title(), message, waiting, key);
+    };
+    m_attention.setBadge = [badge = std::make_shared<LauncherBadge>()](int count) { badge->setCount(count); };
+    m_attention.requestAttention = [self] {
+        if (self && self->mainWindow())
+            QApplication::alert(self->mainWindow());
+    };
+    Notifications::setOnOpen([self](const QString& key) {
+        if (self)
+            self->revealSession(key);
+    });
 }
 
 bool AppDelegate::handOverToRunningInstance(int runningPid)

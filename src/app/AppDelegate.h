@@ -131,6 +131,11 @@ public:
     void menuInstallCLI();
     void menuRestart() { m_quit->restart(); }
 
+    // Due once per new version on a profile launched before; false when not.
+    bool checkWhatsNew();
+    // Shows the what's-new notice; nothing until the notices come.
+    std::function<void(const QString& version)> onWhatsNew = [](const QString&) {};
+
     // Whether the application counts as in front (injectable for tests).
     std::function<bool()> isApplicationActive;
 
@@ -145,6 +150,7 @@ private:
     // process may run.
     bool handOverToRunningInstance(int runningPid);
     void installSignalSources();
+    void wireAttention();
     void ownBusName();
     std::unique_ptr<MainWindowController> buildWindow(int index, MainWindowController* placeBeside);
     void wireWorkspace(MainWindowController& controller, WorkspaceView& workspace);

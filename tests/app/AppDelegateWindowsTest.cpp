@@ -342,3 +342,19 @@ TEST_F(Delegate, NextWaitingGoesRoundTheWaitingSessions)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Delegate, WhatsNewOncePerVersion)
+{
+    QStringList shown;
+    delegate().onWhatsNew = [&](const QString& version) { shown.append(version); };
+    EXPECT_TRUE(delegate().checkWhatsNew());
+    EXPECT_FALSE(delegate().checkWhatsNew());
+    settings.setValue("whatsNew.lastVersion", "0.0.1-older");
+    EXPECT_TRUE(delegate().checkWhatsNew());
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_EQ(settings.value("whatsNew.lastVersion").toString(), shown.last());
+}
+
+}  // namespace
