@@ -20,6 +20,8 @@
 #include "platform/Log.h"
 #include "platform/SignalPipe.h"
 #include "sessions/Feedback.h"
+#include "sessions/HookRunner.h"
+#include "terminal/TerminalView.h"
 #include "sidebar/ClassicSidebarRenderer.h"
 #include "sidebar/CompactSidebarRenderer.h"
 #include "ui/Localization.h"
@@ -263,6 +265,11 @@ void AppDelegate::startServicesWith(const ClaudeCLI& cli)
 {
     QPointer<AppDelegate> self(this);
     m_cli = cli;
+    m_attention.fireFocusHook = [self, environment = cli.environment()](const Session& session) {
+        HookRunner::run(HookEvent::focus, session, environment);
+        if (self)
+            self->m_services.extensions->sessionFocused(session);
+    };
     // The attach manager and the registry appear together: nothing sees
     // terminals without the sessions.
     m_attach = std::make_unique<AttachManager>(cli);
@@ -641,6 +648,10 @@ void AppDelegate::wireWorkspace(MainWindowController& controller, WorkspaceView&
         if (self)
             QTimer::singleShot(0, self, [self] { self->checkClaudeExecutable(); });
     };
+    workspace.onMoveSession = [self](const QString& key, const QString& target) {
+        if (self)
+            self->moveSession(key, target);
+    };
     workspace.onPickLanguage = [self](Settings::Language language) {
         if (!self)
             return;
@@ -671,6 +682,21 @@ void AppDelegate::wireSidebar(MainWindowController& controller, WorkspaceView& w
         if (self)
             self->m_services.newSession->pickAgentAndStart(folder);
     };
+    sidebar.onMoveSession = [self](const QString& key, const QString& target) {
+        if (self)
+            self->moveSession(key, target);
+    };
+    sidebar.onPassKey = [view](QKeyEvent* event) {
+        QWidget* terminal = nullptr;
+        if (view && view->focused) {
+            view->focusTerminal();
+            terminal = QApplication::focusWidget();
+        }
+        if (terminal && terminal != view && qobject_cast<TerminalView*>(terminal))
+            QCoreApplication::sendEvent(terminal, event);
+        else
+            QApplication::beep();
+    };
     sidebar.onToggleFavorite = [self](const QString& group) {
         if (!self)
             return;
@@ -693,6 +719,20 @@ void AppDelegate::wireSidebar(MainWindowController& controller, WorkspaceView& w
         if (self && self->m_store.moveSessions(keys, group))
             self->refreshWindows();
     };
+}
+
+void AppDelegate::moveSession(const QString& key, const QString& target)
+{
+    const std::optional<Group> from = m_store.groupContaining(key);
+    const std::optional<Group> to = m_store.groupContaining(target);
+    if (!from || !to)
+        return;
+    // A tile dropped on a tile of another group moves its whole group there.
+    if (from->id == to->id)
+        m_store.reorderSession(key, target);
+    else
+        m_store.moveGroup(from->id, to->id);
+    refreshWindows();
 }
 
 void AppDelegate::refreshWindows()

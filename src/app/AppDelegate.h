@@ -83,6 +83,9 @@ public:
     // Whether the key was unseen.
     bool markSeen(const QString& key);
     void applyTreeSelection(WorkspaceView& workspace, const QStringList& keys, SidebarView::SelectMode mode);
+    // A dragged session onto another: reordered in its group, or its whole
+    // group moved to the other's place.
+    void moveSession(const QString& key, const QString& target);
     void refreshWindows();
     // Shows the current window even when hidden, raises and activates it.
     void showCurrentWindow();

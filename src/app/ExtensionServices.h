@@ -21,6 +21,8 @@ public:
     virtual void start(const ProcessEnvironment& /*agentEnvironment*/) {}
     virtual bool isRunning() const { return false; }
     virtual void emitEvent(const QString& /*event*/, const QJsonObject& /*data*/) {}
+    // "session.focus" with the session's extension snapshot.
+    virtual void sessionFocused(const Session& /*session*/) {}
     virtual void stopAll() {}
     virtual void sendLocale() {}
     virtual void syncSessions(const QList<Session>& /*sessions*/) {}

@@ -358,3 +358,27 @@ TEST_F(Delegate, WhatsNewOncePerVersion)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Delegate, DraggingOntoAnotherSessionReordersOrMovesTheGroup)
+{
+    delegate().restoreWindows();
+    GroupStore& store = delegate().store();
+    Session a1, a2, b1;
+    a1.id = "shell-a1", a1.cwd = "/tmp/a";
+    a2.id = "shell-a2", a2.cwd = "/tmp/a";
+    b1.id = "shell-b1", b1.cwd = "/tmp/b";
+    store.adoptUngrouped({a1, a2, b1});
+    ASSERT_EQ(store.groups().size(), 2);
+    const QString groupA = store.groupContaining("shell-a1")->id;
+
+    delegate().moveSession("shell-a2", "shell-a1");
+    EXPECT_EQ(store.groupContaining("shell-a1")->sessionIds, QStringList({"shell-a2", "shell-a1"}));
+    delegate().moveSession("shell-a1", "shell-b1");
+    EXPECT_EQ(store.groups().last().id, groupA);
+    delegate().moveSession("shell-a1", "unknown");
+    EXPECT_EQ(store.groups().last().id, groupA);
+}
+
+}  // namespace
