@@ -3,6 +3,7 @@
 // test runs in a process of its own, so each settles its own profile.
 #include "app/AppDelegate.h"
 #include "app/WindowList.h"
+#include "ui/ThemeNotifier.h"
 #include "model/SettingsDefaults.h"
 #include "ui/ConfirmView.h"
 #include "ui/OverlayPanel.h"
@@ -52,6 +53,20 @@ private:
     QStringList& m_events;
 };
 
+// Counts how often the palette window is built anew.
+class RecordingHistory : public HistoryServices {
+public:
+    explicit RecordingHistory(int& rebuilds) : m_rebuilds(rebuilds) {}
+    ChildPanel* rebuildPalette() override
+    {
+        ++m_rebuilds;
+        return nullptr;
+    }
+
+private:
+    int& m_rebuilds;
+};
+
 class Delegate : public ::testing::Test {
 protected:
     Delegate() { fs::create_directories(home.dataFolder()); }
@@ -61,6 +76,7 @@ protected:
         if (!m_delegate) {
             AppDelegate::Services services;
             services.extensions = std::make_unique<RecordingExtensions>(events);
+            services.history = std::make_unique<RecordingHistory>(paletteRebuilds);
             m_delegate = std::make_unique<AppDelegate>(std::move(services), nullptr);
         }
         return *m_delegate;
@@ -103,6 +119,7 @@ protected:
     SettingsDefaults settings{q(home.configHome() / "delegate-test.json")};
     SettingsDefaults::Redirect redirect{settings};
     QStringList events;
+    int paletteRebuilds = 0;
 
 private:
     std::unique_ptr<AppDelegate> m_delegate;
@@ -379,6 +396,30 @@ TEST_F(Delegate, DraggingOntoAnotherSessionReordersOrMovesTheGroup)
     EXPECT_EQ(store.groups().last().id, groupA);
     delegate().moveSession("shell-a1", "unknown");
     EXPECT_EQ(store.groups().last().id, groupA);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Delegate, AppearanceRebuildsThePaletteOnlyForLanguageThemeOrScale)
+{
+    delegate().restoreWindows();
+    settings.setValue("terminal.fontSize", 17);
+    delegate().applyAppearance();
+    EXPECT_EQ(paletteRebuilds, 0);
+    EXPECT_TRUE(events.isEmpty());
+
+    settings.setValue("language", "en");
+    delegate().applyAppearance();
+    EXPECT_EQ(paletteRebuilds, 1);
+    EXPECT_EQ(events, QStringList({"locale"}));
+
+    settings.setValue("colorTheme", "latte");
+    delegate().applyAppearance();
+    EXPECT_EQ(paletteRebuilds, 2);
+    EXPECT_EQ(ThemeNotifier::instance().theme().id, "latte");
+    EXPECT_EQ(events, QStringList({"locale"}));
 }
 
 }  // namespace
