@@ -127,8 +127,10 @@ void AppDelegate::applicationDidFinishLaunching()
         return;
     }
     const InstanceLock lock = acquireInstanceLock(profileDataFolder());
-    if (lock.runningInstance && handOverToRunningInstance(*lock.runningInstance))
+    if (lock.runningInstance) {
+        handOverToRunningInstance(*lock.runningInstance);
         return;
+    }
     if (lock.heldByStranger)
         qCCritical(lcProfile).noquote() << QString::fromUtf8(InstanceLock::strangerMessage.data(),
                                                             static_cast<qsizetype>(InstanceLock::strangerMessage.size()));
@@ -197,7 +199,7 @@ void AppDelegate::wireAttention()
     });
 }
 
-bool AppDelegate::handOverToRunningInstance(int runningPid)
+void AppDelegate::handOverToRunningInstance(int runningPid)
 {
     const std::optional<QString> name = ApplicationBus::busName(Profile::current().name());
     const auto activated = name ? ApplicationBus::activateRunning(*name, ApplicationBus::activationToken())
@@ -208,7 +210,6 @@ bool AppDelegate::handOverToRunningInstance(int runningPid)
     }
     // The running instance keeps its files: no quit road, no marker.
     QCoreApplication::exit(0);
-    return true;
 }
 
 void AppDelegate::ownBusName()

@@ -149,9 +149,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Ends a start that found the profile running elsewhere; false when this
-    // process may run.
-    bool handOverToRunningInstance(int runningPid);
+    // Ends a start that found the profile running elsewhere, bringing that
+    // instance forward.
+    void handOverToRunningInstance(int runningPid);
     void installSignalSources();
     void wireAttention();
     void ownBusName();
