@@ -100,8 +100,10 @@ TEST_P(QuitSignal, EndsTheSessionsAndQuitsWithoutAsking)
     ASSERT_TRUE(child) << app.output();
     const auto sent = std::chrono::steady_clock::now();
     app.signal(GetParam());
-    EXPECT_EQ(app.waitForExit(6s), 0) << app.output();
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, 6s);
+    EXPECT_EQ(app.waitForExit(10s), 0) << app.output();
+    // The grace time is 5 s and an idle machine ends in about 5.2 s; a busy
+    // one running the whole suite gets a little more.
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 7s);
     EXPECT_TRUE(quenmar::test::waitUntil([&] { return quenmar::test::hasEnded(*child); }, 2s));
     EXPECT_NE(app.output().find("claude shell-1 reagiert nicht auf SIGHUP, SIGKILL"), std::string::npos)
         << app.output();
