@@ -9,7 +9,9 @@
 //   bench_history [folder]   (default: a folder in the temporary directory,
 //                             kept and reused between runs)
 #include "history/HistoryCache.h"
+#include "history/HistoryIndex.h"
 #include "history/SessionHistory.h"
+#include "history/SessionHistoryParser.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,7 +25,9 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +35,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -164,7 +169,7 @@ std::vector<std::size_t> sizes(std::mt19937& random)
 // Made once per folder and kept; a folder of another generation is made anew.
 QStringList generate(const QString& config)
 {
-    const QString marker = config + QStringLiteral("/generation-2");
+    const QString marker = config + QStringLiteral("/generation-3");
     const bool current = QFile::exists(marker);
     if (!current)
         QDir(config).removeRecursively();
@@ -193,8 +198,27 @@ QStringList generate(const QString& config)
     return files;
 }
 
-// Seconds a program takes, its output going to `output`.
-double run(const std::vector<std::string>& argv, const char* output)
+// Wall-clock and processor seconds (all threads, or the child's) of one
+// measured step; the machine may be shared, so both are shown.
+struct Figures {
+    double wall = 1e9;
+    double cpu = 1e9;
+};
+
+double seconds(const timeval& time)
+{
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
+double ownProcessorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// A program with its output going to `output`.
+Figures run(const std::vector<std::string>& argv, const char* output)
 {
     std::vector<char*> args;
     for (const auto& word : argv)
@@ -206,31 +230,73 @@ double run(const std::vector<std::string>& argv, const char* output)
     QElapsedTimer timer;
     timer.start();
     pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
-        return -1;
-    waitpid(pid, nullptr, 0);
-    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    Figures figures;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
+        rusage usage{};
+        wait4(pid, nullptr, 0, &usage);
+        figures = {static_cast<double>(timer.nsecsElapsed()) / 1e9, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+    }
     posix_spawn_file_actions_destroy(&actions);
-    return seconds;
+    return figures;
 }
 
-double bestOf(int runs, const std::function<double()>& measure)
+// The best wall and processor times of several runs of a step.
+Figures bestOf(int runs, const std::function<void()>& step)
 {
-    double best = 1e9;
-    for (int i = 0; i < runs; ++i)
-        best = std::min(best, measure());
+    Figures best;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const double cpu = ownProcessorSeconds();
+        step();
+        best.wall = std::min(best.wall, static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        best.cpu = std::min(best.cpu, ownProcessorSeconds() - cpu);
+    }
     return best;
 }
 
-// Seconds from the refresh until its completion.
-double refresh(SessionHistory& history, const QString& config)
+Figures bestRun(int runs, const std::vector<std::string>& argv, const char* output)
+{
+    Figures best;
+    for (int i = 0; i < runs; ++i) {
+        const Figures figures = run(argv, output);
+        best = {std::min(best.wall, figures.wall), std::min(best.cpu, figures.cpu)};
+    }
+    return best;
+}
+
+// Every file read once on one thread into one reused buffer: what `cat`
+// does, without the buffer it maps and unmaps for every file.
+void readOnce(const QStringList& files)
+{
+    static std::vector<char> buffer(1 << 20);
+    for (const QString& path : files) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        while (::read(fd, buffer.data(), buffer.size()) > 0) {
+        }
+        ::close(fd);
+    }
+}
+
+void refresh(SessionHistory& history, const QString& config)
 {
     QEventLoop loop;
-    QElapsedTimer timer;
-    timer.start();
     history.refresh(config, [&](bool) { loop.quit(); });
     loop.exec();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+// A new history's first refresh, timed from the call to its completion;
+// making the history and letting it go again are not part of it.
+Figures bestFirstRefresh(int runs, const QString& config, const std::function<void()>& before)
+{
+    Figures best;
+    for (int i = 0; i < runs; ++i) {
+        before();
+        auto history = std::make_unique<SessionHistory>();
+        const Figures figures = bestOf(1, [&] { refresh(*history, config); });
+        best = {std::min(best.wall, figures.wall), std::min(best.cpu, figures.cpu)};
+    }
+    return best;
 }
 
 std::size_t allocated()
@@ -272,62 +338,55 @@ int main(int argc, char** argv)
     for (const QString& file : files)
         cat.push_back(file.toStdString());
     run(cat, "/dev/null");  // warms the page cache
-    const double catSeconds = bestOf(3, [&] { return run(cat, "/dev/null"); });
-
-    const double buildSeconds = bestOf(3, [&] {
-        QFile::remove(cacheFile);
-        SessionHistory history;
-        return refresh(history, config);
-    });
-    const double reloadSeconds = bestOf(5, [&] {
-        SessionHistory history;
-        return refresh(history, config);
-    });
-
+    const Figures catFigures = bestRun(3, cat, "/dev/null");
+    const Figures plainRead = bestOf(3, [&] { readOnce(files); });
+    const Figures build = bestFirstRefresh(3, config, [&] { QFile::remove(cacheFile); });
+    const Figures reload = bestFirstRefresh(5, config, [] {});
     // Where a reload spends its time.
     QThreadPool pool;
     pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()) + 1);
-    QElapsedTimer part;
-    part.start();
-    const auto cached = HistoryCache::load(cacheFile, &pool);
-    const double loadSeconds = static_cast<double>(part.nsecsElapsed()) / 1e9;
-    part.restart();
-    const auto listed = quenmar::SessionHistoryParser::listTranscripts(config, &pool);
-    const double listSeconds = static_cast<double>(part.nsecsElapsed()) / 1e9;
-    part.restart();
-    const auto built = quenmar::HistoryIndex::build(cached.values(), &pool);
-    const double indexSeconds = static_cast<double>(part.nsecsElapsed()) / 1e9;
+    QHash<QString, quenmar::HistorySession> cached;
+    const Figures load = bestOf(5, [&] { cached = HistoryCache::load(cacheFile, &pool); });
+    const Figures list = bestOf(5, [&] { quenmar::SessionHistoryParser::listTranscripts(config, &pool); });
+    const Figures index = bestOf(5, [&] { quenmar::HistoryIndex::build(cached.values(), &pool); });
 
     const std::size_t before = allocated();
     auto* history = new SessionHistory;
     refresh(*history, config);
     const std::size_t loaded = allocated() - before;
 
-    std::printf("\n%-34s %10s %10s\n", "", "quenmar", "reference");
-    std::printf("%-34s %10s %9.3fs\n", "cat of every file", "", catSeconds);
-    std::printf("%-34s %9.3fs %9.2fx cat (target <= 2x)\n", "build, no cache", buildSeconds,
-                buildSeconds / catSeconds);
-    std::printf("%-34s %9.3fs %9.1fx faster than build (target >= 10x)\n", "reload from cache, index built",
-                reloadSeconds, buildSeconds / reloadSeconds);
-    std::printf("%-34s %9.3fs cache read, %.3fs listing, %.3fs index (%lld sessions)\n", "  of which", loadSeconds,
-                listSeconds, indexSeconds, static_cast<long long>(built.sessions().size() + 0 * listed.size()));
-    const std::string tmpOutput = (root + QStringLiteral("/grep.out")).toStdString();
+    auto line = [](const char* name, const Figures& figures, const std::string& note) {
+        std::printf("%-32s %8.4fs %8.4fs  %s\n", name, figures.wall, figures.cpu, note.c_str());
+    };
+    auto times = [](double value, const char* text) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.2fx %s", value, text);
+        return std::string(buffer);
+    };
+    std::printf("\n%-32s %9s %9s\n", "", "wall", "processor");
+    line("cat of every file", catFigures, "");
+    line("read of every file, one buffer", plainRead, "");
+    line("build, no cache", build,
+         times(build.wall / catFigures.wall, "cat's wall time (target <= 2x), ") +
+             times(build.wall / plainRead.wall, "the plain read's"));
+    line("reload from cache, index built", reload,
+         times(build.wall / reload.wall, "faster than build (target >= 10x), ") +
+             times(build.cpu / reload.cpu, "less processor time"));
+    line("  reading the cache", load, "");
+    line("  listing the transcripts", list, "");
+    line("  building the index", index, std::to_string(history->index()->sessions().size()) + " sessions");
+    const std::string grepOutput = (root + QStringLiteral("/grep.out")).toStdString();
     for (const char* word : {"Café", "Fehler", "refactor"}) {
-        const auto& index = *history->index();
-        QElapsedTimer timer;
-        timer.start();
-        constexpr int runs = 20;
+        const auto& historyIndex = *history->index();
         qsizetype hits = 0;
-        for (int i = 0; i < runs; ++i)
-            hits = index.search(QString::fromUtf8(word), 200).size();
-        const double ours = static_cast<double>(timer.nsecsElapsed()) / 1e9 / runs;
-        const double grep = bestOf(3, [&] {
-            return run({"grep", "-rFc", word, (config + "/projects").toStdString()}, tmpOutput.c_str());
-        });
-        std::printf("search \"%s\" (%lld hits)%*s %9.4fs %9.3fs grep -rFc\n", word, static_cast<long long>(hits),
-                    static_cast<int>(std::max<std::size_t>(0, 22 - std::strlen(word))), "", ours, grep);
+        const Figures ours = bestOf(20, [&] { hits = historyIndex.search(QString::fromUtf8(word), 200).size(); });
+        const Figures grep =
+            bestRun(3, {"grep", "-rFc", word, (config + "/projects").toStdString()}, grepOutput.c_str());
+        line(("search \"" + std::string(word) + "\"").c_str(), ours,
+             std::to_string(hits) + " hits; grep -rFc: " + std::to_string(grep.wall).substr(0, 6) + "s wall, " +
+                 times(grep.wall / ours.wall, "slower"));
     }
-    std::printf("%-34s %9.1fMB (%lld sessions, cache file %.1f MB)\n", "memory of entries and index",
+    std::printf("%-32s %8.1f MB for %lld sessions (cache file %.1f MB)\n", "entries and index in memory",
                 static_cast<double>(loaded) / 1e6, static_cast<long long>(history->entries().size()),
                 static_cast<double>(QFileInfo(cacheFile).size()) / 1e6);
     std::fflush(stdout);

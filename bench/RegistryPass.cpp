@@ -173,8 +173,10 @@ void largeList(const QString& checkout)
     const double report = mainThreadOf([&] {
         registry->applyReportedStatus(reporting, QStringLiteral("waiting"), {}, {}, QStringLiteral("Erlaubnis"));
     });
+    // The write of sessions.json follows once the waiting events are done.
     const double renamingReport = mainThreadOf([&] {
         registry->applyReportedStatus(reporting, QStringLiteral("working"), {}, QStringLiteral("Neuer Titel"));
+        QCoreApplication::processEvents();
     });
 
     std::printf("\n%d sessions, %d running (sessions.json %.1f MB)\n", kLarge, kRunning, megabytes);

@@ -212,9 +212,12 @@ function quenmar.http(req, callback)
   if type(req) == "string" then
     req = { url = req }
   end
-  local headers = req.headers
-  if headers ~= nil then
-    headers = setmetatable(headers, { __jsontype = "object" })
+  local headers = nil
+  if type(req.headers) == "table" then
+    headers = setmetatable({}, { __jsontype = "object" })
+    for name, value in pairs(req.headers) do
+      headers[name] = value
+    end
   end
   return request(hostCallbacks, {
     t = "http", url = req.url, method = req.method, headers = headers, body = req.body, timeout = req.timeout,

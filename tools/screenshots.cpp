@@ -6,6 +6,7 @@
 #include "model/GroupStore.h"
 #include "model/Settings.h"
 #include "core/Profile.h"
+#include "statusbar/StatusBarView.h"
 #include "ui/DialogFoot.h"
 #include "ui/FilterBar.h"
 #include "ui/FilterKeyHook.h"
@@ -18,15 +19,18 @@
 #include "ui/ThemeNotifier.h"
 #include "ui/MonoFont.h"
 #include "ui/ColorTheme.h"
+#include "sidebar/SidebarView.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -111,6 +115,202 @@ QWidget* filteredList(bool centred)
     return content;
 }
 
+// Everything the status bar can show at once.
+void loadBar(StatusBarView& bar)
+{
+    bar.counts = {.running = 3, .waiting = 2, .idle = 4, .error = 0, .detached = 1};
+    bar.waitingCount = 2;
+    bar.detachableCount = 4;
+    bar.updateAvailable = UpdateManifest{"2.4.0", "https://example.org/quenmar/2.4.0", "", {}};
+    bar.tip = "Strg+Umschalt+W springt zur nächsten wartenden Session";
+    bar.versionWarning = "claude 1.0.3 ist älter als die empfohlene 2.0.0";
+    bar.extensionItems = {{"git", "main ↑2", ThemeColor::ok, "status"},
+                          {"todo", "3 offen", ThemeColor::warn, std::nullopt},
+                          {"ci", "Build grün", ThemeColor::accent, "runs"}};
+    bar.update();
+}
+
+// The bar alone at a width, as a narrow window shows it.
+bool shootBar(const QDir& out, const QString& name, double width, bool zoomed)
+{
+    StatusBarView bar;
+    loadBar(bar);
+    bar.zoomed = zoomed;
+    const double scale = currentUIScale();
+    bar.resize(int(width * scale + 0.5), int(StatusBarView::logicalHeight * scale + 0.5));
+    const QString path = out.filePath(name + ".png");
+    if (!bar.grab().save(path)) {
+        std::fprintf(stderr, "screenshots: %s could not be written\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+bool shootBars(const QDir& out)
+{
+    bool ok = true;
+    for (const auto& [theme, scale] : {std::pair{"instrument-dark", 1.0}, std::pair{"instrument-light", 1.0},
+                                       std::pair{"instrument-dark", 1.5}}) {
+        Settings::setColorTheme(theme);
+        Settings::setUIScale(scale);
+        ThemeNotifier::instance().applySettings();
+        const QString look = QString(theme).mid(11) + (scale == 1.0 ? "" : "-15");
+        for (const int width : {1400, 800, 560, 380})
+            ok &= shootBar(out, QStringLiteral("bar-%1-%2").arg(look).arg(width), width, width == 800);
+    }
+    Settings::setUIScale(1.0);
+    ThemeNotifier::instance().applySettings();
+    return ok;
+}
+
+// One row of the tree's demo: which group, what it shows, and whether a
+// terminal runs for it.
+struct TreeDemoRow {
+    int group;
+    const char* key;
+    const char* title;
+    const char* status;
+    int minutesAgo;
+    bool attached;
+};
+
+constexpr TreeDemoRow treeDemo[] = {
+    {0, "c-run", "Baum neu zeichnen", "running", 5, true},
+    {0, "c-wait", "Login-Rennen beheben", "waiting", 42, true},
+    {0, "c-idle", "Release-Notizen für die nächste Version schreiben, mit allen Details", nullptr, 180, true},
+    {0, "c-error", "Einstellungen migrieren", "error", 1560, true},
+    {0, "c-old", "altes Experiment", nullptr, 5760, false},
+    {0, "shell-build", "make -j8", nullptr, 12, true},
+    {0, "pi-ideas", "Ideen skizzieren", nullptr, 90, false},
+    {1, "tmux-deploy", "deploy", "running", 7, false},
+    {2, "w-0", "Startseite", nullptr, 3, true},
+    {2, "w-1", "Kontaktformular", "waiting", 8, true},
+    {2, "w-2", "Impressum", nullptr, 20, true},
+};
+
+// The session tree in both looks, light and dark, grouped with its messages
+// and flat, each in a column as wide as the window gives it. Terminals run a
+// stand-in that only sleeps, so the dots show attached sessions.
+bool shootTree(const QDir& out, const QString& home)
+{
+    const QString program = home + "/demo-claude";
+    QFile script(program);
+    script.open(QIODevice::WriteOnly);
+    script.write("#!/bin/sh\nexec sleep 600\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    AttachManager attach(ClaudeCLI(program, {{"PATH", "/usr/bin:/bin"}, {"SHELL", "/bin/sh"}, {"HOME", home}}));
+
+    QList<Group> groups{{"g-app", "quenmar", "#f38ba8", home + "/projects/quenmar", {}, true, std::nullopt},
+                        {"g-box", "build-box", "#a6e3a1", "/srv", {}, false, QString("build-box")},
+                        {"g-web", "Webseite mit langem Projektnamen", "#89b4fa", home + "/kunden/web", {}, false,
+                         std::nullopt}};
+    QList<Session> sessions;
+    const double now = double(QDateTime::currentMSecsSinceEpoch());
+    for (const TreeDemoRow& row : treeDemo) {
+        Session session;
+        session.id = row.key;
+        session.cwd = home;
+        session.startedAt = now - row.minutesAgo * 60'000.0;
+        session.customName = QString(row.title);
+        if (row.status)
+            session.rawStatus = QString(row.status);
+        session.hasRunningShell = session.id.startsWith("shell-");
+        if (row.group == 1)
+            session.host = "build-box";
+        groups[row.group].sessionIds.append(session.id);
+        sessions.append(session);
+        if (row.attached)
+            attach.startAgentSession(session);
+    }
+
+    QScrollArea column;
+    column.setFrameShape(QFrame::NoFrame);
+    column.resize(300, 640);
+    auto* tree = new SidebarView;
+    column.setWidget(tree);
+    tree->attach = &attach;
+    tree->collapsed = {"g-web"};
+    tree->selected = {"c-idle"};
+    tree->unread = {"c-wait"};
+    tree->messages = {{"c-wait", "Soll ich die Migration jetzt ausführen? Sie ändert 14 Dateien und löscht danach "
+                                 "die alte Tabelle."},
+                      {"c-run", "Lese src/sidebar/SidebarView.cpp …"}};
+    column.show();
+    column.activateWindow();
+    tree->setFocus();
+    tree->setFocused(QString("c-run"));
+
+    bool ok = true;
+    for (const auto style : {SidebarRenderer::Style::classic, SidebarRenderer::Style::compact}) {
+        tree->renderer = SidebarRenderer::forStyle(style);
+        for (const QString theme : {"instrument-light", "instrument-dark"}) {
+            ThemeNotifier::instance().apply(theme, 1.0);
+            const QString look = style == SidebarRenderer::Style::classic ? "classic" : "compact";
+            struct Shot {
+                const char* name;
+                bool grouped;
+                bool messages;
+                int hovered;
+            };
+            for (const Shot& shot : {Shot{"grouped", true, false, 4}, Shot{"messages", true, true, 0},
+                                     Shot{"flat", false, false, 2}}) {
+                tree->grouped = shot.grouped;
+                tree->showMessages = shot.messages;
+                tree->sidebarUpdate(groups, sessions);
+                tree->hovered = shot.hovered;
+                tree->hoveredButton = 1;
+                tree->update();
+                settle(150);
+                const QString path = out.filePath(QString("tree-%1-%2-%3.png").arg(look, theme, shot.name));
+                ok &= column.grab().save(path);
+                std::printf("%s\n", qPrintable(path));
+            }
+        }
+    }
+    // A drag's markers and a group's strip with Ctrl held, in the classic look.
+    tree->renderer = SidebarRenderer::forStyle(SidebarRenderer::Style::classic);
+    tree->grouped = true;
+    tree->showMessages = false;
+    tree->sidebarUpdate(groups, sessions);
+    for (const QString theme : {"instrument-light", "instrument-dark"}) {
+        ThemeNotifier::instance().apply(theme, 1.0);
+        struct Drag {
+            const char* name;
+            int from;
+            int onto;
+        };
+        tree->hovered.reset();
+        for (const Drag& drag : {Drag{"onto-group", 2, 8}, Drag{"line-below", 1, 4}, Drag{"line-above", 6, 2}}) {
+            tree->dragging = true;
+            tree->pressed = SidebarView::Press{{}, tree->rows()[drag.from], Qt::NoModifier};
+            tree->dropTarget = tree->rows()[drag.onto];
+            tree->update();
+            settle(150);
+            const QString path = out.filePath(QString("tree-drag-%1-%2.png").arg(drag.name, theme));
+            ok &= column.grab().save(path);
+            std::printf("%s\n", qPrintable(path));
+        }
+        tree->dragging = false;
+        tree->pressed.reset();
+        tree->dropTarget.reset();
+        tree->hovered = 0;
+        tree->hoveredButton = 1;
+        tree->setCmdDown(true);
+        tree->update();
+        settle(150);
+        const QString path = out.filePath(QString("tree-ctrl-strip-%1.png").arg(theme));
+        ok &= column.grab().save(path);
+        std::printf("%s\n", qPrintable(path));
+        tree->setCmdDown(false);
+    }
+    for (const QString& key : attach.terminalKeys())
+        ::kill(-attach.terminal(key)->processId(), SIGKILL);
+    column.takeWidget()->deleteLater();
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -152,6 +352,19 @@ int main(int argc, char** argv)
     window->setLeftDockPanels({});
     window->setFooterEntries({});
 
+    if (auto* bar = qobject_cast<StatusBarView*>(window->bar())) {
+        loadBar(*bar);
+        ok &= shoot(delegate, out, "window-bar-dark");
+        applyTheme(delegate, "instrument-light");
+        ok &= shoot(delegate, out, "window-bar-light");
+        applyTheme(delegate, "instrument-dark");
+    } else {
+        std::fprintf(stderr, "screenshots: the main window has no status bar\n");
+        ok = false;
+    }
+    ok &= shootBars(out);
+    applyTheme(delegate, "instrument-dark");
+
     delegate.sheets().confirm("Session „api“ entfernen?",
                               "Die Session endet, ihre Kachel verschwindet aus dem Arbeitsbereich.", "Entfernen", true,
                               false, Settings::Ask::closeSession, [] {});
@@ -168,5 +381,6 @@ int main(int argc, char** argv)
     ok &= shoot(delegate, out, "overlay-full-window");
     delegate.sheets().dismiss();
     settle(300);
+    ok &= shootTree(out, home.path());
     return ok ? 0 : 1;
 }

@@ -372,6 +372,98 @@
         <translation>No matches</translation>
     </message>
     <message>
+        <source>quenmar.json fehlt oder ist kaputt</source>
+        <translation>quenmar.json is missing or damaged</translation>
+    </message>
+    <message>
+        <source>Name im Manifest („%1“) passt nicht zum Ordnernamen</source>
+        <translation>The name in the manifest (“%1”) does not match the folder name</translation>
+    </message>
+    <message>
+        <source>Braucht neueres Quenmar (API %1, unterstützt: %2)</source>
+        <translation>Needs a newer Quenmar (API %1, supported: %2)</translation>
+    </message>
+    <message>
+        <source>init.lua fehlt</source>
+        <translation>init.lua is missing</translation>
+    </message>
+    <message>
+        <source>%1 gehört nicht dir oder ist für andere beschreibbar</source>
+        <translation>%1 is not yours or is writable by others</translation>
+    </message>
+    <message>
+        <source>Fehler: %1</source>
+        <translation>Error: %1</translation>
+    </message>
+    <message>
+        <source>Startet</source>
+        <translation>Starting</translation>
+    </message>
+    <message>
+        <source>Läuft</source>
+        <translation>Running</translation>
+    </message>
+    <message>
+        <source>Lädt neu</source>
+        <translation>Reloading</translation>
+    </message>
+    <message>
+        <source>Aus</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>3 Abstürze in 2 min, bleibt aus</source>
+        <translation>3 crashes in 2 min, stays off</translation>
+    </message>
+    <message>
+        <source>Startet nicht (kein Ready binnen 3 s)</source>
+        <translation>Does not start (no ready within 3 s)</translation>
+    </message>
+    <message>
+        <source>Antwortet nicht mehr (kein Pong binnen 5 s)</source>
+        <translation>No longer answers (no pong within 5 s)</translation>
+    </message>
+    <message>
+        <source>Zu viele Nachrichten (mehr als 50 pro Sekunde)</source>
+        <translation>Too many messages (more than 50 per second)</translation>
+    </message>
+    <message>
+        <source>Nachricht zu groß (über 1 MB)</source>
+        <translation>Message too large (over 1 MB)</translation>
+    </message>
+    <message>
+        <source>Nimmt keine Nachrichten mehr an (über 1 MB unverarbeitet)</source>
+        <translation>No longer takes messages (over 1 MB unprocessed)</translation>
+    </message>
+    <message>
+        <source>Gestoppt</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>Beendet durch Signal %1</source>
+        <translation>Ended by signal %1</translation>
+    </message>
+    <message>
+        <source>Beendet mit Status %1</source>
+        <translation>Ended with status %1</translation>
+    </message>
+    <message>
+        <source>%1 Zeilen übersprungen</source>
+        <translation>%1 lines skipped</translation>
+    </message>
+    <message>
+        <source>ungültige Nachricht verworfen</source>
+        <translation>invalid message discarded</translation>
+    </message>
+    <message>
+        <source>„%1“ ließ sich nicht starten: %2</source>
+        <translation>“%1” could not be started: %2</translation>
+    </message>
+    <message>
+        <source>Die Erweiterung lässt sich nicht starten</source>
+        <translation>The extension cannot be started</translation>
+    </message>
+    <message>
         <source>neu</source>
         <translation>new</translation>
     </message>
@@ -398,6 +490,170 @@
     <message>
         <source>Bearbeiten</source>
         <translation>Edit</translation>
+    </message>
+    <message>
+        <source>Aktueller Account</source>
+        <translation>Current account</translation>
+    </message>
+    <message>
+        <source>Konto %1</source>
+        <translation>Account %1</translation>
+    </message>
+    <message>
+        <source>Konto</source>
+        <translation>Account</translation>
+    </message>
+    <message>
+        <source>bis %1</source>
+        <translation>until %1</translation>
+    </message>
+    <message>
+        <source>frei</source>
+        <translation>free</translation>
+    </message>
+    <message>
+        <source>gerade eben</source>
+        <translation>just now</translation>
+    </message>
+    <message>
+        <source>vor %1 min</source>
+        <translation>%1 min ago</translation>
+    </message>
+    <message>
+        <source>%1 WARTEN</source>
+        <translation>%1 WAITING</translation>
+    </message>
+    <message>
+        <source>%1 FEHLER</source>
+        <translation>%1 FAILED</translation>
+    </message>
+    <message>
+        <source>%1A</source>
+        <translation>%1R</translation>
+    </message>
+    <message>
+        <source>%1W</source>
+        <translation>%1W</translation>
+    </message>
+    <message>
+        <source>%1F</source>
+        <translation>%1F</translation>
+    </message>
+    <message>
+        <source>%1 arbeiten</source>
+        <translation>%1 working</translation>
+    </message>
+    <message>
+        <source>%1 warten</source>
+        <translation>%1 waiting</translation>
+    </message>
+    <message>
+        <source>%1 fertig</source>
+        <translation>%1 done</translation>
+    </message>
+    <message>
+        <source>%1 mit Fehler</source>
+        <translation>%1 failed</translation>
+    </message>
+    <message>
+        <source>%1 getrennt</source>
+        <translation>%1 detached</translation>
+    </message>
+    <message>
+        <source> · %1 Sessions</source>
+        <translation> · %1 sessions</translation>
+    </message>
+    <message>
+        <source>%1: Nutzung nicht abrufbar</source>
+        <translation>%1: usage unavailable</translation>
+    </message>
+    <message>
+        <source>%1: %2 % verbraucht</source>
+        <translation>%1: %2 % used</translation>
+    </message>
+    <message>
+        <source>%1: %2 % verbraucht, %3 % nach Plan</source>
+        <translation>%1: %2 % used, %3 % on pace</translation>
+    </message>
+    <message>
+        <source>in %1 Sek.</source>
+        <translation>in %1 sec.</translation>
+    </message>
+    <message>
+        <source>in %1 Min.</source>
+        <translation>in %1 min.</translation>
+    </message>
+    <message>
+        <source>in %1 Std.</source>
+        <translation>in %1 hr.</translation>
+    </message>
+    <message>
+        <source>in %1 Tg.</source>
+        <translation>in %1 days</translation>
+    </message>
+    <message>
+        <source>Reset %1 (%2)</source>
+        <translation>Resets %1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1 trennen</source>
+        <translation>%1 detach</translation>
+    </message>
+    <message>
+        <source>Wartende Sessions</source>
+        <translation>Waiting sessions</translation>
+    </message>
+    <message>
+        <source>Fertige Sessions trennen</source>
+        <translation>Detach finished sessions</translation>
+    </message>
+    <message>
+        <source>%1 verfügbar</source>
+        <translation>%1 available</translation>
+    </message>
+    <message>
+        <source>Update verfügbar</source>
+        <translation>Update available</translation>
+    </message>
+    <message>
+        <source>Tipp</source>
+        <translation>Tip</translation>
+    </message>
+    <message>
+        <source>claude alt · claude update</source>
+        <translation>claude outdated · claude update</translation>
+    </message>
+    <message>
+        <source>Ältere claude-Version</source>
+        <translation>Older claude version</translation>
+    </message>
+    <message>
+        <source>Sessions</source>
+        <translation>Sessions</translation>
+    </message>
+    <message>
+        <source>Session %1</source>
+        <translation>Session %1</translation>
+    </message>
+    <message>
+        <source>Gruppe %1, 1 Session</source>
+        <translation>Group %1, 1 session</translation>
+    </message>
+    <message>
+        <source>Gruppe %1, %2 Sessions</source>
+        <translation>Group %1, %2 sessions</translation>
+    </message>
+    <message>
+        <source>ausgewählt</source>
+        <translation>selected</translation>
+    </message>
+    <message>
+        <source>Ausklappen</source>
+        <translation>Expand</translation>
+    </message>
+    <message>
+        <source>Einklappen</source>
+        <translation>Collapse</translation>
     </message>
 </context>
 </TS>

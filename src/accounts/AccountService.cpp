@@ -167,11 +167,8 @@ QList<LimitSource> AccountService::limitSources() const
     QList<LimitSource> sources;
     for (const Account& account : accounts) {
         std::optional<UsageSample> current;
-        if (account.usage) {
-            const Usage& figures = account.usage->figures;
-            current = UsageSample{epochs::toUnixSeconds(account.usage->at), account.id, figures.session,
-                                  figures.weekly, figures.fable};
-        }
+        if (account.usage)
+            current = UsageSample::of(account.id, *account.usage);
         sources.append({account.id, account.displayName(), usageSummaryText(account.usage, !account.isUltra(), now),
                         account.isUltra() ? QList<LimitKind>{LimitKind::weekly, LimitKind::fable} : all, current});
     }
@@ -481,6 +478,9 @@ QFuture<void> AccountService::refreshProfiles()
 QFuture<void> AccountService::refreshProfile(const Account& account)
 {
     const QString id = account.id;
+    // Removed while the walk went on: skipped.
+    if (!find(id))
+        return QtFuture::makeReadyFuture();
     const bool hadTier = account.tier.has_value();
     QFuture<std::optional<QString>> token;
     if (activeId == id)
@@ -503,7 +503,7 @@ QFuture<void> AccountService::refreshProfile(const Account& account)
     };
     return token
         .then(this,
-              [this, id](const std::optional<QString>& found) {
+              [this](const std::optional<QString>& found) {
                   if (!found)
                       return ready(std::optional<AccountProfile>());
                   return m_client.fetchAccountProfile(*found);

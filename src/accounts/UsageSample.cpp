@@ -9,6 +9,12 @@ namespace quenmar {
 
 using namespace jsonfields;
 
+UsageSample UsageSample::of(const QString& account, const CachedUsage& figures)
+{
+    return UsageSample{epochs::toUnixSeconds(figures.at), account, figures.figures.session, figures.figures.weekly,
+                       figures.figures.fable};
+}
+
 QByteArray UsageSample::toJsonLine() const
 {
     QJsonObject object{{QStringLiteral("t"), t}, {QStringLiteral("account"), account}};

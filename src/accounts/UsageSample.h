@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accounts/CachedUsage.h"
 #include "core/Error.h"
 
 #include <QByteArray>
@@ -19,6 +20,9 @@ struct UsageSample {
     std::optional<qint64> fable;
 
     bool operator==(const UsageSample&) const = default;
+
+    // The sample of figures stored for an account: measured at their `at`.
+    static UsageSample of(const QString& account, const CachedUsage& figures);
 
     // Compact JSON; missing percentages are left out.
     QByteArray toJsonLine() const;

@@ -24,6 +24,7 @@
 #include "terminal/TerminalView.h"
 #include "sidebar/ClassicSidebarRenderer.h"
 #include "sidebar/CompactSidebarRenderer.h"
+#include "statusbar/StatusBarView.h"
 #include "ui/Localization.h"
 #include "ui/ThemeNotifier.h"
 
@@ -438,6 +439,11 @@ WorkspaceView* AppDelegate::workspaceOf(const MainWindowController& controller)
     return static_cast<WorkspaceView*>(controller.workspace());
 }
 
+StatusBarView* AppDelegate::barOf(const MainWindowController& controller)
+{
+    return static_cast<StatusBarView*>(controller.bar());
+}
+
 SidebarView* AppDelegate::sidebarOf(const MainWindowController& controller)
 {
     return static_cast<SidebarView*>(controller.sidebar());
@@ -447,6 +453,7 @@ std::unique_ptr<MainWindowController> AppDelegate::buildWindow(int index, MainWi
 {
     auto* workspace = new WorkspaceView(MainWindowController::windowSuffix(index));
     MainWindowViews views;
+    views.bar = new StatusBarView;
     views.workspace = workspace;
     views.sidebar = new SidebarView;
     views.releaseTerminals = [workspace = QPointer<WorkspaceView>(workspace)] {
@@ -608,6 +615,7 @@ void AppDelegate::wireWindow(MainWindowController& controller)
     WorkspaceView& workspace = *workspaceOf(controller);
     wireWorkspace(controller, workspace);
     wireSidebar(controller, workspace, *sidebarOf(controller));
+    wireBar(workspace, *barOf(controller));
     m_services.accounts->showAccounts(controller.bar());
     m_services.accounts->showUsage(controller.bar());
     m_services.extensions->applyWindowUI(controller);
@@ -736,6 +744,72 @@ void AppDelegate::moveSession(const QString& key, const QString& target)
     refreshWindows();
 }
 
+void AppDelegate::wireBar(WorkspaceView& workspace, StatusBarView& bar)
+{
+    QPointer<AppDelegate> self(this);
+    QPointer<WorkspaceView> view(&workspace);
+    bar.onPickLayout = [view](LayoutMode mode) {
+        if (view)
+            view->setMode(mode);
+    };
+    bar.onGridColumns = [view](int columns) {
+        if (view)
+            setGridColumns(*view, columns);
+    };
+    bar.onScrollColumns = [view](int columns) {
+        if (view)
+            setScrollColumns(*view, columns);
+    };
+    bar.onToggleZoom = [view] {
+        if (!view || !view->focused)
+            return;
+        view->zen = !view->zen;
+        view->applyFocus();
+        view->focusTerminal();
+    };
+    bar.onToggleAuto = [view] {
+        if (!view)
+            return;
+        Feedback::play(Feedback::Sound::toggle);
+        view->toggleAuto();
+    };
+    bar.onToggleSync = [view] {
+        if (!view)
+            return;
+        Feedback::play(Feedback::Sound::toggle);
+        view->sync = !view->sync;
+        view->applyFocus();
+        view->focusTerminal();
+    };
+    bar.onCycleSort = [self] {
+        if (!self || !self->current())
+            return;
+        // off → alpha → status → off
+        const SidebarSort::Mode now = sidebarOf(*self->current())->sort;
+        const auto& modes = SidebarSort::allModes;
+        const auto at = std::find(modes.begin(), modes.end(), now);
+        Settings::setSidebarSort(at == modes.end() || at + 1 == modes.end() ? modes.front() : *(at + 1));
+        self->refreshState();
+    };
+    bar.onToggleGrouping = [self] {
+        if (!self)
+            return;
+        quenmarSettingsDefaults().setValue(QStringLiteral("sidebar.grouped"), !Settings::sidebarGrouped());
+        Feedback::play(Feedback::Sound::toggle);
+        self->refreshState();
+    };
+    bar.onDismissTip = [self] {
+        if (!self)
+            return;
+        self->m_attention.dismissTip();
+        self->m_attention.onTip(std::nullopt);
+    };
+    bar.onSelectWaiting = [self, view] {
+        if (self && view)
+            view->select(self->waitingKeys(), false, true);
+    };
+}
+
 void AppDelegate::refreshWindows()
 {
     const QList<Session> sessions = m_registry ? m_registry->sessions() : QList<Session>();
@@ -808,7 +882,7 @@ QStringList AppDelegate::waitingKeys() const
     return keys;
 }
 
-AppDelegate::StatusCounts AppDelegate::statusCounts(const QHash<QString, Session>& sessions) const
+StatusCounts AppDelegate::statusCounts(const QHash<QString, Session>& sessions) const
 {
     StatusCounts counts;
     for (const Session& session : sessions) {
@@ -859,7 +933,6 @@ void AppDelegate::refreshState()
 
 void AppDelegate::pushWindowState(MainWindowController& controller, qsizetype waitingCount)
 {
-    Q_UNUSED(waitingCount);
     const WorkspaceView& workspace = *workspaceOf(controller);
     SidebarView& sidebar = *sidebarOf(controller);
     const QSet<QString> selected(workspace.selected.begin(), workspace.selected.end());
@@ -888,6 +961,26 @@ void AppDelegate::pushWindowState(MainWindowController& controller, qsizetype wa
     sidebar.sidebarUpdate(m_store.groups(), sessionList(workspace.sessions));
     if (redraw)
         sidebar.update();
+
+    StatusBarView& bar = *barOf(controller);
+    bar.errorText = m_registry ? m_registry->lastError() : std::nullopt;
+    bar.versionWarning = m_versionWarning;
+    bar.tip = m_attention.tip();
+    bar.layoutMode = workspace.mode;
+    bar.gridColumns = settings.value(QStringLiteral("layout.grid.columns")).toInt();
+    bar.scrollColumns = settings.value(QStringLiteral("layout.scroll.columns")).isValid()
+                            ? settings.value(QStringLiteral("layout.scroll.columns")).toInt()
+                            : bar.scrollColumns;
+    bar.split = workspace.focusedSplit().isEmpty() ? QLatin1Char('a') : workspace.focusedSplit().front();
+    bar.zoomed = workspace.zen;
+    bar.autoMode = workspace.autoMode;
+    bar.sync = workspace.sync;
+    bar.sort = sidebar.sort;
+    bar.grouped = sidebar.grouped;
+    bar.counts = statusCounts(workspace.sessions);
+    bar.waitingCount = int(waitingCount);
+    m_services.accounts->showAccounts(&bar);
+    bar.update();
 }
 
 void AppDelegate::applyAppearance()

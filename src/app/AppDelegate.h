@@ -16,6 +16,8 @@
 #include "sessions/ClaudeCLI.h"
 #include "sessions/SessionRegistry.h"
 #include "sidebar/SidebarView.h"
+#include "statusbar/StatusBarView.h"
+#include "statusbar/StatusCounts.h"
 #include "ui/MainWindowController.h"
 #include "ui/SheetPresenter.h"
 #include "workspace/WorkspaceView.h"
@@ -72,6 +74,7 @@ public:
     QList<MainWindowController*> windows() const { return m_windows.windows(); }
     static WorkspaceView* workspaceOf(const MainWindowController& controller);
     static SidebarView* sidebarOf(const MainWindowController& controller);
+    static StatusBarView* barOf(const MainWindowController& controller);
     void restoreWindows();
     MainWindowController& openWindow(int index);
     void menuNewWindow();
@@ -101,10 +104,6 @@ public:
     void refreshState();
     void pushWindowState(MainWindowController& controller, qsizetype waitingCount);
     QStringList waitingKeys() const;
-    struct StatusCounts {
-        int running = 0, waiting = 0, idle = 0, error = 0, detached = 0;
-        bool operator==(const StatusCounts&) const = default;
-    };
     StatusCounts statusCounts(const QHash<QString, Session>& sessions) const;
     // The one place where theme, language and scale change.
     void applyAppearance();
@@ -157,6 +156,7 @@ private:
     void ownBusName();
     std::unique_ptr<MainWindowController> buildWindow(int index, MainWindowController* placeBeside);
     void wireWorkspace(MainWindowController& controller, WorkspaceView& workspace);
+    void wireBar(WorkspaceView& workspace, StatusBarView& bar);
     void wireSidebar(MainWindowController& controller, WorkspaceView& workspace, SidebarView& sidebar);
     void stopServices();
     bool anyWindowVisible() const;

@@ -130,6 +130,26 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts)
     return pointers;
 }
 
+}  // namespace
+
+// Holds the gate, if any, while a child is started.
+class ProgramStart {
+public:
+    explicit ProgramStart(StartGate* gate)
+    {
+        if (gate)
+            m_guard = std::unique_lock(gate->m_lock);
+        m_refused = gate && gate->m_closed;
+    }
+    bool refused() const { return m_refused; }
+
+private:
+    std::unique_lock<std::mutex> m_guard;
+    bool m_refused = false;
+};
+
+namespace {
+
 class Run {
 public:
     explicit Run(const ProgramRequest& request) : m_request(request) {}
@@ -173,8 +193,13 @@ public:
         std::vector<std::string> environmentTexts = m_request.environment.value_or(std::vector<std::string>{});
         std::vector<char*> envp = pointersTo(environmentTexts);
 
-        const int spawnError = ::posix_spawn(&m_pid, argv[0], &actions, attributes.get(), argv.data(),
-                                             m_request.environment ? envp.data() : environ);
+        int spawnError = ECANCELED;
+        {
+            const ProgramStart start(m_request.gate);
+            if (!start.refused())
+                spawnError = ::posix_spawn(&m_pid, argv[0], &actions, attributes.get(), argv.data(),
+                                           m_request.environment ? envp.data() : environ);
+        }
         posix_spawn_file_actions_destroy(&actions);
         if (spawnError != 0)
             return launchFailure(m_request.executable, spawnError);

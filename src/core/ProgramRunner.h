@@ -3,6 +3,7 @@
 #include "core/Error.h"
 
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,24 @@ enum class StderrMode {
     capture,  // has a pipe of its own and comes back as `errorOutput`
 };
 
+// Lets a process that is about to end stop new programs from starting: once
+// `close` has returned, every start through the gate fails, and every start
+// before it has its child in place, so one sweep over the process's children
+// reaches them all.
+class StartGate {
+public:
+    void close()
+    {
+        std::lock_guard guard(m_lock);
+        m_closed = true;
+    }
+
+private:
+    friend class ProgramStart;
+    std::mutex m_lock;
+    bool m_closed = false;
+};
+
 // One run of a program given by its path; no search path is consulted.
 struct ProgramRequest {
     std::string executable;
@@ -27,6 +46,7 @@ struct ProgramRequest {
     // Fed to the child's standard input, which is then closed. Empty: the
     // child reads the null device.
     std::string standardInput;
+    StartGate* gate = nullptr;  // optional
 };
 
 // How the program ended and the bytes it printed, undecoded.

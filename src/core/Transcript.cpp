@@ -390,9 +390,10 @@ std::optional<std::string> Transcript::cleanPrompt(std::string_view text, std::s
     std::string cleaned = collapseWhiteSpace(withoutImageMarkers(text));
     if (cleaned.empty() || cleaned.starts_with('<'))
         return std::nullopt;
-    if (graphemeCount(cleaned) <= characterLimit)
+    const std::size_t cut = graphemePrefixLength(cleaned, characterLimit);
+    if (cut == cleaned.size())
         return cleaned;
-    cleaned.resize(graphemePrefixLength(cleaned, characterLimit));
+    cleaned.resize(cut);
     cleaned.resize(trimWhiteSpace(cleaned).size());
     return cleaned + "…";
 }

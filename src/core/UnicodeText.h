@@ -20,6 +20,13 @@ std::string collapseWhiteSpace(std::string_view text);
 // and the byte length of its first `count` of them.
 std::size_t graphemeCount(std::string_view text);
 std::size_t graphemePrefixLength(std::string_view text, std::size_t count);
+// Whether `text` is ASCII without a carriage return, so that every byte is
+// one user-perceived character.
+bool isSimpleAscii(std::string_view text);
+// Whether every code point of `text` is a user-perceived character of its
+// own: valid UTF-8 below U+0300 or among the punctuation U+2010 to U+2027,
+// where nothing combines, and no carriage return.
+bool codePointsAreCharacters(std::string_view text);
 // One flag a byte: whether a user-perceived character begins there.
 std::vector<char> graphemeBreaks(std::string_view text);
 

@@ -159,7 +159,11 @@ Result<void> ExtensionProcess::start(const HostMessage& hello)
     posix_spawn_file_actions_adddup2(&actions, m_input[0], 0);
     posix_spawn_file_actions_adddup2(&actions, m_output[1], 1);
     posix_spawn_file_actions_adddup2(&actions, m_errors[1], 2);
-    const SpawnAttributes attributes;
+    // Only the three pipes reach the extension, whatever this process inherited.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    // A process group of its own: a program the host starts in the moment
+    // the tree is walked still falls to the group's kill.
+    const SpawnAttributes attributes(POSIX_SPAWN_SETPGROUP);
     QByteArray program = QFile::encodeName(m_executable);
     QByteArray mode = "ext-host";
     QByteArray folder = QFile::encodeName(m_folder);
@@ -302,6 +306,9 @@ void ExtensionProcess::killTree(int signal)
 {
     killProcessTree(m_pid);
     pidfdSignal(m_pidfd, signal);
+    // The child is not yet reaped, so its id still names its group.
+    if (signal == SIGKILL)
+        ::kill(-m_pid, SIGKILL);
 }
 
 void ExtensionProcess::killFor(Kill reason)

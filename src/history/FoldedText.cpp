@@ -22,19 +22,6 @@ const std::uint8_t* bytes(std::string_view text)
     return reinterpret_cast<const std::uint8_t*>(text.data());
 }
 
-// Plain ASCII without a carriage return: every byte is one character, and
-// folding is lowering A-Z.
-bool isSimpleAscii(std::string_view text)
-{
-    unsigned char seen = 0;
-    bool carriageReturn = false;
-    for (char c : text) {
-        seen |= static_cast<unsigned char>(c);
-        carriageReturn |= c == '\r';
-    }
-    return seen < 0x80 && !carriageReturn;
-}
-
 bool isAscii(std::string_view text)
 {
     unsigned char seen = 0;
@@ -43,11 +30,18 @@ bool isAscii(std::string_view text)
     return seen < 0x80;
 }
 
+void appendLowered(std::string& to, std::string_view ascii)
+{
+    const std::size_t start = to.size();
+    to.append(ascii);
+    for (std::size_t i = start; i < to.size(); ++i)
+        to[i] = (to[i] >= 'A' && to[i] <= 'Z') ? static_cast<char>(to[i] + ('a' - 'A')) : to[i];
+}
+
 std::string lowerAscii(std::string_view text)
 {
-    std::string lowered(text);
-    for (char& c : lowered)
-        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+    std::string lowered;
+    appendLowered(lowered, text);
     return lowered;
 }
 
@@ -90,11 +84,17 @@ const std::string& foldedCharacter(ucs4_t character)
     }();
     if (character < tableEnd)
         return table[character];
+    // Bounded, so text made of every code point cannot grow it for good.
+    static constexpr std::size_t cacheLimit = 1 << 16;
     thread_local std::unordered_map<ucs4_t, std::string> cache;
-    auto [entry, added] = cache.try_emplace(character);
-    if (added)
-        entry->second = foldCharacter(character);
-    return entry->second;
+    thread_local std::string uncached;
+    if (auto known = cache.find(character); known != cache.end())
+        return known->second;
+    if (cache.size() >= cacheLimit) {
+        uncached = foldCharacter(character);
+        return uncached;
+    }
+    return cache.emplace(character, foldCharacter(character)).first->second;
 }
 
 std::string foldUnicode(std::string_view text)
@@ -102,10 +102,12 @@ std::string foldUnicode(std::string_view text)
     std::string result;
     result.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
-        const char c = text[at];
-        if (static_cast<unsigned char>(c) < 0x80) {
-            result += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-            ++at;
+        std::size_t ascii = at;
+        while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80)
+            ++ascii;
+        if (ascii > at) {
+            appendLowered(result, text.substr(at, ascii - at));
+            at = ascii;
             continue;
         }
         ucs4_t character = 0;
@@ -117,6 +119,38 @@ std::string foldUnicode(std::string_view text)
 }
 
 }  // namespace
+
+void FoldedText::appendFolded(std::string& to, QStringView text)
+{
+    to.reserve(to.size() + static_cast<std::size_t>(text.size()));
+    const char16_t* units = text.utf16();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size;) {
+        qsizetype ascii = i;
+        while (ascii < size && units[ascii] < 0x80)
+            ++ascii;
+        if (ascii > i) {
+            const std::size_t length = static_cast<std::size_t>(ascii - i);
+            to.resize_and_overwrite(to.size() + length, [&](char* out, std::size_t total) {
+                for (qsizetype k = i; k < ascii; ++k) {
+                    const char16_t unit = units[k];
+                    out[total - length + static_cast<std::size_t>(k - i)] =
+                        static_cast<char>((unit >= 'A' && unit <= 'Z') ? unit + ('a' - 'A') : unit);
+                }
+                return total;
+            });
+            i = ascii;
+            continue;
+        }
+        const char16_t unit = units[i++];
+        char32_t character = unit;
+        if (QChar::isHighSurrogate(unit) && i < size && QChar::isLowSurrogate(units[i]))
+            character = QChar::surrogateToUcs4(unit, units[i++]);
+        else if (QChar::isSurrogate(unit))
+            character = 0xFFFD;
+        to += foldedCharacter(character);
+    }
+}
 
 FoldedText::FoldedText(std::string_view utf8) : m_bytes(fold(utf8))
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringView>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -20,6 +22,8 @@ public:
 
     // Only the folded bytes, for plain byte searches.
     static std::string fold(std::string_view utf8);
+    // The same, appended to `to`, straight from UTF-16.
+    static void appendFolded(std::string& to, QStringView text);
 
     // The user-perceived character of `utf8` (as typed, counted from 0) at
     // which the first occurrence of `foldedTerm` in its folding begins.

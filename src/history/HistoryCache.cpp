@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <vector>
 
@@ -170,6 +171,120 @@ std::optional<HistorySession> readSession(QCborStreamReader& reader)
     return session;
 }
 
+// The head of a CBOR item: its major type and its argument. Indefinite
+// lengths are not expected (the writer never makes them) and give nothing.
+struct Head {
+    unsigned major;
+    quint64 argument;
+};
+
+std::optional<Head> readHead(QByteArrayView data, qsizetype& at)
+{
+    if (at >= data.size())
+        return std::nullopt;
+    const auto initial = static_cast<unsigned char>(data[at++]);
+    const unsigned major = initial >> 5;
+    const unsigned info = initial & 0x1F;
+    if (info < 24)
+        return Head{major, info};
+    if (info > 27)
+        return std::nullopt;
+    const qsizetype size = qsizetype(1) << (info - 24);
+    if (data.size() - at < size)
+        return std::nullopt;
+    quint64 argument = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        argument = argument << 8 | static_cast<unsigned char>(data[at++]);
+    return Head{major, argument};
+}
+
+// Just past the item at `at`, by its framing alone: texts are not decoded
+// here, so finding the records costs little beside decoding them.
+std::optional<qsizetype> skipItem(QByteArrayView data, qsizetype at)
+{
+    quint64 pending = 1;
+    while (pending > 0) {
+        --pending;
+        const auto head = readHead(data, at);
+        if (!head)
+            return std::nullopt;
+        // Each item takes at least a byte, which bounds every count.
+        const auto left = static_cast<quint64>(data.size() - at);
+        switch (head->major) {
+        case 2:
+        case 3:
+            if (head->argument > left)
+                return std::nullopt;
+            at += static_cast<qsizetype>(head->argument);
+            break;
+        case 4:
+        case 5:
+            if (head->argument > left)
+                return std::nullopt;
+            pending += head->argument * (head->major == 5 ? 2 : 1);
+            break;
+        case 6:
+            ++pending;
+            break;
+        case 7:
+            // Simple values and floats carry their bytes in the argument.
+            break;
+        default:
+            break;
+        }
+    }
+    return at;
+}
+
+// The start of each record of the root array and the array's end, which
+// must be the end of the data; nothing when the framing is not the writer's.
+std::optional<std::vector<qint64>> recordStarts(QByteArrayView data)
+{
+    qsizetype at = 0;
+    const auto root = readHead(data, at);
+    if (!root || root->major != 4 || root->argument > static_cast<quint64>(data.size()))
+        return std::nullopt;
+    std::vector<qint64> starts;
+    // A record takes dozens of bytes; a damaged count must not reserve more.
+    starts.reserve(static_cast<std::size_t>(std::min<quint64>(root->argument, data.size() / 32)) + 1);
+    for (quint64 i = 0; i < root->argument; ++i) {
+        starts.push_back(at);
+        // Every record is a map of at least the required keys.
+        qsizetype headEnd = at;
+        const auto record = readHead(data, headEnd);
+        if (!record || record->major != 5 || record->argument < static_cast<quint64>(std::popcount(requiredKeys)))
+            return std::nullopt;
+        auto next = skipItem(data, at);
+        if (!next)
+            return std::nullopt;
+        at = *next;
+    }
+    starts.push_back(at);
+    if (at != data.size())
+        return std::nullopt;
+    return starts;
+}
+
+// The same through Qt's reader, for framings the writer does not make
+// (indefinite lengths), which are still valid CBOR.
+std::optional<std::vector<qint64>> recordStartsByReader(const QByteArray& data)
+{
+    QCborStreamReader reader(data);
+    if (!reader.isArray() || !reader.enterContainer())
+        return std::nullopt;
+    std::vector<qint64> starts;
+    while (reader.hasNext()) {
+        starts.push_back(reader.currentOffset());
+        if (!reader.isMap() || !reader.next())
+            return std::nullopt;
+    }
+    starts.push_back(reader.currentOffset());
+    // Nothing may follow the array.
+    if (reader.lastError() != QCborError::NoError || !reader.leaveContainer() || reader.currentOffset() != data.size())
+        return std::nullopt;
+    return starts;
+}
+
 template <class T>
 void writeMember(QCborStreamWriter& writer, const char* key, const T& value)
 {
@@ -229,29 +344,22 @@ QByteArray HistoryCache::encode(const QList<HistorySession>& sessions)
 
 std::optional<QList<HistorySession>> HistoryCache::decode(const QByteArray& data, QThreadPool* pool)
 {
-    // Skipping over the records only checks their framing; where each
-    // begins lets them be decoded in parallel, each with a reader of its own.
-    QCborStreamReader reader(data);
-    if (!reader.isArray() || !reader.enterContainer())
-        return std::nullopt;
-    std::vector<qint64> starts;
-    while (reader.hasNext()) {
-        starts.push_back(reader.currentOffset());
-        if (!reader.isMap() || !reader.next())
-            return std::nullopt;
-    }
-    starts.push_back(reader.currentOffset());
-    // Nothing may follow the array.
-    if (reader.lastError() != QCborError::NoError || !reader.leaveContainer() || reader.currentOffset() != data.size())
+    // Where each record begins, so that the records can be decoded in
+    // parallel, each by a reader of its own that checks it strictly.
+    auto starts = recordStarts(data);
+    if (!starts)
+        starts = recordStartsByReader(data);
+    if (!starts)
         return std::nullopt;
 
-    const std::size_t count = starts.size() - 1;
+    const std::size_t count = starts->size() - 1;
     QList<HistorySession> sessions(static_cast<qsizetype>(count));
     std::atomic<bool> failed = false;
     constexpr std::size_t chunk = 64;
     auto decodeChunk = [&](std::size_t c) {
         for (std::size_t i = c * chunk; i < std::min(count, (c + 1) * chunk) && !failed; ++i) {
-            const auto record = QByteArray::fromRawData(data.constData() + starts[i], starts[i + 1] - starts[i]);
+            const auto record =
+                QByteArray::fromRawData(data.constData() + (*starts)[i], (*starts)[i + 1] - (*starts)[i]);
             QCborStreamReader one(record);
             auto session = readSession(one);
             if (session && one.currentOffset() == record.size())

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 
 namespace quenmar {
 
@@ -27,14 +26,15 @@ std::string utf8(const QString& text)
 
 std::string haystackText(const QString& title, const HistorySession& session)
 {
-    QByteArray text = title.toUtf8();
+    std::string text;
+    FoldedText::appendFolded(text, title);
     text += '\n';
-    text += session.cwd.toUtf8();
+    FoldedText::appendFolded(text, session.cwd);
     for (const QString& prompt : session.prompts) {
         text += '\n';
-        text += prompt.toUtf8();
+        FoldedText::appendFolded(text, prompt);
     }
-    return FoldedText::fold(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    return text;
 }
 
 std::string withoutWhiteSpace(std::string_view text)
@@ -82,7 +82,7 @@ HistoryIndex HistoryIndex::build(const QList<HistorySession>& sessions, QThreadP
         const HistorySession& session = data->sessions[static_cast<qsizetype>(i)];
         const QString title = session.displayTitle();
         data->haystacks[i] = haystackText(title, session);
-        data->titles[i] = FoldedText::fold(utf8(title));
+        FoldedText::appendFolded(data->titles[i], title);
         const QString folder = session.cwd.isEmpty() ? QString() : lastPathComponent(session.cwd);
         data->labels[i] = FoldedText(utf8(title + u' ' + folder));
     };

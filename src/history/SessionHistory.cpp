@@ -75,32 +75,34 @@ void SessionHistory::refresh(const QString& configDirectory, Completion completi
     if (m_running)
         return;
     m_running = true;
-    const QString cacheFile = HistoryCache::location(configDirectory);
     const bool firstLoad = !m_index;
-    m_pool.start([this, cacheFile, configDirectory, firstLoad, previous = m_entries] {
-        // The cache is read while the transcripts are listed.
-        Entries before = previous;
-        QList<File> files;
-        runInParallel(m_pool, firstLoad ? 2 : 1, [&](std::size_t job) {
-            if (job == 0)
-                files = SessionHistoryParser::listTranscripts(configDirectory, &m_pool);
-            else
-                before = HistoryCache::load(cacheFile, &m_pool);
-        });
-        ScanResult result = scan(files, before, m_pool, m_width);
-        const QList<HistorySession> sessions = result.entries.values();
-        if (result.changed)
-            HistoryCache::save(cacheFile, sessions);
-        std::optional<HistoryIndex> index;
-        if (result.changed || firstLoad)
-            index = HistoryIndex::build(sessions, &m_pool);
+    m_pool.start([this, configDirectory, firstLoad, previous = m_entries]() mutable {
+        Outcome outcome = update(configDirectory, firstLoad, std::move(previous));
         QMetaObject::invokeMethod(
-            this,
-            [this, entries = std::move(result.entries), index = std::move(index)]() mutable {
-                finish(std::move(entries), std::move(index));
-            },
+            this, [this, outcome = std::move(outcome)]() mutable { finish(std::move(outcome)); },
             Qt::QueuedConnection);
     });
+}
+
+SessionHistory::Outcome SessionHistory::update(const QString& configDirectory, bool firstLoad, Entries previous)
+{
+    const QString cacheFile = HistoryCache::location(configDirectory);
+    // On a first load the cache is read while the transcripts are listed.
+    QList<File> files;
+    runInParallel(m_pool, firstLoad ? 2 : 1, [&](std::size_t job) {
+        if (job == 0)
+            files = SessionHistoryParser::listTranscripts(configDirectory, &m_pool);
+        else
+            previous = HistoryCache::load(cacheFile, &m_pool);
+    });
+    ScanResult result = scan(files, previous, m_pool, m_width);
+    const QList<HistorySession> sessions = result.entries.values();
+    if (result.changed)
+        HistoryCache::save(cacheFile, sessions);
+    Outcome outcome{std::move(result.entries), std::nullopt};
+    if (result.changed || firstLoad)
+        outcome.index = HistoryIndex::build(sessions, &m_pool);
+    return outcome;
 }
 
 void SessionHistory::sessions(const QString& configDirectory, std::function<void(QList<HistorySession>)> done)
@@ -156,12 +158,12 @@ SessionHistory::ScanResult SessionHistory::scan(const QList<File>& files, const 
     return result;
 }
 
-void SessionHistory::finish(Entries entries, std::optional<HistoryIndex> index)
+void SessionHistory::finish(Outcome outcome)
 {
-    m_entries = std::move(entries);
-    const bool newIndex = index.has_value();
-    if (index)
-        m_index = std::move(index);
+    m_entries = std::move(outcome.entries);
+    const bool newIndex = outcome.index.has_value();
+    if (outcome.index)
+        m_index = std::move(outcome.index);
     m_running = false;
     const QList<Completion> waiters = std::exchange(m_waiters, {});
     for (const Completion& completion : waiters)

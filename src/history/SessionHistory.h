@@ -58,7 +58,18 @@ public:
                            QThreadPool& pool, int width);
 
 private:
-    void finish(Entries entries, std::optional<HistoryIndex> index);
+    // What a scan hands to the main thread: the new entries, and an index
+    // when one was built.
+    struct Outcome {
+        Entries entries;
+        std::optional<HistoryIndex> index;
+    };
+
+    // The scan task, on the pool (it reads no field but the pool and its
+    // width): the previous state (the cache on a first load), the scan, the
+    // cache, the index.
+    Outcome update(const QString& configDirectory, bool firstLoad, Entries previous);
+    void finish(Outcome outcome);
 
     std::optional<HistoryIndex> m_index;
     Entries m_entries;

@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -152,6 +151,11 @@ void applyLine(std::string_view line, HistorySession& session)
     }
 }
 
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
 bool isUuid(std::string_view text)
 {
     static constexpr std::size_t dashes[] = {8, 13, 18, 23};
@@ -160,7 +164,7 @@ bool isUuid(std::string_view text)
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         const bool dash = std::find(std::begin(dashes), std::end(dashes), i) != std::end(dashes);
-        if (dash ? c != '-' : !std::isxdigit(static_cast<unsigned char>(c)))
+        if (dash ? c != '-' : !isHexDigit(c))
             return false;
     }
     return true;

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cmath>
 #include <map>
 
 namespace quenmar {
@@ -129,7 +130,7 @@ ReadOutput readPass(const ReadInput& input)
 
 struct TranscriptInput {
     QStringList promptIds;
-    std::vector<std::string> followed;
+    QStringList followed;
     Transcript::Entries previous;
     std::string configDirectory;
     bool wantText = false;
@@ -153,11 +154,67 @@ TranscriptOutput readTranscripts(const TranscriptInput& input, const Clock& cloc
     // Counted once for the whole pass: every count rewrites the settings
     // file, which the main thread then reloads.
     std::int64_t prompts = 0;
+    std::vector<std::string> followed;
+    followed.reserve(static_cast<std::size_t>(input.followed.size()));
+    for (const QString& id : input.followed)
+        followed.push_back(id.toStdString());
     output.entries = Transcript::refresh(
-        input.followed, input.configDirectory, input.previous, input.wantText,
+        followed, input.configDirectory, input.previous, input.wantText,
         [&prompts](std::int64_t found) { prompts += found; }, clock);
     UsageCounters::countUsage(UsageCounters::Counter::messages, prompts, clock);
     return output;
+}
+
+// The transcripts by conversation id as the sessions hold it, so that a pass
+// over a long list converts no id.
+QHash<QString, const Transcript::Entry*> transcriptsById(const Transcript::Entries& entries)
+{
+    QHash<QString, const Transcript::Entry*> byId;
+    byId.reserve(static_cast<qsizetype>(entries.size()));
+    for (const auto& [id, entry] : entries)
+        byId.insert(QString::fromStdString(id), &entry);
+    return byId;
+}
+
+// What the pass found for a session it read, taken over into the current
+// state; a session with a report keeps what the report said.
+void takeFresh(Session& session, const Session& fresh, bool reported)
+{
+    session.cwd = fresh.cwd;
+    session.pid = fresh.pid;
+    session.branch = fresh.branch;
+    session.activeWorktree = fresh.activeWorktree;
+    session.hasRunningShell = fresh.hasRunningShell;
+    if (reported)
+        return;
+    session.rawStatus = fresh.rawStatus;
+    session.waitingFor = fresh.waitingFor;
+    session.sessionId = fresh.sessionId;
+    session.name = fresh.name;
+    session.firstPrompt = fresh.firstPrompt;
+}
+
+bool differsFromFresh(const Session& session, const Session& fresh, bool reported)
+{
+    if (session.cwd != fresh.cwd || session.pid != fresh.pid || session.branch != fresh.branch ||
+        session.activeWorktree != fresh.activeWorktree || session.hasRunningShell != fresh.hasRunningShell)
+        return true;
+    return !reported && (session.rawStatus != fresh.rawStatus || session.waitingFor != fresh.waitingFor ||
+                         session.sessionId != fresh.sessionId || session.name != fresh.name ||
+                         session.firstPrompt != fresh.firstPrompt);
+}
+
+// Whether two sessions agree in every field that sessions.json stores
+// (those of `saveKey`), without building the keys.
+bool sameSaveKey(const Session& a, const Session& b)
+{
+    const bool sameStart = a.startedAt == b.startedAt
+                               ? std::signbit(a.startedAt) == std::signbit(b.startedAt)
+                               : std::isnan(a.startedAt) && std::isnan(b.startedAt);
+    return sameStart && a.id == b.id && a.cwd == b.cwd && a.sessionId == b.sessionId && a.name == b.name &&
+           a.customName.value_or(QString()) == b.customName.value_or(QString()) &&
+           a.localTitle.value_or(QString()) == b.localTitle.value_or(QString()) &&
+           a.model.value_or(QString()) == b.model.value_or(QString());
 }
 
 }  // namespace
@@ -244,8 +301,7 @@ QStringList SessionRegistry::saveKey(const Session& session)
 
 bool SessionRegistry::sameSaveKeys(const QList<Session>& a, const QList<Session>& b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const Session& x, const Session& y) { return saveKey(x) == saveKey(y); });
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), sameSaveKey);
 }
 
 void SessionRegistry::announce()
@@ -295,7 +351,7 @@ void SessionRegistry::saveClosed()
 
 void SessionRegistry::add(const Session& session)
 {
-    for (const Session& existing : m_sessions) {
+    for (const Session& existing : std::as_const(m_sessions)) {
         if (existing.id == session.id) {
             qCCritical(lcRegistry, "add: Id '%s' existiert schon, ignoriert", qUtf8Printable(session.id));
             return;
@@ -314,7 +370,7 @@ void SessionRegistry::add(const Session& session)
 void SessionRegistry::remove(const QSet<QString>& ids)
 {
     QList<Session> removed;
-    for (const Session& session : m_sessions) {
+    for (const Session& session : std::as_const(m_sessions)) {
         if (ids.contains(session.id))
             removed.append(session);
     }
@@ -472,7 +528,7 @@ QFuture<void> SessionRegistry::poll()
 
     ReadInput input{m_sessions, pass->live, {}, pass->configDirectory, m_reported};
     QSet<QString> busyReported;
-    for (const Session& session : m_sessions) {
+    for (const Session& session : std::as_const(m_sessions)) {
         if (m_reported.contains(session.id) && session.status() != SessionStatus::idle)
             busyReported.insert(session.id);
     }
@@ -498,7 +554,7 @@ void SessionRegistry::afterRead(const std::shared_ptr<Pass>& pass)
     pass->showLastMessage = Settings::showLastMessage();
     input.wantText = pass->showLastMessage;
     QSet<QString> promptIds;
-    for (const Session& session : pass->list) {
+    for (const Session& session : std::as_const(pass->list)) {
         if (session.kind() != Session::Kind::claude)
             continue;
         if (session.name.isEmpty() && !m_reported.contains(session.id) &&
@@ -507,7 +563,7 @@ void SessionRegistry::afterRead(const std::shared_ptr<Pass>& pass)
             input.promptIds.append(session.sessionId);
         }
         if (!m_reported.contains(session.id) || m_transcriptDue.contains(session.id))
-            input.followed.push_back(session.sessionId.toStdString());
+            input.followed.append(session.sessionId);
     }
     m_transcriptDue.subtract(m_reported);
 
@@ -530,16 +586,17 @@ void SessionRegistry::afterTranscripts(const std::shared_ptr<Pass>& pass)
         session.firstPrompt = prompt.isEmpty() ? std::nullopt : std::optional(prompt);
     }
 
+    const QHash<QString, const Transcript::Entry*> transcripts = transcriptsById(m_transcripts);
     if (pass->showLastMessage) {
-        for (const Session& session : pass->list) {
+        for (const Session& session : std::as_const(pass->list)) {
             auto hookMessage = m_hookMessages.constFind(session.id);
             if (hookMessage != m_hookMessages.constEnd()) {
                 pass->newLastMessages.insert(session.id, *hookMessage);
                 continue;
             }
-            auto entry = m_transcripts.find(session.sessionId.toStdString());
-            if (entry != m_transcripts.end() && entry->second.text)
-                pass->newLastMessages.insert(session.id, QString::fromStdString(*entry->second.text));
+            const Transcript::Entry* entry = transcripts.value(session.sessionId);
+            if (entry && entry->text)
+                pass->newLastMessages.insert(session.id, QString::fromStdString(*entry->text));
         }
     }
 
@@ -547,12 +604,12 @@ void SessionRegistry::afterTranscripts(const std::shared_ptr<Pass>& pass)
     // call are listed again, once per pass.
     QSet<QString> seenFolders;
     QStringList folders;
-    for (const Session& session : pass->list) {
-        auto entry = m_transcripts.find(session.sessionId.toStdString());
-        if (entry == m_transcripts.end() || entry->second.toolCandidates.empty() || seenFolders.contains(session.cwd))
+    for (const Session& session : std::as_const(pass->list)) {
+        const Transcript::Entry* entry = transcripts.value(session.sessionId);
+        if (!entry || entry->toolCandidates.empty() || seenFolders.contains(session.cwd))
             continue;
         auto cached = m_worktreeCache.constFind(session.cwd);
-        const QString newest = QString::fromStdString(entry->second.toolCandidates.front());
+        const QString newest = QString::fromStdString(entry->toolCandidates.front());
         if (cached == m_worktreeCache.constEnd() || !Worktree::entriesForFolder(newest, *cached)) {
             seenFolders.insert(session.cwd);
             folders.append(session.cwd);
@@ -577,14 +634,15 @@ void SessionRegistry::applyWorktrees(Pass& pass)
 {
     for (auto it = pass.listings.constBegin(); it != pass.listings.constEnd(); ++it)
         m_worktreeCache.insert(it.key(), it.value());
+    const QHash<QString, const Transcript::Entry*> transcripts = transcriptsById(m_transcripts);
     for (Session& session : pass.list) {
-        auto entry = m_transcripts.find(session.sessionId.toStdString());
-        if (entry == m_transcripts.end() || entry->second.toolCandidates.empty())
+        const Transcript::Entry* entry = transcripts.value(session.sessionId);
+        if (!entry || entry->toolCandidates.empty())
             continue;
         const QList<Worktree::Entry> worktrees = m_worktreeCache.value(session.cwd);
         std::optional<Worktree::Entry> match;
         if (worktrees.size() >= 2) {
-            for (const std::string& candidate : entry->second.toolCandidates) {
+            for (const std::string& candidate : entry->toolCandidates) {
                 if ((match = Worktree::entriesForFolder(QString::fromStdString(candidate), worktrees)))
                     break;
             }
@@ -604,36 +662,40 @@ void SessionRegistry::afterWorktrees(const std::shared_ptr<Pass>& pass)
     applyWorktrees(*pass);
 
     // Sessions added during the pass stay as they are, removed ones stay
-    // gone, and a report that came in meanwhile keeps what it said.
-    QHash<QString, const Session*> freshById;
-    freshById.reserve(pass->list.size());
-    for (const Session& session : pass->list)
-        freshById.insert(session.id, &session);
-    QList<Session> merged;
-    merged.reserve(m_sessions.size());
-    for (const Session& current : m_sessions) {
-        const Session* fresh = freshById.value(current.id);
-        if (!fresh) {
-            merged.append(current);
+    // gone, and a report that came in meanwhile keeps what it said. Only a
+    // session that changes is written to, so a quiet pass over a long list
+    // shares the list whole instead of copying it.
+    QList<Session> merged = m_sessions;
+    const QList<Session>& fresh = pass->list;
+    QHash<QString, qsizetype> freshIndex;
+    qsizetype cursor = 0;
+    for (qsizetype i = 0; i < m_sessions.size(); ++i) {
+        const Session& current = m_sessions.at(i);
+        // The pass read the list in this order; the index is only needed
+        // once sessions came or went meanwhile.
+        qsizetype found = -1;
+        if (cursor < fresh.size() && fresh.at(cursor).id == current.id) {
+            found = cursor++;
+        } else {
+            if (freshIndex.isEmpty()) {
+                freshIndex.reserve(fresh.size());
+                for (qsizetype j = 0; j < fresh.size(); ++j)
+                    freshIndex.insert(fresh.at(j).id, j);
+            }
+            found = freshIndex.value(current.id, -1);
+        }
+        if (found < 0)
             continue;
-        }
-        Session session = current;
-        session.cwd = fresh->cwd;
-        session.pid = fresh->pid;
-        session.branch = fresh->branch;
-        session.activeWorktree = fresh->activeWorktree;
-        session.hasRunningShell = fresh->hasRunningShell;
-        if (!m_reported.contains(current.id)) {
-            session.rawStatus = fresh->rawStatus;
-            session.waitingFor = fresh->waitingFor;
-            session.sessionId = fresh->sessionId;
-            session.name = fresh->name;
-            session.firstPrompt = fresh->firstPrompt;
-        }
-        merged.append(std::move(session));
+        const bool reported = m_reported.contains(current.id);
+        if (differsFromFresh(current, fresh.at(found), reported))
+            takeFresh(merged[i], fresh.at(found), reported);
     }
 
     weighReports(merged, *pass);
+
+    // The pass's own copy of a long list is freed where it was made, off
+    // the main thread.
+    (void)QtConcurrent::run([list = std::move(pass->list)] {});
 
     const bool wasPolled = m_polled;
     m_polled = true;
@@ -652,9 +714,12 @@ void SessionRegistry::afterWorktrees(const std::shared_ptr<Pass>& pass)
 
 void SessionRegistry::weighReports(QList<Session>& merged, const Pass& pass)
 {
+    if (m_reported.isEmpty())
+        return;
     const QHash<QString, const Agent*> agents = agentsByKey(pass.agents, pass.live, false);
     const double now = nowMilliseconds();
-    for (Session& session : merged) {
+    for (qsizetype i = 0; i < merged.size(); ++i) {
+        const Session& session = std::as_const(merged).at(i);
         if (!m_reported.contains(session.id))
             continue;
         auto reportedAt = m_reportedAt.constFind(session.id);
@@ -677,11 +742,12 @@ void SessionRegistry::weighReports(QList<Session>& merged, const Pass& pass)
             continue;
         qCInfo(lcRegistry, "status %s für %s aus der Session-Datei (kein Hook)", qUtf8Printable(word),
                qUtf8Printable(shortKey(session.id)));
-        session.rawStatus = word;
-        session.waitingFor =
+        Session& target = merged[i];
+        target.rawStatus = word;
+        target.waitingFor =
             fileIsNewer && fromFile == SessionStatus::waiting ? toQt(agent->waitingFor) : std::nullopt;
-        if (session.status() == SessionStatus::idle)
-            m_transcriptDue.insert(session.id);
+        if (target.status() == SessionStatus::idle)
+            m_transcriptDue.insert(target.id);
     }
 }
 

@@ -17,13 +17,32 @@ constexpr qsizetype unitsPerCharacter = 8;
 
 }  // namespace
 
-QFont sidebarSmallFont() { return monoFont(false, 10.5); }
+// Finding the face is the dearest part of drawing a row; the faces do not
+// change while the program runs.
+QFont sidebarSmallFont()
+{
+    static const QFont font = monoFont(false, 10.5);
+    return font;
+}
 
-QFont sidebarTitleFont(bool bold) { return monoFont(bold, 12); }
+QFont sidebarTitleFont(bool bold)
+{
+    static const QFont regular = monoFont(false, 12);
+    static const QFont boldFont = monoFont(true, 12);
+    return bold ? boldFont : regular;
+}
 
-QFont sidebarBadgeFont() { return monoFont(true, 10); }
+QFont sidebarBadgeFont()
+{
+    static const QFont font = monoFont(true, 10);
+    return font;
+}
 
-QFont sidebarWaitingFont() { return monoFont(true, 10.5); }
+QFont sidebarWaitingFont()
+{
+    static const QFont font = monoFont(true, 10.5);
+    return font;
+}
 
 double sidebarTextWidth(const QString& text, const QFont& font) { return QFontMetricsF(font).horizontalAdvance(text); }
 

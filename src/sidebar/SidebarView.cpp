@@ -1,10 +1,14 @@
 #include "sidebar/SidebarView.h"
 
 #include "sessions/AttachManager.h"
+#include "platform/Localized.h"
 #include "ui/ColorTheme.h"
+#include "ui/DrawnViewAccessible.h"
 #include "ui/ThemeNotifier.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QWindow>
 
 #include <algorithm>
@@ -28,12 +32,22 @@ bool running(double share) { return share >= 0 && share < 1; }
 
 SidebarView::SidebarView(QWidget* parent) : ClipWidthView(parent)
 {
+    // A click never takes the keyboard; the focus hotkey and Tab do.
     setFocusPolicy(Qt::TabFocus);
+    setMouseTracking(true);
+    setAcceptDrops(true);
+    // The factory first: naming the view already asks for its interface.
+    installDrawnViewAccessible<SidebarView, QAccessible::Tree>();
+    setAccessibleName(localized("Sessions"));
     m_breathing = new BreathingDots(this);
     m_pulse = new SidebarPulse(this, {[this] { return inView(); },
                                       [this](TimePoint now) { return pruneAnimations(now); },
                                       [this] { update(); }});
-    connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] { update(); });
+    connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] {
+        fitHeight();
+        syncBreathingDots();
+        update();
+    });
 }
 
 SidebarView::~SidebarView() = default;
@@ -65,19 +79,15 @@ void SidebarView::sidebarUpdate(const QList<Group>& groups, const QList<Session>
 
     const QList<Row> previous = m_rows;
     const int previousHeight = height();
+    const QList<RowOffset> previousOffsets = m_rowOffsets;
     m_rows = grouped ? groupedRows() : flatRows();
     if (hovered && *hovered >= m_rows.size()) {
         hovered.reset();
         hoveredButton.reset();
     }
     layOutRows();
-    const double bottom = m_rowOffsets.isEmpty() ? renderer->topInset()
-                                                 : m_rowOffsets.last().y + m_rowOffsets.last().height;
-    int target = int(std::ceil((bottom + bottomMargin) * scale()));
-    target = std::max(target, parentWidget() ? parentWidget()->height() : 0);
-    if (height() != target)
-        resize(width(), target);
-    repaintChanged(previous, previousHeight);
+    fitHeight();
+    repaintChanged(previous, previousHeight, previousOffsets);
     syncBreathingDots();
     if (appearing)
         m_pulse->wake();
@@ -124,10 +134,24 @@ void SidebarView::layOutRows()
     }
 }
 
-// Rows that compare equal to the ones before them are not painted again.
-void SidebarView::repaintChanged(const QList<Row>& previous, int previousHeight)
+// The rows' height at the interface scale, but never shorter than the column.
+void SidebarView::fitHeight()
 {
-    if (height() != previousHeight || previous.size() != m_rows.size()) {
+    const double bottom = m_rowOffsets.isEmpty() ? renderer->topInset()
+                                                 : m_rowOffsets.last().y + m_rowOffsets.last().height;
+    int target = int(std::ceil((bottom + bottomMargin) * scale()));
+    target = std::max(target, parentWidget() ? parentWidget()->height() : 0);
+    if (height() != target)
+        resize(width(), target);
+}
+
+// Rows that compare equal to the ones before them are not painted again.
+// Rows that moved are repainted too: in a column taller than its rows the
+// height stays the same when the messages or the look change the layout.
+void SidebarView::repaintChanged(const QList<Row>& previous, int previousHeight,
+                                 const QList<RowOffset>& previousOffsets)
+{
+    if (height() != previousHeight || previous.size() != m_rows.size() || previousOffsets != m_rowOffsets) {
         update();
         return;
     }
@@ -274,16 +298,31 @@ void SidebarView::watchWindow()
         handle->installEventFilter(this);
 }
 
+// Ctrl is followed through the whole application while the tree is shown,
+// so a hovered group's button changes even when the keyboard is elsewhere.
+void SidebarView::followCtrl(bool on)
+{
+    if (on == m_followsCtrl)
+        return;
+    m_followsCtrl = on;
+    if (on)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
 void SidebarView::showEvent(QShowEvent* event)
 {
     ClipWidthView::showEvent(event);
     watchWindow();
+    followCtrl(true);
     m_pulse->wake();
 }
 
 void SidebarView::hideEvent(QHideEvent* event)
 {
     ClipWidthView::hideEvent(event);
+    followCtrl(false);
     m_pulse->sleep();
 }
 
@@ -291,6 +330,11 @@ void SidebarView::hideEvent(QHideEvent* event)
 // minimised window is neither drawn nor pruned.
 bool SidebarView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_followsCtrl && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        setCmdDown(key->key() == Qt::Key_Control ? event->type() == QEvent::KeyPress
+                                                 : key->modifiers().testFlag(Qt::ControlModifier));
+    }
     if (watched == m_watchedWindow && event->type() == QEvent::Expose) {
         if (m_watchedWindow->isExposed())
             m_pulse->wake();

@@ -7,6 +7,7 @@
 #include "sidebar/SidebarPulse.h"
 #include "sidebar/SidebarRenderer.h"
 #include "sidebar/SidebarRow.h"
+#include "ui/A11yElement.h"
 #include "ui/AnimationClock.h"
 #include "ui/BreathingDots.h"
 #include "ui/ClipWidthView.h"
@@ -28,6 +29,8 @@
 
 class QKeyEvent;
 class QMenu;
+class QMimeData;
+class QScrollArea;
 class QPainter;
 
 namespace quenmar {
@@ -50,6 +53,7 @@ public:
     struct RowOffset {
         double y = 0;
         double height = 0;
+        bool operator==(const RowOffset&) const = default;
     };
 
     struct Flash {
@@ -177,6 +181,35 @@ public:
     std::optional<QRectF> dropGroupHighlightRect() const;
     std::optional<double> dropLineY() const;
 
+    // The first row whose rectangle holds the logical point (left and top
+    // edges inside, right and bottom outside).
+    std::optional<int> rowAt(QPointF logical) const;
+
+    // Keyboard: the cursor over the visible sessions, moving the focused
+    // session within its group or the flat list, folding its group, its menu.
+    void moveCursor(int delta);
+    void moveFocused(int delta);
+    void moveInFlatOrder(const QString& moved, const QString& target);
+    std::optional<Group> groupOfSession(const QString& sessionId) const;
+    void collapseFocusedGroup();
+    void expandFocusedGroup();
+    void showKeyboardMenu();
+
+    // Dragging rows inside the tree, and folders dropped onto it.
+    std::optional<Row> dropTargetAt(const Row& dragged, QPointF logical) const;
+    std::optional<Row> sessionDropTarget(const Group& group, int row) const;
+    std::optional<Group> groupAbove(int row) const;
+    static std::optional<QString> folderFromDrag(const QMimeData* data);
+
+    // Ctrl held: a hovered group's "Neue Session" shows what a press opens.
+    void setCmdDown(bool down);
+
+    // What a screen reader sees: the tree as an outline "Sessions" with one
+    // element per row, found again by row id on every query.
+    QList<A11yElement*> accessibleElements();
+    // The elements of selected sessions, from the last query.
+    QList<A11yElement*> accessibleSelectedRows() const;
+
     bool isAttached(const QString& sessionId) const;
     const BreathingDots& breathingDots() const { return *m_breathing; }
     SidebarPulse& pulse() { return *m_pulse; }
@@ -186,14 +219,39 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QList<Row> groupedRows() const;
     QList<Row> flatRows() const;
     void layOutRows();
-    void repaintChanged(const QList<Row>& previous, int previousHeight);
+    void fitHeight();
+    void repaintChanged(const QList<Row>& previous, int previousHeight, const QList<RowOffset>& previousOffsets);
     void syncBreathingDots();
     bool inView() const;
+    QPointF logicalPoint(QPointF viewPoint) const;
+    void pressLeft(QMouseEvent* event);
+    void releaseLeft();
+    void click(const Press& press);
+    void drop(const Press& press, const std::optional<Row>& target);
+    void followDrag(QMouseEvent* event);
+    void trackHover(QMouseEvent* event);
+    bool dragAllowed(const Row& row) const;
+    void popUpMenu(QMenu* menu, QPoint viewPoint);
+    void scrollToRow(int row);
+    QScrollArea* scrollArea() const;
+    void followCtrl(bool on);
+    void describeSession(A11yElement& element, int row);
+    void describeGroup(A11yElement& element, int row);
     void watchWindow();
     double scale() const;
 
@@ -214,6 +272,9 @@ private:
     BreathingDots* m_breathing = nullptr;
     SidebarPulse* m_pulse = nullptr;
     QPointer<QWindow> m_watchedWindow;
+    bool m_followsCtrl = false;
+    QList<A11yElement*> m_a11y;
+    bool m_buildingA11y = false;
 };
 
 }  // namespace quenmar

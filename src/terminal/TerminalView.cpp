@@ -22,6 +22,7 @@
 #include <vterm_keycodes.h>
 
 #include <cmath>
+#include <optional>
 
 namespace quenmar {
 
@@ -84,15 +85,22 @@ TerminalView::~TerminalView()
 
 QFont TerminalView::defaultFont(qreal pointSize)
 {
-    const QStringList families = QFontDatabase::families();
-    for (const QString& family : {u"JetBrainsMono Nerd Font Mono"_qs, u"JetBrainsMono Nerd Font"_qs,
-                                  u"JetBrainsMono NF"_qs, u"JetBrains Mono"_qs}) {
-        if (families.contains(family)) {
-            QFont font(family);
-            font.setPointSizeF(pointSize);
-            font.setStyleHint(QFont::TypeWriter);
-            return font;
+    // Listing the installed families costs more than a whole row of drawing, and drawn views ask for this
+    // font at every paint; the families do not change while Quenmar runs.
+    static const std::optional<QString> preferred = [] () -> std::optional<QString> {
+        const QStringList families = QFontDatabase::families();
+        for (const QString& family : {u"JetBrainsMono Nerd Font Mono"_qs, u"JetBrainsMono Nerd Font"_qs,
+                                      u"JetBrainsMono NF"_qs, u"JetBrains Mono"_qs}) {
+            if (families.contains(family))
+                return family;
         }
+        return std::nullopt;
+    }();
+    if (preferred) {
+        QFont font(*preferred);
+        font.setPointSizeF(pointSize);
+        font.setStyleHint(QFont::TypeWriter);
+        return font;
     }
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(pointSize);

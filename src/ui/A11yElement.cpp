@@ -132,10 +132,24 @@ QRect A11yElement::rect() const
     return QRectF(m_view->mapToGlobal(m_rect.topLeft()), m_rect.size()).toAlignedRect();
 }
 
+QAccessible::Role A11yElement::role() const
+{
+    return m_outline ? QAccessible::TreeItem : QAccessible::Button;
+}
+
 QAccessible::State A11yElement::state() const
 {
     QAccessible::State state;
     state.invisible = m_view.isNull() || !m_view->isVisible();
+    if (m_outline) {
+        state.selectable = true;
+        state.selected = m_outline->selected;
+        if (m_outline->expanded) {
+            state.expandable = true;
+            state.expanded = *m_outline->expanded;
+            state.collapsed = !*m_outline->expanded;
+        }
+    }
     return state;
 }
 

@@ -51,6 +51,18 @@ public:
     static QList<A11yElement*> sync(QWidget* view, const QList<A11yElement*>& previous,
                                     const QList<HitRegion>& regions);
 
+    // A row of an outline (a tree view's rows): its level, whether it is
+    // open (rows that fold only) and whether it is selected. Qt 6.4 cannot
+    // publish the level over AT-SPI, so it is kept here for whoever asks.
+    struct OutlineRow {
+        int level = 0;
+        std::optional<bool> expanded;
+        bool selected = false;
+        bool operator==(const OutlineRow&) const = default;
+    };
+    void setOutlineRow(const std::optional<OutlineRow>& row) { m_outline = row; }
+    const std::optional<OutlineRow>& outlineRow() const { return m_outline; }
+
     const QString& key() const { return m_key; }
     QRectF viewRect() const { return m_rect; }
     QWidget* view() const { return m_view; }
@@ -69,7 +81,7 @@ public:
     QString text(QAccessible::Text t) const override;
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override;
-    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::Role role() const override;
     QAccessible::State state() const override;
     void* interface_cast(QAccessible::InterfaceType type) override;
 
@@ -93,6 +105,7 @@ private:
     std::optional<QString> m_lastValue;
     QString m_label;
     QList<A11yCustomAction> m_actions;
+    std::optional<OutlineRow> m_outline;
     QAccessible::Id m_id = 0;
     QMetaObject::Connection m_viewWatch;
 };

@@ -13,6 +13,7 @@
 #include "ui/SpokenState.h"
 #include "ui/ThemeColors.h"
 #include "ui/ThemeNotifier.h"
+#include "workspace/DrawnText.h"
 #include "workspace/WorkspaceView.h"
 
 #include <QDateTime>
@@ -35,12 +36,6 @@ QColor shade(double alpha)
     return color;
 }
 
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(alpha);
-    return color;
-}
-
 QColor blend(const QColor& from, const QColor& to, double t)
 {
     auto channel = [t](double a, double b) { return a + (b - a) * t; };
@@ -48,30 +43,6 @@ QColor blend(const QColor& from, const QColor& to, double t)
     result.setRgbF(channel(from.redF(), to.redF()), channel(from.greenF(), to.greenF()),
                    channel(from.blueF(), to.blueF()), channel(from.alphaF(), to.alphaF()));
     return result;
-}
-
-double textWidth(const QFont& font, const QString& text)
-{
-    return QFontMetricsF(font).horizontalAdvance(text);
-}
-
-// Draws from the top-left point without cutting.
-void drawTextAt(QPainter& painter, const QPointF& point, const QString& text, const QFont& font, const QColor& color)
-{
-    painter.setFont(font);
-    painter.setPen(color);
-    const QFontMetricsF metrics(font);
-    painter.drawText(QRectF(point, QSizeF(metrics.horizontalAdvance(text) + 1, metrics.height())),
-                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
-}
-
-// Draws into the rect, cut at the tail.
-void drawTextIn(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
-                Qt::Alignment alignment = Qt::AlignLeft)
-{
-    painter.setFont(font);
-    painter.setPen(color);
-    painter.drawText(rect, alignment | Qt::AlignTop | Qt::TextSingleLine, elidedText(text, font, rect.width()));
 }
 
 QString homeAbbreviated(const QString& path)
@@ -383,7 +354,7 @@ void CellView::drawHeader(QPainter& painter, const QRectF& rect) const
                       DifferentiateWithoutColorSetting::enabled(), dotRectLogical);
     }
 
-    const QFont ageFont = monoFont(false, 10.5);
+    const QFont ageFont = cachedMonoFont(false, 10.5);
     const QString age = session.relativeAge(QDateTime::currentDateTime());
     const double a = textWidth(ageFont, age);
     const double buttons = m_state.hovered ? 84 : 0;
@@ -391,7 +362,7 @@ void CellView::drawHeader(QPainter& painter, const QRectF& rect) const
     if (m_state.zoomed) {
         const QRectF badge(w - reserved - 9 - a - 8 - 16, 5, 16, 16);
         painter.fillRect(badge, theme.waiting);
-        const QFont badgeFont = monoFont(true, 11);
+        const QFont badgeFont = cachedMonoFont(true, 11);
         const QString z = u"Z"_qs;
         drawTextAt(painter, QPointF(badge.center().x() - textWidth(badgeFont, z) / 2, badge.top() + 1), z, badgeFont,
                    readableTextColor(theme.waiting));
@@ -406,7 +377,7 @@ void CellView::drawHeader(QPainter& painter, const QRectF& rect) const
 void CellView::drawTitleRow(QPainter& painter, double maxWidth) const
 {
     const ColorTheme theme = ColorTheme::current();
-    const QFont titleFont = monoFont(true, 11.5);
+    const QFont titleFont = cachedMonoFont(true, 11.5);
     const QString text = title();
     const double t = std::min(maxWidth, textWidth(titleFont, text));
     if (t > 0)
@@ -416,7 +387,7 @@ void CellView::drawTitleRow(QPainter& painter, double maxWidth) const
 
     const QString branch = m_state.session.branch.value_or(QString());
     if (!branch.isEmpty()) {
-        const QFont branchFont = monoFont(false, 10.5);
+        const QFont branchFont = cachedMonoFont(false, 10.5);
         const double b = textWidth(branchFont, branch) + 8;
         if (b > 0 && m >= b) {
             drawTextAt(painter, QPointF(x, 6), branch, branchFont, theme.muted);
@@ -529,7 +500,7 @@ void CellView::drawCaption(QPainter& painter, const QRectF& rect, const QString&
 {
     if (rect.height() <= 24)
         return;
-    QFont font = monoFont(false, 11);
+    QFont font = cachedMonoFont(false, 11);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     const double t = QFontMetricsF(font).height();
     drawTextIn(painter, QRectF(rect.left() + 6, rect.bottom() - 10 - t, rect.width() - 12, t), text, font, color,
@@ -543,7 +514,7 @@ void CellView::drawLines(QPainter& painter, const QRectF& inner) const
     for (const QString& line : linesShown(m_state.lines, inner.height())) {
         const bool prompt = line.startsWith(u'>');
         const bool tool = line.startsWith(u"⏺") || line.startsWith(u"●");
-        drawTextIn(painter, QRectF(inner.left(), y, inner.width(), lineHeight), line, monoFont(prompt, 12),
+        drawTextIn(painter, QRectF(inner.left(), y, inner.width(), lineHeight), line, cachedMonoFont(prompt, 12),
                    prompt ? theme.fg : tool ? theme.sub : theme.muted);
         y += lineHeight;
     }

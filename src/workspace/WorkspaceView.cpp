@@ -136,7 +136,7 @@ void WorkspaceView::updateModel(const QList<Group>& newGroups, const QList<Sessi
     if (preview && !sessions.contains(*preview))
         preview.reset();
     sortSelection();
-    if (focused && !selected.contains(*focused)) {
+    if (focused && !selected.contains(*focused) && !(autoMode && autoPool().contains(*focused))) {
         const std::optional<QString> previous = focused;
         focused = selected.isEmpty() ? std::nullopt : std::optional(selected.first());
         noteFocusChange(previous);
@@ -357,14 +357,93 @@ QString WorkspaceView::focusedSplit() const
 
 QStringList WorkspaceView::shownKeys() const
 {
-    return selected;
+    if (!autoMode)
+        return selected;
+    QStringList shown;
+    for (const QString& key : autoPool()) {
+        if (matches(key) || linger.contains(key))
+            shown << key;
+    }
+    return shown;
+}
+
+// MARK: automatic mode
+
+QStringList WorkspaceView::autoPool() const
+{
+    if (!Settings::autoAllSessions())
+        return selected;
+    QStringList pool;
+    for (const Group& group : groups) {
+        for (const QString& key : group.sessionIds) {
+            if (sessions.contains(key) && !pool.contains(key))
+                pool << key;
+        }
+    }
+    return pool;
+}
+
+bool WorkspaceView::matches(const QString& key) const
+{
+    const auto known = sessions.constFind(key);
+    if (known == sessions.cend())
+        return false;
+    const SessionStatus status = known->status();
+    return (status == SessionStatus::waiting && Settings::autoShowWaiting()) ||
+           (status == SessionStatus::running && Settings::autoShowRunning());
+}
+
+double WorkspaceView::mediaTime() const
+{
+    return std::chrono::duration<double>(m_clock.monotonic().time_since_epoch()).count();
+}
+
+void WorkspaceView::refreshAuto()
+{
+    if (!autoMode)
+        return;
+    const double now = mediaTime();
+    const QStringList pool = autoPool();
+    QSet<QString> matching;
+    for (const QString& key : pool) {
+        if (matches(key))
+            matching.insert(key);
+    }
+    for (const QString& key : std::as_const(lastMatching)) {
+        if (!matching.contains(key) && !linger.contains(key))
+            linger.insert(key, now + lingerSeconds);
+    }
+    linger.removeIf([&](const QHash<QString, double>::iterator it) {
+        return !(it.value() > now) || matching.contains(it.key()) || !pool.contains(it.key());
+    });
+    lastMatching = matching;
+}
+
+bool WorkspaceView::followAutoFocus(const QStringList& shown)
+{
+    bool moved = false;
+    if (autoMode && !preview && !shown.isEmpty() && (!focused || !shown.contains(*focused))) {
+        QString next = shown.first();
+        for (const QString& key : shown) {
+            if (!lastTiles.contains(key)) {
+                next = key;
+                break;
+            }
+        }
+        setFocused(next);
+        moved = true;
+    }
+    lastTiles = shown;
+    return moved;
 }
 
 // MARK: the central relayout
 
 void WorkspaceView::applyFocus()
 {
+    refreshAuto();
     const QStringList shown = shownKeys();
+    const bool wantsKeyboard = followAutoFocus(shown);
     for (const QString& key : shown)
         ensureCell(key, true);
     tileFrames = layoutTiles(shown);
@@ -406,6 +485,8 @@ void WorkspaceView::applyFocus()
     }
     update(own);
 
+    if (wantsKeyboard)
+        focusTerminal();
     if (released) {
         released = false;
         if (onReleaseTerminal)
@@ -787,13 +868,6 @@ void WorkspaceView::resizeEvent(QResizeEvent* event)
     applyFocus();
 }
 
-void WorkspaceView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    breathing.paint(painter);
-}
-
 void WorkspaceView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -876,7 +950,7 @@ void WorkspaceView::tick()
             }
         }
     }
-    const double now = std::chrono::duration<double>(m_clock.monotonic().time_since_epoch()).count();
+    const double now = mediaTime();
     for (const double deadline : std::as_const(linger)) {
         if (deadline <= now) {
             applyFocus();

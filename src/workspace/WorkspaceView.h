@@ -7,9 +7,12 @@
 #include "model/Settings.h"
 #include "ui/BreathingDots.h"
 #include "ui/A11yElement.h"
+#include "ui/CapsText.h"
 #include "workspace/Direction.h"
+#include "workspace/EmptyStateButton.h"
 #include "workspace/SplitLine.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -26,6 +29,7 @@
 #include <optional>
 
 class QMenu;
+class QPainter;
 class QWindow;
 
 namespace quenmar {
@@ -71,8 +75,18 @@ public:
     std::optional<Session> session(const QString& key) const;
     // The custom split character at the focused tile, "a" when none applies.
     QString focusedSplit() const;
-    // The keys that get tiles.
+    // The keys that get tiles: the selection, or in automatic mode the
+    // candidates that need the user now or linger.
     QStringList shownKeys() const;
+
+    // Automatic mode: the candidate keys, whether one needs the user, the
+    // update at the start of every relayout, and the focus rule after it
+    // (true when it moved the focus, which then takes the keyboard).
+    QStringList autoPool() const;
+    bool matches(const QString& key) const;
+    void refreshAuto();
+    bool followAutoFocus(const QStringList& shown);
+    static constexpr double lingerSeconds = 3.0;
 
     // Brings tiles, terminals and layout in line with the state.
     void applyFocus();
@@ -94,6 +108,32 @@ public:
     bool stepScrollWidth(const QString& key, Direction direction);
     bool nudgeDivider(Direction direction, const QRectF& tileFrame);
     void updateStackDots();
+
+    // What the workspace draws itself: the folded rows of the stack mode,
+    // or one of five states while no tile is shown.
+    using HitList = QList<std::pair<QRectF, std::function<void()>>>;
+    enum class EmptyState { error, loading, welcome, waiting, choose };
+    EmptyState emptyState() const;
+    // The radius (logical points) of a stack row at the rounded corner.
+    double stackRowRadius(const QRectF& row) const;
+    void drawStackRow(QPainter& painter, const QString& key, bool first, bool aboveOpen, bool open,
+                      const QRectF& rect, double radius);
+    void drawRowStatus(QPainter& painter, const Session& known, bool attached, const QRectF& rect) const;
+    // Draws hover icons, age, group tag and path from the right; returns
+    // the left edge of what it drew.
+    double drawRowDetails(QPainter& painter, const Session& known, const std::optional<Group>& group, bool hovered,
+                          const QRectF& rect) const;
+    void drawWelcome(QPainter& painter, const QRectF& area, HitList& hits);
+    EmptyStateButton languageButton(Settings::Language language);
+    QString selectionHint() const;
+    std::optional<QString> otherTerminalsNote() const;
+    void drawButtonRow(QPainter& painter, const QList<EmptyStateButton>& buttons, HitList& hits, double centreX,
+                       double top);
+    // The key caps of a button row: each label plus 32 wide, 8 apart,
+    // centred on centreX.
+    static QList<QRectF> buttonRowRects(const QList<double>& labelWidths, double centreX, double top);
+    void copyInstallCommand();
+    void openSetupDocs();
 
     // One beat of the periodic tick; the timer calls it while the window is
     // shown, not minimised and exposed.
@@ -127,7 +167,7 @@ public:
     QList<std::pair<QRectF, QString>> stackRows;
     std::optional<QString> hoveredCell;
     std::optional<QString> hoveredRow;
-    QList<std::pair<QRectF, std::function<void()>>> emptyHitRects;
+    QList<std::pair<QRectF, std::function<void()>>> emptyHitRects;  // view points
     QPointer<QWidget> lastFirstResponder;
     BreathingDots breathing;
     std::optional<std::pair<QPointF, QString>> pressed;
@@ -177,7 +217,23 @@ private:
     void takeKeyboard();
     void updateTickTimer();
     bool windowVisible() const;
+    // Seconds of the injected monotonic clock.
+    double mediaTime() const;
     void watchWindow();
+    void drawStackRows(QPainter& painter);
+    void drawEmptyState(QPainter& painter, HitList& hits);
+
+    // Looked up once per paint rather than once per row: the time, the
+    // desktop's wish for shapes and the caption face are each slow to get.
+    struct PaintInputs {
+        QDateTime now;
+        bool differentiate = false;
+        CapsText caps;
+        bool showPath = true;
+        double gap = 6;
+    };
+    PaintInputs paintInputs() const;
+    std::optional<PaintInputs> m_paintInputs;
 
     const Clock& m_clock;
     QTimer m_tickTimer;

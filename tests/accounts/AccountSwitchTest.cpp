@@ -274,17 +274,18 @@ TEST_F(AccountSwitchTest, ARefreshThatCannotBeStoredIsUsedAndStoredLater)
 TEST_F(AccountSwitchTest, ProfilesFillTiersAndFiguresReachTheLists)
 {
     storeThree();
-    service->accounts[2].tier = std::nullopt;
-    QJsonObject cCopy = oauthOf("C");
-    cCopy.insert("rateLimitTier", "from-copy");
-    ASSERT_TRUE(await(service->writeCopy("C", cCopy)));
+    QJsonObject bCopy = oauthOf("B");
+    bCopy.insert("rateLimitTier", "from-copy");
+    ASSERT_TRUE(await(service->writeCopy("B", bCopy)));
     server.setReply("/api/oauth/profile", HttpTestServer::json(200, R"({"organization":{"rate_limit_tier":"t-prof"}})"));
     server.queueReply("/api/oauth/profile", HttpTestServer::json(500, "{}"));  // B
     int changes = 0;
     service->onChange = [&] { ++changes; };
     await(service->refreshProfiles());
     EXPECT_EQ(service->accounts[0].tier, std::nullopt) << "no usage service: no token for the active login";
-    EXPECT_EQ(service->accounts[1].tier, std::nullopt);
+    EXPECT_EQ(service->accounts[1].tier, "from-copy") << "no profile: the tier of the stored credentials";
+    EXPECT_EQ(service->accounts[2].tier, "t-prof") << "the profile's tier replaces a known one";
+    EXPECT_EQ(service->accounts[2].email, "C@example.org");
     EXPECT_EQ(changes, 1);
 
     QList<std::pair<QString, quenmar::CachedUsage>> stored;

@@ -48,7 +48,9 @@ TEST_F(UsageHistoryTest, AppendWritesOneCompactLinePerSample)
     history.append({1700000000.25, "A", std::nullopt, std::nullopt, std::nullopt});
     EXPECT_FALSE(std::filesystem::exists(file)) << "no line without a percentage";
 
-    history.append({1700000000.25, "A", std::nullopt, std::nullopt, 7});
+    const quenmar::CachedUsage stored{quenmar::Usage{std::nullopt, std::nullopt, 7, std::nullopt, std::nullopt},
+                                      quenmar::epochs::atUnixSeconds(1700000000.25)};
+    history.append(UsageSample::of("A", stored));
     EXPECT_EQ(readFile(file), "{\"account\":\"A\",\"fable\":7,\"t\":1700000000.25}\n");
     history.append({1700000001, "current", 1, 2, 3});
     EXPECT_EQ(readFile(file), "{\"account\":\"A\",\"fable\":7,\"t\":1700000000.25}\n"

@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "statusbar/StatusBarView.h"
 #include "core/CommandLineClient.h"
 #include "ui/FlippedView.h"
 
@@ -36,6 +37,8 @@ TEST(AppDelegate, LaunchTakesTheProfileLockAndOpensTheMainWindow)
     EXPECT_EQ(delegate.windowController()->index(), 0);
     EXPECT_EQ(delegate.mainWindow()->centralWidget(), static_cast<QWidget*>(delegate.windowController()->content()));
     EXPECT_TRUE(delegate.windowController()->sidebarWidthRestored());
+    // The status bar sits in its place at the top.
+    EXPECT_NE(qobject_cast<quenmar::StatusBarView*>(delegate.windowController()->bar()), nullptr);
     // The window carries every rendered size of the application icon.
     const QList<QSize> iconSizes{{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}};
     EXPECT_EQ(delegate.mainWindow()->windowIcon().availableSizes(), iconSizes);

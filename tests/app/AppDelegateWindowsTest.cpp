@@ -199,16 +199,20 @@ TEST_F(Delegate, TheOnlyWindowIsHiddenNotClosed)
 TEST_F(Delegate, ColumnChoicesOfTheBar)
 {
     delegate().restoreWindows();
-    WorkspaceView& workspace = *AppDelegate::workspaceOf(*delegate().current());
+    StatusBarView& bar = *AppDelegate::barOf(*delegate().current());
     const struct {
         int chosen, grid, scroll;
     } rows[] = {{-3, 0, 1}, {0, 0, 1}, {1, 1, 1}, {2, 2, 2}, {4, 4, 4}};
     for (const auto& row : rows) {
-        AppDelegate::setGridColumns(workspace, row.chosen);
-        AppDelegate::setScrollColumns(workspace, row.chosen);
+        bar.onGridColumns(row.chosen);
+        bar.onScrollColumns(row.chosen);
         EXPECT_EQ(settings.value("layout.grid.columns").toInt(), row.grid) << row.chosen;
         EXPECT_EQ(settings.value("layout.scroll.columns").toInt(), row.scroll) << row.chosen;
     }
+    // The bar shows what was stored.
+    delegate().refreshState();
+    EXPECT_EQ(bar.gridColumns, 4);
+    EXPECT_EQ(bar.scrollColumns, 4);
 }
 
 // ---- the central refresh
@@ -350,7 +354,7 @@ TEST_F(Delegate, NextWaitingGoesRoundTheWaitingSessions)
     delegate().onNextWaiting();
     EXPECT_EQ(workspace.focused, "shell-2");
 
-    const AppDelegate::StatusCounts counts = delegate().statusCounts(workspace.sessions);
+    const StatusCounts counts = delegate().statusCounts(workspace.sessions);
     EXPECT_EQ(counts.waiting, 3);
     EXPECT_EQ(counts.detached, 0);
     attach.close("shell-1", true);

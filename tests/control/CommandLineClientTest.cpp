@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <thread>
 
@@ -280,8 +281,8 @@ TEST(Hook, EveryReportArrivesWhilePeersStall)
         stalling.push_back(quenmar::test::connectUnixSocket(path));
     const int dripping = quenmar::test::connectUnixSocket(path);
     stalling.push_back(dripping);
-    std::thread drip([dripping] {
-        for (int i = 0; i < 30; ++i) {
+    std::jthread drip([dripping](std::stop_token stop) {
+        for (int i = 0; i < 30 && !stop.stop_requested(); ++i) {
             if (::send(dripping, " ", 1, MSG_NOSIGNAL) != 1)
                 return;
             std::this_thread::sleep_for(1s);
@@ -301,28 +302,47 @@ TEST(Hook, EveryReportArrivesWhilePeersStall)
                                         .arg(hooks)});
     ASSERT_TRUE(crowd.waitForStarted(5000));
 
-    // A user's command while the crowd runs, again and again.
+    // A user's command while the crowd runs, again and again: the server's
+    // answer, timed from connecting to the last byte, and the built client
+    // (whose own start shares two processors with two hundred others).
+    const std::string request = ControlRequest{{"status", "idle"}, "/", "claude-0"}.encode();
     int asked = 0;
-    std::chrono::milliseconds slowest{0};
+    std::chrono::steady_clock::duration slowestAnswer{};
+    std::chrono::milliseconds slowestClient{0};
     const auto giveUp = std::chrono::steady_clock::now() + 60s;
     while (crowd.state() != QProcess::NotRunning || asked < 5) {
+        auto answer = std::async(std::launch::async, [&] {
+            const auto started = std::chrono::steady_clock::now();
+            const int fd = quenmar::test::connectUnixSocket(path);
+            const timeval limit{10, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            quenmar::writeControlLine(fd, request);
+            const auto reply = quenmar::readControlLine(fd);
+            ::close(fd);
+            return std::pair(reply.value_or(""), std::chrono::steady_clock::now() - started);
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.wait_for(0s) == std::future_status::ready; }, 20000));
+        const auto [reply, took] = answer.get();
+        EXPECT_EQ(reply, R"({"status":0,"stdout":"","stderr":""})" "\n");
+        slowestAnswer = std::max(slowestAnswer, took);
+
         const ClientRun status = runQuenmar({"status", "idle"}, {{"QUENMAR_SOCKET", QString::fromStdString(path)},
                                                                  {"QUENMAR_SESSION_KEY", "claude-0"}});
         EXPECT_EQ(status.exitCode, 0) << status.standardError.toStdString();
-        slowest = std::max(slowest, status.took);
+        slowestClient = std::max(slowestClient, status.took);
         ++asked;
         QTest::qWait(100);
         ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "the hooks never finished";
     }
-    // A stalled server held every request for its 5 s read limit; well below that is what counts here, with room
-    // for a machine that is busy with the crowd itself.
-    EXPECT_LT(slowest, 3s);
+    EXPECT_LT(slowestAnswer, 1s);
+    EXPECT_LT(slowestClient, 3s);
 
     int reported = 0;
     for (const quenmar::Session& session : registry.sessions())
         reported += session.id != "claude-0" && session.rawStatus == "working" ? 1 : 0;
     EXPECT_EQ(reported, hooks);
     EXPECT_EQ(registry.sessions().front().rawStatus, "idle");
+    drip.request_stop();
     drip.join();
     for (const int fd : stalling)
         ::close(fd);

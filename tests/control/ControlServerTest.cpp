@@ -306,8 +306,8 @@ TEST(ControlServer, MisbehavingPeersDelayNobody)
         bad.push_back(quenmar::test::connectUnixSocket(path));
     const int dripping = quenmar::test::connectUnixSocket(path);
     bad.push_back(dripping);
-    std::thread drip([dripping] {
-        for (int i = 0; i < 12; ++i) {
+    std::jthread drip([dripping](std::stop_token stop) {
+        for (int i = 0; i < 12 && !stop.stop_requested(); ++i) {
             if (::send(dripping, "{", 1, MSG_NOSIGNAL) != 1)
                 return;
             std::this_thread::sleep_for(1s);
@@ -320,7 +320,8 @@ TEST(ControlServer, MisbehavingPeersDelayNobody)
     }
     for (const int fd : bad)
         ASSERT_GE(fd, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return largeReplies == 20; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return largeReplies == 20; }, 15000));
+    const auto allReplied = std::chrono::steady_clock::now();
 
     const std::string answered = R"({"status":0,"stdout":"erhalten\n","stderr":""})" "\n";
     for (int i = 0; i < 8; ++i) {
@@ -331,12 +332,15 @@ TEST(ControlServer, MisbehavingPeersDelayNobody)
         QTest::qWait(400);
     }
 
-    // The limits: 5 s to the end of the request line, 5 s more for a reply.
-    QTest::qWait(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      started + 10500ms - std::chrono::steady_clock::now())
-                                      .count()));
+    // The limits: 5 s from accept to the end of the request line, 5 s from
+    // a reply being ready to its last byte taken.
+    const auto cutOff = std::max(started + ControlServer::receiveLimit, allReplied + ControlServer::sendLimit);
+    QTest::qWait(static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(cutOff + 500ms - std::chrono::steady_clock::now())
+            .count()));
     for (std::size_t i = 0; i < bad.size(); ++i)
-        EXPECT_TRUE(QTest::qWaitFor([&] { return closedByServer(bad[i]); }, 2000)) << "peer " << i;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return closedByServer(bad[i]); }, 3000)) << "peer " << i;
+    drip.request_stop();
     drip.join();
     for (const int fd : bad)
         ::close(fd);

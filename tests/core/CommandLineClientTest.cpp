@@ -1,6 +1,7 @@
 // The client's decisions: whether it may start the application, how long it
 // waits, and that looking for a running instance leaves its lock alone.
 #include "core/CommandLineClient.h"
+#include "core/ControlLine.h"
 #include "core/InstanceLock.h"
 #include "LockHolderProcess.h"
 #include "support/BackgroundProcess.h"
@@ -14,6 +15,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,6 +26,8 @@
 #include <cstring>
 
 #include <charconv>
+#include <future>
+#include <thread>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -277,6 +283,55 @@ TEST(CommandLineClient, AnUnreadableLockStartsNothing)
     EXPECT_NE(run.output.find(lock.string() + " kann nicht gelesen werden"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find((home.dataFolder() / "quenmar.sock").string()), std::string::npos) << run.output;
     EXPECT_TRUE(fs::is_symlink(lock));
+}
+
+// An application whose queue is full for a moment (a burst of hooks) still
+// gets the report: the hook waits for room within its three seconds.
+TEST(Hook, WaitsForRoomInAFullQueue)
+{
+    quenmar::test::TempHome home;
+    const std::string socket = (home.root() / "quenmar.sock").string();
+    const int listener = quenmar::test::bindUnixSocket(socket, 0);
+    ASSERT_GE(listener, 0);
+    std::vector<int> waiting;
+    for (int i = 0; i < 8; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        socket.copy(address.sun_path, sizeof address.sun_path - 1);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ASSERT_EQ(errno, EAGAIN) << "the queue should be full by now";
+            ::close(fd);
+            break;
+        }
+        waiting.push_back(fd);
+    }
+    const fs::path document = home.root() / "hook.json";
+    quenmar::test::writeFile(document, quenmar::test::fixture("claude/hooks/user-prompt-submit.json"));
+    auto hook = std::async(std::launch::async, [&] {
+        return quenmar::test::runChild({"/bin/sh", "-c", R"(QUENMAR_SOCKET="$1" exec "$2" hook claude < "$3")", "sh",
+                                        socket, (quenmar::test::binaryFolder() / "quenmar").string(),
+                                        document.string()},
+                                       10s);
+    });
+
+    std::this_thread::sleep_for(1500ms);
+    for (const int fd : waiting) {
+        ::close(::accept(listener, nullptr, nullptr));
+        ::close(fd);
+    }
+    pollfd ready{listener, POLLIN, 0};
+    ASSERT_EQ(::poll(&ready, 1, 3000), 1) << "the hook gave up";
+    const int connection = ::accept(listener, nullptr, nullptr);
+    const auto request = quenmar::readControlLine(connection);
+    ASSERT_TRUE(request);
+    EXPECT_NE(request->find(R"("status","working")"), std::string::npos) << *request;
+    quenmar::writeControlLine(connection, quenmar::ControlResponse::ok("").encode());
+    ::close(connection);
+    const auto run = hook.get();
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(run.output, "");
+    ::close(listener);
 }
 
 }  // namespace

@@ -235,6 +235,44 @@ TEST_F(Lifecycle, AfterAKillMessagesAreDroppedButDiagnosticsStillArrive)
     EXPECT_EQ(exits[0].text, "Startet nicht (kein Ready binnen 3 s)");
 }
 
+TEST_F(Lifecycle, TheChildGetsExactlyItsArgumentsEnvironmentAndThreeDescriptors)
+{
+    auto process = child("read hello\necho \"args $1 $2\" >&2\nenv >&2\nexec ls /proc/self/fd >&2\n");
+    process->start(hello());
+    ASSERT_TRUE(spin([&] { return !exits.empty(); }));
+    EXPECT_TRUE(diagnostics.contains("args ext-host /tmp/ext")) << diagnostics.join('|').toStdString();
+    EXPECT_TRUE(diagnostics.contains("PATH=/usr/bin:/bin"));
+    EXPECT_FALSE(std::ranges::any_of(diagnostics, [](const QString& line) { return line.startsWith("HOME="); }));
+    // ls itself opens descriptor 3 for the folder it lists.
+    for (const char* fd : {"0", "1", "2"})
+        EXPECT_TRUE(diagnostics.contains(fd)) << fd;
+    EXPECT_FALSE(std::ranges::any_of(diagnostics, [](const QString& line) {
+        bool number = false;
+        return line.toInt(&number) > 3 && number;
+    })) << diagnostics.join('|').toStdString();
+}
+
+TEST_F(Lifecycle, SkippedLogsAreReportedWhenTheWindowEndsWithoutFurtherInput)
+{
+    auto process = child("read hello\ni=0\nwhile [ $i -lt 60 ]; do\n  echo '{\"t\":\"log\",\"text\":\"x\"}'\n"
+                         "  i=$((i + 1))\ndone\nexec sleep 30\n");
+    process->start(hello());
+    const auto logCount = [&] {
+        return std::ranges::count_if(messages, [](const ExtensionMessage& m) {
+            return std::holds_alternative<ExtensionMessage::Log>(m.value);
+        });
+    };
+    ASSERT_TRUE(spin([&] { return logCount() == 50; }));
+    EXPECT_FALSE(spin([&] { return !diagnostics.isEmpty(); }, 300ms));
+    m_clock.advance(1s);
+    ASSERT_TRUE(spin([&] { return !diagnostics.isEmpty(); }, 5s));
+    EXPECT_EQ(diagnostics, QStringList{"10 Zeilen übersprungen"});
+    EXPECT_EQ(logCount(), 50);
+    process->kill();
+    ASSERT_TRUE(spin([&] { return !exits.empty(); }));
+    EXPECT_EQ(exits[0].text, "Gestoppt");
+}
+
 TEST_F(Lifecycle, InvalidLinesAreReported)
 {
     auto process = child("read hello\necho 'not json'\necho '{\"t\":\"ready\"}'\nexit 0\n");

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
@@ -226,6 +227,13 @@ TEST_F(SessionHistoryTest, DamagedCachesMeanAFullParse)
          [&](const QString& file) { writeFile(file.toStdString(), sizeAsText.toCbor().toStdString()); }, true},
         {"a folder in its place", [](const QString& file) { std::filesystem::create_directories(file.toStdString()); },
          false},
+        {"an unwritable folder",
+         [&](const QString&) {
+             std::filesystem::permissions(home.cacheHome() / "de.ostrel.quenmar",
+                                          std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+         },
+         // The superuser writes regardless.
+         ::geteuid() == 0},
         {"a file in the folder's place",
          [&](const QString& file) {
              std::filesystem::remove_all(home.cacheHome() / "de.ostrel.quenmar");
@@ -234,8 +242,11 @@ TEST_F(SessionHistoryTest, DamagedCachesMeanAFullParse)
          false},
     };
     const auto expected = freshParse();
+    std::error_code ignored;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        std::filesystem::permissions(home.cacheHome() / "de.ostrel.quenmar", std::filesystem::perms::owner_all,
+                                     ignored);
         std::filesystem::remove_all(home.cacheHome());
         std::filesystem::create_directories(home.cacheHome() / "de.ostrel.quenmar");
         c.damage(cacheFile());
@@ -269,6 +280,11 @@ TEST(HistoryCache, KeepsEveryFieldAndItsKind)
 
     const QByteArray data = HistoryCache::encode({plain, full});
     EXPECT_EQ(HistoryCache::decode(data), (QList<HistorySession>{plain, full}));
+    // An array of open length is CBOR too, though the writer never makes one.
+    ASSERT_EQ(static_cast<unsigned char>(data[0]), 0x82);
+    const QByteArray openLength = "\x9F" + data.mid(1) + "\xFF";
+    EXPECT_EQ(HistoryCache::decode(openLength), (QList<HistorySession>{plain, full}));
+    EXPECT_EQ(HistoryCache::decode(openLength.chopped(1)), std::nullopt);
     const QCborMap map = QCborValue::fromCbor(data).toArray()[1].toMap();
     EXPECT_TRUE(map[QStringLiteral("size")].isInteger());
     EXPECT_TRUE(map[QStringLiteral("lastActive")].isDouble());
@@ -303,31 +319,32 @@ TEST_F(SessionHistoryTest, WritersDuringAScanLeaveNothingBehind)
 
     SessionHistory history;
     std::atomic<bool> writing = true;
+    std::atomic<int> scans = 0;
+    int written = 0;
     std::thread writer([&] {
         std::ofstream out(projects.transcript("p", first), std::ios::app);
-        for (int i = 0; i < 400; ++i) {
-            const std::string next = userLine("Nachtrag " + std::to_string(i));
+        // At least 400 lines, and on until three scans have overlapped.
+        for (; written < 400 || scans < 3; ++written) {
+            const std::string next = userLine("Nachtrag " + std::to_string(written));
             // Half a line, flushed, then the rest: a scan may see either.
             out << next.substr(0, next.size() / 2) << std::flush;
             std::this_thread::sleep_for(std::chrono::microseconds(200));
             out << next.substr(next.size() / 2) << std::flush;
-            if (i == 100)
+            if (written == 100)
                 std::filesystem::resize_file(projects.transcript("p", second), 5000);
-            if (i == 200)
+            if (written == 200)
                 std::filesystem::remove(projects.transcript("p", third));
         }
         writing = false;
     });
-    int scans = 0;
     while (writing) {
         refresh(history);
         ++scans;
     }
     writer.join();
     refresh(history);
-    EXPECT_GT(scans, 1);
     EXPECT_EQ(history.entries(), freshParse());
-    EXPECT_EQ(history.entries()[path("p", first)].prompts.size(), 401);
+    EXPECT_EQ(history.entries()[path("p", first)].prompts.size(), written + 1);
     EXPECT_FALSE(history.entries().contains(path("p", third)));
     EXPECT_EQ(HistoryCache::load(cacheFile()), history.entries());
 }

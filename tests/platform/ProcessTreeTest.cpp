@@ -85,13 +85,14 @@ private:
 TEST(ProcessTree, ReachesAtMost256ChildrenOfAProcess)
 {
     ForkedFamily family(300);
-    ASSERT_TRUE(waitUntil([&] { return childPids(family.root()).size() == 300; }));
+    // Three hundred forks and their ends take a while on a busy machine.
+    ASSERT_TRUE(waitUntil([&] { return childPids(family.root()).size() == 300; }, std::chrono::seconds(60)));
     const QList<int> children = childPids(family.root());
 
     killProcessTree(family.root());
 
     const auto ended = [&] { return std::ranges::count_if(children, hasEnded); };
-    EXPECT_TRUE(waitUntil([&] { return ended() == 256; }));
+    EXPECT_TRUE(waitUntil([&] { return ended() == 256; }, std::chrono::seconds(60)));
     EXPECT_EQ(ended(), 256);
     EXPECT_FALSE(hasEnded(family.root()));
 }

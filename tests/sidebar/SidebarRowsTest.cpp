@@ -156,6 +156,29 @@ TEST_F(SidebarTree, MessagesMakeEverySessionRowTallerAndRepaintAll)
     EXPECT_EQ(paints.region, QRegion(view.rect()));
 }
 
+TEST_F(SidebarTree, ALayoutChangeInATallColumnRepaintsAll)
+{
+    QWidget column;
+    column.resize(260, 600);
+    auto* tree = new SidebarView(&column);
+    Model model;
+    tree->sidebarUpdate(model.groups, model.sessions);
+    column.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
+    PaintCounter counter(tree);
+    counter.settle();
+    ASSERT_EQ(tree->height(), 600);
+    for (auto step : {std::function<void()>([&] { tree->showMessages = true; }),
+                      std::function<void()>([&] { tree->renderer = SidebarRenderer::forStyle(SidebarRenderer::Style::compact); })}) {
+        counter.reset();
+        step();
+        tree->sidebarUpdate(model.groups, model.sessions);
+        QApplication::processEvents();
+        EXPECT_EQ(tree->height(), 600);
+        EXPECT_EQ(counter.region, QRegion(tree->rect()));
+    }
+}
+
 TEST_F(SidebarTree, DuplicateIdsKeepTheFirstSessionAndHoverBeyondTheRowsIsCleared)
 {
     Model model;

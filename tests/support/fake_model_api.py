@@ -3,9 +3,20 @@
 Every prompt gets the streamed answer "**Erledigt.**". A prompt holding
 "RUN: <command>" is answered with a Bash tool call of that command instead, so
 Claude Code asks for permission in its default mode. Prints the port it
-listens on, then serves until it is killed.
+listens on, then serves until it is killed. With QUENMAR_MODEL_API_RECORD
+set, each request's path and credentials headers are appended to that file as
+one JSON line.
 """
-import json, sys, http.server, socketserver, uuid
+import json, os, sys, http.server, socketserver, uuid
+
+RECORD = os.environ.get('QUENMAR_MODEL_API_RECORD')
+
+def record(handler):
+    if RECORD:
+        line = {'method': handler.command, 'path': handler.path,
+                'authorization': handler.headers.get('authorization'), 'x-api-key': handler.headers.get('x-api-key')}
+        with open(RECORD, 'a') as f:
+            f.write(json.dumps(line) + '\n')
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -15,12 +26,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         n = int(self.headers.get('content-length') or 0)
         return self.rfile.read(n) if n else b''
     def do_GET(self):
+        record(self)
         body = b'{}'
         self.send_response(200); self.send_header('content-type','application/json'); self.send_header('content-length', str(len(body))); self.end_headers(); self.wfile.write(body)
     def do_HEAD(self):
         self.send_response(200); self.send_header('content-length','0'); self.end_headers()
     def do_POST(self):
         raw = self._body()
+        record(self)
         try: req = json.loads(raw or b'{}')
         except Exception: req = {}
         if 'count_tokens' in self.path:

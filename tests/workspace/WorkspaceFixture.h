@@ -48,7 +48,7 @@ protected:
         ThemeNotifier::instance().apply(u"mocha"_qs, 1.0);
     }
 
-    std::filesystem::path project() const { return home.root() / "project"; }
+    std::filesystem::path project() const { return home.home() / "project"; }
 
     Session session(const QString& key) const
     {
@@ -75,11 +75,12 @@ protected:
     }
 
     // A workspace of 1000 × 600 in a window of its own, shown.
-    WorkspaceView& makeWorkspace(const QString& suffix = {}, bool shown = true)
+    WorkspaceView& makeWorkspace(const QString& suffix = {}, bool shown = true,
+                                 const Clock& clock = Clock::system())
     {
         auto window = std::make_unique<QWidget>();
         window->resize(1000, 600);
-        auto* workspace = new WorkspaceView(suffix, window.get());
+        auto* workspace = new WorkspaceView(suffix, window.get(), clock);
         workspace->setGeometry(0, 0, 1000, 600);
         workspace->attach = manager.get();
         if (shown)

@@ -2,6 +2,7 @@
 #include "WorkspaceFixture.h"
 
 #include "model/Settings.h"
+#include "ui/Colors.h"
 #include "workspace/ModuleCornerMask.h"
 
 #include "support/QtPrint.h"
@@ -113,6 +114,23 @@ TEST_F(WorkspaceLayoutTest, OnlyTheTileAtTheOriginIsRounded)
     ASSERT_TRUE(cell(ws, u"a"_qs).isVisible());
     EXPECT_EQ(cell(ws, u"a"_qs).moduleCornerRadius(), 0);
     EXPECT_NE(cell(ws, u"a"_qs).moduleMask(), std::nullopt) << "a column partly under the corner gets a mask";
+}
+
+TEST_F(WorkspaceLayoutTest, GroupColoursAreDarkenedOnLightThemes)
+{
+    useSessions({u"a"_qs, u"b"_qs});
+    sessions << session(u"loose"_qs);
+    WorkspaceView& ws = makeWorkspace();
+    ws.select({u"a"_qs, u"loose"_qs}, false, false);
+    EXPECT_EQ(cell(ws, u"a"_qs).state().groupName, u"projekt"_qs);
+    EXPECT_EQ(cell(ws, u"a"_qs).state().groupColor, QColor(0x89, 0xb4, 0xfa));
+    EXPECT_EQ(cell(ws, u"loose"_qs).state().groupName, QString());
+    EXPECT_EQ(cell(ws, u"loose"_qs).state().groupColor, QColor(0x6c, 0x70, 0x86));
+
+    ThemeNotifier::instance().apply(u"latte"_qs, 1.0);
+    EXPECT_EQ(cell(ws, u"a"_qs).state().groupColor, mix(QColor(0x89, 0xb4, 0xfa), Qt::black, 0.6))
+        << "the theme change relayouts";
+    EXPECT_EQ(cell(ws, u"loose"_qs).state().groupColor, mix(QColor(0x6c, 0x70, 0x86), Qt::black, 0.6));
 }
 
 TEST_F(WorkspaceLayoutTest, CornerMaskExamples)

@@ -5,7 +5,6 @@
 #include "luahost.h"
 
 #include "core/DesktopLoader.h"
-#include "core/ProcessTree.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -68,7 +67,7 @@ void writeDiagnostic(const std::string& text)
 
 void killDescendants()
 {
-    killProcessTree(::getpid());
+    endPrograms();
 }
 
 using LuaEntry = int (*)(lua_State*, const char*, char*, size_t);

@@ -3,6 +3,7 @@
 #include "HttpRequest.h"
 #include "SystemOperation.h"
 
+#include "core/ProcessTree.h"
 #include "core/ProgramRunner.h"
 
 #include <unistd.h>
@@ -19,6 +20,12 @@ namespace {
 using json = nlohmann::json;
 
 constexpr double defaultExecTimeout = 30;
+
+StartGate& startGate()
+{
+    static auto* gate = new StartGate;
+    return *gate;
+}
 
 HostServices& services()
 {
@@ -69,6 +76,7 @@ ProgramRequest execRequest(const json& request)
     const auto timeout = request.find("timeout");
     program.timeLimit = timeout != request.end() && timeout->is_number() ? timeout->get<double>() : defaultExecTimeout;
     program.stderrMode = StderrMode::capture;
+    program.gate = &startGate();
     return program;
 }
 
@@ -131,6 +139,12 @@ void deliverResult(std::int64_t id, json members)
     // Invalid UTF-8 in program output or a body is replaced, not refused.
     std::string text = members.dump(-1, ' ', false, json::error_handler_t::replace);
     services().post([text = std::move(text)] { services().dispatch(text); });
+}
+
+void endPrograms()
+{
+    startGate().close();
+    killProcessTree(::getpid());
 }
 
 void postToMainQueueAfter(std::chrono::steady_clock::duration delay, std::function<void()> task)

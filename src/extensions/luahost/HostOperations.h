@@ -29,6 +29,10 @@ bool startHostOperation(std::string_view text);
 // queue, never inside the call that asked for it.
 void deliverResult(std::int64_t id, nlohmann::json members);
 
+// Refuses every later program start and kills the programs started so far
+// with their descendants: the host is ending.
+void endPrograms();
+
 // Runs `task` on the main queue after `delay`.
 void postToMainQueueAfter(std::chrono::steady_clock::duration delay, std::function<void()> task);
 

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace quenmar {
+
+// The colour names an extension may give a status entry; the status bar maps
+// them to roles of the current theme.
+enum class ThemeColor { accent, muted, ok, warn, err };
+
+// The name as extensions write it: "accent", "muted", "ok", "warn", "err".
+QString themeColorName(ThemeColor color);
+// The colour of that name; anything else is no colour.
+std::optional<ThemeColor> themeColorNamed(const QString& name);
+
+}  // namespace quenmar

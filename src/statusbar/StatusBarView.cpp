@@ -1,0 +1,217 @@
+#include "statusbar/StatusBarView.h"
+
+#include "core/Clock.h"
+#include "sessions/Feedback.h"
+#include "statusbar/BarText.h"
+#include "ui/ColorTheme.h"
+#include "ui/Painters.h"
+#include "ui/PixelGrid.h"
+#include "ui/ThemeNotifier.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTextDocument>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quenmar {
+
+StatusBarView::StatusBarView(QWidget* parent)
+    : QWidget(parent)
+    , m_clock(&Clock::system())
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    m_animTimer.setTimerType(Qt::PreciseTimer);
+    m_animTimer.setInterval(16);
+    connect(&m_animTimer, &QTimer::timeout, this, &StatusBarView::runAnimation);
+    m_clockTimer.setInterval(1000);
+    connect(&m_clockTimer, &QTimer::timeout, this, &StatusBarView::clockTick);
+    m_clockTimer.start();
+    connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, qOverload<>(&QWidget::update));
+}
+
+StatusBarView::~StatusBarView() = default;
+
+void StatusBarView::setClock(const Clock* clock)
+{
+    m_clock = clock ? clock : &Clock::system();
+}
+
+double StatusBarView::mediaTime() const
+{
+    return std::chrono::duration<double>(m_clock->monotonic().time_since_epoch()).count();
+}
+
+void StatusBarView::setUsage(const Usage& next)
+{
+    if (next == m_usage)
+        return;
+    m_usageFrom = m_usage;
+    m_usage = next;
+    m_usageAt = mediaTime();
+    animate(0.5);
+}
+
+void StatusBarView::animate(double duration)
+{
+    m_animUntil = std::max(m_animUntil, mediaTime() + duration);
+    if (m_animTimer.isActive())
+        return;
+    update();
+    m_animTimer.start();
+}
+
+void StatusBarView::runAnimation()
+{
+    update();
+    if (mediaTime() < m_animUntil)
+        return;
+    // The last frame shows the end state: keys released, figures settled.
+    m_animTimer.stop();
+}
+
+void StatusBarView::press(const QString& label)
+{
+    if (Feedback::reduceMotion())
+        return;
+    m_pressedLabel = label;
+    m_pressedAt = mediaTime();
+    animate(0.08);
+}
+
+bool StatusBarView::isPressed(const QString& label) const
+{
+    return m_pressedLabel == label && mediaTime() - m_pressedAt < 0.08;
+}
+
+bool StatusBarView::clockTick()
+{
+    const QWidget* top = window();
+    const bool seen = isVisible() && top && !top->isMinimized();
+    if (seen)
+        update();
+    return seen;
+}
+
+void StatusBarView::computeUsageProgress()
+{
+    m_usageProgress.reset();
+    if (Feedback::reduceMotion())
+        return;
+    const double t = (mediaTime() - m_usageAt) * 2;
+    if (t >= 0 && t < 1)
+        m_usageProgress = 1 - std::pow(1 - t, 3);
+}
+
+void StatusBarView::paintEvent(QPaintEvent*)
+{
+    const double scale = currentUIScale();
+    {
+        QPainter painter(this);
+        painter.scale(scale, scale);
+        drawBar(painter, width() / scale, height() / scale);
+    }
+    updateToolTips();
+}
+
+void StatusBarView::drawBar(QPainter& painter, double width, double height)
+{
+    m_hitRects.clear();
+    m_moduleTips.clear();
+    computeUsageProgress();
+    painter.fillRect(QRectF(0, 0, width, height), ColorTheme::current().panel);
+    drawHorizontalSeam(painter, 0, height - 2 * onePoint(), width);
+    const QRectF content(0, 0, width, height - 2 * onePoint());
+
+    m_painter = &painter;
+    const double controlsEnd = drawLayoutControls(painter, content);
+    const double available = (width - 6) - (controlsEnd + 16);
+    const auto measure = [&](const BarPlan& plan) {
+        double total = 0;
+        for (const BarPart& part : parts(plan, content))
+            total += part.width;
+        return total;
+    };
+    m_plan = BarPlan::fit(int(extensionItems.size()), available, measure);
+    double x = width - 6;
+    for (const BarPart& part : parts(m_plan, content))
+        part.draw(x);
+    m_painter = nullptr;
+}
+
+QList<BarPart> StatusBarView::parts(const BarPlan& plan, const QRectF& content)
+{
+    QList<BarPart> list{statusPart(plan, content)};
+    const QList<BarPart> notices = noticeParts(plan, content);
+    list << notices;
+    if (!notices.isEmpty())
+        list << BarPart{2, [](double& x) { x -= 2; }};
+    list << hintParts(plan, content) << usageParts(plan, content) << extensionParts(plan.extensions, content);
+    return list;
+}
+
+void StatusBarView::updateToolTips()
+{
+    m_toolTipEntries = m_moduleTips;
+    for (const HitRegion& region : m_hitRects)
+        m_toolTipEntries << ToolTip{region.rect, region.value ? region.label + QStringLiteral(": ") + *region.value
+                                                              : region.label};
+    QString key;
+    for (const ToolTip& entry : m_toolTipEntries)
+        key += QStringLiteral("%1 %2 %3 %4\x1f")
+                   .arg(entry.rect.x())
+                   .arg(entry.rect.y())
+                   .arg(entry.rect.width())
+                   .arg(entry.rect.height())
+               + entry.text + QChar(0x1e);
+    if (key == m_toolTipsKey)
+        return;
+    m_toolTipsKey = key;
+    const double scale = currentUIScale();
+    m_registeredToolTips.clear();
+    for (const ToolTip& entry : m_toolTipEntries)
+        m_registeredToolTips << ToolTip{QRectF(entry.rect.x() * scale, entry.rect.y() * scale,
+                                               entry.rect.width() * scale, entry.rect.height() * scale),
+                                        entry.text};
+    ++m_toolTipRegistrations;
+}
+
+QString StatusBarView::toolTipAt(QPointF viewPoint) const
+{
+    for (const ToolTip& entry : m_registeredToolTips)
+        if (entry.rect.contains(viewPoint))
+            return entry.text;
+    return {};
+}
+
+bool StatusBarView::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = toolTipAt(help->pos());
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    // Session, error and extension texts come from outside: shown as plain
+    // text, never as markup.
+    QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal), this);
+    return true;
+}
+
+void StatusBarView::copyClaudeUpdateCommand()
+{
+    QClipboard* clipboard = QApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(QStringLiteral("claude update"));
+}
+
+}  // namespace quenmar

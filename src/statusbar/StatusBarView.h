@@ -1,0 +1,205 @@
+#pragma once
+
+#include "accounts/AccountMenuEntry.h"
+#include "accounts/Epochs.h"
+#include "accounts/Usage.h"
+#include "core/LayoutMode.h"
+#include "model/SidebarSort.h"
+#include "statusbar/BarPart.h"
+#include "statusbar/BarPlan.h"
+#include "statusbar/ExtensionStatusItem.h"
+#include "statusbar/StatusCounts.h"
+#include "statusbar/StyledText.h"
+#include "statusbar/UpdateManifest.h"
+#include "ui/HitRegion.h"
+
+#include <QList>
+#include <QRectF>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QPainter;
+
+namespace quenmar {
+
+class Clock;
+
+// The bar along the top of every main window: layout controls at the left,
+// session counts, notices, hints and extension entries at the right, fitted
+// to the window's width on every redraw. It owns no model: the application
+// assigns copies of what it shows to the fields below, wires the closures and
+// calls update(); the bar reports clicks only through the closures.
+class StatusBarView final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit StatusBarView(QWidget* parent = nullptr);
+    ~StatusBarView() override;
+
+    // Logical units: the bar draws in view points divided by the interface
+    // scale; its logical height is 30.
+    static constexpr double logicalHeight = 30;
+
+    std::optional<QString> errorText;
+    std::optional<QString> versionWarning;
+    std::optional<QString> tip;
+    std::function<void()> onDismissTip;
+    StatusCounts counts;
+    int detachableCount = 0;
+    std::function<void()> onDetachIdle;
+    int waitingCount = 0;
+    std::function<void()> onSelectWaiting;
+    std::optional<UpdateManifest> updateAvailable;
+    std::function<void()> onShowUpdate;
+
+    QList<AccountMenuEntry> accounts;
+    bool autoswitch = false;
+    std::function<void(const QString& id)> onSwitchAccount;
+    std::function<void()> onAddAccount;
+    std::function<void()> onManageAccounts;
+    std::function<void()> onToggleAutoswitch;
+    QRectF accountRect;
+    bool showSession = true;
+    std::optional<TimePoint> usageMeasured;
+
+    LayoutMode layoutMode = LayoutMode::grid;
+    std::function<void(LayoutMode)> onPickLayout;
+    int gridColumns = 0;  // 0: automatic
+    std::function<void(int)> onGridColumns;
+    int scrollColumns = 2;
+    std::function<void(int)> onScrollColumns;
+    QChar split = QLatin1Char('a');  // automatic, "r" right, "d" down
+    std::function<void(QChar)> onSplit;
+    bool autoMode = false;
+    std::function<void()> onToggleAuto;
+    bool sync = false;
+    std::function<void()> onToggleSync;
+    SidebarSort::Mode sort = SidebarSort::Mode::off;
+    std::function<void()> onCycleSort;
+    bool grouped = true;
+    std::function<void()> onToggleGrouping;
+    bool zoomed = false;
+    std::function<void()> onToggleZoom;
+
+    QList<ExtensionStatusItem> extensionItems;
+    std::function<void(const QString& name, const QString& action)> onExtensionAction;
+
+    struct ToolTip {
+        QRectF rect;
+        QString text;
+        bool operator==(const ToolTip&) const = default;
+    };
+
+    // The usage figures; a change starts a half-second animation from the old
+    // ones, an equal value changes nothing.
+    void setUsage(const Usage& next);
+    const Usage& usage() const { return m_usage; }
+    const Usage& usageFrom() const { return m_usageFrom; }
+    double usageAt() const { return m_usageAt; }
+    std::optional<double> usageProgress() const { return m_usageProgress; }
+
+    // Redraws every frame until `duration` seconds from now; a running
+    // animation only runs longer.
+    void animate(double duration);
+    double animUntil() const { return m_animUntil; }
+    bool isAnimating() const { return m_animTimer.isActive(); }
+
+    // Draws the key of this label pressed for a moment (not with reduced
+    // motion).
+    void press(const QString& label);
+    bool isPressed(const QString& label) const;
+
+    // Seconds on the monotonic clock the bar's animations measure with.
+    double mediaTime() const;
+    // Tests move time with a clock of their own.
+    void setClock(const Clock* clock);
+
+    // One beat of the once-a-second clock: redraws a bar that can be seen;
+    // answers whether it did.
+    bool clockTick();
+
+    // The right-hand parts for `plan`, rightmost first; measuring only.
+    QList<BarPart> parts(const BarPlan& plan, const QRectF& content);
+    // One whole redraw in logical units.
+    void drawBar(QPainter& painter, double width, double height);
+
+    const BarPlan& plan() const { return m_plan; }
+    const QList<HitRegion>& hitRects() const { return m_hitRects; }
+    const QList<ToolTip>& moduleTips() const { return m_moduleTips; }
+    const QList<ToolTip>& toolTipEntries() const { return m_toolTipEntries; }
+    const QString& toolTipsKey() const { return m_toolTipsKey; }
+    // How often the tool tips were registered anew.
+    int toolTipRegistrations() const { return m_toolTipRegistrations; }
+    const ToolTip& status() const { return m_status; }
+    // The tool tip at a point in view points, escaped for display.
+    QString toolTipAt(QPointF viewPoint) const;
+
+    // Puts "claude update" on the clipboard.
+    static void copyClaudeUpdateCommand();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    BarPart statusPart(const BarPlan& plan, const QRectF& content);
+    QList<BarPart> noticeParts(const BarPlan& plan, const QRectF& content);
+    QList<BarPart> hintParts(const BarPlan& plan, const QRectF& content);
+    QList<BarPart> usageParts(const BarPlan& plan, const QRectF& content);
+    QList<BarPart> extensionParts(int count, const QRectF& content);
+    double drawLayoutControls(QPainter& painter, const QRectF& content);
+    void drawZoomKey(QPainter& painter, double& x, const QRectF& content);
+    QColor statusDotColor() const;
+    QString hiddenUsageSummary() const;
+
+    struct Key {
+        StyledText text;
+        std::optional<QColor> fill;
+        QString label;
+        std::optional<QString> value;
+        std::function<void()> action;
+    };
+    struct Run {
+        QList<StyledText> texts;
+        std::optional<QString> toolTip;
+        std::optional<QString> label;
+        std::optional<QString> value;
+        std::function<void()> action;
+    };
+    BarPart keyPart(Key key, const QRectF& content);
+    BarPart runPart(Run run, const QRectF& content);
+    // Wraps a closure field so a click after the view is gone, or with the
+    // field unset, does nothing.
+    std::function<void()> callField(std::function<void()> StatusBarView::* field);
+
+    void computeUsageProgress();
+    void updateToolTips();
+    void runAnimation();
+
+    Usage m_usage;
+    Usage m_usageFrom;
+    double m_usageAt = 0;
+    std::optional<double> m_usageProgress;
+    double m_animUntil = 0;
+    QTimer m_animTimer;
+    QTimer m_clockTimer;
+    std::optional<QString> m_pressedLabel;
+    double m_pressedAt = 0;
+    const Clock* m_clock;
+
+    // Set while a redraw runs: the painter the parts' drawing closures use.
+    QPainter* m_painter = nullptr;
+    BarPlan m_plan;
+    QList<HitRegion> m_hitRects;
+    QList<ToolTip> m_moduleTips;
+    QList<ToolTip> m_toolTipEntries;
+    QString m_toolTipsKey;
+    QList<ToolTip> m_registeredToolTips;
+    int m_toolTipRegistrations = 0;
+    ToolTip m_status;
+};
+
+}  // namespace quenmar
