@@ -1,45 +1,242 @@
 #include "app/AppDelegate.h"
 
-#include "sessions/Feedback.h"
-
 #include "app/ApplicationIcon.h"
+#include "app/LiveAccountServices.h"
+#include "app/LiveHistoryServices.h"
 
 #include "control/CommandLineInstaller.h"
 #include "control/StatusReporting.h"
 #include "core/CommandLineClient.h"
-#include "core/Relaunch.h"
 #include "core/InstanceLock.h"
 #include "core/Profile.h"
 #include "core/QuitMarker.h"
+#include "core/Relaunch.h"
 #include "model/Settings.h"
-#include "sessions/ClaudeCLI.h"
-#include "sessions/Feedback.h"
+#include "model/SettingsDefaults.h"
+#include "platform/ApplicationBus.h"
+#include "platform/LauncherBadge.h"
+#include "sessions/Notifications.h"
 #include "platform/Localized.h"
 #include "platform/Log.h"
+#include "platform/SignalPipe.h"
+#include "sessions/Feedback.h"
+#include "sessions/HookRunner.h"
+#include "terminal/TerminalView.h"
+#include "sidebar/ClassicSidebarRenderer.h"
+#include "sidebar/CompactSidebarRenderer.h"
 #include "statusbar/StatusBarView.h"
 #include "ui/Localization.h"
 #include "ui/ThemeNotifier.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
-#include <QMainWindow>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QTimer>
+#include <QWindow>
 
 #include <csignal>
 #include <cstdio>
 
 namespace quenmar {
 
-AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {}
+namespace {
+
+QString dataFile(const char* name)
+{
+    return QString::fromStdString((profileDataFolder() / name).string());
+}
+
+// The session list of a workspace as a plain list, for the tree and the counts.
+QList<Session> sessionList(const QHash<QString, Session>& sessions)
+{
+    QList<Session> list = sessions.values();
+    std::sort(list.begin(), list.end(), [](const Session& a, const Session& b) { return a.id < b.id; });
+    return list;
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate(QObject* parent) : AppDelegate(Services{}, parent) {}
+
+AppDelegate::AppDelegate(Services services, QObject* parent)
+    : QObject(parent),
+      m_services(std::move(services)),
+      m_windows([this](int index, MainWindowController* beside) { return buildWindow(index, beside); }),
+      // The first use of the data folder settles the profile for the run.
+      m_store(dataFile("groups.json")),
+      m_paletteLanguage(Settings::language())
+{
+    isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    QPointer<AppDelegate> self(this);
+    QuitController::Hooks hooks;
+    hooks.attach = [self] { return self ? self->m_attach.get() : nullptr; };
+    hooks.registry = [self] { return self ? self->m_registry.get() : nullptr; };
+    hooks.sheets = [self]() -> SheetPresenter& { return self->sheets(); };
+    hooks.bringForward = [self] {
+        if (self)
+            self->showCurrentWindow();
+    };
+    hooks.stopServices = [self] {
+        if (self)
+            self->stopServices();
+    };
+    hooks.terminate = [] { QCoreApplication::quit(); };
+    m_quit = std::make_unique<QuitController>(std::move(hooks));
+}
 
 AppDelegate::~AppDelegate()
 {
     if (m_controlServer)
         m_controlServer->stop();
     m_controlDispatcher.reportStatus = nullptr;
-    m_sheets.dismiss();
-    m_window.reset();
+    if (m_sheets)
+        m_sheets->dismiss();
+    for (MainWindowController* controller : m_windows.windows()) {
+        controller->window()->removeEventFilter(this);
+        if (QWindow* handle = controller->window()->windowHandle())
+            handle->removeEventFilter(this);
+    }
+}
+
+SheetPresenter& AppDelegate::sheets()
+{
+    if (!m_sheets) {
+        QPointer<AppDelegate> self(this);
+        m_sheets = std::make_unique<SheetPresenter>([self] { return self ? self->current() : nullptr; },
+                                                    [self] { return self ? self->m_services.history->palette() : nullptr; });
+    }
+    return *m_sheets;
+}
+
+// ---- launch
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    // Before anything can be asked of this process from outside: a signal
+    // takes the quit road from the first moment on.
+    installSignalSources();
+    themePinMigration(quenmarSettingsDefaults());
+    ThemeNotifier::installTerminalTheme();
+    Settings::onLanguageChange = &Localization::apply;
+    Localization::apply(Settings::language());
+
+    if (const auto& folder = Profile::currentDataFolder(); !folder) {
+        std::fprintf(stderr, "quenmar: %s\n", folder.error().message.c_str());
+        QCoreApplication::exit(1);
+        return;
+    }
+    const InstanceLock lock = acquireInstanceLock(profileDataFolder());
+    if (lock.runningInstance) {
+        handOverToRunningInstance(*lock.runningInstance);
+        return;
+    }
+    if (lock.heldByStranger)
+        qCCritical(lcProfile).noquote() << QString::fromUtf8(InstanceLock::strangerMessage.data(),
+                                                            static_cast<qsizetype>(InstanceLock::strangerMessage.size()));
+    // From here on this process is the profile's instance; whatever way it
+    // ends takes the quit road's last steps.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_quit->willTerminate(); });
+    removeQuitMarker(profileDataFolder());
+    cleanUpStaleTemporaryProfiles();
+    Feedback::observeReduceMotion();
+    // Without the icon in the program the desktop's generic icon stays.
+    if (const QIcon icon = ApplicationIcon::load(); !icon.isNull())
+        QApplication::setWindowIcon(icon);
+    ownBusName();
+    // Only after the lock: a second instance must not take over the running
+    // one's socket. Until the registry exists the socket asks clients to wait.
+    startControlServer();
+
+    wireAttention();
+    restoreWindows();
+    QTimer::singleShot(0, this, &AppDelegate::startServices);
+    if (quenmarSettingsDefaults().value(QStringLiteral("helpShown")).toBool()) {
+        checkWhatsNew();
+    } else {
+        quenmarSettingsDefaults().setValue(QStringLiteral("helpShown"), true);
+        quenmarSettingsDefaults().setValue(QStringLiteral("whatsNew.lastVersion"), Settings::appVersion());
+    }
+}
+
+bool AppDelegate::checkWhatsNew()
+{
+    const QString version = Settings::appVersion();
+    if (Profile::current().isTemporary() ||
+        quenmarSettingsDefaults().value(QStringLiteral("whatsNew.lastVersion")).toString() == version)
+        return false;
+    quenmarSettingsDefaults().setValue(QStringLiteral("whatsNew.lastVersion"), version);
+    onWhatsNew(version);
+    return true;
+}
+
+void AppDelegate::wireAttention()
+{
+    QPointer<AppDelegate> self(this);
+    // The bar that shows the tip comes with the status bar; until then the
+    // refresh carries it to the windows.
+    m_attention.onTip = [self](const std::optional<QString>&) {
+        if (self)
+            self->refreshState();
+    };
+    m_attention.notify = [self](const QString& key, const Session& session, bool waiting) {
+        if (!self || !Notifications::allows(Settings::notifications(), waiting))
+            return;
+        const std::optional<Group> group = self->m_store.groupContaining(key);
+        std::optional<QString> message;
+        if (self->m_registry && self->m_registry->lastMessages().contains(key))
+            message = self->m_registry->lastMessages().value(key);
+        Notifications::post(group ? group->name : QString(), session.title(), message, waiting, key);
+    };
+    m_attention.setBadge = [badge = std::make_shared<LauncherBadge>()](int count) { badge->setCount(count); };
+    m_attention.requestAttention = [self] {
+        if (self && self->mainWindow())
+            QApplication::alert(self->mainWindow());
+    };
+    Notifications::setOnOpen([self](const QString& key) {
+        if (self)
+            self->revealSession(key);
+    });
+}
+
+void AppDelegate::handOverToRunningInstance(int runningPid)
+{
+    const std::optional<QString> name = ApplicationBus::busName(Profile::current().name());
+    const auto activated = name ? ApplicationBus::activateRunning(*name, ApplicationBus::activationToken())
+                                : std::unexpected(QString());
+    if (!activated) {
+        const QString message = localized("Quenmar läuft auf diesem Profil schon (Prozess %1).").arg(runningPid);
+        std::fprintf(stderr, "quenmar: %s\n", qPrintable(message));
+    }
+    // The running instance keeps its files: no quit road, no marker.
+    QCoreApplication::exit(0);
+}
+
+void AppDelegate::ownBusName()
+{
+    const std::optional<QString> name = ApplicationBus::busName(Profile::current().name());
+    if (!name)
+        return;
+    m_bus = std::make_unique<ApplicationBus>();
+    connect(m_bus.get(), &ApplicationBus::activated, this, [this](const QString& token) {
+        qCInfo(lcApp).noquote() << "Aktiviert über den Sitzungsbus" << (token.isEmpty() ? QString() : token);
+        if (!token.isEmpty())
+            qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+        showCurrentWindow();
+    });
+    if (!m_bus->own(*name))
+        m_bus.reset();
+}
+
+void AppDelegate::installSignalSources()
+{
+    // SIGHUP: the terminal that started the application went away.
+    m_signals = std::make_unique<SignalPipe>(std::initializer_list<int>{SIGTERM, SIGINT, SIGHUP});
+    connect(m_signals.get(), &SignalPipe::received, this, [this](int signal) {
+        qCInfo(lcApp, "Signal %d: beenden", signal);
+        m_quit->requestQuit();
+    });
 }
 
 void AppDelegate::startControlServer()
@@ -57,23 +254,174 @@ void AppDelegate::startControlServer()
     m_controlServer = std::move(server);
 }
 
-void AppDelegate::startSessionRegistry()
+void AppDelegate::startServices()
 {
     QPointer<AppDelegate> self(this);
     locateClaudeBinary().then(this, [self](const ClaudeCLI& cli) {
+        if (self)
+            self->startServicesWith(cli);
+    });
+}
+
+void AppDelegate::startServicesWith(const ClaudeCLI& cli)
+{
+    QPointer<AppDelegate> self(this);
+    m_cli = cli;
+    m_attention.fireFocusHook = [self, environment = cli.environment()](const Session& session) {
+        HookRunner::run(HookEvent::focus, session, environment);
+        if (self)
+            self->m_services.extensions->sessionFocused(session);
+    };
+    // The attach manager and the registry appear together: nothing sees
+    // terminals without the sessions.
+    m_attach = std::make_unique<AttachManager>(cli);
+    for (MainWindowController* controller : windows()) {
+        workspaceOf(*controller)->attach = m_attach.get();
+        sidebarOf(*controller)->attach = m_attach.get();
+    }
+    m_attach->onChange = [self] {
         if (!self)
             return;
-        const QString path = QString::fromStdString((profileDataFolder() / "sessions.json").string());
-        self->m_attachManager = std::make_unique<AttachManager>(cli);
-        self->m_registry = std::make_unique<SessionRegistry>(cli, path);
-        // Without the terminals' processes every pass would take each
-        // session for dead and forget what its hooks reported.
-        self->m_registry->setPids([attach = QPointer<AttachManager>(self->m_attachManager.get())] {
-            return attach ? attach->childPids() : QMap<qint64, QString>();
+        for (MainWindowController* controller : self->windows())
+            workspaceOf(*controller)->applyFocus();
+    };
+    m_registry = std::make_unique<SessionRegistry>(cli, dataFile("sessions.json"));
+    // Without the terminals' processes every pass would take each session
+    // for dead and forget what its hooks reported.
+    m_registry->setPids([attach = QPointer<AttachManager>(m_attach.get())] {
+        return attach ? attach->childPids() : QMap<qint64, QString>();
+    });
+    m_registry->setOnChange([self](const QList<Session>& sessions) {
+        if (self)
+            self->applySessionList(sessions);
+    });
+    m_controlDispatcher.reportStatus = statusReportsTo(*m_registry);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [self](Qt::ApplicationState state) {
+        if (!self)
+            return;
+        self->updateBackgroundState();
+        if (state == Qt::ApplicationActive)
+            self->recheckAfterActivation();
+    });
+    checkClaudeExecutable().then(this, [self] {
+        if (!self)
+            return;
+        if (!self->m_registry->sessions().isEmpty())
+            self->applySessionList(self->m_registry->sessions());
+        self->m_services.extensions->start(self->m_cli->environment());
+        self->m_services.localModels->setAgentEnvironment(self->m_cli->environment());
+        self->m_services.localModels->killStaleServer();
+        self->m_services.stats->install(self->sheets());
+        self->m_services.accounts->start(self->m_cli->environment());
+        self->finishStartup();
+    });
+}
+
+QFuture<void> AppDelegate::checkClaudeExecutable()
+{
+    if (!m_cli || !m_registry)
+        return QtFuture::makeReadyFuture();
+    const QFileInfo binary(m_cli->binary());
+    if (!binary.isFile() || !binary.isExecutable()) {
+        m_registry->setError(m_cli->binary() + localized(": claude nicht gefunden"), true);
+        m_versionWarning.reset();
+        refreshWindows();
+        return QtFuture::makeReadyFuture();
+    }
+    QPointer<AppDelegate> self(this);
+    return m_cli->checkVersion().then(this, [self](const std::optional<VersionProblem>& problem) -> QFuture<void> {
+        if (!self)
+            return QtFuture::makeReadyFuture();
+        if (problem && problem->isError) {
+            self->m_registry->setError(problem->message, false);
+            self->m_versionWarning.reset();
+            self->refreshWindows();
+            return QtFuture::makeReadyFuture();
+        }
+        self->m_registry->clearError();
+        self->m_versionWarning = problem ? std::optional(problem->message) : std::nullopt;
+        return self->m_registry->poll().then(self.data(), [self] {
+            if (self)
+                self->refreshWindows();
         });
-        self->m_controlDispatcher.reportStatus = statusReportsTo(*self->m_registry);
+    }).unwrap();
+}
+
+void AppDelegate::applySessionList(const QList<Session>& sessions)
+{
+    m_store.adoptUngrouped(sessions);
+    if (!m_attach)
+        return;
+    m_attach->prune(sessions);
+    refreshWindows();
+    QList<MainWindowController*> order = windows();
+    if (MainWindowController* first = current()) {
+        order.removeOne(first);
+        order.prepend(first);
+    }
+    QList<Session> starts;
+    for (MainWindowController* controller : order) {
+        const WorkspaceView& workspace = *workspaceOf(*controller);
+        for (const QString& key : workspace.selected) {
+            if (workspace.sessions.contains(key))
+                starts.append(workspace.sessions.value(key));
+        }
+    }
+    m_attach->queueStarts(starts);
+}
+
+bool AppDelegate::anyWindowVisible() const
+{
+    for (MainWindowController* controller : windows()) {
+        const QMainWindow* window = controller->window();
+        if (window->isVisible() && !window->isMinimized() && window->windowHandle() && window->windowHandle()->isExposed())
+            return true;
+    }
+    return false;
+}
+
+void AppDelegate::updateBackgroundState()
+{
+    if (!m_registry)
+        return;
+    if (isApplicationActive() && anyWindowVisible()) {
+        if (m_registry->isBackground()) {
+            m_registry->setBackground(false);
+            QTimer::singleShot(0, m_registry.get(), [registry = m_registry.get()] { registry->poll(); });
+        }
+        return;
+    }
+    m_registry->setBackground(true);
+}
+
+void AppDelegate::recheckAfterActivation()
+{
+    if (m_registry && m_registry->lastError())
+        QTimer::singleShot(0, this, [this] { checkClaudeExecutable(); });
+}
+
+QFuture<void> AppDelegate::finishStartup()
+{
+    QPointer<AppDelegate> self(this);
+    return m_registry->poll().then(this, [self] {
+        if (!self)
+            return;
+        self->m_services.extensions->emitEvent(QStringLiteral("app.ready"), {});
+        const QString configFolder = self->m_cli->environment().value(QStringLiteral("CLAUDE_CONFIG_DIR"),
+                                                                       QDir::homePath() + QStringLiteral("/.claude"));
+        self->m_services.history->refreshIndex(configFolder);
+        self->m_ready = true;
         self->m_registry->startPolling(2, 5);
     });
+}
+
+void AppDelegate::stopServices()
+{
+    if (m_controlServer)
+        m_controlServer->stop();
+    m_services.extensions->stopAll();
+    m_services.localModels->shutdown();
+    m_services.accounts->stop();
 }
 
 void AppDelegate::menuInstallCLI()
@@ -81,64 +429,580 @@ void AppDelegate::menuInstallCLI()
     const std::string executable = ownExecutable();
     const auto outcome = CommandLineInstaller::install(executable.empty() ? std::nullopt : std::optional(executable),
                                                        QDir::homePath().toStdString());
-    m_sheets.showMessage(outcome.title, outcome.text);
+    sheets().showMessage(outcome.title, outcome.text);
 }
 
-void AppDelegate::applicationDidFinishLaunching()
+// ---- windows
+
+WorkspaceView* AppDelegate::workspaceOf(const MainWindowController& controller)
 {
-    themePinMigration(quenmarSettingsDefaults());
-    ThemeNotifier::installTerminalTheme();
-    // Animations follow the desktop's reduce-motion setting while the application runs.
-    Feedback::observeReduceMotion();
-    Settings::onLanguageChange = &Localization::apply;
-    Localization::apply(Settings::language());
-
-    if (const auto& folder = Profile::currentDataFolder(); !folder) {
-        std::fprintf(stderr, "quenmar: %s\n", folder.error().message.c_str());
-        QCoreApplication::exit(1);
-        return;
-    }
-    const InstanceLock lock = acquireInstanceLock(profileDataFolder());
-    if (lock.runningInstance) {
-        // Until the control socket can ask it to come forward, the running
-        // instance is only named.
-        const QString message = localized("Quenmar läuft auf diesem Profil schon (Prozess %1).").arg(*lock.runningInstance);
-        std::fprintf(stderr, "quenmar: %s\n", qPrintable(message));
-        QCoreApplication::exit(1);
-        return;
-    }
-    if (lock.heldByStranger)
-        qCCritical(lcProfile).noquote() << QString::fromUtf8(InstanceLock::strangerMessage.data(),
-                                                            static_cast<qsizetype>(InstanceLock::strangerMessage.size()));
-    removeQuitMarker(profileDataFolder());
-    cleanUpStaleTemporaryProfiles();
-    // Without the icon in the program the desktop's generic icon stays.
-    if (const QIcon icon = ApplicationIcon::load(); !icon.isNull())
-        QApplication::setWindowIcon(icon);
-    // Only after the lock: a second instance must not take over the running
-    // one's socket.
-    startControlServer();
-    startSessionRegistry();
-
-    openMainWindow();
+    return static_cast<WorkspaceView*>(controller.workspace());
 }
 
-void AppDelegate::openMainWindow()
+StatusBarView* AppDelegate::barOf(const MainWindowController& controller)
 {
-    // The tree and the workspace hold their places until their own views come.
+    return static_cast<StatusBarView*>(controller.bar());
+}
+
+SidebarView* AppDelegate::sidebarOf(const MainWindowController& controller)
+{
+    return static_cast<SidebarView*>(controller.sidebar());
+}
+
+std::unique_ptr<MainWindowController> AppDelegate::buildWindow(int index, MainWindowController* placeBeside)
+{
+    auto* workspace = new WorkspaceView(MainWindowController::windowSuffix(index));
     MainWindowViews views;
     views.bar = new StatusBarView;
-    m_window = std::make_unique<MainWindowController>(0, nullptr, views);
-    QMenu* appMenu = m_window->window()->menuBar()->addMenu(QStringLiteral("Quenmar"));
-    appMenu->addAction(localized("Kommandozeilen-Tool installieren …"), this, &AppDelegate::menuInstallCLI);
-    m_window->window()->show();
-    m_window->window()->raise();
-    m_window->window()->activateWindow();
-    // The stored width applies only once the window is on screen.
-    m_window->restoreSidebarWidths();
-    m_window->layoutCorner();
-    m_window->focusWorkspace();
+    views.workspace = workspace;
+    views.sidebar = new SidebarView;
+    views.releaseTerminals = [workspace = QPointer<WorkspaceView>(workspace)] {
+        if (workspace)
+            workspace->releaseTerminals();
+    };
+    return std::make_unique<MainWindowController>(index, placeBeside, views);
 }
+
+void AppDelegate::restoreWindows()
+{
+    for (const int index : WindowList::storedIndices(quenmarSettingsDefaults().value(WindowList::openKey)))
+        openWindow(index);
+    MainWindowController* first = windows().first();
+    m_windows.setCurrent(first);
+    first->window()->raise();
+    first->window()->activateWindow();
+    first->restoreSidebarWidths();
+    first->layoutCorner();
+    first->focusWorkspace();
+}
+
+MainWindowController& AppDelegate::openWindow(int index)
+{
+    const int interactive = current() ? workspaceOf(*current())->otherInteractiveCount : 0;
+    MainWindowController& controller = m_windows.open(index);
+    QMenu* appMenu = controller.window()->menuBar()->addMenu(QStringLiteral("Quenmar"));
+    appMenu->addAction(localized("Neues Fenster"), this, &AppDelegate::menuNewWindow);
+    appMenu->addAction(localized("Kommandozeilen-Tool installieren …"), this, &AppDelegate::menuInstallCLI);
+    appMenu->addAction(localized("Neu starten"), this, &AppDelegate::menuRestart);
+    appMenu->addAction(localized("Beenden"), m_quit.get(), &QuitController::requestQuit);
+    controller.window()->installEventFilter(this);
+    WorkspaceView& workspace = *workspaceOf(controller);
+    workspace.attach = m_attach.get();
+    sidebarOf(controller)->attach = m_attach.get();
+    if (workspace.otherInteractiveCount != interactive) {
+        workspace.otherInteractiveCount = interactive;
+        workspace.update();
+    }
+    wireWindow(controller);
+    if (m_registry)
+        refreshWindows();
+    controller.window()->show();
+    controller.window()->windowHandle()->installEventFilter(this);
+    controller.window()->raise();
+    controller.window()->activateWindow();
+    // The stored width applies only once the window is on screen.
+    controller.restoreSidebarWidths();
+    controller.layoutCorner();
+    controller.focusWorkspace();
+    return controller;
+}
+
+void AppDelegate::menuNewWindow()
+{
+    openWindow(WindowList::newWindowIndex(m_windows.indices()));
+}
+
+void AppDelegate::closeWindowController(MainWindowController& controller)
+{
+    controller.window()->removeEventFilter(this);
+    m_windows.close(controller);
+    refreshState();
+}
+
+bool AppDelegate::windowShouldClose(QMainWindow* window)
+{
+    MainWindowController* controller = m_windows.controllerForWindow(window);
+    if (controller && m_windows.size() > 1) {
+        closeWindowController(*controller);
+        return true;
+    }
+    // The last main window is only hidden; the application runs on.
+    window->hide();
+    return false;
+}
+
+void AppDelegate::windowDidBecomeKey(QMainWindow* window)
+{
+    MainWindowController* controller = m_windows.controllerForWindow(window);
+    if (!controller || controller == current())
+        return;
+    m_windows.setCurrent(controller);
+    refreshState();
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    // Occlusion: a window covered, uncovered or minimised changes its exposure.
+    if (qobject_cast<QWindow*>(watched)) {
+        if (event->type() == QEvent::Expose)
+            updateBackgroundState();
+        return false;
+    }
+    auto* window = qobject_cast<QMainWindow*>(watched);
+    if (!window)
+        return false;
+    switch (event->type()) {
+    case QEvent::Close:
+        if (!windowShouldClose(window))
+            event->ignore();
+        return !event->isAccepted();
+    case QEvent::WindowActivate:
+        windowDidBecomeKey(window);
+        break;
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::WindowStateChange:
+        updateBackgroundState();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void AppDelegate::showCurrentWindow()
+{
+    QMainWindow* window = mainWindow();
+    if (!window)
+        return;
+    if (window->isMinimized())
+        window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+bool AppDelegate::markSeen(const QString& key)
+{
+    QSet<QString> unseen = m_attention.unseen();
+    const bool wasUnseen = unseen.remove(key);
+    m_attention.setUnseen(unseen);
+    return wasUnseen;
+}
+
+void AppDelegate::applyTreeSelection(WorkspaceView& workspace, const QStringList& keys, SidebarView::SelectMode mode)
+{
+    if (keys.size() == 1 && markSeen(keys.first()))
+        refreshState();
+    switch (mode) {
+    case SidebarView::SelectMode::replace:
+        workspace.select(keys, false, true);
+        break;
+    case SidebarView::SelectMode::toggle:
+        workspace.select(keys, true, true);
+        break;
+    case SidebarView::SelectMode::add:
+        workspace.addToSelection(keys);
+        break;
+    case SidebarView::SelectMode::cursor:
+        workspace.select(keys, false, false);
+        break;
+    }
+}
+
+void AppDelegate::wireWindow(MainWindowController& controller)
+{
+    WorkspaceView& workspace = *workspaceOf(controller);
+    wireWorkspace(controller, workspace);
+    wireSidebar(controller, workspace, *sidebarOf(controller));
+    wireBar(workspace, *barOf(controller));
+    m_services.accounts->showAccounts(controller.bar());
+    m_services.accounts->showUsage(controller.bar());
+    m_services.extensions->applyWindowUI(controller);
+}
+
+void AppDelegate::wireWorkspace(MainWindowController& controller, WorkspaceView& workspace)
+{
+    QPointer<AppDelegate> self(this);
+    QPointer<MainWindowController> window(&controller);
+    workspace.onChange = [self] {
+        if (self)
+            self->refreshState();
+    };
+    workspace.onReleaseTerminal = [self, window] {
+        QTimer::singleShot(0, self, [self, window] {
+            if (!self)
+                return;
+            for (MainWindowController* other : self->windows()) {
+                if (other != window)
+                    workspaceOf(*other)->applyFocus();
+            }
+        });
+    };
+    workspace.onFocusChange = [self](const QString& key) {
+        if (!self)
+            return;
+        self->markSeen(key);
+        self->refreshState();
+    };
+    workspace.onActivate = [self](const QString& key) {
+        if (self && self->markSeen(key))
+            self->refreshState();
+    };
+    workspace.onEmptyClick = [self] {
+        if (self)
+            self->m_services.newSession->showNewSession(std::nullopt);
+    };
+    workspace.onRecheckCLI = [self] {
+        if (self)
+            QTimer::singleShot(0, self, [self] { self->checkClaudeExecutable(); });
+    };
+    workspace.onMoveSession = [self](const QString& key, const QString& target) {
+        if (self)
+            self->moveSession(key, target);
+    };
+    workspace.onPickLanguage = [self](Settings::Language language) {
+        if (!self)
+            return;
+        Settings::setLanguage(language);
+        self->m_services.extensions->sendLocale();
+        self->refreshWindows();
+    };
+}
+
+void AppDelegate::wireSidebar(MainWindowController& controller, WorkspaceView& workspace, SidebarView& sidebar)
+{
+    Q_UNUSED(controller);
+    QPointer<AppDelegate> self(this);
+    QPointer<WorkspaceView> view(&workspace);
+    sidebar.onSelect = [self, view](const QStringList& keys, SidebarView::SelectMode mode) {
+        if (self && view)
+            self->applyTreeSelection(*view, keys, mode);
+    };
+    sidebar.onNewSession = [self](const QString& group) {
+        if (self)
+            self->m_services.newSession->showNewSession(group);
+    };
+    sidebar.onNewTerminal = [self](const QString& group) {
+        if (self)
+            self->m_services.newSession->newTerminalInGroup(group);
+    };
+    sidebar.onDropFolder = [self](const QString& folder) {
+        if (self)
+            self->m_services.newSession->pickAgentAndStart(folder);
+    };
+    sidebar.onMoveSession = [self](const QString& key, const QString& target) {
+        if (self)
+            self->moveSession(key, target);
+    };
+    sidebar.onPassKey = [view](QKeyEvent* event) {
+        QWidget* terminal = nullptr;
+        if (view && view->focused) {
+            view->focusTerminal();
+            terminal = QApplication::focusWidget();
+        }
+        if (terminal && terminal != view && qobject_cast<TerminalView*>(terminal))
+            QCoreApplication::sendEvent(terminal, event);
+        else
+            QApplication::beep();
+    };
+    sidebar.onToggleFavorite = [self](const QString& group) {
+        if (!self)
+            return;
+        self->m_store.toggleFavorite(group);
+        self->refreshWindows();
+    };
+    sidebar.onReorderFlat = [self](const QStringList& keys) {
+        if (!self)
+            return;
+        quenmarSettingsDefaults().setValue(QStringLiteral("sidebar.flatOrder"), keys);
+        self->refreshWindows();
+    };
+    sidebar.onMoveGroup = [self](const QString& group, const QString& target) {
+        if (!self)
+            return;
+        self->m_store.moveGroup(group, target);
+        self->refreshWindows();
+    };
+    sidebar.onMoveToGroup = [self](const QStringList& keys, const QString& group) {
+        if (self && self->m_store.moveSessions(keys, group))
+            self->refreshWindows();
+    };
+}
+
+void AppDelegate::moveSession(const QString& key, const QString& target)
+{
+    const std::optional<Group> from = m_store.groupContaining(key);
+    const std::optional<Group> to = m_store.groupContaining(target);
+    if (!from || !to)
+        return;
+    // A tile dropped on a tile of another group moves its whole group there.
+    if (from->id == to->id)
+        m_store.reorderSession(key, target);
+    else
+        m_store.moveGroup(from->id, to->id);
+    refreshWindows();
+}
+
+void AppDelegate::wireBar(WorkspaceView& workspace, StatusBarView& bar)
+{
+    QPointer<AppDelegate> self(this);
+    QPointer<WorkspaceView> view(&workspace);
+    bar.onPickLayout = [view](LayoutMode mode) {
+        if (view)
+            view->setMode(mode);
+    };
+    bar.onGridColumns = [view](int columns) {
+        if (view)
+            setGridColumns(*view, columns);
+    };
+    bar.onScrollColumns = [view](int columns) {
+        if (view)
+            setScrollColumns(*view, columns);
+    };
+    bar.onToggleZoom = [view] {
+        if (!view || !view->focused)
+            return;
+        view->zen = !view->zen;
+        view->applyFocus();
+        view->focusTerminal();
+    };
+    bar.onToggleAuto = [view] {
+        if (!view)
+            return;
+        Feedback::play(Feedback::Sound::toggle);
+        view->toggleAuto();
+    };
+    bar.onToggleSync = [view] {
+        if (!view)
+            return;
+        Feedback::play(Feedback::Sound::toggle);
+        view->sync = !view->sync;
+        view->applyFocus();
+        view->focusTerminal();
+    };
+    bar.onCycleSort = [self] {
+        if (!self || !self->current())
+            return;
+        // off → alpha → status → off
+        const SidebarSort::Mode now = sidebarOf(*self->current())->sort;
+        const auto& modes = SidebarSort::allModes;
+        const auto at = std::find(modes.begin(), modes.end(), now);
+        Settings::setSidebarSort(at == modes.end() || at + 1 == modes.end() ? modes.front() : *(at + 1));
+        self->refreshState();
+    };
+    bar.onToggleGrouping = [self] {
+        if (!self)
+            return;
+        quenmarSettingsDefaults().setValue(QStringLiteral("sidebar.grouped"), !Settings::sidebarGrouped());
+        Feedback::play(Feedback::Sound::toggle);
+        self->refreshState();
+    };
+    bar.onDismissTip = [self] {
+        if (!self)
+            return;
+        self->m_attention.dismissTip();
+        self->m_attention.onTip(std::nullopt);
+    };
+    bar.onSelectWaiting = [self, view] {
+        if (self && view)
+            view->select(self->waitingKeys(), false, true);
+    };
+}
+
+void AppDelegate::refreshWindows()
+{
+    const QList<Session> sessions = m_registry ? m_registry->sessions() : QList<Session>();
+    for (MainWindowController* controller : windows()) {
+        WorkspaceView& workspace = *workspaceOf(*controller);
+        workspace.lastError = m_registry ? m_registry->lastError() : std::nullopt;
+        workspace.lastErrorIsMissingBinary = m_registry && m_registry->lastErrorIsMissingBinary();
+        workspace.polled = m_registry && m_registry->polled();
+        workspace.updateModel(m_store.groups(), sessions);
+    }
+    refreshState();
+}
+
+void AppDelegate::revealSession(const QString& key)
+{
+    showCurrentWindow();
+    focusTile(key);
+}
+
+void AppDelegate::focusTile(const QString& key)
+{
+    if (MainWindowController* controller = current())
+        workspaceOf(*controller)->focus(key, true);
+}
+
+void AppDelegate::onNextWaiting()
+{
+    const QStringList keys = waitingKeys();
+    if (keys.isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    QString next = keys.first();
+    if (MainWindowController* controller = current()) {
+        const std::optional<QString>& focused = workspaceOf(*controller)->focused;
+        if (const qsizetype at = focused ? keys.indexOf(*focused) : -1; at >= 0)
+            next = keys.at((at + 1) % keys.size());
+    }
+    focusTile(next);
+}
+
+void AppDelegate::setGridColumns(WorkspaceView& workspace, int columns)
+{
+    quenmarSettingsDefaults().setValue(QStringLiteral("layout.grid.columns"), columns > 0 ? columns : 0);
+    workspace.applyFocus();
+}
+
+void AppDelegate::setScrollColumns(WorkspaceView& workspace, int columns)
+{
+    quenmarSettingsDefaults().setValue(QStringLiteral("layout.scroll.columns"), columns >= 2 ? columns : 1);
+    workspace.applyFocus();
+}
+
+// ---- the central refresh
+
+QStringList AppDelegate::waitingKeys() const
+{
+    QStringList keys;
+    if (!current())
+        return keys;
+    const WorkspaceView& workspace = *workspaceOf(*current());
+    for (const Group& group : m_store.groups()) {
+        for (const QString& key : group.sessionIds) {
+            const auto found = workspace.sessions.constFind(key);
+            if (found != workspace.sessions.cend() && found->status() == SessionStatus::waiting && m_attach &&
+                m_attach->terminal(key))
+                keys.append(key);
+        }
+    }
+    return keys;
+}
+
+StatusCounts AppDelegate::statusCounts(const QHash<QString, Session>& sessions) const
+{
+    StatusCounts counts;
+    for (const Session& session : sessions) {
+        if (!m_attach || !m_attach->terminal(session.id)) {
+            ++counts.detached;
+            continue;
+        }
+        switch (session.status()) {
+        case SessionStatus::running: ++counts.running; break;
+        case SessionStatus::waiting: ++counts.waiting; break;
+        case SessionStatus::idle: ++counts.idle; break;
+        case SessionStatus::error: ++counts.error; break;
+        }
+    }
+    return counts;
+}
+
+void AppDelegate::refreshState()
+{
+    MainWindowController* key = current();
+    if (!key)
+        return;
+    const WorkspaceView& workspace = *workspaceOf(*key);
+    const QHash<QString, Session>& sessions = workspace.sessions;
+    m_attention.pruneUnseen(sessions);
+    const QStringList waiting = waitingKeys();
+    for (MainWindowController* controller : windows())
+        pushWindowState(*controller, waiting.size());
+    const QSet<QString> unseenBefore = m_attention.unseen();
+    QHash<QString, SessionStatus> statuses;
+    for (const Session& session : sessions) {
+        if (m_attach && m_attach->terminal(session.id))
+            statuses.insert(session.id, session.status());
+    }
+    const QSet<QString> visible(workspace.tileFrames.keyBegin(), workspace.tileFrames.keyEnd());
+    const bool windowIsKey = key->window()->isActiveWindow();
+    const auto [becameWaiting, finished] =
+        m_attention.refresh(sessions, statuses, waiting, workspace.focused, visible, windowIsKey);
+    for (MainWindowController* controller : windows()) {
+        SidebarView& sidebar = *sidebarOf(*controller);
+        if (m_attention.unseen() != unseenBefore) {
+            sidebar.unread = m_attention.unseen();
+            sidebar.update();
+        }
+        sidebar.flash(becameWaiting, finished);
+    }
+}
+
+void AppDelegate::pushWindowState(MainWindowController& controller, qsizetype waitingCount)
+{
+    const WorkspaceView& workspace = *workspaceOf(controller);
+    SidebarView& sidebar = *sidebarOf(controller);
+    const QSet<QString> selected(workspace.selected.begin(), workspace.selected.end());
+    bool redraw = sidebar.selected != selected;
+    sidebar.selected = selected;
+    sidebar.setFocused(workspace.preview ? workspace.preview : workspace.focused);
+    const SettingsDefaults& settings = quenmarSettingsDefaults();
+    sidebar.showMessages = settings.value(QStringLiteral("showLastMessage")).toBool();
+    sidebar.showAge = settings.value(QStringLiteral("sidebar.showAge")).toBool() ||
+                      !settings.value(QStringLiteral("sidebar.showAge")).isValid();
+    sidebar.sort = SidebarSort::modeFromText(settings.value(QStringLiteral("sidebar.sort")).isValid() ? std::optional(settings.value(QStringLiteral("sidebar.sort")).toString()) : std::nullopt);
+    sidebar.grouped = Settings::sidebarGrouped();
+    sidebar.flatOrder = settings.value(QStringLiteral("sidebar.flatOrder")).toStringList();
+    if (settings.value(QStringLiteral("sidebar.style")).toString() == QStringLiteral("compact"))
+        sidebar.renderer = std::make_shared<CompactSidebarRenderer>();
+    else
+        sidebar.renderer = std::make_shared<ClassicSidebarRenderer>();
+    QHash<QString, QString> messages;
+    if (m_registry) {
+        for (auto it = m_registry->lastMessages().cbegin(); it != m_registry->lastMessages().cend(); ++it)
+            messages.insert(it.key(), it.value());
+    }
+    redraw = redraw || sidebar.messages != messages || sidebar.unread != m_attention.unseen();
+    sidebar.messages = messages;
+    sidebar.unread = m_attention.unseen();
+    sidebar.sidebarUpdate(m_store.groups(), sessionList(workspace.sessions));
+    if (redraw)
+        sidebar.update();
+
+    StatusBarView& bar = *barOf(controller);
+    bar.errorText = m_registry ? m_registry->lastError() : std::nullopt;
+    bar.versionWarning = m_versionWarning;
+    bar.tip = m_attention.tip();
+    bar.layoutMode = workspace.mode;
+    bar.gridColumns = settings.value(QStringLiteral("layout.grid.columns")).toInt();
+    bar.scrollColumns = settings.value(QStringLiteral("layout.scroll.columns")).isValid()
+                            ? settings.value(QStringLiteral("layout.scroll.columns")).toInt()
+                            : bar.scrollColumns;
+    bar.split = workspace.focusedSplit().isEmpty() ? QLatin1Char('a') : workspace.focusedSplit().front();
+    bar.zoomed = workspace.zen;
+    bar.autoMode = workspace.autoMode;
+    bar.sync = workspace.sync;
+    bar.sort = sidebar.sort;
+    bar.grouped = sidebar.grouped;
+    bar.counts = statusCounts(workspace.sessions);
+    bar.waitingCount = int(waitingCount);
+    m_services.accounts->showAccounts(&bar);
+    bar.update();
+}
+
+void AppDelegate::applyAppearance()
+{
+    const Settings::Language language = Settings::language();
+    const ThemeNotifier::Changes changes = ThemeNotifier::instance().applySettings();
+    if (language != m_paletteLanguage || changes.any()) {
+        m_services.history->rebuildPalette();
+        if (language != m_paletteLanguage)
+            m_services.extensions->sendLocale();
+        m_paletteLanguage = language;
+    }
+    for (MainWindowController* controller : windows())
+        controller->applyTheme(changes.theme);
+    if (changes.any() && m_sheets && m_sheets->overlay())
+        m_sheets->overlay()->applyTheme();
+    if (m_attach)
+        m_attach->applyAppearance();
+    refreshWindows();
+}
+
+// ---- the process
 
 int AppDelegate::runDesktop(int argc, char** argv)
 {
@@ -150,14 +1014,12 @@ int AppDelegate::runDesktop(int argc, char** argv)
     QApplication::setOrganizationDomain(QStringLiteral("de.ostrel.quenmar"));
     // Wayland compositors match the windows to the launcher entry by this name.
     QApplication::setDesktopFileName(QStringLiteral("de.ostrel.quenmar"));
-    // Closing the last window does not quit.
+    // Closing the last window hides it; only the quit road ends the application.
     QApplication::setQuitOnLastWindowClosed(false);
-    AppDelegate delegate;
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, [&delegate] {
-        if (delegate.controlServer())
-            delegate.controlServer()->stop();
-        removeTemporaryProfile();
-    });
+    AppDelegate::Services services;
+    services.accounts = std::make_unique<LiveAccountServices>();
+    services.history = std::make_unique<LiveHistoryServices>();
+    AppDelegate delegate(std::move(services), nullptr);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
     return QApplication::exec();
 }

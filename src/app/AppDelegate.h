@@ -1,67 +1,182 @@
 #pragma once
 
+#include "app/AccountServices.h"
+#include "app/ExtensionServices.h"
+#include "app/HistoryServices.h"
+#include "app/LocalModelServices.h"
+#include "app/NewSessionServices.h"
+#include "app/QuitController.h"
+#include "app/StatsServices.h"
+#include "app/WindowList.h"
 #include "control/ControlDispatcher.h"
 #include "control/ControlServer.h"
+#include "model/GroupStore.h"
 #include "sessions/AttachManager.h"
+#include "sessions/AttentionTracker.h"
+#include "sessions/ClaudeCLI.h"
 #include "sessions/SessionRegistry.h"
+#include "sidebar/SidebarView.h"
+#include "statusbar/StatusBarView.h"
+#include "statusbar/StatusCounts.h"
 #include "ui/MainWindowController.h"
 #include "ui/SheetPresenter.h"
+#include "workspace/WorkspaceView.h"
 
+#include <QFuture>
+#include <QMainWindow>
 #include <QObject>
 #include <QPointer>
 
-#include <QMainWindow>
-
 #include <memory>
+#include <optional>
 
 namespace quenmar {
 
-// Owns the long-lived objects of the desktop application for the whole run.
+class ApplicationBus;
+class SignalPipe;
+
+// Owns every long-lived service and window of the desktop application for
+// the whole run: launch and restore, the windows and their wiring, the one
+// central refresh, the quit road and one instance per profile.
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
+    // The services of later parts of the application; each defaults to a
+    // stand-in that does nothing.
+    struct Services {
+        std::unique_ptr<AccountServices> accounts = std::make_unique<AccountServices>();
+        std::unique_ptr<HistoryServices> history = std::make_unique<HistoryServices>();
+        std::unique_ptr<LocalModelServices> localModels = std::make_unique<LocalModelServices>();
+        std::unique_ptr<NewSessionServices> newSession = std::make_unique<NewSessionServices>();
+        std::unique_ptr<ExtensionServices> extensions = std::make_unique<ExtensionServices>();
+        std::unique_ptr<StatsServices> stats = std::make_unique<StatsServices>();
+    };
+
     explicit AppDelegate(QObject* parent = nullptr);
+    AppDelegate(Services services, QObject* parent);
     ~AppDelegate() override;
 
     // Called once the event loop is about to run.
     void applicationDidFinishLaunching();
+    void finishLaunching() { applicationDidFinishLaunching(); }
 
-    QMainWindow* mainWindow() const { return m_window ? m_window->window() : nullptr; }
-    MainWindowController* windowController() const { return m_window.get(); }
-    // Everything modal over the window goes through here.
-    SheetPresenter& sheets() { return m_sheets; }
+    // Everything modal over the window goes through here; made on first use.
+    SheetPresenter& sheets();
+    GroupStore& store() { return m_store; }
+    AttentionTracker& attention() { return m_attention; }
+    QuitController& quit() { return *m_quit; }
+    Services& services() { return m_services; }
 
-    // Opens window 0: on screen, its sidebar widths applied, the keyboard
-    // in its workspace.
-    void openMainWindow();
+    // Windows.
+    QMainWindow* mainWindow() const { return current() ? current()->window() : nullptr; }
+    MainWindowController* windowController() const { return current(); }
+    MainWindowController* current() const { return m_windows.current(); }
+    QList<MainWindowController*> windows() const { return m_windows.windows(); }
+    static WorkspaceView* workspaceOf(const MainWindowController& controller);
+    static SidebarView* sidebarOf(const MainWindowController& controller);
+    static StatusBarView* barOf(const MainWindowController& controller);
+    void restoreWindows();
+    MainWindowController& openWindow(int index);
+    void menuNewWindow();
+    void closeWindowController(MainWindowController& controller);
+    // False when the window is only hidden (the last main window).
+    bool windowShouldClose(QMainWindow* window);
+    void windowDidBecomeKey(QMainWindow* window);
+    void wireWindow(MainWindowController& controller);
+    // Whether the key was unseen.
+    bool markSeen(const QString& key);
+    void applyTreeSelection(WorkspaceView& workspace, const QStringList& keys, SidebarView::SelectMode mode);
+    // A dragged session onto another: reordered in its group, or its whole
+    // group moved to the other's place.
+    void moveSession(const QString& key, const QString& target);
+    void refreshWindows();
+    // Shows the current window even when hidden, raises and activates it.
+    void showCurrentWindow();
+    void revealSession(const QString& key);
+    void focusTile(const QString& key);
+    void onNextWaiting();
+    // The bar's column choices: 0 and below mean automatic for the grid,
+    // the scroll layout shows at least one column.
+    static void setGridColumns(WorkspaceView& workspace, int columns);
+    static void setScrollColumns(WorkspaceView& workspace, int columns);
+
+    // The central refresh.
+    void refreshState();
+    void pushWindowState(MainWindowController& controller, qsizetype waitingCount);
+    QStringList waitingKeys() const;
+    StatusCounts statusCounts(const QHash<QString, Session>& sessions) const;
+    // The one place where theme, language and scale change.
+    void applyAppearance();
+
+    // Start-up after the windows.
+    void startServices();
+    // The rest of the start once the agent and its environment are known.
+    void startServicesWith(const ClaudeCLI& cli);
+    QFuture<void> checkClaudeExecutable();
+    void applySessionList(const QList<Session>& sessions);
+    void updateBackgroundState();
+    void recheckAfterActivation();
+    QFuture<void> finishStartup();
+    bool isReady() const { return m_ready; }
+    const std::optional<QString>& versionWarning() const { return m_versionWarning; }
 
     // Listens on quenmar.sock in the data folder; a failure is logged and
     // the application runs on without remote control.
     void startControlServer();
     ControlServer* controlServer() const { return m_controlServer.get(); }
-    // Where control requests are answered; the session store plugs its
-    // status handling in here.
     ControlDispatcher& controlDispatcher() { return m_controlDispatcher; }
-
-    // Finds claude and the login environment off the main thread, then
-    // opens the session list and lets `status` reports reach it.
-    void startSessionRegistry();
     SessionRegistry* sessionRegistry() const { return m_registry.get(); }
-    AttachManager* attachManager() const { return m_attachManager.get(); }
+    AttachManager* attachManager() const { return m_attach.get(); }
+    const std::optional<ClaudeCLI>& cli() const { return m_cli; }
 
     // Links ~/.local/bin/quenmar to this executable and says how it went.
     void menuInstallCLI();
+    void menuRestart() { m_quit->restart(); }
+
+    // Due once per new version on a profile launched before; false when not.
+    bool checkWhatsNew();
+    // Shows the what's-new notice; nothing until the notices come.
+    std::function<void(const QString& version)> onWhatsNew = [](const QString&) {};
+
+    // Whether the application counts as in front (injectable for tests).
+    std::function<bool()> isApplicationActive;
 
     // Creates the application object and the delegate and runs the event loop.
     static int runDesktop(int argc, char** argv);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    std::unique_ptr<MainWindowController> m_window;
-    SheetPresenter m_sheets{[this] { return m_window.get(); }, [] { return nullptr; }};
+    // Ends a start that found the profile running elsewhere, bringing that
+    // instance forward.
+    void handOverToRunningInstance(int runningPid);
+    void installSignalSources();
+    void wireAttention();
+    void ownBusName();
+    std::unique_ptr<MainWindowController> buildWindow(int index, MainWindowController* placeBeside);
+    void wireWorkspace(MainWindowController& controller, WorkspaceView& workspace);
+    void wireBar(WorkspaceView& workspace, StatusBarView& bar);
+    void wireSidebar(MainWindowController& controller, WorkspaceView& workspace, SidebarView& sidebar);
+    void stopServices();
+    bool anyWindowVisible() const;
+
+    Services m_services;
+    WindowList m_windows;
+    GroupStore m_store;
+    std::optional<ClaudeCLI> m_cli;
+    AttentionTracker m_attention;
+    std::unique_ptr<SheetPresenter> m_sheets;
     ControlDispatcher m_controlDispatcher;
     std::unique_ptr<ControlServer> m_controlServer;
-    std::unique_ptr<AttachManager> m_attachManager;
+    std::unique_ptr<AttachManager> m_attach;
     std::unique_ptr<SessionRegistry> m_registry;
+    std::unique_ptr<QuitController> m_quit;
+    std::unique_ptr<SignalPipe> m_signals;
+    std::unique_ptr<ApplicationBus> m_bus;
+    std::optional<QString> m_versionWarning;
+    Settings::Language m_paletteLanguage;
+    bool m_ready = false;
 };
 
 }  // namespace quenmar

@@ -58,7 +58,7 @@ void AttentionTracker::pruneUnseen(const QHash<QString, Session>& sessions)
     setUnseen(kept);
 }
 
-void AttentionTracker::refresh(const QHash<QString, Session>& sessions,
+std::pair<QSet<QString>, QSet<QString>> AttentionTracker::refresh(const QHash<QString, Session>& sessions,
                                const QHash<QString, SessionStatus>& statuses, const QStringList& waitingKeys,
                                const std::optional<QString>& focusedKey, const QSet<QString>& visibleKeys,
                                bool windowIsKey)
@@ -80,6 +80,7 @@ void AttentionTracker::refresh(const QHash<QString, Session>& sessions,
 
     if (windowIsKey && m_unseen.intersects(visibleKeys))
         setUnseen(m_unseen - visibleKeys);
+    return {becameWaiting, finished};
 }
 
 void AttentionTracker::noteFocus(const std::optional<Session>& session)

@@ -32,7 +32,9 @@ public:
     const std::optional<QString>& tip() const { return m_tip; }
 
     void pruneUnseen(const QHash<QString, Session>& sessions);
-    void refresh(const QHash<QString, Session>& sessions, const QHash<QString, SessionStatus>& statuses,
+    // The waiting and finished signals of one central refresh; answers the
+    // sessions that became waiting and those that finished, for the flashes.
+    std::pair<QSet<QString>, QSet<QString>> refresh(const QHash<QString, Session>& sessions, const QHash<QString, SessionStatus>& statuses,
                  const QStringList& waitingKeys, const std::optional<QString>& focusedKey,
                  const QSet<QString>& visibleKeys, bool windowIsKey);
     void noteFocus(const std::optional<Session>& session);

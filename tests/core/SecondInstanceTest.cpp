@@ -89,7 +89,8 @@ TEST(SecondInstance, ExitsNamingTheRunningOne)
     ASSERT_TRUE(holdsLock(profiles / "work/quenmar.lock", first.pid));
 
     const auto second = runChild({executable, "--profile", "work"}, 10s);
-    EXPECT_EQ(second.exitStatus, 1) << second.output;
+    // Nothing failed: the running instance was only named (no session bus here).
+    EXPECT_EQ(second.exitStatus, 0) << second.output;
     EXPECT_NE(second.output.find(std::to_string(first.pid)), std::string::npos) << second.output;
 
     // Another profile runs beside it.
@@ -121,7 +122,8 @@ TEST(SecondInstance, ACopyInAnotherFolderLeavesTheSocketToTheFirst)
     const ino_t listening = inodeOf(socket);
 
     const auto second = runChild({(copy / "quenmar").string(), "--profile", "work"}, 10s);
-    EXPECT_EQ(second.exitStatus, 1) << second.output;
+    // Nothing failed: the running instance was only named (no session bus here).
+    EXPECT_EQ(second.exitStatus, 0) << second.output;
     EXPECT_NE(second.output.find(std::to_string(first.pid)), std::string::npos) << second.output;
     EXPECT_EQ(inodeOf(socket), listening);
     EXPECT_TRUE(askSocket(socket).starts_with(R"({"status":)"));

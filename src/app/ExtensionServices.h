@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/ProcessRunner.h"
+
+#include "model/Session.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+namespace quenmar {
+
+class MainWindowController;
+
+
+// What the delegate needs of the extension supervisor; does nothing until
+// the extensions are wired to the application.
+class ExtensionServices {
+public:
+    virtual ~ExtensionServices() = default;
+    virtual void start(const ProcessEnvironment& /*agentEnvironment*/) {}
+    virtual bool isRunning() const { return false; }
+    virtual void emitEvent(const QString& /*event*/, const QJsonObject& /*data*/) {}
+    // "session.focus" with the session's extension snapshot.
+    virtual void sessionFocused(const Session& /*session*/) {}
+    virtual void stopAll() {}
+    virtual void sendLocale() {}
+    virtual void syncSessions(const QList<Session>& /*sessions*/) {}
+    // Panels, status texts and footer items of the extensions in one window.
+    virtual void applyWindowUI(MainWindowController& /*window*/) {}
+};
+
+}  // namespace quenmar

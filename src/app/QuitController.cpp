@@ -1,0 +1,171 @@
+#include "app/QuitController.h"
+
+#include "core/Profile.h"
+#include "core/QuitMarker.h"
+#include "core/Relaunch.h"
+#include "model/Settings.h"
+#include "platform/Localized.h"
+#include "sessions/AttachManager.h"
+#include "sessions/SessionRegistry.h"
+#include "ui/SheetPresenter.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace quenmar {
+
+namespace {
+
+QList<Session> withTerminal(const QList<Session>& sessions, const AttachManager& attach)
+{
+    QList<Session> running;
+    for (const Session& session : sessions) {
+        if (attach.terminal(session.id))
+            running.append(session);
+    }
+    return running;
+}
+
+bool isBusy(const Session& session)
+{
+    const SessionStatus status = session.status();
+    return status == SessionStatus::running || status == SessionStatus::waiting;
+}
+
+}  // namespace
+
+QuitController::QuitController(Hooks hooks, QObject* parent) : QObject(parent), m_hooks(std::move(hooks))
+{
+    if (!m_hooks.relaunch)
+        m_hooks.relaunch = &relaunchApp;
+}
+
+bool QuitController::shouldTerminate()
+{
+    if (m_quitConfirmed)
+        return true;
+    AttachManager* attach = m_hooks.attach();
+    if (!attach || attach->terminalKeys().isEmpty())
+        return true;
+    confirmQuit(false);
+    return false;
+}
+
+void QuitController::requestQuit()
+{
+    if (shouldTerminate())
+        m_hooks.terminate();
+}
+
+void QuitController::restart()
+{
+    AttachManager* attach = m_hooks.attach();
+    if (attach && !attach->terminalKeys().isEmpty()) {
+        confirmQuit(true);
+        return;
+    }
+    finish(true);
+}
+
+void QuitController::confirmQuit(bool restart)
+{
+    m_hooks.bringForward();
+    QPointer<QuitController> self(this);
+    SessionRegistry* registry = m_hooks.registry();
+    if (!registry) {
+        QTimer::singleShot(0, this, [this, restart] { askOrShutDown(restart); });
+        return;
+    }
+    // The states in the dialog are those of a fresh pass.
+    registry->poll().then(this, [self, restart] {
+        if (self)
+            self->askOrShutDown(restart);
+    });
+}
+
+void QuitController::askOrShutDown(bool restart)
+{
+    if (!Settings::shouldAsk(Settings::Ask::quit)) {
+        shutDownAndTerminate(restart);
+        return;
+    }
+    AttachManager* attach = m_hooks.attach();
+    SessionRegistry* registry = m_hooks.registry();
+    const QList<Session> running = attach && registry ? withTerminal(registry->sessions(), *attach) : QList<Session>();
+    const auto busy = std::count_if(running.begin(), running.end(), isBusy);
+    const QString button = restart ? localized("Neu starten") : localized("Beenden");
+    QPointer<QuitController> self(this);
+    m_hooks.sheets().confirm(quitTitle(restart, busy), quitMessage(running), button, true, false, Settings::Ask::quit,
+                             [self, restart] {
+                                 if (self)
+                                     QTimer::singleShot(0, self, [self, restart] { self->shutDownAndTerminate(restart); });
+                             });
+}
+
+void QuitController::shutDownAndTerminate(bool restart)
+{
+    AttachManager* attach = m_hooks.attach();
+    if (!attach) {
+        finish(restart);
+        return;
+    }
+    QPointer<QuitController> self(this);
+    attach->shutdown(graceSeconds).then(this, [self, restart] {
+        if (self)
+            self->finish(restart);
+    });
+}
+
+void QuitController::finish(bool restart)
+{
+    m_relaunchOnTerminate = restart;
+    m_quitConfirmed = true;
+    requestQuit();
+}
+
+void QuitController::willTerminate()
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    if (!m_relaunchOnTerminate && !Profile::current().isTemporary())
+        writeQuitMarker(profileDataFolder(), std::chrono::system_clock::now());
+    if (AttachManager* attach = m_hooks.attach()) {
+        // A safety net for any way out that did not pass the shutdown.
+        for (const QString& key : attach->terminalKeys())
+            attach->close(key, true);
+    }
+    m_hooks.stopServices();
+    removeTemporaryProfile();
+    if (m_relaunchOnTerminate)
+        m_hooks.relaunch();
+}
+
+QString QuitController::quitTitle(bool restart, qsizetype busyCount)
+{
+    if (busyCount == 0)
+        return restart ? localized("Quenmar neu starten?") : localized("Quenmar beenden?");
+    const QString text = restart ? localized("Quenmar neu starten? %lld Session(s) arbeiten gerade!")
+                                 : localized("Quenmar beenden? %lld Session(s) arbeiten gerade!");
+    return QString(text).replace(QStringLiteral("%lld"), QString::number(busyCount));
+}
+
+QString QuitController::quitMessage(const QList<Session>& running)
+{
+    QStringList lines;
+    for (const Session& session : running) {
+        QString line = QStringLiteral("· ") + session.title();
+        if (session.status() == SessionStatus::running)
+            line += QStringLiteral("  ") + localized("ARBEITET");
+        else if (session.status() == SessionStatus::waiting)
+            line += QStringLiteral("  ") + localized("WARTET AUF ANTWORT");
+        lines.append(line);
+    }
+    const QString head = QString(localized("%lld Claude-Prozess(e) werden sauber beendet. Laufende Arbeit bricht dabei "
+                                           "ab. Die Konversationen bleiben erhalten und werden beim nächsten Start "
+                                           "fortgesetzt."))
+                             .replace(QStringLiteral("%lld"), QString::number(running.size()));
+    return head + QStringLiteral("\n\n") + lines.join(u'\n');
+}
+
+}  // namespace quenmar

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "model/Session.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace quenmar {
+
+class AttachManager;
+class SessionRegistry;
+class SheetPresenter;
+
+// The one road out of the application. The menu, the signals and the bus
+// all ask `requestQuit`; while terminals run the request is refused, the
+// sessions are listed for confirmation, their processes end with a grace
+// time, and only then does the application quit for good.
+class QuitController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double graceSeconds = 5;
+
+    struct Hooks {
+        std::function<AttachManager*()> attach = [] { return nullptr; };
+        std::function<SessionRegistry*()> registry = [] { return nullptr; };
+        std::function<SheetPresenter&()> sheets;
+        // Shows the current window, raises and activates it.
+        std::function<void()> bringForward = [] {};
+        // Stops the servers and services on the way out.
+        std::function<void()> stopServices = [] {};
+        // Ends the event loop; QCoreApplication::quit in the application.
+        std::function<void()> terminate;
+        // Starts the next instance once this one has ended.
+        std::function<void()> relaunch;
+    };
+
+    explicit QuitController(Hooks hooks, QObject* parent = nullptr);
+
+    // Whether a termination request may pass now; otherwise the confirmation
+    // has started.
+    bool shouldTerminate();
+    // Menu, signal or bus: terminates when `shouldTerminate` lets it.
+    void requestQuit();
+    void restart();
+    void confirmQuit(bool restart);
+    void shutDownAndTerminate(bool restart);
+    // Runs once as the application ends, whichever way it ends.
+    void willTerminate();
+
+    bool quitConfirmed() const { return m_quitConfirmed; }
+    bool relaunchOnTerminate() const { return m_relaunchOnTerminate; }
+
+    static QString quitTitle(bool restart, qsizetype busyCount);
+    // The dialog's text over the sessions that have a terminal.
+    static QString quitMessage(const QList<Session>& running);
+
+private:
+    void askOrShutDown(bool restart);
+    void finish(bool restart);
+
+    Hooks m_hooks;
+    bool m_quitConfirmed = false;
+    bool m_relaunchOnTerminate = false;
+    bool m_terminated = false;
+};
+
+}  // namespace quenmar

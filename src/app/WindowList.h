@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ui/MainWindowController.h"
+
+#include <QList>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace quenmar {
+
+// The open main windows in opening order, the current one, and their
+// indices stored under "windows.open" so the next launch reopens them.
+class WindowList {
+public:
+    static constexpr const char* openKey = "windows.open";
+
+    // The stored indices, ascending; anything but a non-empty list of
+    // integers means the first window alone.
+    static QList<int> storedIndices(const QVariant& value);
+    // The smallest index from 1 up that no open window has.
+    static int newWindowIndex(const QList<int>& open);
+    // The six settings a window keeps under its suffix.
+    static QStringList windowKeys(int index);
+
+    using Build = std::function<std::unique_ptr<MainWindowController>(int index, MainWindowController* placeBeside)>;
+    explicit WindowList(Build build) : m_build(std::move(build)) {}
+
+    // Builds the window, appends it and makes it current; stores the indices.
+    MainWindowController& open(int index);
+    // Takes the window out, removes its settings and stores the indices;
+    // the controller is torn down and deleted later.
+    void close(MainWindowController& controller);
+
+    MainWindowController* current() const { return m_current; }
+    void setCurrent(MainWindowController* controller) { m_current = controller; }
+    QList<MainWindowController*> windows() const;
+    QList<int> indices() const;
+    MainWindowController* controllerForWindow(const QObject* window) const;
+    std::size_t size() const { return m_windows.size(); }
+
+private:
+    void storeIndices() const;
+
+    Build m_build;
+    std::vector<std::unique_ptr<MainWindowController>> m_windows;
+    MainWindowController* m_current = nullptr;
+};
+
+}  // namespace quenmar

@@ -1,0 +1,429 @@
+// The delegate inside the test process: windows and their settings, the
+// central refresh, the start of the services and the quit dialog. Every
+// test runs in a process of its own, so each settles its own profile.
+#include "app/AppDelegate.h"
+#include "app/WindowList.h"
+#include "ui/ThemeNotifier.h"
+#include "model/SettingsDefaults.h"
+#include "ui/ConfirmView.h"
+#include "ui/OverlayPanel.h"
+
+#include "support/BackgroundProcess.h"
+#include "EventWait.h"
+#include "support/Fixtures.h"
+#include "support/QtPrint.h"
+#include "support/TempHome.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace quenmar;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString q(const fs::path& path)
+{
+    return QString::fromStdString(path.string());
+}
+
+bool waitFor(const std::function<bool()>& condition)
+{
+    return test::waitWithEvents(condition);
+}
+
+// Records what the delegate tells the extensions.
+class RecordingExtensions : public ExtensionServices {
+public:
+    explicit RecordingExtensions(QStringList& events) : m_events(events) {}
+    void emitEvent(const QString& event, const QJsonObject&) override { m_events.append(event); }
+    void sendLocale() override { m_events.append(QStringLiteral("locale")); }
+
+private:
+    QStringList& m_events;
+};
+
+// Counts how often the palette window is built anew.
+class RecordingHistory : public HistoryServices {
+public:
+    explicit RecordingHistory(int& rebuilds) : m_rebuilds(rebuilds) {}
+    ChildPanel* rebuildPalette() override
+    {
+        ++m_rebuilds;
+        return nullptr;
+    }
+
+private:
+    int& m_rebuilds;
+};
+
+class Delegate : public ::testing::Test {
+protected:
+    Delegate() { fs::create_directories(home.dataFolder()); }
+
+    AppDelegate& delegate()
+    {
+        if (!m_delegate) {
+            AppDelegate::Services services;
+            services.extensions = std::make_unique<RecordingExtensions>(events);
+            services.history = std::make_unique<RecordingHistory>(paletteRebuilds);
+            m_delegate = std::make_unique<AppDelegate>(std::move(services), nullptr);
+        }
+        return *m_delegate;
+    }
+
+    QList<int> openIndices() const
+    {
+        QList<int> indices;
+        for (const QVariant& value : settings.value(WindowList::openKey).toList())
+            indices.append(value.toInt());
+        return indices;
+    }
+
+    QList<int> windowIndices()
+    {
+        QList<int> indices;
+        for (MainWindowController* controller : delegate().windows())
+            indices.append(controller->index());
+        return indices;
+    }
+
+    // Sessions whose terminals run /bin/sh, all in one folder.
+    ClaudeCLI shellCLI(const QString& claude = QStringLiteral("/bin/false")) const
+    {
+        return ClaudeCLI(claude, {{QStringLiteral("SHELL"), QStringLiteral("/bin/sh")},
+                                  {QStringLiteral("PATH"), qEnvironmentVariable("PATH")},
+                                  {QStringLiteral("HOME"), q(home.home())}});
+    }
+
+    void writeSessions(const QStringList& keys) const
+    {
+        QJsonArray list;
+        for (const QString& key : keys)
+            list.append(QJsonObject{{"id", key}, {"cwd", q(home.home())}, {"startedAt", 1.7e12},
+                                    {"sessionId", ""}, {"name", key}});
+        test::writeFile(home.dataFolder() / "sessions.json", QJsonDocument(list).toJson().toStdString());
+    }
+
+    test::TempHome home;
+    SettingsDefaults settings{q(home.configHome() / "delegate-test.json")};
+    SettingsDefaults::Redirect redirect{settings};
+    QStringList events;
+    int paletteRebuilds = 0;
+
+private:
+    std::unique_ptr<AppDelegate> m_delegate;
+};
+
+// ---- windows
+
+TEST(WindowList, StoredIndicesAndNewIndex)
+{
+    const struct {
+        QVariant stored;
+        QList<int> indices;
+    } stored[] = {
+        {QVariantList{2, 0}, {0, 2}},
+        {QVariant(), {0}},
+        {QVariantList{}, {0}},
+        {QStringLiteral("0,2"), {0}},
+        {QVariantList{1, QStringLiteral("x")}, {0}},
+        {QVariantList{1.5}, {0}},
+    };
+    for (const auto& row : stored)
+        EXPECT_EQ(WindowList::storedIndices(row.stored), row.indices) << row.stored.toString().toStdString();
+
+    EXPECT_EQ(WindowList::newWindowIndex({0, 2}), 1);
+    EXPECT_EQ(WindowList::newWindowIndex({1, 2}), 3);
+    EXPECT_EQ(WindowList::windowKeys(1),
+              QStringList({"workspace.selected.2", "workspace.mode.2", "workspace.auto.2", "sidebar.width.2",
+                           "rightSidebar.width.2", "rightSidebar.visible.2"}));
+}
+
+TEST_F(Delegate, RestoresTheStoredWindowsWithTheFirstCurrent)
+{
+    settings.setValue(WindowList::openKey, QVariantList{2, 0});
+    delegate().restoreWindows();
+    EXPECT_EQ(windowIndices(), QList<int>({0, 2}));
+    ASSERT_NE(delegate().current(), nullptr);
+    EXPECT_EQ(delegate().current()->index(), 0);
+    EXPECT_EQ(openIndices(), QList<int>({0, 2}));
+
+    delegate().menuNewWindow();
+    EXPECT_EQ(windowIndices(), QList<int>({0, 2, 1}));
+    EXPECT_EQ(delegate().current()->index(), 1);
+    EXPECT_EQ(openIndices(), QList<int>({0, 1, 2}));
+}
+
+TEST_F(Delegate, ClosingAWindowForgetsItsSettings)
+{
+    settings.setValue(WindowList::openKey, QVariantList{0, 1});
+    for (const QString& key : WindowList::windowKeys(1) + WindowList::windowKeys(0))
+        settings.setValue(key, 1);
+    delegate().restoreWindows();
+    MainWindowController* second = delegate().windows().at(1);
+    second->window()->close();
+    EXPECT_EQ(windowIndices(), QList<int>({0}));
+    EXPECT_EQ(openIndices(), QList<int>({0}));
+    for (const QString& key : WindowList::windowKeys(1))
+        EXPECT_FALSE(settings.value(key).isValid()) << key.toStdString();
+    for (const QString& key : WindowList::windowKeys(0))
+        EXPECT_TRUE(settings.value(key).isValid()) << key.toStdString();
+    EXPECT_EQ(delegate().current()->index(), 0);
+}
+
+TEST_F(Delegate, TheOnlyWindowIsHiddenNotClosed)
+{
+    delegate().restoreWindows();
+    QMainWindow* window = delegate().mainWindow();
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->close());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(windowIndices(), QList<int>({0}));
+    EXPECT_EQ(openIndices(), QList<int>({0}));
+    // The tray and the bus bring it back.
+    delegate().showCurrentWindow();
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(Delegate, ColumnChoicesOfTheBar)
+{
+    delegate().restoreWindows();
+    StatusBarView& bar = *AppDelegate::barOf(*delegate().current());
+    const struct {
+        int chosen, grid, scroll;
+    } rows[] = {{-3, 0, 1}, {0, 0, 1}, {1, 1, 1}, {2, 2, 2}, {4, 4, 4}};
+    for (const auto& row : rows) {
+        bar.onGridColumns(row.chosen);
+        bar.onScrollColumns(row.chosen);
+        EXPECT_EQ(settings.value("layout.grid.columns").toInt(), row.grid) << row.chosen;
+        EXPECT_EQ(settings.value("layout.scroll.columns").toInt(), row.scroll) << row.chosen;
+    }
+    // The bar shows what was stored.
+    delegate().refreshState();
+    EXPECT_EQ(bar.gridColumns, 4);
+    EXPECT_EQ(bar.scrollColumns, 4);
+}
+
+// ---- the central refresh
+
+TEST_F(Delegate, RefreshWithoutAWindowDoesNothing)
+{
+    int badges = 0;
+    delegate().attention().setBadge = [&](int) { ++badges; };
+    delegate().refreshState();
+    EXPECT_EQ(badges, 0);
+    delegate().restoreWindows();
+    badges = 0;
+    delegate().refreshState();
+    EXPECT_EQ(badges, 1);
+}
+
+TEST_F(Delegate, StyleSettingPicksTheTreeRenderer)
+{
+    delegate().restoreWindows();
+    SidebarView& sidebar = *AppDelegate::sidebarOf(*delegate().current());
+    for (const auto& [style, rowHeight] : {std::pair{"compact", 22.0}, {"Compact", 24.0}, {"classic", 24.0}}) {
+        settings.setValue("sidebar.style", QString::fromLatin1(style));
+        delegate().refreshState();
+        EXPECT_EQ(sidebar.renderer->sessionRow(), rowHeight) << style;
+    }
+}
+
+TEST_F(Delegate, AnUnseenKeySelectedAloneInTheTreeIsSeenFirst)
+{
+    writeSessions({"shell-1", "shell-2"});
+    delegate().restoreWindows();
+    delegate().startServicesWith(shellCLI());
+    ASSERT_TRUE(waitFor([&] { return delegate().isReady(); }));
+    WorkspaceView& workspace = *AppDelegate::workspaceOf(*delegate().current());
+    delegate().attention().setUnseen({"shell-1", "shell-2", "gone"});
+    QSet<QString> unseenAtSelection;
+    workspace.onChange = [&] { unseenAtSelection = delegate().attention().unseen(); };
+    delegate().refreshState();
+    // A key that vanished from the sessions leaves the unseen set.
+    EXPECT_EQ(delegate().attention().unseen(), QSet<QString>({"shell-1", "shell-2"}));
+    delegate().applyTreeSelection(workspace, {"shell-1"}, SidebarView::SelectMode::replace);
+    EXPECT_FALSE(delegate().attention().unseen().contains("shell-1"));
+    delegate().applyTreeSelection(workspace, {"shell-1", "shell-2"}, SidebarView::SelectMode::replace);
+    EXPECT_TRUE(delegate().attention().unseen().contains("shell-2"));
+}
+
+// ---- start-up
+
+TEST_F(Delegate, MissingClaudeIsShownAndCheckedAgainOnActivation)
+{
+    const fs::path claude = home.root() / "bin" / "claude";
+    delegate().restoreWindows();
+    delegate().startServicesWith(shellCLI(q(claude)));
+    ASSERT_TRUE(waitFor([&] { return delegate().isReady(); }));
+    // Readiness comes after the first pass, even without claude.
+    EXPECT_EQ(events, QStringList({"app.ready"}));
+    const WorkspaceView& workspace = *AppDelegate::workspaceOf(*delegate().current());
+    EXPECT_EQ(workspace.lastError, q(claude) + ": claude nicht gefunden");
+    EXPECT_TRUE(workspace.lastErrorIsMissingBinary);
+
+    test::writeFile(claude, "#!/bin/sh\necho '99.0.0 (Claude Code)'\n");
+    ::chmod(claude.c_str(), 0700);
+    delegate().recheckAfterActivation();
+    EXPECT_TRUE(waitFor([&] { return !workspace.lastError; })) << workspace.lastError.value_or("").toStdString();
+    EXPECT_FALSE(workspace.lastErrorIsMissingBinary);
+}
+
+TEST_F(Delegate, PollsFastInFrontAndSlowBehind)
+{
+    delegate().restoreWindows();
+    bool active = true;
+    delegate().isApplicationActive = [&] { return active; };
+    delegate().startServicesWith(shellCLI());
+    QList<std::chrono::milliseconds> delays;
+    int passes = 0;
+    SessionRegistry& registry = *delegate().sessionRegistry();
+    registry.setSleeper([&](std::chrono::milliseconds delay, std::function<void()> wake) {
+        delays.append(delay);
+        ++passes;
+        QTimer::singleShot(0, [wake] { wake(); });
+    });
+    ASSERT_TRUE(waitFor([&] { return passes >= 1; }));
+    EXPECT_EQ(delays.first(), 2000ms);
+    EXPECT_TRUE(delegate().isReady());
+
+    active = false;
+    delegate().updateBackgroundState();
+    EXPECT_TRUE(registry.isBackground());
+    const int before = passes;
+    ASSERT_TRUE(waitFor([&] { return passes > before; }));
+    EXPECT_EQ(delays.last(), 5000ms);
+
+    active = true;
+    delegate().updateBackgroundState();
+    EXPECT_FALSE(registry.isBackground());
+}
+
+TEST_F(Delegate, RestoredSessionsStartCurrentWindowFirstInSelectionOrder)
+{
+    writeSessions({"shell-1", "shell-2", "shell-3", "shell-4"});
+    settings.setValue(WindowList::openKey, QVariantList{2, 0});
+    settings.setValue("workspace.selected", QStringList{"shell-3", "shell-1"});
+    settings.setValue("workspace.selected.3", QStringList{"shell-2"});
+    delegate().restoreWindows();
+    delegate().startServicesWith(shellCLI());
+    AttachManager& attach = *delegate().attachManager();
+    // The queue before its first batch runs: the current window first, each
+    // window's selection in its order (the workspace keeps it in tree order),
+    // the unshown session not at all.
+    delegate().applySessionList(delegate().sessionRegistry()->sessions());
+    QStringList queued;
+    for (const Session& session : attach.queue())
+        queued.append(session.id);
+    EXPECT_EQ(queued, QStringList({"shell-1", "shell-3", "shell-2"}));
+    ASSERT_TRUE(waitFor([&] { return attach.terminalKeys().size() == 3; }));
+    EXPECT_EQ(attach.terminal("shell-4"), nullptr);
+}
+
+TEST_F(Delegate, NextWaitingGoesRoundTheWaitingSessions)
+{
+    writeSessions({"shell-1", "shell-2", "shell-3"});
+    settings.setValue("workspace.selected", QStringList{"shell-1", "shell-2", "shell-3"});
+    delegate().restoreWindows();
+    delegate().startServicesWith(shellCLI());
+    AttachManager& attach = *delegate().attachManager();
+    ASSERT_TRUE(waitFor([&] { return attach.terminalKeys().size() == 3; }));
+    WorkspaceView& workspace = *AppDelegate::workspaceOf(*delegate().current());
+
+    workspace.focus("shell-2", false);
+    delegate().onNextWaiting();  // nobody waits: only a beep
+    EXPECT_EQ(workspace.focused, "shell-2");
+
+    for (Session& session : workspace.sessions)
+        session.rawStatus = QStringLiteral("waiting");
+    EXPECT_EQ(delegate().waitingKeys(), QStringList({"shell-1", "shell-2", "shell-3"}));
+    workspace.focus("shell-3", false);
+    delegate().onNextWaiting();
+    EXPECT_EQ(workspace.focused, "shell-1");
+    delegate().onNextWaiting();
+    EXPECT_EQ(workspace.focused, "shell-2");
+
+    const StatusCounts counts = delegate().statusCounts(workspace.sessions);
+    EXPECT_EQ(counts.waiting, 3);
+    EXPECT_EQ(counts.detached, 0);
+    attach.close("shell-1", true);
+    EXPECT_EQ(delegate().waitingKeys(), QStringList({"shell-2", "shell-3"}));
+    EXPECT_EQ(delegate().statusCounts(workspace.sessions).detached, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Delegate, WhatsNewOncePerVersion)
+{
+    QStringList shown;
+    delegate().onWhatsNew = [&](const QString& version) { shown.append(version); };
+    EXPECT_TRUE(delegate().checkWhatsNew());
+    EXPECT_FALSE(delegate().checkWhatsNew());
+    settings.setValue("whatsNew.lastVersion", "0.0.1-older");
+    EXPECT_TRUE(delegate().checkWhatsNew());
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_EQ(settings.value("whatsNew.lastVersion").toString(), shown.last());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Delegate, DraggingOntoAnotherSessionReordersOrMovesTheGroup)
+{
+    delegate().restoreWindows();
+    GroupStore& store = delegate().store();
+    Session a1, a2, b1;
+    a1.id = "shell-a1", a1.cwd = "/tmp/a";
+    a2.id = "shell-a2", a2.cwd = "/tmp/a";
+    b1.id = "shell-b1", b1.cwd = "/tmp/b";
+    store.adoptUngrouped({a1, a2, b1});
+    ASSERT_EQ(store.groups().size(), 2);
+    const QString groupA = store.groupContaining("shell-a1")->id;
+
+    delegate().moveSession("shell-a2", "shell-a1");
+    EXPECT_EQ(store.groupContaining("shell-a1")->sessionIds, QStringList({"shell-a2", "shell-a1"}));
+    delegate().moveSession("shell-a1", "shell-b1");
+    EXPECT_EQ(store.groups().last().id, groupA);
+    delegate().moveSession("shell-a1", "unknown");
+    EXPECT_EQ(store.groups().last().id, groupA);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Delegate, AppearanceRebuildsThePaletteOnlyForLanguageThemeOrScale)
+{
+    delegate().restoreWindows();
+    settings.setValue("terminal.fontSize", 17);
+    delegate().applyAppearance();
+    EXPECT_EQ(paletteRebuilds, 0);
+    EXPECT_TRUE(events.isEmpty());
+
+    settings.setValue("language", "en");
+    delegate().applyAppearance();
+    EXPECT_EQ(paletteRebuilds, 1);
+    EXPECT_EQ(events, QStringList({"locale"}));
+
+    settings.setValue("colorTheme", "latte");
+    delegate().applyAppearance();
+    EXPECT_EQ(paletteRebuilds, 2);
+    EXPECT_EQ(ThemeNotifier::instance().theme().id, "latte");
+    EXPECT_EQ(events, QStringList({"locale"}));
+}
+
+}  // namespace
