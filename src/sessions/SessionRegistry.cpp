@@ -7,6 +7,7 @@
 #include "sessions/HookRunner.h"
 #include "sessions/ProcessProbes.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -513,6 +514,18 @@ void SessionRegistry::runPollLoop(quint64 generation, double interval, double sl
     });
 }
 
+namespace {
+
+// Qt hands a pool task's result to its context object through a guard that is null once that object is gone,
+// and posting to null crashes. The application object outlives every registry, so results go there and reach
+// the registry only while it lives (checked on the main thread, where it is deleted).
+QObject* resultContext()
+{
+    return QCoreApplication::instance();
+}
+
+}  // namespace
+
 QFuture<void> SessionRegistry::poll()
 {
     auto pass = std::make_shared<Pass>();
@@ -538,10 +551,12 @@ QFuture<void> SessionRegistry::poll()
     }
 
     QtConcurrent::run([input = std::move(input)] { return readPass(input); })
-        .then(this, [this, pass](ReadOutput output) {
+        .then(resultContext(), [self = QPointer(this), pass](ReadOutput output) {
+            if (!self)
+                return;
             pass->list = std::move(output.list);
             pass->agents = std::move(output.agents);
-            afterRead(pass);
+            self->afterRead(pass);
         });
     return done;
 }
@@ -569,13 +584,15 @@ void SessionRegistry::afterRead(const std::shared_ptr<Pass>& pass)
 
     const Clock& clock = m_clock;
     QtConcurrent::run([input = std::move(input), &clock] { return readTranscripts(input, clock); })
-        .then(this, [this, pass](TranscriptOutput output) {
+        .then(resultContext(), [self = QPointer(this), pass](TranscriptOutput output) {
+            if (!self)
+                return;
             for (auto it = output.prompts.constBegin(); it != output.prompts.constEnd(); ++it) {
-                if (!m_firstPrompts.contains(it.key()))
-                    m_firstPrompts.insert(it.key(), it.value());
+                if (!self->m_firstPrompts.contains(it.key()))
+                    self->m_firstPrompts.insert(it.key(), it.value());
             }
-            m_transcripts = std::move(output.entries);
-            afterTranscripts(pass);
+            self->m_transcripts = std::move(output.entries);
+            self->afterTranscripts(pass);
         });
 }
 
@@ -624,9 +641,11 @@ void SessionRegistry::afterTranscripts(const std::shared_ptr<Pass>& pass)
         for (const QString& folder : folders)
             listings.insert(folder, Worktree::listNow(folder));
         return listings;
-    }).then(this, [this, pass](QHash<QString, QList<Worktree::Entry>> listings) {
+    }).then(resultContext(), [self = QPointer(this), pass](QHash<QString, QList<Worktree::Entry>> listings) {
+        if (!self)
+            return;
         pass->listings = std::move(listings);
-        afterWorktrees(pass);
+        self->afterWorktrees(pass);
     });
 }
 
