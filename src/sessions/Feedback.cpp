@@ -14,6 +14,7 @@ struct FeedbackState {
     std::function<bool()> reduceMotionSource;
     std::optional<bool> reduceMotion;
     ReduceMotionSetting* desktopSetting = nullptr;
+    bool observing = false;
 };
 
 FeedbackState& state()
@@ -77,9 +78,12 @@ void Feedback::observeReduceMotion()
 {
     auto& s = state();
     s.reduceMotion = readReduceMotion();
-    if (s.desktopSetting)
+    // A plain function cannot be connected uniquely, so a flag keeps repeated calls to one connection.
+    if (s.desktopSetting && !s.observing) {
         QObject::connect(s.desktopSetting, &ReduceMotionSetting::changed, &notifier(),
-                         &Feedback::refreshReduceMotion, Qt::UniqueConnection);
+                         &Feedback::refreshReduceMotion);
+        s.observing = true;
+    }
 }
 
 void Feedback::refreshReduceMotion()
