@@ -70,6 +70,10 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
 {
     isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     QPointer<AppDelegate> self(this);
+    onWhatsNew = [self](const QString& version) {
+        if (self)
+            self->notices().showWhatsNew(version, std::nullopt);
+    };
     QuitController::Hooks hooks;
     hooks.attach = [self] { return self ? self->m_attach.get() : nullptr; };
     hooks.registry = [self] { return self ? self->m_registry.get() : nullptr; };
@@ -108,6 +112,26 @@ SheetPresenter& AppDelegate::sheets()
                                                     [self] { return self ? self->m_services.history->palette() : nullptr; });
     }
     return *m_sheets;
+}
+
+Notices& AppDelegate::notices()
+{
+    if (!m_notices)
+        m_notices = std::make_unique<Notices>(sheets());
+    return *m_notices;
+}
+
+EditorOpener& AppDelegate::editor()
+{
+    if (!m_editor) {
+        QPointer<AppDelegate> self(this);
+        m_editor = std::make_unique<EditorOpener>(sheets(), [self]() -> std::optional<ProcessEnvironment> {
+            if (!self || !self->m_registry)
+                return std::nullopt;
+            return self->m_registry->cli().environment();
+        });
+    }
+    return *m_editor;
 }
 
 // ---- launch
@@ -158,6 +182,49 @@ void AppDelegate::applicationDidFinishLaunching()
         quenmarSettingsDefaults().setValue(QStringLiteral("helpShown"), true);
         quenmarSettingsDefaults().setValue(QStringLiteral("whatsNew.lastVersion"), Settings::appVersion());
     }
+    startTray();
+    startUpdateChecks();
+}
+
+void AppDelegate::startTray()
+{
+    QPointer<AppDelegate> self(this);
+    m_tray = std::make_unique<StatusItemController>(m_store);
+    m_tray->onFocus = [self](const QString& key) {
+        if (self)
+            self->revealSession(key);
+    };
+    m_tray->onNextWaiting = [self] {
+        if (!self)
+            return;
+        self->showCurrentWindow();
+        self->onNextWaiting();
+    };
+    m_tray->onOpen = [self] {
+        if (self)
+            self->showCurrentWindow();
+    };
+    refreshState();
+}
+
+void AppDelegate::startUpdateChecks()
+{
+    QPointer<AppDelegate> self(this);
+    m_updates.onChange = [self](const std::optional<UpdateManifest>& available) {
+        if (!self || !self->current())
+            return;
+        // Only the current window's bar announces it; the others keep theirs.
+        StatusBarView& bar = *barOf(*self->current());
+        bar.updateAvailable = available;
+        bar.update();
+    };
+    m_updates.start(86400);
+}
+
+void AppDelegate::settingsClosed()
+{
+    applyAppearance();
+    m_updates.check();
 }
 
 bool AppDelegate::checkWhatsNew()
@@ -279,6 +346,10 @@ void AppDelegate::startServicesWith(const ClaudeCLI& cli)
         workspaceOf(*controller)->attach = m_attach.get();
         sidebarOf(*controller)->attach = m_attach.get();
     }
+    m_attach->onOpenPath = [self](const QString& path, bool isFolder) {
+        if (self)
+            self->editor().openPath(path, isFolder);
+    };
     m_attach->onChange = [self] {
         if (!self)
             return;
@@ -313,6 +384,7 @@ void AppDelegate::startServicesWith(const ClaudeCLI& cli)
         self->m_services.localModels->killStaleServer();
         self->m_services.stats->install(self->sheets());
         self->m_services.accounts->start(self->m_cli->environment());
+        self->startAutoDetach();
         self->finishStartup();
     });
 }
@@ -411,8 +483,59 @@ QFuture<void> AppDelegate::finishStartup()
                                                                        QDir::homePath() + QStringLiteral("/.claude"));
         self->m_services.history->refreshIndex(configFolder);
         self->m_ready = true;
-        self->m_registry->startPolling(2, 5);
+        // A missing claude has nothing to list; its own message stays.
+        if (self->m_registry->lastErrorIsMissingBinary()) {
+            self->m_registry->startPolling(2, 5);
+            return;
+        }
+        self->m_adoption = std::make_unique<BackgroundAdoption>(
+            *self->m_registry, self->sheets(),
+            [self] {
+                QList<WorkspaceView*> workspaces;
+                if (self) {
+                    for (MainWindowController* controller : self->windows())
+                        workspaces.append(workspaceOf(*controller));
+                }
+                return workspaces;
+            },
+            !launchProfileName().has_value());
+        self->m_adoption->run().then(self.data(), [self] {
+            if (self && self->m_registry)
+                self->m_registry->startPolling(2, 5);
+        });
     });
+}
+
+QStringList AppDelegate::detachableSessionKeys() const
+{
+    if (!current())
+        return {};
+    return AutoDetacher::detachableKeys(workspaceOf(*current())->sessions, m_attach.get());
+}
+
+void AppDelegate::startAutoDetach()
+{
+    QPointer<AppDelegate> self(this);
+    AutoDetacher::Hooks hooks;
+    hooks.detachable = [self] { return self ? self->detachableSessionKeys() : QStringList(); };
+    hooks.focused = [self] {
+        QList<WorkspaceView*> workspaces;
+        if (self) {
+            for (MainWindowController* controller : self->windows())
+                workspaces.append(workspaceOf(*controller));
+        }
+        return AutoDetacher::focusedKeys(workspaces);
+    };
+    hooks.detach = [self](const QString& key) {
+        if (self && self->m_attach)
+            self->m_attach->detach(key);
+    };
+    hooks.refresh = [self] {
+        if (self)
+            self->refreshState();
+    };
+    m_autoDetacher = std::make_unique<AutoDetacher>(std::move(hooks));
+    m_autoDetacher->start();
 }
 
 void AppDelegate::stopServices()
@@ -422,6 +545,9 @@ void AppDelegate::stopServices()
     m_services.extensions->stopAll();
     m_services.localModels->shutdown();
     m_services.accounts->stop();
+    m_updates.stop();
+    if (m_autoDetacher)
+        m_autoDetacher->stop();
 }
 
 void AppDelegate::menuInstallCLI()
@@ -804,6 +930,17 @@ void AppDelegate::wireBar(WorkspaceView& workspace, StatusBarView& bar)
         self->m_attention.dismissTip();
         self->m_attention.onTip(std::nullopt);
     };
+    bar.onShowUpdate = [self] {
+        if (self)
+            self->notices().showUpdatePrompt(self->m_updates.available);
+    };
+    bar.onDetachIdle = [self] {
+        if (!self || !self->m_attach)
+            return;
+        for (const QString& key : self->detachableSessionKeys())
+            self->m_attach->detach(key);
+        self->refreshState();
+    };
     bar.onSelectWaiting = [self, view] {
         if (self && view)
             view->select(self->waitingKeys(), false, true);
@@ -929,6 +1066,8 @@ void AppDelegate::refreshState()
         }
         sidebar.flash(becameWaiting, finished);
     }
+    if (m_tray)
+        m_tray->applyDisplay(m_registry ? m_registry->sessions() : sessionList(sessions), m_attention.unseen());
 }
 
 void AppDelegate::pushWindowState(MainWindowController& controller, qsizetype waitingCount)
@@ -979,6 +1118,7 @@ void AppDelegate::pushWindowState(MainWindowController& controller, qsizetype wa
     bar.grouped = sidebar.grouped;
     bar.counts = statusCounts(workspace.sessions);
     bar.waitingCount = int(waitingCount);
+    bar.detachableCount = int(detachableSessionKeys().size());
     m_services.accounts->showAccounts(&bar);
     bar.update();
 }
@@ -1011,6 +1151,8 @@ int AppDelegate::runDesktop(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quenmar"));
+    // The what's-new notice finds its change-log section by this version.
+    QApplication::setApplicationVersion(QStringLiteral(QUENMAR_VERSION));
     QApplication::setOrganizationDomain(QStringLiteral("de.ostrel.quenmar"));
     // Wayland compositors match the windows to the launcher entry by this name.
     QApplication::setDesktopFileName(QStringLiteral("de.ostrel.quenmar"));

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "app/AccountServices.h"
+#include "app/AutoDetacher.h"
+#include "app/BackgroundAdoption.h"
+#include "app/EditorOpener.h"
+#include "app/Notices.h"
 #include "app/ExtensionServices.h"
 #include "app/HistoryServices.h"
 #include "app/LocalModelServices.h"
@@ -18,6 +22,8 @@
 #include "sidebar/SidebarView.h"
 #include "statusbar/StatusBarView.h"
 #include "statusbar/StatusCounts.h"
+#include "statusbar/StatusItemController.h"
+#include "statusbar/UpdateChecker.h"
 #include "ui/MainWindowController.h"
 #include "ui/SheetPresenter.h"
 #include "workspace/WorkspaceView.h"
@@ -135,8 +141,29 @@ public:
 
     // Due once per new version on a profile launched before; false when not.
     bool checkWhatsNew();
-    // Shows the what's-new notice; nothing until the notices come.
-    std::function<void(const QString& version)> onWhatsNew = [](const QString&) {};
+    // Shows the what's-new notice (replaceable for tests).
+    std::function<void(const QString& version)> onWhatsNew;
+
+    // The tray item, made at launch after the what's-new check.
+    void startTray();
+    StatusItemController* tray() const { return m_tray.get(); }
+    // The update check: its answer goes to the current window's bar; the
+    // loop starts once launching has finished.
+    void startUpdateChecks();
+    UpdateChecker& updates() { return m_updates; }
+    // After the settings were applied: appearance, then a fresh update check
+    // (the switch may just have been turned on).
+    void settingsClosed();
+
+    Notices& notices();
+    EditorOpener& editor();
+    AutoDetacher* autoDetacher() const { return m_autoDetacher.get(); }
+    BackgroundAdoption* adoption() const { return m_adoption.get(); }
+    // The idle sessions of the current window that may be detached.
+    QStringList detachableSessionKeys() const;
+    void startAutoDetach();
+    // Called by the quit road.
+    void stopServices();
 
     // Whether the application counts as in front (injectable for tests).
     std::function<bool()> isApplicationActive;
@@ -158,7 +185,6 @@ private:
     void wireWorkspace(MainWindowController& controller, WorkspaceView& workspace);
     void wireBar(WorkspaceView& workspace, StatusBarView& bar);
     void wireSidebar(MainWindowController& controller, WorkspaceView& workspace, SidebarView& sidebar);
-    void stopServices();
     bool anyWindowVisible() const;
 
     Services m_services;
@@ -174,6 +200,12 @@ private:
     std::unique_ptr<QuitController> m_quit;
     std::unique_ptr<SignalPipe> m_signals;
     std::unique_ptr<ApplicationBus> m_bus;
+    std::unique_ptr<StatusItemController> m_tray;
+    std::unique_ptr<Notices> m_notices;
+    std::unique_ptr<EditorOpener> m_editor;
+    std::unique_ptr<AutoDetacher> m_autoDetacher;
+    std::unique_ptr<BackgroundAdoption> m_adoption;
+    UpdateChecker m_updates;
     std::optional<QString> m_versionWarning;
     Settings::Language m_paletteLanguage;
     bool m_ready = false;

@@ -427,3 +427,105 @@ TEST_F(Delegate, AppearanceRebuildsThePaletteOnlyForLanguageThemeOrScale)
 }
 
 }  // namespace
+
+namespace {
+
+QStringList trayKeys(const StatusItemController& tray)
+{
+    QStringList keys;
+    for (const StatusMenuEntry& entry : tray.entries()) {
+        if (!entry.sessionKey.isEmpty())
+            keys.append(entry.sessionKey);
+    }
+    return keys;
+}
+
+TEST_F(Delegate, TrayFollowsTheCentralRefreshAndItsActionsReachTheWindow)
+{
+    // shell-2 has no tile on screen, so being unseen outlives the refresh.
+    writeSessions({"shell-1", "shell-2"});
+    settings.setValue("workspace.selected", QStringList{"shell-1"});
+    delegate().restoreWindows();
+    delegate().startTray();
+    ASSERT_NE(delegate().tray(), nullptr);
+    EXPECT_TRUE(trayKeys(*delegate().tray()).isEmpty());
+    delegate().startServicesWith(shellCLI());
+    ASSERT_TRUE(waitFor([&] { return delegate().attachManager()->terminalKeys().size() == 1; }));
+    // A finished session not yet seen shows in the tray after the refresh.
+    delegate().attention().setUnseen({"shell-2"});
+    delegate().refreshState();
+    EXPECT_EQ(trayKeys(*delegate().tray()), QStringList({"shell-2"}));
+    // Picking it brings the hidden window back.
+    delegate().mainWindow()->hide();
+    delegate().tray()->select(QStringLiteral("shell-2"));
+    EXPECT_TRUE(delegate().mainWindow()->isVisible());
+    // Seen: gone from the tray with the next refresh.
+    delegate().markSeen("shell-2");
+    delegate().refreshState();
+    EXPECT_TRUE(trayKeys(*delegate().tray()).isEmpty());
+}
+
+TEST_F(Delegate, AnUpdateReachesOnlyTheCurrentWindowsBar)
+{
+    settings.setValue("checkForUpdates", false);
+    settings.setValue(WindowList::openKey, QVariantList{0, 1});
+    delegate().restoreWindows();
+    delegate().startUpdateChecks();
+    ASSERT_EQ(delegate().windows().size(), 2);
+    StatusBarView& current = *AppDelegate::barOf(*delegate().current());
+    MainWindowController* other = delegate().windows().first() == delegate().current() ? delegate().windows().last()
+                                                                                        : delegate().windows().first();
+    StatusBarView& otherBar = *AppDelegate::barOf(*other);
+    UpdateManifest manifest;
+    manifest.version = "9.9.9";
+    manifest.url = "https://example.org/q";
+    delegate().updates().onChange(manifest);
+    ASSERT_TRUE(current.updateAvailable);
+    EXPECT_EQ(current.updateAvailable->version, "9.9.9");
+    EXPECT_FALSE(otherBar.updateAvailable);
+    delegate().updates().onChange(std::nullopt);
+    EXPECT_FALSE(current.updateAvailable);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Delegate, AutoDetachRunsFromTheStartUntilQuit)
+{
+    delegate().restoreWindows();
+    EXPECT_EQ(delegate().autoDetacher(), nullptr);
+    delegate().startServicesWith(shellCLI());
+    ASSERT_TRUE(waitFor([&] { return delegate().isReady(); }));
+    ASSERT_NE(delegate().autoDetacher(), nullptr);
+    EXPECT_TRUE(delegate().autoDetacher()->isRunning());
+    EXPECT_TRUE(AppDelegate::barOf(*delegate().current())->onDetachIdle);
+    // The quit road's last steps stop the loop.
+    delegate().quit().willTerminate();
+    EXPECT_FALSE(delegate().autoDetacher()->isRunning());
+}
+
+// A claude that knows its version and lists one interactive agent started
+// outside the application.
+constexpr const char* listingClaude = R"(#!/bin/sh
+case "$1" in
+--version) echo '99.0.0 (Claude Code)' ;;
+agents) echo '[{"id": "abc12345", "cwd": "/tmp", "kind": "interactive", "startedAt": 1700000000000, "sessionId": "00000001-aaaa-4bbb-8ccc-dddddddddddd", "name": "x", "pid": 4242}]' ;;
+esac
+)";
+
+TEST_F(Delegate, AdoptionRunsAfterTheFirstPass)
+{
+    const fs::path claude = home.root() / "bin" / "claude";
+    test::writeFile(claude, listingClaude);
+    ::chmod(claude.c_str(), 0700);
+    delegate().restoreWindows();
+    delegate().startServicesWith(shellCLI(q(claude)));
+    EXPECT_EQ(delegate().adoption(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return delegate().isReady(); }));
+    ASSERT_NE(delegate().adoption(), nullptr);
+    const WorkspaceView& workspace = *AppDelegate::workspaceOf(*delegate().current());
+    EXPECT_TRUE(waitFor([&] { return workspace.otherInteractiveCount == 1; }));
+}
+
+}  // namespace
