@@ -2,7 +2,6 @@
 // the pointer, the markers of a drag and the animations of the dots.
 #include "sidebar/SidebarView.h"
 
-#include "model/Settings.h"
 #include "platform/Localized.h"
 #include "ui/Colors.h"
 #include "ui/ColorTheme.h"
@@ -209,9 +208,7 @@ void SidebarView::paintEvent(QPaintEvent* event)
     syncBreathingDots();
     const QRectF dirty = event->rect();
     QPainter painter(this);
-    QColor panel = ColorTheme::current().panel;
-    panel.setAlphaF(float(std::clamp(Settings::tilesOpacity(), 0.0, 1.0)));
-    painter.fillRect(dirty, panel);
+    painter.fillRect(dirty, translucentPanel(ColorTheme::current()));
     const double s = scale();
     painter.save();
     painter.scale(s, s);

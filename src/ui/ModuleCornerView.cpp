@@ -1,7 +1,7 @@
 #include "ui/ModuleCornerView.h"
 
-#include "model/Settings.h"
 #include "ui/ColorTheme.h"
+#include "ui/ThemeColors.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -47,10 +47,8 @@ void ModuleCornerView::paintEvent(QPaintEvent*)
     outside.setFillRule(Qt::OddEvenFill);
     outside.addRect(bounds);
     outside.addEllipse(centre, r, r);
-    QColor panel = theme.panel;
-    QColor translucent = panel;
-    translucent.setAlphaF(static_cast<float>(Settings::tilesOpacity()));
-    painter.fillPath(outside, translucent);
+    const QColor panel = theme.panel;
+    painter.fillPath(outside, translucentPanel(theme));
 
     painter.save();
     painter.setClipPath(outside, Qt::IntersectClip);

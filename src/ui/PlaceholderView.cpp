@@ -1,7 +1,7 @@
 #include "ui/PlaceholderView.h"
 
-#include "model/Settings.h"
 #include "ui/ColorTheme.h"
+#include "ui/ThemeColors.h"
 
 #include <QPainter>
 
@@ -22,9 +22,7 @@ void PlaceholderView::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), theme.panel);
         break;
     case Surface::tree: {
-        QColor panel = theme.panel;
-        panel.setAlphaF(static_cast<float>(Settings::tilesOpacity()));
-        painter.fillRect(rect(), panel);
+        painter.fillRect(rect(), translucentPanel(theme));
         break;
     }
     case Surface::workspace:

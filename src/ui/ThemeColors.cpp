@@ -1,7 +1,9 @@
 #include "ui/ThemeColors.h"
 
+#include "model/Settings.h"
 #include "ui/Colors.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quenmar {
@@ -44,6 +46,13 @@ QColor statusColor(SessionStatus status, bool attached, bool hasRunningShell)
         return theme.error;
     }
     return theme.idle;
+}
+
+QColor translucentPanel(const ColorTheme& theme)
+{
+    QColor panel = theme.panel;
+    panel.setAlphaF(float(std::clamp(Settings::tilesOpacity(), 0.0, 1.0)));
+    return panel;
 }
 
 QColor contrastSurface()

@@ -23,6 +23,10 @@ QColor statusColor(SessionStatus status, bool attached, bool hasRunningShell);
 // Of bg, panel and surface, the one whose luminance differs most from raised.
 QColor contrastSurface();
 
+// The theme's panel at the stored "tiles.opacity": the columns and bands that let
+// the wallpaper through.
+QColor translucentPanel(const ColorTheme& theme);
+
 // The dark and light halves of an engraved line.
 QColor engravingShadow(const ColorTheme& theme);
 QColor engravingHighlight(const ColorTheme& theme);

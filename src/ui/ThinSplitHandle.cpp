@@ -1,7 +1,7 @@
 #include "ui/ThinSplitHandle.h"
 
-#include "model/Settings.h"
 #include "ui/ColorTheme.h"
+#include "ui/ThemeColors.h"
 #include "ui/ThinSplitView.h"
 
 #include <QMouseEvent>
@@ -48,9 +48,7 @@ void ThinSplitHandle::paintEvent(QPaintEvent*)
 
     const ColorTheme theme = ColorTheme::current();
     QPainter painter(this);
-    QColor panel = theme.panel;
-    panel.setAlphaF(static_cast<float>(Settings::tilesOpacity()));
-    painter.fillRect(band, panel);
+    painter.fillRect(band, translucentPanel(theme));
 
     QRectF dark = vertical ? QRectF(band.x(), band.y(), 1, band.height()) : QRectF(band.x(), band.y(), band.width(), 1);
     QRectF light = vertical ? dark.translated(1, 0) : dark.translated(0, 1);

@@ -23,8 +23,8 @@ void drawTextCentred(QPainter& painter, double x, double y, const QString& text,
 void drawTextIn(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
                 Qt::Alignment alignment = Qt::AlignLeft);
 QColor withAlpha(QColor color, double alpha);
-// The interface's mono face, looked up once per weight and size: finding
-// the face searches the installed families, too slow for every row.
+// The interface's mono face, made once per weight and size: rows and tiles
+// ask for it at every paint.
 const QFont& cachedMonoFont(bool bold, double size);
 
 }  // namespace quenmar
