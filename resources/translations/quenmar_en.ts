@@ -1091,5 +1091,17 @@
         <source>Neue Session starten  %1</source>
         <translation>Start new session  %1</translation>
     </message>
+    <message>
+        <source>Arbeitsfläche</source>
+        <translation>Workspace</translation>
+    </message>
+    <message>
+        <source>Kopieren</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Einsetzen</source>
+        <translation>Paste</translation>
+    </message>
 </context>
 </TS>
