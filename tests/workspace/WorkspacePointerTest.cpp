@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QMenu>
 
 namespace quenmar {
@@ -389,6 +390,13 @@ TEST_F(WorkspacePointerTest, ContextMenuWithAndWithoutASelection)
     EXPECT_EQ(QApplication::clipboard()->text(), terminal->selectedText());
     EXPECT_EQ(ws.menuAt({700, 300}), &sessionMenu) << "the other tile's terminal has nothing selected";
     EXPECT_EQ(asked, (QStringList{u"shell-1"_qs, u"shell-2"_qs}));
+
+    // A right click inside the other terminal reaches the workspace.
+    QWidget* viewport = manager->terminal(u"shell-2"_qs)->viewport();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(40, 40), viewport->mapToGlobal(QPoint(40, 40)));
+    QApplication::sendEvent(viewport, &event);
+    EXPECT_TRUE(sessionMenu.isVisible());
+    sessionMenu.close();
 }
 
 }  // namespace
