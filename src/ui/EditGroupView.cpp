@@ -16,6 +16,7 @@
 #include "ui/OverlayWidth.h"
 #include "ui/PathField.h"
 #include "ui/SheetCaption.h"
+#include "ui/SheetField.h"
 #include "ui/SheetPresenter.h"
 #include "ui/ThemeNotifier.h"
 
@@ -183,16 +184,12 @@ EditGroupView::EditGroupView(EditGroupModel* model, QWidget* parent)
     auto* nameRow = new QHBoxLayout;
     nameRow->setContentsMargins(14, 14, 14, 0);
     nameRow->setSpacing(12);
-    m_nameField->setFrame(false);
     m_nameField->setPlaceholderText(localized("Name"));
-    auto* nameWell = new InstrumentWell(m_nameField, false, this);
-    nameRow->addWidget(nameWell, 1, Qt::AlignVCenter);
+    nameRow->addWidget(wellShowingFocus(m_nameField, this), 1, Qt::AlignVCenter);
     nameRow->addWidget(m_colorCapsule, 0, Qt::AlignVCenter);
     stack->addLayout(nameRow);
     connect(m_nameField, &QLineEdit::textEdited, m_model, &EditGroupModel::setName);
     connect(m_nameField, &QLineEdit::returnPressed, m_model, &EditGroupModel::save);
-    connect(qApp, &QApplication::focusChanged, nameWell,
-            [nameWell, field = m_nameField] { nameWell->setFocused(field->hasFocus()); });
     m_nameField->installEventFilter(this);
 
     if (m_model->group().isLocal()) {
@@ -329,12 +326,7 @@ void EditGroupView::restyle()
     const double s = currentUIScale();
     setFont(monoFont(false, 12 * s));
     paintText(this, QPalette::WindowText, theme.fg);
-    QPalette field = m_nameField->palette();
-    field.setColor(QPalette::Text, theme.fg);
-    field.setColor(QPalette::PlaceholderText, theme.muted);
-    field.setColor(QPalette::Base, Qt::transparent);
-    m_nameField->setPalette(field);
-    m_nameField->setFont(monoFont(false, 15 * s));
+    styleSheetField(*m_nameField, 15);
     m_colorCapsule->setFixedSize(qRound(44 * s), qRound(20 * s));
     m_hint->setFont(monoFont(false, 11 * s));
     for (QLabel* rowName : std::as_const(m_rowNames)) {

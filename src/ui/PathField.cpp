@@ -1,8 +1,7 @@
 #include "ui/PathField.h"
 
-#include "ui/ColorTheme.h"
 #include "ui/InstrumentWell.h"
-#include "ui/MonoFont.h"
+#include "ui/SheetField.h"
 #include "ui/ThemeNotifier.h"
 
 #include <QClipboard>
@@ -157,13 +156,7 @@ void PathField::dropLineBreaks()
 
 void PathField::restyle()
 {
-    const ColorTheme theme = ColorTheme::current();
-    setFont(monoFont(false, m_size * currentUIScale()));
-    QPalette colors = palette();
-    colors.setColor(QPalette::Text, theme.fg);
-    colors.setColor(QPalette::PlaceholderText, theme.muted);
-    colors.setColor(QPalette::Base, Qt::transparent);
-    setPalette(colors);
+    styleSheetField(*this, m_size);
 }
 
 }  // namespace quenmar

@@ -9,6 +9,7 @@
 #include "ui/OverlayWidth.h"
 #include "ui/RenameSessionModel.h"
 #include "ui/SheetCaption.h"
+#include "ui/SheetField.h"
 #include "ui/SheetPresenter.h"
 #include "ui/ThemeNotifier.h"
 
@@ -36,12 +37,10 @@ RenameSessionView::RenameSessionView(RenameSessionModel* model, QWidget* parent)
     stack->setSpacing(0);
     stack->addWidget(m_caption);
 
-    m_field->setFrame(false);
     m_field->setPlaceholderText(title);
-    auto* well = new InstrumentWell(m_field, false, this);
     auto* fieldRow = new QVBoxLayout;
     fieldRow->setContentsMargins(14, 14, 14, 14);
-    fieldRow->addWidget(well);
+    fieldRow->addWidget(wellShowingFocus(m_field, this));
     stack->addLayout(fieldRow);
 
     m_hint->setText(localized("Leer lassen: wieder der Titel von Claude Code (%1)").arg(title));
@@ -63,7 +62,6 @@ RenameSessionView::RenameSessionView(RenameSessionModel* model, QWidget* parent)
         if (m_field->text() != m_model->name())
             m_field->setText(m_model->name());
     });
-    connect(qApp, &QApplication::focusChanged, well, [well, field = m_field] { well->setFocused(field->hasFocus()); });
 
     restyle();
     connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, &RenameSessionView::restyle);
@@ -104,12 +102,7 @@ void RenameSessionView::restyle()
     const ColorTheme theme = ColorTheme::current();
     const double s = currentUIScale();
     setFont(monoFont(false, 12 * s));
-    QPalette field = m_field->palette();
-    field.setColor(QPalette::Text, theme.fg);
-    field.setColor(QPalette::PlaceholderText, theme.muted);
-    field.setColor(QPalette::Base, Qt::transparent);
-    m_field->setPalette(field);
-    m_field->setFont(monoFont(false, 15 * s));
+    styleSheetField(*m_field, 15);
     QPalette hint = m_hint->palette();
     hint.setColor(QPalette::WindowText, theme.muted);
     m_hint->setPalette(hint);
