@@ -51,7 +51,7 @@ TEST(ClaudeHookRoad, TheRegistryFollowsTheSession)
     rig.attach->startAgentSession(*rig.find(conversation));
     quenmar::QuenmarTerminalView* terminal = rig.attach->terminal(conversation);
     ASSERT_TRUE(terminal);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return terminal->bufferText().contains(u"shortcuts"_qs); }, 30000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return terminal->bufferText().contains(u"❯"_qs) && !statuses.empty(); }, 30000))
         << terminal->bufferText().toStdString();
     terminal->sendText(u"Hallo Welt"_qs);
     QTest::qWait(300);
