@@ -279,6 +279,7 @@ TEST_F(MainMenuTest, WindowCommandsHideMinimiseAndZoom)
     delegate().menuNewWindow();
     MenuCommands& commands = delegate().menuCommands();
     QMainWindow* window = delegate().mainWindow();
+    ASSERT_TRUE(activate(*window));
     commands.zoomWindow();
     EXPECT_TRUE(window->isMaximized());
     commands.zoomWindow();

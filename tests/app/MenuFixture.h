@@ -9,6 +9,7 @@
 #include "model/SettingsDefaults.h"
 #include "ui/Localization.h"
 
+#include "EventWait.h"
 #include "support/TempHome.h"
 
 #include <QMenu>
@@ -41,7 +42,15 @@ protected:
     AppDelegate& withWindow()
     {
         delegate().restoreWindows();
+        activate(*delegate().mainWindow());
         return delegate();
+    }
+
+    static bool activate(QWidget& window)
+    {
+        window.show();
+        window.activateWindow();
+        return waitWithEvents([&] { return window.isActiveWindow(); });
     }
 
     WorkspaceView& workspace() { return *AppDelegate::workspaceOf(*delegate().current()); }
@@ -111,6 +120,13 @@ inline QStringList menuLines(QMenu& menu, const QString& indent = {})
         lines << line;
     }
     return lines;
+}
+
+// A context menu's lines, "(none)" when there is no menu; the menu goes.
+inline QStringList popupLines(QMenu* made)
+{
+    std::unique_ptr<QMenu> menu(made);
+    return menu ? menuLines(*menu) : QStringList({"(none)"});
 }
 
 inline QMenu* barMenu(QMenuBar& bar, int index)
