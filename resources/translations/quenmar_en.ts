@@ -1092,6 +1092,18 @@
         <translation>Start new session  %1</translation>
     </message>
     <message>
+        <source>Arbeitsfläche</source>
+        <translation>Workspace</translation>
+    </message>
+    <message>
+        <source>Kopieren</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Einsetzen</source>
+        <translation>Paste</translation>
+    </message>
+    <message>
         <source>Alle Gruppen auf-/zuklappen</source>
         <translation>Expand/collapse all groups</translation>
     </message>
@@ -1130,10 +1142,6 @@
     <message>
         <source>Datei</source>
         <translation>File</translation>
-    </message>
-    <message>
-        <source>Einsetzen</source>
-        <translation>Paste</translation>
     </message>
     <message>
         <source>Einstellungen …</source>
@@ -1198,10 +1206,6 @@
     <message>
         <source>Keine Session fokussiert</source>
         <translation>No session focused</translation>
-    </message>
-    <message>
-        <source>Kopieren</source>
-        <translation>Copy</translation>
     </message>
     <message>
         <source>Minimieren</source>

@@ -88,6 +88,7 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
     };
     hooks.terminate = [] { QCoreApplication::quit(); };
     m_quit = std::make_unique<QuitController>(std::move(hooks));
+    m_sessionActions = std::make_unique<SessionActions>(*this);
     m_menuCommands = std::make_unique<MenuCommands>(*this);
     m_sessionMenu = std::make_unique<SessionMenu>(*this);
     m_groupMenu = std::make_unique<GroupMenu>(*this);
@@ -348,6 +349,10 @@ void AppDelegate::startServicesWith(const ClaudeCLI& cli)
     m_attach->onOpenPath = [self](const QString& path, bool isFolder) {
         if (self)
             self->editor().openPath(path, isFolder);
+    };
+    m_attach->onEnded = [self](const QString& key) {
+        if (self)
+            self->m_sessionActions->sessionEnded(key);
     };
     m_attach->onChange = [self] {
         if (!self)
@@ -772,7 +777,11 @@ void AppDelegate::wireWorkspace(MainWindowController& controller, WorkspaceView&
     };
     workspace.onEmptyClick = [self] {
         if (self)
-            self->m_services.newSession->showNewSession(std::nullopt);
+            self->m_sessionActions->showNewSession(std::nullopt);
+    };
+    workspace.onCloseSession = [self](const QString& key, bool force) {
+        if (self)
+            self->m_sessionActions->confirmCloseSession(key, force);
     };
     workspace.onRecheckCLI = [self] {
         if (self)
@@ -804,15 +813,23 @@ void AppDelegate::wireSidebar(MainWindowController& controller, WorkspaceView& w
     };
     sidebar.onNewSession = [self](const QString& group) {
         if (self)
-            self->m_services.newSession->showNewSession(group);
+            self->m_sessionActions->showNewSession(group);
     };
     sidebar.onNewTerminal = [self](const QString& group) {
         if (self)
-            self->m_services.newSession->newTerminalInGroup(group);
+            self->m_sessionActions->newTerminalInGroup(group);
     };
     sidebar.onDropFolder = [self](const QString& folder) {
         if (self)
-            self->m_services.newSession->pickAgentAndStart(folder);
+            self->m_sessionActions->pickAgentAndStart(std::nullopt, folder);
+    };
+    sidebar.onCloseSession = [self](const QString& key, bool force) {
+        if (self)
+            self->m_sessionActions->confirmCloseSession(key, force);
+    };
+    sidebar.onCloseGroup = [self](const QString& group, bool force) {
+        if (self)
+            self->m_sessionActions->confirmCloseGroup(group, force);
     };
     sidebar.onMoveSession = [self](const QString& key, const QString& target) {
         if (self)

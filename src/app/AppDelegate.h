@@ -14,6 +14,7 @@
 #include "app/LocalModelServices.h"
 #include "app/NewSessionServices.h"
 #include "app/QuitController.h"
+#include "app/SessionActions.h"
 #include "app/StatsServices.h"
 #include "app/WindowList.h"
 #include "control/ControlDispatcher.h"
@@ -179,6 +180,24 @@ public:
     // Whether the application counts as in front (injectable for tests).
     std::function<bool()> isApplicationActive;
 
+    // Starting, stopping and closing sessions and groups; the rename and
+    // group sheets.
+    SessionActions& sessionActions() { return *m_sessionActions; }
+    QString startSession(const std::optional<Group>& group, const QString& cwd, bool select,
+                         const std::optional<QString>& initialPrompt = std::nullopt,
+                         const std::optional<QString>& key = std::nullopt,
+                         const std::optional<LocalModelRef>& piModel = std::nullopt)
+    {
+        return m_sessionActions->startSession(group, cwd, select, initialPrompt, key, piModel);
+    }
+    Result<QString> startRemoteSession(const QString& host, const std::optional<QString>& tmuxSession, bool select)
+    {
+        return m_sessionActions->startRemoteSession(host, tmuxSession, select);
+    }
+    void confirmCloseSession(const QString& key, bool force) { m_sessionActions->confirmCloseSession(key, force); }
+    void confirmCloseGroup(const QString& groupId, bool force) { m_sessionActions->confirmCloseGroup(groupId, force); }
+    void showNewSession(const std::optional<QString>& groupId) { m_sessionActions->showNewSession(groupId); }
+
     // Creates the application object and the delegate and runs the event loop.
     static int runDesktop(int argc, char** argv);
 
@@ -216,6 +235,7 @@ private:
     std::unique_ptr<EditorOpener> m_editor;
     std::unique_ptr<AutoDetacher> m_autoDetacher;
     std::unique_ptr<BackgroundAdoption> m_adoption;
+    std::unique_ptr<SessionActions> m_sessionActions;
     UpdateChecker m_updates;
     std::optional<QString> m_versionWarning;
     Settings::Language m_paletteLanguage;
