@@ -88,6 +88,11 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
     };
     hooks.terminate = [] { QCoreApplication::quit(); };
     m_quit = std::make_unique<QuitController>(std::move(hooks));
+    m_sessionActions = std::make_unique<SessionActions>(*this);
+    m_menuCommands = std::make_unique<MenuCommands>(*this);
+    m_sessionMenu = std::make_unique<SessionMenu>(*this);
+    m_groupMenu = std::make_unique<GroupMenu>(*this);
+    m_mainMenu = std::make_unique<MainMenu>(*this);
 }
 
 AppDelegate::~AppDelegate()
@@ -183,6 +188,7 @@ void AppDelegate::applicationDidFinishLaunching()
     if (const QIcon icon = ApplicationIcon::load(); !icon.isNull())
         QApplication::setWindowIcon(icon);
     ownBusName();
+    m_mainMenu->rebuild();
     // Only after the lock: a second instance must not take over the running
     // one's socket. Until the registry exists the socket asks clients to wait.
     startControlServer();
@@ -233,12 +239,6 @@ void AppDelegate::startUpdateChecks()
         bar.update();
     };
     m_updates.start(86400);
-}
-
-void AppDelegate::settingsClosed()
-{
-    applyAppearance();
-    m_updates.check();
 }
 
 bool AppDelegate::checkWhatsNew()
@@ -363,6 +363,10 @@ void AppDelegate::startServicesWith(const ClaudeCLI& cli)
     m_attach->onOpenPath = [self](const QString& path, bool isFolder) {
         if (self)
             self->editor().openPath(path, isFolder);
+    };
+    m_attach->onEnded = [self](const QString& key) {
+        if (self)
+            self->m_sessionActions->sessionEnded(key);
     };
     m_attach->onChange = [self] {
         if (!self)
@@ -621,11 +625,7 @@ MainWindowController& AppDelegate::openWindow(int index)
 {
     const int interactive = current() ? workspaceOf(*current())->otherInteractiveCount : 0;
     MainWindowController& controller = m_windows.open(index);
-    QMenu* appMenu = controller.window()->menuBar()->addMenu(QStringLiteral("Quenmar"));
-    appMenu->addAction(localized("Neues Fenster"), this, &AppDelegate::menuNewWindow);
-    appMenu->addAction(localized("Kommandozeilen-Tool installieren …"), this, &AppDelegate::menuInstallCLI);
-    appMenu->addAction(localized("Neu starten"), this, &AppDelegate::menuRestart);
-    appMenu->addAction(localized("Beenden"), m_quit.get(), &QuitController::requestQuit);
+    m_mainMenu->install(*controller.window());
     controller.window()->installEventFilter(this);
     WorkspaceView& workspace = *workspaceOf(controller);
     workspace.attach = m_attach.get();
@@ -792,7 +792,11 @@ void AppDelegate::wireWorkspace(MainWindowController& controller, WorkspaceView&
     };
     workspace.onEmptyClick = [self] {
         if (self)
-            self->m_services.newSession->showNewSession(std::nullopt);
+            self->m_sessionActions->showNewSession(std::nullopt);
+    };
+    workspace.onCloseSession = [self](const QString& key, bool force) {
+        if (self)
+            self->m_sessionActions->confirmCloseSession(key, force);
     };
     workspace.onRecheckCLI = [self] {
         if (self)
@@ -807,8 +811,10 @@ void AppDelegate::wireWorkspace(MainWindowController& controller, WorkspaceView&
             return;
         Settings::setLanguage(language);
         self->m_services.extensions->sendLocale();
+        self->m_mainMenu->rebuild();
         self->refreshWindows();
     };
+    workspace.onContextMenu = [self](const QString& key) { return self ? self->m_sessionMenu->sessionContextMenu(key) : nullptr; };
 }
 
 void AppDelegate::wireSidebar(MainWindowController& controller, WorkspaceView& workspace, SidebarView& sidebar)
@@ -822,31 +828,34 @@ void AppDelegate::wireSidebar(MainWindowController& controller, WorkspaceView& w
     };
     sidebar.onNewSession = [self](const QString& group) {
         if (self)
-            self->m_services.newSession->showNewSession(group);
+            self->m_sessionActions->showNewSession(group);
     };
     sidebar.onNewTerminal = [self](const QString& group) {
         if (self)
-            self->m_services.newSession->newTerminalInGroup(group);
+            self->m_sessionActions->newTerminalInGroup(group);
     };
     sidebar.onDropFolder = [self](const QString& folder) {
         if (self)
-            self->m_services.newSession->pickAgentAndStart(folder);
+            self->m_sessionActions->pickAgentAndStart(std::nullopt, folder);
+    };
+    sidebar.onCloseSession = [self](const QString& key, bool force) {
+        if (self)
+            self->m_sessionActions->confirmCloseSession(key, force);
+    };
+    sidebar.onCloseGroup = [self](const QString& group, bool force) {
+        if (self)
+            self->m_sessionActions->confirmCloseGroup(group, force);
     };
     sidebar.onMoveSession = [self](const QString& key, const QString& target) {
         if (self)
             self->moveSession(key, target);
     };
-    sidebar.onPassKey = [view](QKeyEvent* event) {
-        QWidget* terminal = nullptr;
-        if (view && view->focused) {
-            view->focusTerminal();
-            terminal = QApplication::focusWidget();
-        }
-        if (terminal && terminal != view && qobject_cast<TerminalView*>(terminal))
-            QCoreApplication::sendEvent(terminal, event);
-        else
-            QApplication::beep();
+    sidebar.onPassKey = [self](QKeyEvent* event) {
+        if (self)
+            self->m_menuCommands->passKeyToFocusedTile(event);
     };
+    sidebar.onContextMenu = [self](const QString& key) { return self ? self->m_sessionMenu->sessionContextMenu(key) : nullptr; };
+    sidebar.onGroupContextMenu = [self](const QString& group) { return self ? self->m_groupMenu->groupContextMenu(group) : nullptr; };
     sidebar.onToggleFavorite = [self](const QString& group) {
         if (!self)
             return;

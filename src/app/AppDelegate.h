@@ -5,6 +5,10 @@
 #include "app/AutoDetacher.h"
 #include "app/BackgroundAdoption.h"
 #include "app/EditorOpener.h"
+#include "app/GroupMenu.h"
+#include "app/MainMenu.h"
+#include "app/MenuCommands.h"
+#include "app/SessionMenu.h"
 #include "app/Notices.h"
 #include "app/ExtensionServices.h"
 #include "app/HistoryServices.h"
@@ -13,6 +17,7 @@
 #include "app/PaletteCommands.h"
 #include "app/PaletteWindow.h"
 #include "app/QuitController.h"
+#include "app/SessionActions.h"
 #include "app/StatsServices.h"
 #include "app/WindowList.h"
 #include "control/ControlDispatcher.h"
@@ -155,9 +160,16 @@ public:
     // loop starts once launching has finished.
     void startUpdateChecks();
     UpdateChecker& updates() { return m_updates; }
-    // After the settings were applied: appearance, then a fresh update check
-    // (the switch may just have been turned on).
-    void settingsClosed();
+    // The settings overlay's apply and close handlers.
+    void settingsApplied() { m_menuCommands->settingsApplied(); }
+    void settingsClosed() { m_menuCommands->settingsClosed(); }
+
+    // The menus: the main menu's model, its commands, and the session and
+    // group menus.
+    MainMenu& mainMenu() { return *m_mainMenu; }
+    MenuCommands& menuCommands() { return *m_menuCommands; }
+    SessionMenu& sessionMenu() { return *m_sessionMenu; }
+    GroupMenu& groupMenu() { return *m_groupMenu; }
 
     Notices& notices();
     EditorOpener& editor();
@@ -178,6 +190,24 @@ public:
 
     // Whether the application counts as in front (injectable for tests).
     std::function<bool()> isApplicationActive;
+
+    // Starting, stopping and closing sessions and groups; the rename and
+    // group sheets.
+    SessionActions& sessionActions() { return *m_sessionActions; }
+    QString startSession(const std::optional<Group>& group, const QString& cwd, bool select,
+                         const std::optional<QString>& initialPrompt = std::nullopt,
+                         const std::optional<QString>& key = std::nullopt,
+                         const std::optional<LocalModelRef>& piModel = std::nullopt)
+    {
+        return m_sessionActions->startSession(group, cwd, select, initialPrompt, key, piModel);
+    }
+    Result<QString> startRemoteSession(const QString& host, const std::optional<QString>& tmuxSession, bool select)
+    {
+        return m_sessionActions->startRemoteSession(host, tmuxSession, select);
+    }
+    void confirmCloseSession(const QString& key, bool force) { m_sessionActions->confirmCloseSession(key, force); }
+    void confirmCloseGroup(const QString& groupId, bool force) { m_sessionActions->confirmCloseGroup(groupId, force); }
+    void showNewSession(const std::optional<QString>& groupId) { m_sessionActions->showNewSession(groupId); }
 
     // Creates the application object and the delegate and runs the event loop.
     static int runDesktop(int argc, char** argv);
@@ -218,10 +248,15 @@ private:
     std::unique_ptr<BackgroundAdoption> m_adoption;
     std::unique_ptr<AppKeyFilter> m_keys;
     std::unique_ptr<PaletteCommands> m_paletteCommands;
+    std::unique_ptr<SessionActions> m_sessionActions;
     UpdateChecker m_updates;
     std::optional<QString> m_versionWarning;
     Settings::Language m_paletteLanguage;
     bool m_ready = false;
+    std::unique_ptr<MenuCommands> m_menuCommands;
+    std::unique_ptr<SessionMenu> m_sessionMenu;
+    std::unique_ptr<GroupMenu> m_groupMenu;
+    std::unique_ptr<MainMenu> m_mainMenu;
 };
 
 }  // namespace quenmar
