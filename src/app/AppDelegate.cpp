@@ -128,6 +128,20 @@ Notices& AppDelegate::notices()
     return *m_notices;
 }
 
+AppKeyFilter& AppDelegate::keys()
+{
+    if (!m_keys)
+        m_keys = std::make_unique<AppKeyFilter>(*this);
+    return *m_keys;
+}
+
+PaletteCommands& AppDelegate::paletteCommands()
+{
+    if (!m_paletteCommands)
+        m_paletteCommands = std::make_unique<PaletteCommands>(*this, *m_services.palette);
+    return *m_paletteCommands;
+}
+
 EditorOpener& AppDelegate::editor()
 {
     if (!m_editor) {
@@ -609,6 +623,7 @@ void AppDelegate::restoreWindows()
     first->restoreSidebarWidths();
     first->layoutCorner();
     first->focusWorkspace();
+    keys().install();
 }
 
 MainWindowController& AppDelegate::openWindow(int index)
