@@ -165,6 +165,10 @@ public:
     // Called by the quit road.
     void stopServices();
 
+    // Asks a local model for short session titles; made on first use, none
+    // while the local-model service has no titler.
+    SessionTitler* sessionTitler();
+
     // Whether the application counts as in front (injectable for tests).
     std::function<bool()> isApplicationActive;
 
@@ -186,6 +190,7 @@ private:
     void wireBar(WorkspaceView& workspace, StatusBarView& bar);
     void wireSidebar(MainWindowController& controller, WorkspaceView& workspace, SidebarView& sidebar);
     bool anyWindowVisible() const;
+    AccountServices::Hooks accountHooks();
 
     Services m_services;
     WindowList m_windows;
@@ -209,6 +214,8 @@ private:
     std::optional<QString> m_versionWarning;
     Settings::Language m_paletteLanguage;
     bool m_ready = false;
+    std::shared_ptr<SessionTitler> m_sessionTitler;
+    bool m_sessionTitlerMade = false;
 };
 
 }  // namespace quenmar
