@@ -3,9 +3,9 @@
 #include "app/ApplicationIcon.h"
 #include "app/LiveAccountServices.h"
 #include "app/LiveHistoryServices.h"
+#include "app/SessionTitleFeature.h"
 
 #include "control/CommandLineInstaller.h"
-#include "control/StatusReporting.h"
 #include "core/CommandLineClient.h"
 #include "core/InstanceLock.h"
 #include "core/Profile.h"
@@ -15,6 +15,7 @@
 #include "model/SettingsDefaults.h"
 #include "platform/ApplicationBus.h"
 #include "platform/LauncherBadge.h"
+#include "platform/MainThreadContinuation.h"
 #include "sessions/Notifications.h"
 #include "platform/Localized.h"
 #include "platform/Log.h"
@@ -68,6 +69,7 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
       m_store(dataFile("groups.json")),
       m_paletteLanguage(Settings::language())
 {
+    m_controlDispatcher = std::make_unique<ControlDispatcher>(m_store, m_controlHost);
     isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     QPointer<AppDelegate> self(this);
     onWhatsNew = [self](const QString& version) {
@@ -88,13 +90,71 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
     };
     hooks.terminate = [] { QCoreApplication::quit(); };
     m_quit = std::make_unique<QuitController>(std::move(hooks));
+    m_sessionActions = std::make_unique<SessionActions>(*this);
+    m_menuCommands = std::make_unique<MenuCommands>(*this);
+    m_sessionMenu = std::make_unique<SessionMenu>(*this);
+    m_groupMenu = std::make_unique<GroupMenu>(*this);
+    m_mainMenu = std::make_unique<MainMenu>(*this);
+    m_services.accounts->setHooks(accountHooks());
+}
+
+AccountServices::Hooks AppDelegate::accountHooks()
+{
+    QPointer<AppDelegate> self(this);
+    AccountServices::Hooks hooks;
+    hooks.bars = [self] {
+        QList<StatusBarView*> bars;
+        if (self) {
+            for (MainWindowController* controller : self->windows())
+                bars.append(barOf(*controller));
+        }
+        return bars;
+    };
+    hooks.autoSwitched = [self](const QString& displayName) {
+        if (self)
+            self->notices().showAutoSwitchNotice(displayName);
+    };
+    hooks.paceChecked = [self](const std::optional<QDateTime>& eta, const std::optional<QDateTime>& resets) {
+        if (self)
+            self->notices().checkPaceWarning(eta, resets);
+    };
+    hooks.manage = [self] {
+        if (self)
+            self->notices().showSettings([self] {
+                if (self)
+                    self->settingsClosed();
+            });
+    };
+    hooks.alert = [self](const QString& title, const QString& text) {
+        if (self)
+            self->sheets().showMessage(title, text);
+    };
+    return hooks;
+}
+
+SessionTitler* AppDelegate::sessionTitler()
+{
+    if (!m_sessionTitlerMade) {
+        m_sessionTitlerMade = true;
+        QPointer<AppDelegate> self(this);
+        SessionTitlerHooks hooks;
+        hooks.isActive = &SessionTitleFeature::isActive;
+        hooks.onTitle = [self](const QString& key, const QString& title) {
+            if (self && self->m_registry)
+                self->m_registry->setLocalTitle(key, title);
+        };
+        m_sessionTitler = m_services.localModels->makeSessionTitler(std::move(hooks));
+    }
+    return m_sessionTitler.get();
 }
 
 AppDelegate::~AppDelegate()
 {
     if (m_controlServer)
         m_controlServer->stop();
-    m_controlDispatcher.reportStatus = nullptr;
+    // Sends still waiting for their Return are answered while the
+    // terminals are there.
+    m_controlDispatcher.reset();
     if (m_sheets)
         m_sheets->dismiss();
     for (MainWindowController* controller : m_windows.windows()) {
@@ -119,6 +179,20 @@ Notices& AppDelegate::notices()
     if (!m_notices)
         m_notices = std::make_unique<Notices>(sheets());
     return *m_notices;
+}
+
+AppKeyFilter& AppDelegate::keys()
+{
+    if (!m_keys)
+        m_keys = std::make_unique<AppKeyFilter>(*this);
+    return *m_keys;
+}
+
+PaletteCommands& AppDelegate::paletteCommands()
+{
+    if (!m_paletteCommands)
+        m_paletteCommands = std::make_unique<PaletteCommands>(*this, *m_services.palette);
+    return *m_paletteCommands;
 }
 
 EditorOpener& AppDelegate::editor()
@@ -169,6 +243,7 @@ void AppDelegate::applicationDidFinishLaunching()
     if (const QIcon icon = ApplicationIcon::load(); !icon.isNull())
         QApplication::setWindowIcon(icon);
     ownBusName();
+    m_mainMenu->rebuild();
     // Only after the lock: a second instance must not take over the running
     // one's socket. Until the registry exists the socket asks clients to wait.
     startControlServer();
@@ -219,12 +294,6 @@ void AppDelegate::startUpdateChecks()
         bar.update();
     };
     m_updates.start(86400);
-}
-
-void AppDelegate::settingsClosed()
-{
-    applyAppearance();
-    m_updates.check();
 }
 
 bool AppDelegate::checkWhatsNew()
@@ -312,7 +381,10 @@ void AppDelegate::startControlServer()
     QPointer<AppDelegate> self(this);
     auto server = std::make_unique<ControlServer>(
         path, [self](const ControlRequest& request, std::int32_t peerPid, const ControlServer::Reply& reply) {
-            reply(self ? self->m_controlDispatcher.answer(request, peerPid) : ControlResponse::quitting());
+            if (self && self->m_controlDispatcher)
+                self->m_controlDispatcher->answer(request, peerPid, reply);
+            else
+                reply(ControlResponse::quitting());
         });
     if (auto started = server->start(); !started) {
         qCCritical(lcApp).noquote() << "Steuer-Socket:" << QString::fromStdString(started.error().message);
@@ -324,10 +396,10 @@ void AppDelegate::startControlServer()
 void AppDelegate::startServices()
 {
     QPointer<AppDelegate> self(this);
-    locateClaudeBinary().then(this, [self](const ClaudeCLI& cli) {
+    locateClaudeBinary().then(mainThreadContext(), whileAlive(this, [self](const ClaudeCLI& cli) {
         if (self)
             self->startServicesWith(cli);
-    });
+    }));
 }
 
 void AppDelegate::startServicesWith(const ClaudeCLI& cli)
@@ -350,6 +422,10 @@ void AppDelegate::startServicesWith(const ClaudeCLI& cli)
         if (self)
             self->editor().openPath(path, isFolder);
     };
+    m_attach->onEnded = [self](const QString& key) {
+        if (self)
+            self->m_sessionActions->sessionEnded(key);
+    };
     m_attach->onChange = [self] {
         if (!self)
             return;
@@ -366,7 +442,7 @@ void AppDelegate::startServicesWith(const ClaudeCLI& cli)
         if (self)
             self->applySessionList(sessions);
     });
-    m_controlDispatcher.reportStatus = statusReportsTo(*m_registry);
+    m_controlDispatcher->setServices(m_registry.get(), m_attach.get());
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [self](Qt::ApplicationState state) {
         if (!self)
             return;
@@ -374,7 +450,7 @@ void AppDelegate::startServicesWith(const ClaudeCLI& cli)
         if (state == Qt::ApplicationActive)
             self->recheckAfterActivation();
     });
-    checkClaudeExecutable().then(this, [self] {
+    checkClaudeExecutable().then(mainThreadContext(), whileAlive(this, [self] {
         if (!self)
             return;
         if (!self->m_registry->sessions().isEmpty())
@@ -386,7 +462,7 @@ void AppDelegate::startServicesWith(const ClaudeCLI& cli)
         self->m_services.accounts->start(self->m_cli->environment());
         self->startAutoDetach();
         self->finishStartup();
-    });
+    }));
 }
 
 QFuture<void> AppDelegate::checkClaudeExecutable()
@@ -401,7 +477,7 @@ QFuture<void> AppDelegate::checkClaudeExecutable()
         return QtFuture::makeReadyFuture();
     }
     QPointer<AppDelegate> self(this);
-    return m_cli->checkVersion().then(this, [self](const std::optional<VersionProblem>& problem) -> QFuture<void> {
+    return m_cli->checkVersion().then(mainThreadContext(), whileAlive(this, [self](const std::optional<VersionProblem>& problem) -> QFuture<void> {
         if (!self)
             return QtFuture::makeReadyFuture();
         if (problem && problem->isError) {
@@ -412,11 +488,11 @@ QFuture<void> AppDelegate::checkClaudeExecutable()
         }
         self->m_registry->clearError();
         self->m_versionWarning = problem ? std::optional(problem->message) : std::nullopt;
-        return self->m_registry->poll().then(self.data(), [self] {
+        return self->m_registry->poll().then(mainThreadContext(), whileAlive(self.data(), [self] {
             if (self)
                 self->refreshWindows();
-        });
-    }).unwrap();
+        }));
+    })).unwrap();
 }
 
 void AppDelegate::applySessionList(const QList<Session>& sessions)
@@ -475,7 +551,7 @@ void AppDelegate::recheckAfterActivation()
 QFuture<void> AppDelegate::finishStartup()
 {
     QPointer<AppDelegate> self(this);
-    return m_registry->poll().then(this, [self] {
+    return m_registry->poll().then(mainThreadContext(), whileAlive(this, [self] {
         if (!self)
             return;
         self->m_services.extensions->emitEvent(QStringLiteral("app.ready"), {});
@@ -499,11 +575,11 @@ QFuture<void> AppDelegate::finishStartup()
                 return workspaces;
             },
             !launchProfileName().has_value());
-        self->m_adoption->run().then(self.data(), [self] {
+        self->m_adoption->run().then(mainThreadContext(), whileAlive(self.data(), [self] {
             if (self && self->m_registry)
                 self->m_registry->startPolling(2, 5);
-        });
-    });
+        }));
+    }));
 }
 
 QStringList AppDelegate::detachableSessionKeys() const
@@ -600,17 +676,14 @@ void AppDelegate::restoreWindows()
     first->restoreSidebarWidths();
     first->layoutCorner();
     first->focusWorkspace();
+    keys().install();
 }
 
 MainWindowController& AppDelegate::openWindow(int index)
 {
     const int interactive = current() ? workspaceOf(*current())->otherInteractiveCount : 0;
     MainWindowController& controller = m_windows.open(index);
-    QMenu* appMenu = controller.window()->menuBar()->addMenu(QStringLiteral("Quenmar"));
-    appMenu->addAction(localized("Neues Fenster"), this, &AppDelegate::menuNewWindow);
-    appMenu->addAction(localized("Kommandozeilen-Tool installieren …"), this, &AppDelegate::menuInstallCLI);
-    appMenu->addAction(localized("Neu starten"), this, &AppDelegate::menuRestart);
-    appMenu->addAction(localized("Beenden"), m_quit.get(), &QuitController::requestQuit);
+    m_mainMenu->install(*controller.window());
     controller.window()->installEventFilter(this);
     WorkspaceView& workspace = *workspaceOf(controller);
     workspace.attach = m_attach.get();
@@ -742,8 +815,9 @@ void AppDelegate::wireWindow(MainWindowController& controller)
     wireWorkspace(controller, workspace);
     wireSidebar(controller, workspace, *sidebarOf(controller));
     wireBar(workspace, *barOf(controller));
-    m_services.accounts->showAccounts(controller.bar());
-    m_services.accounts->showUsage(controller.bar());
+    m_services.accounts->wireBar(*barOf(controller));
+    m_services.accounts->showAccounts(*barOf(controller));
+    m_services.accounts->showUsage(*barOf(controller));
     m_services.extensions->applyWindowUI(controller);
 }
 
@@ -777,7 +851,11 @@ void AppDelegate::wireWorkspace(MainWindowController& controller, WorkspaceView&
     };
     workspace.onEmptyClick = [self] {
         if (self)
-            self->m_services.newSession->showNewSession(std::nullopt);
+            self->m_sessionActions->showNewSession(std::nullopt);
+    };
+    workspace.onCloseSession = [self](const QString& key, bool force) {
+        if (self)
+            self->m_sessionActions->confirmCloseSession(key, force);
     };
     workspace.onRecheckCLI = [self] {
         if (self)
@@ -792,8 +870,10 @@ void AppDelegate::wireWorkspace(MainWindowController& controller, WorkspaceView&
             return;
         Settings::setLanguage(language);
         self->m_services.extensions->sendLocale();
+        self->m_mainMenu->rebuild();
         self->refreshWindows();
     };
+    workspace.onContextMenu = [self](const QString& key) { return self ? self->m_sessionMenu->sessionContextMenu(key) : nullptr; };
 }
 
 void AppDelegate::wireSidebar(MainWindowController& controller, WorkspaceView& workspace, SidebarView& sidebar)
@@ -807,31 +887,34 @@ void AppDelegate::wireSidebar(MainWindowController& controller, WorkspaceView& w
     };
     sidebar.onNewSession = [self](const QString& group) {
         if (self)
-            self->m_services.newSession->showNewSession(group);
+            self->m_sessionActions->showNewSession(group);
     };
     sidebar.onNewTerminal = [self](const QString& group) {
         if (self)
-            self->m_services.newSession->newTerminalInGroup(group);
+            self->m_sessionActions->newTerminalInGroup(group);
     };
     sidebar.onDropFolder = [self](const QString& folder) {
         if (self)
-            self->m_services.newSession->pickAgentAndStart(folder);
+            self->m_sessionActions->pickAgentAndStart(std::nullopt, folder);
+    };
+    sidebar.onCloseSession = [self](const QString& key, bool force) {
+        if (self)
+            self->m_sessionActions->confirmCloseSession(key, force);
+    };
+    sidebar.onCloseGroup = [self](const QString& group, bool force) {
+        if (self)
+            self->m_sessionActions->confirmCloseGroup(group, force);
     };
     sidebar.onMoveSession = [self](const QString& key, const QString& target) {
         if (self)
             self->moveSession(key, target);
     };
-    sidebar.onPassKey = [view](QKeyEvent* event) {
-        QWidget* terminal = nullptr;
-        if (view && view->focused) {
-            view->focusTerminal();
-            terminal = QApplication::focusWidget();
-        }
-        if (terminal && terminal != view && qobject_cast<TerminalView*>(terminal))
-            QCoreApplication::sendEvent(terminal, event);
-        else
-            QApplication::beep();
+    sidebar.onPassKey = [self](QKeyEvent* event) {
+        if (self)
+            self->m_menuCommands->passKeyToFocusedTile(event);
     };
+    sidebar.onContextMenu = [self](const QString& key) { return self ? self->m_sessionMenu->sessionContextMenu(key) : nullptr; };
+    sidebar.onGroupContextMenu = [self](const QString& group) { return self ? self->m_groupMenu->groupContextMenu(group) : nullptr; };
     sidebar.onToggleFavorite = [self](const QString& group) {
         if (!self)
             return;
@@ -1119,7 +1202,7 @@ void AppDelegate::pushWindowState(MainWindowController& controller, qsizetype wa
     bar.counts = statusCounts(workspace.sessions);
     bar.waitingCount = int(waitingCount);
     bar.detachableCount = int(detachableSessionKeys().size());
-    m_services.accounts->showAccounts(&bar);
+    m_services.accounts->showAccounts(bar);
     bar.update();
 }
 
