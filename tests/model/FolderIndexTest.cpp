@@ -214,6 +214,14 @@ TEST_F(FolderTree, OneScanAtATimeAndItsResultIsKept)
     EXPECT_EQ(secondDone, 0);
     EXPECT_EQ(FolderIndex(dataFolder()).repos(), QStringList{home() + u"/r"_qs});
 
+    // An index that goes while its scan runs never hears of the result.
+    bool lateResult = false;
+    auto going = std::make_unique<FolderIndex>(dataFolder());
+    going->startScan({home()}, [&] { lateResult = true; });
+    going.reset();
+    quenmar::test::waitFor([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_FALSE(lateResult);
+
     QDir(home() + u"/r"_qs).removeRecursively();
     index.pruneMissing();
     EXPECT_TRUE(index.repos().isEmpty());
