@@ -8,6 +8,7 @@
 #include "model/LocalModels.h"
 #include "model/Settings.h"
 #include "platform/Log.h"
+#include "platform/MainThreadContinuation.h"
 #include "sessions/PiLaunch.h"
 #include "sessions/RemoteTmux.h"
 
@@ -252,17 +253,17 @@ bool AttachManager::prepareLocalModel(const Session& session)
         LocalModels::shared().baseURL(LocalProviderKind::llamacpp))
         return false;
     m_preparing.insert(session.id);
-    LocalModels::shared().llamaClient().then(this, [self = QPointer(this), session] {
+    LocalModels::shared().llamaClient().then(mainThreadContext(), whileAlive(this, [self = QPointer(this), session] {
         if (!self)
             return;
         self->m_preparing.remove(session.id);
         self->startAgentSession(session, true);
-    }).onFailed(this, [self = QPointer(this), session] {
+    })).onFailed(mainThreadContext(), whileAlive(this, [self = QPointer(this), session] {
         if (!self)
             return;
         self->m_preparing.remove(session.id);
         self->startAgentSession(session, true);
-    });
+    }));
     return true;
 }
 
@@ -312,6 +313,17 @@ QMap<qint64, QString> AttachManager::childPids() const
         if (const pid_t pid = it.value()->processId(); pid > 0)
             pids.insert(pid, it.key());
     }
+    return pids;
+}
+
+QMap<std::int32_t, QString> AttachManager::sessionKeysByPid() const
+{
+    QStringList keys = m_terminals.keys();
+    keys.sort();
+    QMap<std::int32_t, QString> pids;
+    for (const QString& key : keys)
+        if (const pid_t pid = m_terminals.value(key)->processId(); pid > 0 && !pids.contains(pid))
+            pids.insert(pid, key);
     return pids;
 }
 
