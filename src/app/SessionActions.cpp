@@ -22,11 +22,6 @@ double nowMilliseconds()
 // Until the recent hosts are kept, nothing is remembered.
 void rememberRemoteHost(const QString&) {}
 
-QString quoted(const QString& text)
-{
-    return QStringLiteral("\u201E") + text + QStringLiteral("\u201C");
-}
-
 }  // namespace
 
 SessionActions::SessionActions(AppDelegate& delegate) : m_delegate(&delegate)
@@ -214,7 +209,7 @@ void SessionActions::pickAgentAndStart(const std::optional<Group>& group, const 
 ConfirmView::Question SessionActions::closeSessionQuestion(const Session& session)
 {
     ConfirmView::Question question;
-    question.title = localized("%1 beenden und entfernen?").arg(quoted(session.title()));
+    question.title = localized("„%1“ beenden und entfernen?").arg(session.title());
     question.info = session.id.startsWith(u"shell-")
                         ? localized("Die Shell und alles, was darin läuft, wird beendet.")
                         : localized("Claude wird beendet und die Kachel entfernt. Die Konversation bleibt erhalten: "
@@ -229,7 +224,7 @@ ConfirmView::Question SessionActions::closeSessionQuestion(const Session& sessio
 ConfirmView::Question SessionActions::closeGroupQuestion(const Group& group, qsizetype count)
 {
     ConfirmView::Question question;
-    question.title = localized("Gruppe %1 mit %2 Session(s) schließen?").arg(quoted(group.name)).arg(count);
+    question.title = localized("Gruppe „%1“ mit %2 Session(s) schließen?").arg(group.name, QString::number(count));
     question.info =
         localized("Claude wird in allen Sessions beendet und die Gruppe entfernt. Die Konversationen bleiben erhalten.");
     question.button = localized("Schließen");
@@ -241,7 +236,7 @@ ConfirmView::Question SessionActions::closeGroupQuestion(const Group& group, qsi
 ConfirmView::Question SessionActions::stopSessionQuestion(const Session& session)
 {
     ConfirmView::Question question;
-    question.title = localized("Session %1 stoppen?").arg(quoted(session.title()));
+    question.title = localized("Session „%1“ stoppen?").arg(session.title());
     question.info = localized("Claude wird beendet, die Kachel bleibt. Ein Klick setzt die Konversation fort.");
     question.button = localized("Stoppen");
     question.destructive = true;
