@@ -89,6 +89,10 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
     hooks.terminate = [] { QCoreApplication::quit(); };
     m_quit = std::make_unique<QuitController>(std::move(hooks));
     m_sessionActions = std::make_unique<SessionActions>(*this);
+    m_menuCommands = std::make_unique<MenuCommands>(*this);
+    m_sessionMenu = std::make_unique<SessionMenu>(*this);
+    m_groupMenu = std::make_unique<GroupMenu>(*this);
+    m_mainMenu = std::make_unique<MainMenu>(*this);
 }
 
 AppDelegate::~AppDelegate()
@@ -170,6 +174,7 @@ void AppDelegate::applicationDidFinishLaunching()
     if (const QIcon icon = ApplicationIcon::load(); !icon.isNull())
         QApplication::setWindowIcon(icon);
     ownBusName();
+    m_mainMenu->rebuild();
     // Only after the lock: a second instance must not take over the running
     // one's socket. Until the registry exists the socket asks clients to wait.
     startControlServer();
@@ -220,12 +225,6 @@ void AppDelegate::startUpdateChecks()
         bar.update();
     };
     m_updates.start(86400);
-}
-
-void AppDelegate::settingsClosed()
-{
-    applyAppearance();
-    m_updates.check();
 }
 
 bool AppDelegate::checkWhatsNew()
@@ -611,11 +610,7 @@ MainWindowController& AppDelegate::openWindow(int index)
 {
     const int interactive = current() ? workspaceOf(*current())->otherInteractiveCount : 0;
     MainWindowController& controller = m_windows.open(index);
-    QMenu* appMenu = controller.window()->menuBar()->addMenu(QStringLiteral("Quenmar"));
-    appMenu->addAction(localized("Neues Fenster"), this, &AppDelegate::menuNewWindow);
-    appMenu->addAction(localized("Kommandozeilen-Tool installieren …"), this, &AppDelegate::menuInstallCLI);
-    appMenu->addAction(localized("Neu starten"), this, &AppDelegate::menuRestart);
-    appMenu->addAction(localized("Beenden"), m_quit.get(), &QuitController::requestQuit);
+    m_mainMenu->install(*controller.window());
     controller.window()->installEventFilter(this);
     WorkspaceView& workspace = *workspaceOf(controller);
     workspace.attach = m_attach.get();
@@ -801,8 +796,10 @@ void AppDelegate::wireWorkspace(MainWindowController& controller, WorkspaceView&
             return;
         Settings::setLanguage(language);
         self->m_services.extensions->sendLocale();
+        self->m_mainMenu->rebuild();
         self->refreshWindows();
     };
+    workspace.onContextMenu = [self](const QString& key) { return self ? self->m_sessionMenu->sessionContextMenu(key) : nullptr; };
 }
 
 void AppDelegate::wireSidebar(MainWindowController& controller, WorkspaceView& workspace, SidebarView& sidebar)
@@ -838,17 +835,12 @@ void AppDelegate::wireSidebar(MainWindowController& controller, WorkspaceView& w
         if (self)
             self->moveSession(key, target);
     };
-    sidebar.onPassKey = [view](QKeyEvent* event) {
-        QWidget* terminal = nullptr;
-        if (view && view->focused) {
-            view->focusTerminal();
-            terminal = QApplication::focusWidget();
-        }
-        if (terminal && terminal != view && qobject_cast<TerminalView*>(terminal))
-            QCoreApplication::sendEvent(terminal, event);
-        else
-            QApplication::beep();
+    sidebar.onPassKey = [self](QKeyEvent* event) {
+        if (self)
+            self->m_menuCommands->passKeyToFocusedTile(event);
     };
+    sidebar.onContextMenu = [self](const QString& key) { return self ? self->m_sessionMenu->sessionContextMenu(key) : nullptr; };
+    sidebar.onGroupContextMenu = [self](const QString& group) { return self ? self->m_groupMenu->groupContextMenu(group) : nullptr; };
     sidebar.onToggleFavorite = [self](const QString& group) {
         if (!self)
             return;

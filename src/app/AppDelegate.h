@@ -4,6 +4,10 @@
 #include "app/AutoDetacher.h"
 #include "app/BackgroundAdoption.h"
 #include "app/EditorOpener.h"
+#include "app/GroupMenu.h"
+#include "app/MainMenu.h"
+#include "app/MenuCommands.h"
+#include "app/SessionMenu.h"
 #include "app/Notices.h"
 #include "app/ExtensionServices.h"
 #include "app/HistoryServices.h"
@@ -152,9 +156,16 @@ public:
     // loop starts once launching has finished.
     void startUpdateChecks();
     UpdateChecker& updates() { return m_updates; }
-    // After the settings were applied: appearance, then a fresh update check
-    // (the switch may just have been turned on).
-    void settingsClosed();
+    // The settings overlay's apply and close handlers.
+    void settingsApplied() { m_menuCommands->settingsApplied(); }
+    void settingsClosed() { m_menuCommands->settingsClosed(); }
+
+    // The menus: the main menu's model, its commands, and the session and
+    // group menus.
+    MainMenu& mainMenu() { return *m_mainMenu; }
+    MenuCommands& menuCommands() { return *m_menuCommands; }
+    SessionMenu& sessionMenu() { return *m_sessionMenu; }
+    GroupMenu& groupMenu() { return *m_groupMenu; }
 
     Notices& notices();
     EditorOpener& editor();
@@ -229,6 +240,10 @@ private:
     std::optional<QString> m_versionWarning;
     Settings::Language m_paletteLanguage;
     bool m_ready = false;
+    std::unique_ptr<MenuCommands> m_menuCommands;
+    std::unique_ptr<SessionMenu> m_sessionMenu;
+    std::unique_ptr<GroupMenu> m_groupMenu;
+    std::unique_ptr<MainMenu> m_mainMenu;
 };
 
 }  // namespace quenmar

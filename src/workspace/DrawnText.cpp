@@ -2,6 +2,7 @@
 
 #include "ui/CapsText.h"
 #include "ui/MonoFont.h"
+#include "ui/TextMeasureCache.h"
 
 #include <QHash>
 
@@ -12,7 +13,7 @@ namespace quenmar {
 
 double textWidth(const QFont& font, const QString& text)
 {
-    return QFontMetricsF(font).horizontalAdvance(text);
+    return TextMeasureCache::advance(font, text);
 }
 
 double textHeight(const QFont& font)
@@ -24,17 +25,14 @@ void drawTextAt(QPainter& painter, const QPointF& point, const QString& text, co
 {
     painter.setFont(font);
     painter.setPen(color);
-    const QFontMetricsF metrics(font);
-    const QRectF box = metrics.boundingRect(QRectF(point, QSizeF(1e6, 1e6)), Qt::AlignLeft | Qt::AlignTop, text);
+    const QSizeF box = TextMeasureCache::box(font, text);
     painter.drawText(QRectF(point, QSizeF(box.width() + 1, box.height())), Qt::AlignLeft | Qt::AlignTop, text);
 }
 
 void drawTextCentred(QPainter& painter, double x, double y, const QString& text, const QFont& font,
                      const QColor& color)
 {
-    const QFontMetricsF metrics(font);
-    const QRectF box = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft | Qt::AlignTop, text);
-    drawTextAt(painter, QPointF(x - box.width() / 2, y), text, font, color);
+    drawTextAt(painter, QPointF(x - TextMeasureCache::box(font, text).width() / 2, y), text, font, color);
 }
 
 void drawTextIn(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
