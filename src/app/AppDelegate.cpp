@@ -92,6 +92,7 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
     m_menuCommands = std::make_unique<MenuCommands>(*this);
     m_sessionMenu = std::make_unique<SessionMenu>(*this);
     m_groupMenu = std::make_unique<GroupMenu>(*this);
+    wireSessionActions();
     m_mainMenu = std::make_unique<MainMenu>(*this);
 }
 
@@ -236,6 +237,29 @@ bool AppDelegate::checkWhatsNew()
     quenmarSettingsDefaults().setValue(QStringLiteral("whatsNew.lastVersion"), version);
     onWhatsNew(version);
     return true;
+}
+
+// The menus reach the session operations through these.
+void AppDelegate::wireSessionActions()
+{
+    QPointer<AppDelegate> self(this);
+    m_sessionMenu->confirmStopSession = [self](const QString& key) {
+        WorkspaceView* workspace = self && self->current() ? workspaceOf(*self->current()) : nullptr;
+        if (const std::optional<Session> session = workspace ? workspace->session(key) : std::nullopt)
+            self->m_sessionActions->confirmStopSession(*session);
+    };
+    m_sessionMenu->confirmCloseSession = [self](const QString& key, bool force) {
+        if (self)
+            self->m_sessionActions->confirmCloseSession(key, force);
+    };
+    m_groupMenu->confirmCloseGroup = [self](const QString& groupId, bool force) {
+        if (self)
+            self->m_sessionActions->confirmCloseGroup(groupId, force);
+    };
+    m_menuCommands->newShell = [self](const QString& folder) {
+        if (self)
+            self->m_sessionActions->newShell(folder);
+    };
 }
 
 void AppDelegate::wireAttention()

@@ -27,7 +27,10 @@ void rememberRemoteHost(const QString&) {}
 SessionActions::SessionActions(AppDelegate& delegate) : m_delegate(&delegate)
 {
     beep = [] { QApplication::beep(); };
-    showPalette = [this](const QString&) { beep(); };
+    showPalette = [this](const QString& query) {
+        if (m_delegate)
+            m_delegate->menuCommands().showPalette(query);
+    };
 }
 
 QString SessionActions::newKey()
@@ -140,13 +143,8 @@ void SessionActions::selectNew(const QString& key)
     workspace->select({key}, !workspace->selected.isEmpty(), true);
 }
 
-void SessionActions::menuNewShell()
+void SessionActions::newShell(const QString& folder)
 {
-    QString folder = Settings::startFolder();
-    if (const WorkspaceView* workspace = currentWorkspace(); workspace && workspace->focused) {
-        if (const std::optional<Session> session = workspace->session(*workspace->focused))
-            folder = session->cwd;
-    }
     startSession(std::nullopt, folder, true, std::nullopt, QStringLiteral("shell-") + newKey());
 }
 

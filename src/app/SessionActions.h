@@ -42,8 +42,8 @@ public:
     // or that ssh would read as an option is refused before anything is
     // written.
     Result<QString> startRemoteSession(const QString& host, const std::optional<QString>& tmuxSession, bool select);
-    // A plain shell in the focused tile's folder, else in the start folder.
-    void menuNewShell();
+    // A plain shell tile in the folder; its group follows the folder.
+    void newShell(const QString& folder);
     // A plain shell in a local group's folder; a remote group's host choice.
     void newTerminalInGroup(const QString& groupId);
     // A known group starts at once; anything else opens the folder choice.
@@ -67,7 +67,7 @@ public:
 
     // Replaceable for tests; the system beep by default.
     std::function<void()> beep;
-    // The palette opened on a query; until the palette comes it only beeps.
+    // The palette opened on a query; the menu commands' by default.
     std::function<void(const QString& query)> showPalette;
 
 private:

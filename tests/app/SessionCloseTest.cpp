@@ -178,7 +178,7 @@ TEST_F(Close, AGroupWithoutSessionsGoesWithoutQuestionOrSound)
     countChanges();
     delegate().confirmCloseGroup("unknown", false);
     EXPECT_EQ(groupIds(), QStringList({"g", "h"}));
-    delegate().confirmCloseGroup("g", false);
+    delegate().groupMenu().close("g");
     EXPECT_EQ(question(), nullptr);
     EXPECT_EQ(groupIds(), QStringList{"h"});
     EXPECT_EQ(changes, 0);
@@ -215,7 +215,8 @@ TEST_F(Close, TickingNotAgainHoldsOnlyWhenTheStopIsConfirmed)
 {
     const QString key = startClaude();
     for (const bool confirm : {false, true}) {
-        actions().confirmStopSession(*workspace().session(key));
+        // The session menu's "Stoppen" asks the same question.
+        delegate().sessionMenu().stop(key);
         ASSERT_NE(question(), nullptr);
         ASSERT_NE(question()->dontAskBox(), nullptr);
         question()->dontAskBox()->click();

@@ -257,7 +257,7 @@ TEST_F(Start, TheWindowsEntryPoints)
     EXPECT_EQ(palette, QStringList({"@box:", "@box:"}));
 
     // A new shell from the menu follows the focused tile's folder.
-    actions().menuNewShell();
+    delegate().menuCommands().menuNewShell();
     const QString shell = *workspace().focused;
     EXPECT_NE(shell, inGroup.first());
     EXPECT_EQ(started().store().groupContaining(shell)->id, "local");
