@@ -656,10 +656,6 @@
         <translation>Collapse</translation>
     </message>
     <message>
-        <source>Ungültiger Host „%1“: er darf nicht leer sein und nicht mit „-“ beginnen.</source>
-        <translation>Invalid host “%1”: it must not be empty or begin with “-”.</translation>
-    </message>
-    <message>
         <source>„%1“ beenden und entfernen?</source>
         <translation>End and remove “%1”?</translation>
     </message>
@@ -1454,6 +1450,10 @@
     <message>
         <source>Neue Session hier</source>
         <translation>New session here</translation>
+    </message>
+    <message>
+        <source>Remote-Session nicht gestartet</source>
+        <translation>Remote session not started</translation>
     </message>
 </context>
 </TS>

@@ -24,6 +24,7 @@
 #include "sidebar/ClassicSidebarRenderer.h"
 #include "sidebar/CompactSidebarRenderer.h"
 #include "statusbar/StatusBarView.h"
+#include "ui/EditGroupView.h"
 #include "ui/Localization.h"
 #include "ui/ThemeNotifier.h"
 
@@ -275,6 +276,43 @@ void AppDelegate::wireSessionActions()
     m_menuCommands->newShell = [self](const QString& folder) {
         if (self)
             self->m_sessionActions->newShell(folder);
+    };
+    m_menuCommands->newEmptyGroup = [self] {
+        if (self)
+            self->newEmptyGroup();
+    };
+    m_groupMenu->showEditGroup = [self](const QString& groupId) {
+        if (self)
+            self->m_sessionActions->showEditGroup(groupId);
+    };
+    keys().renameSession = [self](const QString& key) {
+        if (self)
+            self->m_sessionActions->renameSession(key);
+    };
+    PaletteCommands& palette = paletteCommands();
+    palette.newShell = [self] {
+        if (self)
+            self->m_menuCommands->menuNewShell();
+    };
+    palette.confirmStopSession = m_sessionMenu->confirmStopSession;
+    palette.confirmCloseSession = [self](const QString& key) {
+        if (self)
+            self->m_sessionActions->confirmCloseSession(key, false);
+    };
+    palette.renameSession = keys().renameSession;
+    palette.showEditGroup = m_groupMenu->showEditGroup;
+    palette.showGroupSheet = [self](const Group& group, std::function<void(const Group&)> save) {
+        if (self)
+            EditGroupView::present(self->sheets(), group, self->m_store.groups(), true, std::move(save));
+    };
+    palette.startRemoteSession = [self](const QString& host, const QString& tmuxSession) {
+        if (!self)
+            return;
+        const auto started = self->m_sessionActions->startRemoteSession(
+            host, tmuxSession.isEmpty() ? std::nullopt : std::optional(tmuxSession), true);
+        if (!started)
+            self->sheets().showError(QString::fromStdString(started.error().message),
+                                     localized("Remote-Session nicht gestartet"));
     };
 }
 
@@ -827,6 +865,10 @@ void AppDelegate::wireWorkspace(MainWindowController& controller, WorkspaceView&
         if (self)
             self->m_sessionActions->confirmCloseSession(key, force);
     };
+    workspace.onRenameSession = [self](const QString& key) {
+        if (self)
+            self->m_sessionActions->renameSession(key);
+    };
     workspace.onRecheckCLI = [self] {
         if (self)
             QTimer::singleShot(0, self, [self] { self->checkClaudeExecutable(); });
@@ -874,6 +916,14 @@ void AppDelegate::wireSidebar(MainWindowController& controller, WorkspaceView& w
     sidebar.onCloseGroup = [self](const QString& group, bool force) {
         if (self)
             self->m_sessionActions->confirmCloseGroup(group, force);
+    };
+    sidebar.onRenameSession = [self](const QString& key) {
+        if (self)
+            self->m_sessionActions->renameSession(key);
+    };
+    sidebar.onEditGroup = [self](const QString& group) {
+        if (self)
+            self->m_sessionActions->showEditGroup(group);
     };
     sidebar.onMoveSession = [self](const QString& key, const QString& target) {
         if (self)

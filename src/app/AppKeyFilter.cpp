@@ -433,9 +433,9 @@ void AppKeyFilter::newSessionHere()
     const std::optional<Session> focused =
         workspace && workspace->focused ? workspace->session(*workspace->focused) : std::nullopt;
     if (focused && !focused->cwd.isEmpty())
-        m_delegate.services().newSession->pickAgentAndStart(focused->cwd);
+        m_delegate.sessionActions().pickAgentAndStart(m_delegate.store().groupContaining(focused->id), focused->cwd);
     else
-        m_delegate.services().newSession->showNewSession(std::nullopt);
+        m_delegate.sessionActions().showNewSession(std::nullopt);
 }
 
 // ---- synchronised typing

@@ -4,7 +4,10 @@
 #include "model/Settings.h"
 #include "platform/Localized.h"
 #include "platform/Log.h"
+#include "model/RecentHosts.h"
 #include "sessions/Feedback.h"
+#include "ui/EditGroupView.h"
+#include "ui/RenameSessionView.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -19,9 +22,6 @@ double nowMilliseconds()
     return static_cast<double>(QDateTime::currentMSecsSinceEpoch());
 }
 
-// Until the recent hosts are kept, nothing is remembered.
-void rememberRemoteHost(const QString&) {}
-
 }  // namespace
 
 SessionActions::SessionActions(AppDelegate& delegate) : m_delegate(&delegate)
@@ -29,7 +29,7 @@ SessionActions::SessionActions(AppDelegate& delegate) : m_delegate(&delegate)
     beep = [] { QApplication::beep(); };
     showPalette = [this](const QString& query) {
         if (m_delegate)
-            m_delegate->menuCommands().showPalette(query);
+            m_delegate->showPalette(query);
     };
 }
 
@@ -95,15 +95,15 @@ QString SessionActions::startSession(const std::optional<Group>& group, const QS
     return sessionKey;
 }
 
-Result<QString> SessionActions::startRemoteSession(const QString& host, const std::optional<QString>& tmuxSession,
+Result<QString> SessionActions::startRemoteSession(const QString& rawHost, const std::optional<QString>& tmuxSession,
                                                    bool select)
 {
     // The host goes to ssh as an argument: one it could read as an option
     // must never reach the stores, the recent hosts or the process.
-    if (host.isEmpty() || host.startsWith(u'-'))
-        return failure(localized("Ungültiger Host „%1“: er darf nicht leer sein und nicht mit „-“ beginnen.")
-                           .arg(host)
-                           .toStdString());
+    const std::expected<QString, QString> checked = checkedRemoteHost(rawHost);
+    if (!checked)
+        return failure(checked.error().toStdString());
+    const QString& host = *checked;
     const QString key = QStringLiteral("ssh-") + newKey();
     if (!readyToStart("startRemoteSession"))
         return key;
@@ -364,6 +364,42 @@ void SessionActions::sessionEnded(const QString& key)
             each.select({key}, true, false);
     }
     m_delegate->refreshState();
+}
+
+// ---- the sheets
+
+void SessionActions::renameSession(const QString& key)
+{
+    const WorkspaceView* workspace = currentWorkspace();
+    const std::optional<Session> session = workspace ? workspace->session(key) : std::nullopt;
+    if (!session)
+        return;
+    QPointer<AppDelegate> self = m_delegate;
+    RenameSessionView::present(m_delegate->sheets(), *session, [self, key](const QString& name) {
+        if (self && self->sessionRegistry())
+            self->sessionRegistry()->rename(key, name);
+    });
+}
+
+void SessionActions::showEditGroup(const QString& groupId)
+{
+    if (!m_delegate)
+        return;
+    QPointer<AppDelegate> self = m_delegate;
+    EditGroupView::presentExisting(m_delegate->sheets(), m_delegate->store(), groupId, [self](const Group& group) {
+        if (self)
+            self->sessionActions().saveGroupSheet(group, &GroupStore::update);
+    });
+}
+
+void SessionActions::saveGroupSheet(const Group& group, StoreOperation operation)
+{
+    if (!m_delegate)
+        return;
+    // A group removed while its sheet was open is not brought back; the
+    // windows are refreshed all the same.
+    (m_delegate->store().*operation)(group);
+    m_delegate->refreshWindows();
 }
 
 }  // namespace quenmar

@@ -17,6 +17,7 @@
 namespace quenmar {
 
 class AppDelegate;
+class GroupStore;
 class WorkspaceView;
 
 // Everything that brings a tile into being or ends one: local and remote
@@ -65,9 +66,18 @@ public:
     // The attach manager's report that a session's process ended.
     void sessionEnded(const QString& key);
 
+    // The rename sheet for a session of the current window.
+    void renameSession(const QString& key);
+    // The group sheet for an existing group.
+    void showEditGroup(const QString& groupId);
+    // The group sheet's save, after the sheet has gone: `operation` is the
+    // store's update for an existing group, its add for a new one.
+    using StoreOperation = void (GroupStore::*)(const Group&);
+    void saveGroupSheet(const Group& group, StoreOperation operation);
+
     // Replaceable for tests; the system beep by default.
     std::function<void()> beep;
-    // The palette opened on a query; the menu commands' by default.
+    // The palette opened on a query; the delegate's by default.
     std::function<void(const QString& query)> showPalette;
 
 private:
