@@ -295,6 +295,7 @@ bool Settings::claudeFullscreen() { return readBool("claude.fullscreen", true); 
 void Settings::setClaudeFullscreen(bool on) { write("claude.fullscreen", on); }
 bool Settings::controlOtherSessions() { return readBool("control.otherSessions", true); }
 void Settings::setControlOtherSessions(bool on) { write("control.otherSessions", on); }
+
 const QStringList& Settings::claudeModeChoices()
 {
     static const QStringList choices{
