@@ -139,7 +139,7 @@ void MenuCommands::menuNewSessionHere()
     const WorkspaceView* view = workspace();
     const std::optional<Session> focused = view && view->focused ? view->session(*view->focused) : std::nullopt;
     if (focused && !focused->cwd.isEmpty())
-        m_delegate.sessionActions().pickAgentAndStart(std::nullopt, focused->cwd);
+        m_delegate.sessionActions().pickAgentAndStart(m_delegate.store().groupContaining(focused->id), focused->cwd);
     else
         menuNewSession();
 }
