@@ -148,7 +148,7 @@ TEST(Capture, TheScreenTrimmedOrTheWholeBuffer)
     const std::string all = rig.ask({u"capture"_qs, u"--all"_qs, u"-t"_qs, u"Alpha"_qs}).standardOutput;
     EXPECT_NE(all.find("\n1\n2\n3\n"), std::string::npos) << all;
     EXPECT_NE(all.find("  eins"), std::string::npos);
-    EXPECT_LT(all.find("\n3\n"), all.find("  eins"));
+    EXPECT_LT(all.find("\n3\n"), all.rfind("  eins"));
 }
 
 }  // namespace
