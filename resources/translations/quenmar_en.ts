@@ -656,6 +656,78 @@
         <translation>Collapse</translation>
     </message>
     <message>
+        <source>NEUE GRUPPE</source>
+        <translation>NEW GROUP</translation>
+    </message>
+    <message>
+        <source>GRUPPE BEARBEITEN</source>
+        <translation>EDIT GROUP</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Ordner (~/d/p/que kürzt ab)</source>
+        <translation>Folder (~/d/p/que abbreviates)</translation>
+    </message>
+    <message>
+        <source>In der Dateiauswahl wählen (%1)</source>
+        <translation>Choose in the file dialog (%1)</translation>
+    </message>
+    <message>
+        <source>Ordner in der Dateiauswahl wählen</source>
+        <translation>Choose folder in the file dialog</translation>
+    </message>
+    <message>
+        <source>Ordner nicht gefunden · Tab vervollständigt, %1 wählt in der Dateiauswahl</source>
+        <translation>Folder not found · Tab completes, %1 chooses in the file dialog</translation>
+    </message>
+    <message>
+        <source>Neue Sessions starten im neuen Ordner, laufende bleiben in ihrem.</source>
+        <translation>New sessions start in the new folder; running ones stay in theirs.</translation>
+    </message>
+    <message>
+        <source>Den Ordner hat auch die Gruppe „%1“.</source>
+        <translation>The group “%1” has this folder too.</translation>
+    </message>
+    <message>
+        <source>Tab vervollständigt · %1 Dateiauswahl · Ordner hineinziehen</source>
+        <translation>Tab completes · %1 file dialog · drop a folder</translation>
+    </message>
+    <message>
+        <source>Anlegen</source>
+        <translation>Create</translation>
+    </message>
+    <message>
+        <source>SESSION UMBENENNEN</source>
+        <translation>RENAME SESSION</translation>
+    </message>
+    <message>
+        <source>Leer lassen: wieder der Titel von Claude Code (%1)</source>
+        <translation>Leave empty: the title from Claude Code again (%1)</translation>
+    </message>
+    <message>
+        <source>Wählen</source>
+        <translation>Choose</translation>
+    </message>
+    <message>
+        <source>Quenmar wurde seit dem Start ersetzt</source>
+        <translation>Quenmar was replaced since it started</translation>
+    </message>
+    <message>
+        <source>Der Dateiauswahl-Dialog öffnet sich erst nach einem Neustart von Quenmar. Pfade lassen sich weiter eintippen oder hineinziehen.</source>
+        <translation>The file dialog opens only after Quenmar restarts. Paths can still be typed or dropped.</translation>
+    </message>
+    <message>
+        <source>Esc abbrechen</source>
+        <translation>Esc to cancel</translation>
+    </message>
+    <message>
+        <source>Speichern</source>
+        <translation>Save</translation>
+    </message>
+    <message>
         <source>: claude nicht gefunden</source>
         <translation>: claude not found</translation>
     </message>

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "accounts/Account.h"
 #include "platform/ProcessRunner.h"
 
+#include <QList>
 #include <QWidget>
 
 namespace quenmar {
@@ -18,6 +20,13 @@ public:
     virtual void stop() {}
     virtual void showAccounts(QWidget* /*bar*/) {}
     virtual void showUsage(QWidget* /*bar*/) {}
+    // The stored logins in their order, the active one included.
+    virtual QList<Account> accountList() const { return {}; }
+    // Claude Code's login becomes that account's; the outcome is reported
+    // by the accounts themselves.
+    virtual void switchAccount(const QString& /*id*/) {}
+    // Stores the login Claude Code holds now as an account.
+    virtual void addCurrentLogin() {}
 };
 
 }  // namespace quenmar

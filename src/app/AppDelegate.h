@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/AccountServices.h"
+#include "app/AppKeyFilter.h"
 #include "app/AutoDetacher.h"
+#include "app/DelegateControlHost.h"
 #include "app/BackgroundAdoption.h"
 #include "app/EditorOpener.h"
 #include "app/GroupMenu.h"
@@ -13,6 +15,8 @@
 #include "app/HistoryServices.h"
 #include "app/LocalModelServices.h"
 #include "app/NewSessionServices.h"
+#include "app/PaletteCommands.h"
+#include "app/PaletteWindow.h"
 #include "app/QuitController.h"
 #include "app/SessionActions.h"
 #include "app/StatsServices.h"
@@ -61,6 +65,7 @@ public:
         std::unique_ptr<NewSessionServices> newSession = std::make_unique<NewSessionServices>();
         std::unique_ptr<ExtensionServices> extensions = std::make_unique<ExtensionServices>();
         std::unique_ptr<StatsServices> stats = std::make_unique<StatsServices>();
+        std::unique_ptr<PaletteWindow> palette = std::make_unique<PaletteWindow>();
     };
 
     explicit AppDelegate(QObject* parent = nullptr);
@@ -135,7 +140,7 @@ public:
     // the application runs on without remote control.
     void startControlServer();
     ControlServer* controlServer() const { return m_controlServer.get(); }
-    ControlDispatcher& controlDispatcher() { return m_controlDispatcher; }
+    ControlDispatcher& controlDispatcher() { return *m_controlDispatcher; }
     SessionRegistry* sessionRegistry() const { return m_registry.get(); }
     AttachManager* attachManager() const { return m_attach.get(); }
     const std::optional<ClaudeCLI>& cli() const { return m_cli; }
@@ -176,6 +181,13 @@ public:
     void startAutoDetach();
     // Called by the quit road.
     void stopServices();
+
+    // Keys, clicks and the wheel, decided in one place.
+    AppKeyFilter& keys();
+    // The palette and its command list.
+    PaletteCommands& paletteCommands();
+    void showPalette(const QString& query) { paletteCommands().showPalette(query); }
+    void newEmptyGroup() { paletteCommands().newEmptyGroup(); }
 
     // Whether the application counts as in front (injectable for tests).
     std::function<bool()> isApplicationActive;
@@ -223,7 +235,8 @@ private:
     std::optional<ClaudeCLI> m_cli;
     AttentionTracker m_attention;
     std::unique_ptr<SheetPresenter> m_sheets;
-    ControlDispatcher m_controlDispatcher;
+    DelegateControlHost m_controlHost{*this};
+    std::unique_ptr<ControlDispatcher> m_controlDispatcher;
     std::unique_ptr<ControlServer> m_controlServer;
     std::unique_ptr<AttachManager> m_attach;
     std::unique_ptr<SessionRegistry> m_registry;
@@ -235,6 +248,8 @@ private:
     std::unique_ptr<EditorOpener> m_editor;
     std::unique_ptr<AutoDetacher> m_autoDetacher;
     std::unique_ptr<BackgroundAdoption> m_adoption;
+    std::unique_ptr<AppKeyFilter> m_keys;
+    std::unique_ptr<PaletteCommands> m_paletteCommands;
     std::unique_ptr<SessionActions> m_sessionActions;
     UpdateChecker m_updates;
     std::optional<QString> m_versionWarning;

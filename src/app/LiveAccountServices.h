@@ -20,6 +20,9 @@ public:
 
     void start(const ProcessEnvironment& agentEnvironment) override;
     void stop() override;
+    QList<Account> accountList() const override { return m_accounts->accounts; }
+    void switchAccount(const QString& id) override { m_accounts->switchToUnderBusy(id); }
+    void addCurrentLogin() override { m_accounts->captureCurrentLogin(); }
 
     AccountService& accounts() { return *m_accounts; }
     UsageService* usage() const { return m_usage.get(); }
