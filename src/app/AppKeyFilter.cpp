@@ -426,17 +426,7 @@ void AppKeyFilter::focusWorkspace()
     workspace.select({}, false, true);
 }
 
-void AppKeyFilter::newSessionHere()
-{
-    MainWindowController* controller = m_delegate.current();
-    const WorkspaceView* workspace = controller ? AppDelegate::workspaceOf(*controller) : nullptr;
-    const std::optional<Session> focused =
-        workspace && workspace->focused ? workspace->session(*workspace->focused) : std::nullopt;
-    if (focused && !focused->cwd.isEmpty())
-        m_delegate.services().newSession->pickAgentAndStart(focused->cwd);
-    else
-        m_delegate.services().newSession->showNewSession(std::nullopt);
-}
+void AppKeyFilter::newSessionHere() { m_delegate.menuCommands().menuNewSessionHere(); }
 
 // ---- synchronised typing
 
