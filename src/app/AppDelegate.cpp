@@ -93,6 +93,20 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
     m_sessionMenu = std::make_unique<SessionMenu>(*this);
     m_groupMenu = std::make_unique<GroupMenu>(*this);
     m_mainMenu = std::make_unique<MainMenu>(*this);
+    // The palette and the hotkeys for the menus and the session actions.
+    m_menuCommands->showPalette = [self](const QString& query) {
+        if (self)
+            self->showPalette(query);
+    };
+    m_sessionActions->showPalette = m_menuCommands->showPalette;
+    m_menuCommands->newEmptyGroup = [self] {
+        if (self)
+            self->newEmptyGroup();
+    };
+    m_menuCommands->performHotkey = [self](HotkeyAction action) {
+        if (self)
+            self->keys().performHotkey(action);
+    };
 }
 
 AppDelegate::~AppDelegate()
