@@ -269,3 +269,25 @@ TEST_F(Keys, TypingWithSyncOnReachesEveryShownTerminal)
 }
 
 }  // namespace
+
+namespace {
+
+void clickInto(QWidget* widget)
+{
+    const QPointF at(5, 5);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+}
+
+TEST_F(Keys, AClickIntoATerminalMarksItsSessionSeen)
+{
+    startLoggingTiles();
+    delegate().attention().setUnseen({"shell-2"});
+    clickInto(terminal("shell-1")->viewport());
+    EXPECT_EQ(delegate().attention().unseen(), QSet<QString>{"shell-2"});
+    clickInto(terminal("shell-2")->viewport());
+    EXPECT_TRUE(delegate().attention().unseen().isEmpty());
+}
+
+}  // namespace
