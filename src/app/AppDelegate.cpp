@@ -5,7 +5,6 @@
 #include "app/LiveHistoryServices.h"
 
 #include "control/CommandLineInstaller.h"
-#include "control/StatusReporting.h"
 #include "core/CommandLineClient.h"
 #include "core/InstanceLock.h"
 #include "core/Profile.h"
@@ -68,6 +67,7 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
       m_store(dataFile("groups.json")),
       m_paletteLanguage(Settings::language())
 {
+    m_controlDispatcher = std::make_unique<ControlDispatcher>(m_store, m_controlHost);
     isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     QPointer<AppDelegate> self(this);
     onWhatsNew = [self](const QString& version) {
@@ -113,7 +113,9 @@ AppDelegate::~AppDelegate()
 {
     if (m_controlServer)
         m_controlServer->stop();
-    m_controlDispatcher.reportStatus = nullptr;
+    // Sends still waiting for their Return are answered while the
+    // terminals are there.
+    m_controlDispatcher.reset();
     if (m_sheets)
         m_sheets->dismiss();
     for (MainWindowController* controller : m_windows.windows()) {
@@ -340,7 +342,10 @@ void AppDelegate::startControlServer()
     QPointer<AppDelegate> self(this);
     auto server = std::make_unique<ControlServer>(
         path, [self](const ControlRequest& request, std::int32_t peerPid, const ControlServer::Reply& reply) {
-            reply(self ? self->m_controlDispatcher.answer(request, peerPid) : ControlResponse::quitting());
+            if (self && self->m_controlDispatcher)
+                self->m_controlDispatcher->answer(request, peerPid, reply);
+            else
+                reply(ControlResponse::quitting());
         });
     if (auto started = server->start(); !started) {
         qCCritical(lcApp).noquote() << "Steuer-Socket:" << QString::fromStdString(started.error().message);
@@ -398,7 +403,7 @@ void AppDelegate::startServicesWith(const ClaudeCLI& cli)
         if (self)
             self->applySessionList(sessions);
     });
-    m_controlDispatcher.reportStatus = statusReportsTo(*m_registry);
+    m_controlDispatcher->setServices(m_registry.get(), m_attach.get());
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [self](Qt::ApplicationState state) {
         if (!self)
             return;

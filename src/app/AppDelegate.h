@@ -3,6 +3,7 @@
 #include "app/AccountServices.h"
 #include "app/AppKeyFilter.h"
 #include "app/AutoDetacher.h"
+#include "app/DelegateControlHost.h"
 #include "app/BackgroundAdoption.h"
 #include "app/EditorOpener.h"
 #include "app/GroupMenu.h"
@@ -139,7 +140,7 @@ public:
     // the application runs on without remote control.
     void startControlServer();
     ControlServer* controlServer() const { return m_controlServer.get(); }
-    ControlDispatcher& controlDispatcher() { return m_controlDispatcher; }
+    ControlDispatcher& controlDispatcher() { return *m_controlDispatcher; }
     SessionRegistry* sessionRegistry() const { return m_registry.get(); }
     AttachManager* attachManager() const { return m_attach.get(); }
     const std::optional<ClaudeCLI>& cli() const { return m_cli; }
@@ -234,7 +235,8 @@ private:
     std::optional<ClaudeCLI> m_cli;
     AttentionTracker m_attention;
     std::unique_ptr<SheetPresenter> m_sheets;
-    ControlDispatcher m_controlDispatcher;
+    DelegateControlHost m_controlHost{*this};
+    std::unique_ptr<ControlDispatcher> m_controlDispatcher;
     std::unique_ptr<ControlServer> m_controlServer;
     std::unique_ptr<AttachManager> m_attach;
     std::unique_ptr<SessionRegistry> m_registry;

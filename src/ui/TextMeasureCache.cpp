@@ -27,7 +27,7 @@ QString TextMeasureCache::elided(const QFont& font, const QString& text, double 
 
 size_t qHash(const TextMeasureCache::Key& key, size_t seed)
 {
-    return qHashMulti(seed, key.font, key.text, key.width);
+    return qHashMulti(seed, key.font, key.text, key.width, key.dpi);
 }
 
 }  // namespace quenmar

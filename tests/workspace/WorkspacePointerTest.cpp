@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QScrollBar>
 
 namespace quenmar {
 
@@ -229,6 +230,18 @@ TEST_F(WorkspacePointerTest, ADividerOverATerminalDragsAndClamps)
     send(ws, QTest::MouseRelease, {1, 300});
     EXPECT_FALSE(ws.draggedDivider.has_value());
     EXPECT_FALSE(terminal->hasSelection());
+
+    // Its other edge lies over the left terminal's scroll bar.
+    Settings::setLayoutSplits(u"grid.cols.2"_qs, std::nullopt);
+    ws.applyFocus();
+    const QPointF onBar(ws.dividers.first().rect.left(), 300);
+    QScrollBar* bar = manager->terminal(u"shell-1"_qs)->verticalScrollBar();
+    ASSERT_EQ(ws.window()->childAt(ws.mapTo(ws.window(), onBar.toPoint())), bar);
+    const int barValue = bar->value();
+    send(ws, QTest::MousePress, onBar);
+    EXPECT_TRUE(ws.draggedDivider.has_value());
+    send(ws, QTest::MouseRelease, onBar);
+    EXPECT_EQ(bar->value(), barValue);
 }
 
 TEST_F(WorkspacePointerTest, ADoubleClickOnADividerGoesBackToEqualParts)
