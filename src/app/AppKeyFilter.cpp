@@ -425,10 +425,7 @@ void AppKeyFilter::focusWorkspace()
     workspace.select({}, false, true);
 }
 
-void AppKeyFilter::newSessionHere()
-{
-    m_delegate.menuCommands().menuNewSessionHere();
-}
+void AppKeyFilter::newSessionHere() { m_delegate.menuCommands().menuNewSessionHere(); }
 
 // ---- synchronised typing
 
