@@ -1212,6 +1212,16 @@
         <translation>Paste</translation>
     </message>
     <message>
+        <source>Layout: </source>
+        <translation>Layout: </translation>
+    </message>
+    <message>
+        <source>Trennlinien zurücksetzen (gleich verteilt)</source>
+        <translation>Reset dividers (equal split)</translation>
+    </message>
+    <message>
+        <source>Zoom ein/aus (fokussierte)</source>
+        <translation>Zoom on/off (focused)</translation>
         <source>Alle Gruppen auf-/zuklappen</source>
         <translation>Expand/collapse all groups</translation>
     </message>
@@ -1344,6 +1354,52 @@
         <translation>New terminal without Claude</translation>
     </message>
     <message>
+        <source>Remote verbinden (ssh → tmux)</source>
+        <translation>Connect remote (ssh → tmux)</translation>
+    </message>
+    <message>
+        <source>Neue Gruppe (leer)</source>
+        <translation>New group (empty)</translation>
+    </message>
+    <message>
+        <source>Session stoppen (fokussierte)</source>
+        <translation>Stop session (focused)</translation>
+    </message>
+    <message>
+        <source>Session fortsetzen (fokussierte)</source>
+        <translation>Continue session (focused)</translation>
+    </message>
+    <message>
+        <source>Session umbenennen (fokussierte)</source>
+        <translation>Rename session (focused)</translation>
+    </message>
+    <message>
+        <source>Session schließen (fokussierte)</source>
+        <translation>Close session (focused)</translation>
+    </message>
+    <message>
+        <source>Gruppe bearbeiten (der fokussierten Session)</source>
+        <translation>Edit group (of the focused session)</translation>
+    </message>
+    <message>
+        <source>Reload</source>
+        <translation>Reload</translation>
+    </message>
+    <message>
+        <source>Konto hinzufügen (aktuell angemeldetes)</source>
+        <translation>Add account (currently logged in)</translation>
+    </message>
+    <message>
+        <source>Zu Konto wechseln: </source>
+        <translation>Switch to account: </translation>
+    </message>
+    <message>
+        <source>Alle Sessions von </source>
+        <translation>All sessions of </translation>
+    </message>
+    <message>
+        <source>Fokussierte Session verschieben nach: </source>
+        <translation>Move focused session to: </translation>
         <source>Pfad kopieren</source>
         <translation>Copy path</translation>
     </message>

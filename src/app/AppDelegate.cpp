@@ -98,6 +98,20 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
     wireSessionActions();
     m_mainMenu = std::make_unique<MainMenu>(*this);
     m_services.accounts->setHooks(accountHooks());
+    // The palette and the hotkeys for the menus and the session actions.
+    m_menuCommands->showPalette = [self](const QString& query) {
+        if (self)
+            self->showPalette(query);
+    };
+    m_sessionActions->showPalette = m_menuCommands->showPalette;
+    m_menuCommands->newEmptyGroup = [self] {
+        if (self)
+            self->newEmptyGroup();
+    };
+    m_menuCommands->performHotkey = [self](HotkeyAction action) {
+        if (self)
+            self->keys().performHotkey(action);
+    };
 }
 
 AccountServices::Hooks AppDelegate::accountHooks()
@@ -343,29 +357,11 @@ void AppDelegate::wireSessionActions()
             self->m_sessionActions->renameSession(key);
     };
     PaletteCommands& palette = paletteCommands();
-    palette.newShell = [self] {
-        if (self)
-            self->m_menuCommands->menuNewShell();
-    };
-    palette.confirmStopSession = m_sessionMenu->confirmStopSession;
-    palette.confirmCloseSession = [self](const QString& key) {
-        if (self)
-            self->m_sessionActions->confirmCloseSession(key, false);
-    };
     palette.renameSession = keys().renameSession;
     palette.showEditGroup = m_groupMenu->showEditGroup;
     palette.showGroupSheet = [self](const Group& group, std::function<void(const Group&)> save) {
         if (self)
             EditGroupView::present(self->sheets(), group, self->m_store.groups(), true, std::move(save));
-    };
-    palette.startRemoteSession = [self](const QString& host, const QString& tmuxSession) {
-        if (!self)
-            return;
-        const auto started = self->m_sessionActions->startRemoteSession(
-            host, tmuxSession.isEmpty() ? std::nullopt : std::optional(tmuxSession), true);
-        if (!started)
-            self->sheets().showError(QString::fromStdString(started.error().message),
-                                     localized("Remote-Session nicht gestartet"));
     };
 }
 
