@@ -656,6 +656,114 @@
         <translation>Collapse</translation>
     </message>
     <message>
+        <source>„%1“ beenden und entfernen?</source>
+        <translation>End and remove “%1”?</translation>
+    </message>
+    <message>
+        <source>Die Shell und alles, was darin läuft, wird beendet.</source>
+        <translation>The shell and everything running in it will be ended.</translation>
+    </message>
+    <message>
+        <source>Claude wird beendet und die Kachel entfernt. Die Konversation bleibt erhalten: claude --resume %1</source>
+        <translation>Claude will be ended and the tile removed. The conversation is kept: claude --resume %1</translation>
+    </message>
+    <message>
+        <source>Entfernen</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Gruppe „%1“ mit %2 Session(s) schließen?</source>
+        <translation>Close group “%1” with %2 session(s)?</translation>
+    </message>
+    <message>
+        <source>Claude wird in allen Sessions beendet und die Gruppe entfernt. Die Konversationen bleiben erhalten.</source>
+        <translation>Claude will be ended in all sessions and the group removed. The conversations are kept.</translation>
+    </message>
+    <message>
+        <source>Session „%1“ stoppen?</source>
+        <translation>Stop session “%1”?</translation>
+    </message>
+    <message>
+        <source>Claude wird beendet, die Kachel bleibt. Ein Klick setzt die Konversation fort.</source>
+        <translation>Claude will be ended; the tile stays. A click continues the conversation.</translation>
+    </message>
+    <message>
+        <source>Stoppen</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>NEUE GRUPPE</source>
+        <translation>NEW GROUP</translation>
+    </message>
+    <message>
+        <source>GRUPPE BEARBEITEN</source>
+        <translation>EDIT GROUP</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Ordner (~/d/p/que kürzt ab)</source>
+        <translation>Folder (~/d/p/que abbreviates)</translation>
+    </message>
+    <message>
+        <source>In der Dateiauswahl wählen (%1)</source>
+        <translation>Choose in the file dialog (%1)</translation>
+    </message>
+    <message>
+        <source>Ordner in der Dateiauswahl wählen</source>
+        <translation>Choose folder in the file dialog</translation>
+    </message>
+    <message>
+        <source>Ordner nicht gefunden · Tab vervollständigt, %1 wählt in der Dateiauswahl</source>
+        <translation>Folder not found · Tab completes, %1 chooses in the file dialog</translation>
+    </message>
+    <message>
+        <source>Neue Sessions starten im neuen Ordner, laufende bleiben in ihrem.</source>
+        <translation>New sessions start in the new folder; running ones stay in theirs.</translation>
+    </message>
+    <message>
+        <source>Den Ordner hat auch die Gruppe „%1“.</source>
+        <translation>The group “%1” has this folder too.</translation>
+    </message>
+    <message>
+        <source>Tab vervollständigt · %1 Dateiauswahl · Ordner hineinziehen</source>
+        <translation>Tab completes · %1 file dialog · drop a folder</translation>
+    </message>
+    <message>
+        <source>Anlegen</source>
+        <translation>Create</translation>
+    </message>
+    <message>
+        <source>SESSION UMBENENNEN</source>
+        <translation>RENAME SESSION</translation>
+    </message>
+    <message>
+        <source>Leer lassen: wieder der Titel von Claude Code (%1)</source>
+        <translation>Leave empty: the title from Claude Code again (%1)</translation>
+    </message>
+    <message>
+        <source>Wählen</source>
+        <translation>Choose</translation>
+    </message>
+    <message>
+        <source>Quenmar wurde seit dem Start ersetzt</source>
+        <translation>Quenmar was replaced since it started</translation>
+    </message>
+    <message>
+        <source>Der Dateiauswahl-Dialog öffnet sich erst nach einem Neustart von Quenmar. Pfade lassen sich weiter eintippen oder hineinziehen.</source>
+        <translation>The file dialog opens only after Quenmar restarts. Paths can still be typed or dropped.</translation>
+    </message>
+    <message>
+        <source>Esc abbrechen</source>
+        <translation>Esc to cancel</translation>
+    </message>
+    <message>
+        <source>Speichern</source>
+        <translation>Save</translation>
+    </message>
+    <message>
         <source>: claude nicht gefunden</source>
         <translation>: claude not found</translation>
     </message>
@@ -1102,6 +1210,250 @@
     <message>
         <source>Einsetzen</source>
         <translation>Paste</translation>
+    </message>
+    <message>
+        <source>Alle Gruppen auf-/zuklappen</source>
+        <translation>Expand/collapse all groups</translation>
+    </message>
+    <message>
+        <source>Alle Sessions auswählen</source>
+        <translation>Select all sessions</translation>
+    </message>
+    <message>
+        <source>Alle Sessions zeigen</source>
+        <translation>Show all sessions</translation>
+    </message>
+    <message>
+        <source>Ansicht</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>Ausschneiden</source>
+        <translation>Cut</translation>
+    </message>
+    <message>
+        <source>Auswahl verschieben nach (%1)</source>
+        <translation>Move selection to (%1)</translation>
+    </message>
+    <message>
+        <source>Auto-Modus ein/aus</source>
+        <translation>Auto mode on/off</translation>
+    </message>
+    <message>
+        <source>Baum ein/aus</source>
+        <translation>Tree on/off</translation>
+    </message>
+    <message>
+        <source>Bearbeiten …</source>
+        <translation>Edit …</translation>
+    </message>
+    <message>
+        <source>Datei</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Einstellungen …</source>
+        <translation>Settings …</translation>
+    </message>
+    <message>
+        <source>Extensions …</source>
+        <translation>Extensions …</translation>
+    </message>
+    <message>
+        <source>Fenster</source>
+        <translation>Window</translation>
+    </message>
+    <message>
+        <source>Fenster schließen</source>
+        <translation>Close window</translation>
+    </message>
+    <message>
+        <source>Ganze Gruppen auswählen</source>
+        <translation>Select whole groups</translation>
+    </message>
+    <message>
+        <source>Gruppe schließen …</source>
+        <translation>Close group …</translation>
+    </message>
+    <message>
+        <source>Gruppe „%1“</source>
+        <translation>Group “%1”</translation>
+    </message>
+    <message>
+        <source>Im Dateimanager zeigen</source>
+        <translation>Show in file manager</translation>
+    </message>
+    <message>
+        <source>Im Editor öffnen</source>
+        <translation>Open in editor</translation>
+    </message>
+    <message>
+        <source>Im Terminal suchen</source>
+        <translation>Find in terminal</translation>
+    </message>
+    <message>
+        <source>Im Terminal suchen …</source>
+        <translation>Find in terminal …</translation>
+    </message>
+    <message>
+        <source>In allen Terminals suchen …</source>
+        <translation>Find in all terminals …</translation>
+    </message>
+    <message>
+        <source>Kachel wählen</source>
+        <translation>Choose tile</translation>
+    </message>
+    <message>
+        <source>Kein Treffer</source>
+        <translation>No match</translation>
+    </message>
+    <message>
+        <source>Keine Einträge gefunden.</source>
+        <translation>No entries found.</translation>
+    </message>
+    <message>
+        <source>Keine Session fokussiert</source>
+        <translation>No session focused</translation>
+    </message>
+    <message>
+        <source>Minimieren</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <source>Neue Gruppe …</source>
+        <translation>New group …</translation>
+    </message>
+    <message>
+        <source>Neue Instanz mit temporärem Profil</source>
+        <translation>New instance with temporary profile</translation>
+    </message>
+    <message>
+        <source>Neue Session im selben Ordner</source>
+        <translation>New session in the same folder</translation>
+    </message>
+    <message>
+        <source>Neue Session in dieser Gruppe</source>
+        <translation>New session in this group</translation>
+    </message>
+    <message>
+        <source>Neues Terminal in dieser Gruppe</source>
+        <translation>New terminal in this group</translation>
+    </message>
+    <message>
+        <source>Neues Terminal ohne Claude</source>
+        <translation>New terminal without Claude</translation>
+    </message>
+    <message>
+        <source>Pfad kopieren</source>
+        <translation>Copy path</translation>
+    </message>
+    <message>
+        <source>Quenmar ausblenden</source>
+        <translation>Hide Quenmar</translation>
+    </message>
+    <message>
+        <source>Quenmar beenden</source>
+        <translation>Quit Quenmar</translation>
+    </message>
+    <message>
+        <source>Remote verbinden …</source>
+        <translation>Connect remote …</translation>
+    </message>
+    <message>
+        <source>Remote-Session wählen …</source>
+        <translation>Choose remote session …</translation>
+    </message>
+    <message>
+        <source>Rückwärts suchen</source>
+        <translation>Find previous</translation>
+    </message>
+    <message>
+        <source>Weitersuchen</source>
+        <translation>Find next</translation>
+    </message>
+    <message>
+        <source>Session</source>
+        <translation>Session</translation>
+    </message>
+    <message>
+        <source>Session schließen</source>
+        <translation>Close session</translation>
+    </message>
+    <message>
+        <source>Suche</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>Terminal-Schrift Standardgröße</source>
+        <translation>Terminal font default size</translation>
+    </message>
+    <message>
+        <source>Terminal-Schrift größer</source>
+        <translation>Terminal font bigger</translation>
+    </message>
+    <message>
+        <source>Terminal-Schrift kleiner</source>
+        <translation>Terminal font smaller</translation>
+    </message>
+    <message>
+        <source>Verschieben nach</source>
+        <translation>Move to</translation>
+    </message>
+    <message>
+        <source>Was ist neu</source>
+        <translation>What's new</translation>
+    </message>
+    <message>
+        <source>Über Quenmar</source>
+        <translation>About Quenmar</translation>
+    </message>
+    <message>
+        <source>Grid</source>
+        <translation>Grid</translation>
+    </message>
+    <message>
+        <source>Haupt + Spalte</source>
+        <translation>Main + column</translation>
+    </message>
+    <message>
+        <source>Spirale</source>
+        <translation>Spiral</translation>
+    </message>
+    <message>
+        <source>Frei</source>
+        <translation>Free</translation>
+    </message>
+    <message>
+        <source>Scrollen</source>
+        <translation>Scroll</translation>
+    </message>
+    <message>
+        <source>Reihe</source>
+        <translation>Row</translation>
+    </message>
+    <message>
+        <source>Stack</source>
+        <translation>Stack</translation>
+    </message>
+    <message>
+        <source>Fortsetzen</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>Entfernen …</source>
+        <translation>Remove …</translation>
+    </message>
+    <message>
+        <source>Nur diese zeigen</source>
+        <translation>Show only this</translation>
+    </message>
+    <message>
+        <source>Neue Session hier</source>
+        <translation>New session here</translation>
+    </message>
+    <message>
+        <source>Remote-Session nicht gestartet</source>
+        <translation>Remote session not started</translation>
     </message>
 </context>
 </TS>

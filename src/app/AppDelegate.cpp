@@ -3,6 +3,7 @@
 #include "app/ApplicationIcon.h"
 #include "app/LiveAccountServices.h"
 #include "app/LiveHistoryServices.h"
+#include "app/SessionTitleFeature.h"
 
 #include "control/CommandLineInstaller.h"
 #include "core/CommandLineClient.h"
@@ -14,6 +15,7 @@
 #include "model/SettingsDefaults.h"
 #include "platform/ApplicationBus.h"
 #include "platform/LauncherBadge.h"
+#include "platform/MainThreadContinuation.h"
 #include "sessions/Notifications.h"
 #include "platform/Localized.h"
 #include "platform/Log.h"
@@ -24,6 +26,7 @@
 #include "sidebar/ClassicSidebarRenderer.h"
 #include "sidebar/CompactSidebarRenderer.h"
 #include "statusbar/StatusBarView.h"
+#include "ui/EditGroupView.h"
 #include "ui/Localization.h"
 #include "ui/ThemeNotifier.h"
 
@@ -92,7 +95,59 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
     m_menuCommands = std::make_unique<MenuCommands>(*this);
     m_sessionMenu = std::make_unique<SessionMenu>(*this);
     m_groupMenu = std::make_unique<GroupMenu>(*this);
+    wireSessionActions();
     m_mainMenu = std::make_unique<MainMenu>(*this);
+    m_services.accounts->setHooks(accountHooks());
+}
+
+AccountServices::Hooks AppDelegate::accountHooks()
+{
+    QPointer<AppDelegate> self(this);
+    AccountServices::Hooks hooks;
+    hooks.bars = [self] {
+        QList<StatusBarView*> bars;
+        if (self) {
+            for (MainWindowController* controller : self->windows())
+                bars.append(barOf(*controller));
+        }
+        return bars;
+    };
+    hooks.autoSwitched = [self](const QString& displayName) {
+        if (self)
+            self->notices().showAutoSwitchNotice(displayName);
+    };
+    hooks.paceChecked = [self](const std::optional<QDateTime>& eta, const std::optional<QDateTime>& resets) {
+        if (self)
+            self->notices().checkPaceWarning(eta, resets);
+    };
+    hooks.manage = [self] {
+        if (self)
+            self->notices().showSettings([self] {
+                if (self)
+                    self->settingsClosed();
+            });
+    };
+    hooks.alert = [self](const QString& title, const QString& text) {
+        if (self)
+            self->sheets().showMessage(title, text);
+    };
+    return hooks;
+}
+
+SessionTitler* AppDelegate::sessionTitler()
+{
+    if (!m_sessionTitlerMade) {
+        m_sessionTitlerMade = true;
+        QPointer<AppDelegate> self(this);
+        SessionTitlerHooks hooks;
+        hooks.isActive = &SessionTitleFeature::isActive;
+        hooks.onTitle = [self](const QString& key, const QString& title) {
+            if (self && self->m_registry)
+                self->m_registry->setLocalTitle(key, title);
+        };
+        m_sessionTitler = m_services.localModels->makeSessionTitler(std::move(hooks));
+    }
+    return m_sessionTitler.get();
 }
 
 AppDelegate::~AppDelegate()
@@ -126,6 +181,20 @@ Notices& AppDelegate::notices()
     if (!m_notices)
         m_notices = std::make_unique<Notices>(sheets());
     return *m_notices;
+}
+
+AppKeyFilter& AppDelegate::keys()
+{
+    if (!m_keys)
+        m_keys = std::make_unique<AppKeyFilter>(*this);
+    return *m_keys;
+}
+
+PaletteCommands& AppDelegate::paletteCommands()
+{
+    if (!m_paletteCommands)
+        m_paletteCommands = std::make_unique<PaletteCommands>(*this, *m_services.palette);
+    return *m_paletteCommands;
 }
 
 EditorOpener& AppDelegate::editor()
@@ -240,6 +309,66 @@ bool AppDelegate::checkWhatsNew()
     return true;
 }
 
+// The menus reach the session operations through these.
+void AppDelegate::wireSessionActions()
+{
+    QPointer<AppDelegate> self(this);
+    m_sessionMenu->confirmStopSession = [self](const QString& key) {
+        WorkspaceView* workspace = self && self->current() ? workspaceOf(*self->current()) : nullptr;
+        if (const std::optional<Session> session = workspace ? workspace->session(key) : std::nullopt)
+            self->m_sessionActions->confirmStopSession(*session);
+    };
+    m_sessionMenu->confirmCloseSession = [self](const QString& key, bool force) {
+        if (self)
+            self->m_sessionActions->confirmCloseSession(key, force);
+    };
+    m_groupMenu->confirmCloseGroup = [self](const QString& groupId, bool force) {
+        if (self)
+            self->m_sessionActions->confirmCloseGroup(groupId, force);
+    };
+    m_menuCommands->newShell = [self](const QString& folder) {
+        if (self)
+            self->m_sessionActions->newShell(folder);
+    };
+    m_menuCommands->newEmptyGroup = [self] {
+        if (self)
+            self->newEmptyGroup();
+    };
+    m_groupMenu->showEditGroup = [self](const QString& groupId) {
+        if (self)
+            self->m_sessionActions->showEditGroup(groupId);
+    };
+    keys().renameSession = [self](const QString& key) {
+        if (self)
+            self->m_sessionActions->renameSession(key);
+    };
+    PaletteCommands& palette = paletteCommands();
+    palette.newShell = [self] {
+        if (self)
+            self->m_menuCommands->menuNewShell();
+    };
+    palette.confirmStopSession = m_sessionMenu->confirmStopSession;
+    palette.confirmCloseSession = [self](const QString& key) {
+        if (self)
+            self->m_sessionActions->confirmCloseSession(key, false);
+    };
+    palette.renameSession = keys().renameSession;
+    palette.showEditGroup = m_groupMenu->showEditGroup;
+    palette.showGroupSheet = [self](const Group& group, std::function<void(const Group&)> save) {
+        if (self)
+            EditGroupView::present(self->sheets(), group, self->m_store.groups(), true, std::move(save));
+    };
+    palette.startRemoteSession = [self](const QString& host, const QString& tmuxSession) {
+        if (!self)
+            return;
+        const auto started = self->m_sessionActions->startRemoteSession(
+            host, tmuxSession.isEmpty() ? std::nullopt : std::optional(tmuxSession), true);
+        if (!started)
+            self->sheets().showError(QString::fromStdString(started.error().message),
+                                     localized("Remote-Session nicht gestartet"));
+    };
+}
+
 void AppDelegate::wireAttention()
 {
     QPointer<AppDelegate> self(this);
@@ -329,10 +458,10 @@ void AppDelegate::startControlServer()
 void AppDelegate::startServices()
 {
     QPointer<AppDelegate> self(this);
-    locateClaudeBinary().then(this, [self](const ClaudeCLI& cli) {
+    locateClaudeBinary().then(mainThreadContext(), whileAlive(this, [self](const ClaudeCLI& cli) {
         if (self)
             self->startServicesWith(cli);
-    });
+    }));
 }
 
 void AppDelegate::startServicesWith(const ClaudeCLI& cli)
@@ -383,7 +512,7 @@ void AppDelegate::startServicesWith(const ClaudeCLI& cli)
         if (state == Qt::ApplicationActive)
             self->recheckAfterActivation();
     });
-    checkClaudeExecutable().then(this, [self] {
+    checkClaudeExecutable().then(mainThreadContext(), whileAlive(this, [self] {
         if (!self)
             return;
         if (!self->m_registry->sessions().isEmpty())
@@ -395,7 +524,7 @@ void AppDelegate::startServicesWith(const ClaudeCLI& cli)
         self->m_services.accounts->start(self->m_cli->environment());
         self->startAutoDetach();
         self->finishStartup();
-    });
+    }));
 }
 
 QFuture<void> AppDelegate::checkClaudeExecutable()
@@ -410,7 +539,7 @@ QFuture<void> AppDelegate::checkClaudeExecutable()
         return QtFuture::makeReadyFuture();
     }
     QPointer<AppDelegate> self(this);
-    return m_cli->checkVersion().then(this, [self](const std::optional<VersionProblem>& problem) -> QFuture<void> {
+    return m_cli->checkVersion().then(mainThreadContext(), whileAlive(this, [self](const std::optional<VersionProblem>& problem) -> QFuture<void> {
         if (!self)
             return QtFuture::makeReadyFuture();
         if (problem && problem->isError) {
@@ -421,11 +550,11 @@ QFuture<void> AppDelegate::checkClaudeExecutable()
         }
         self->m_registry->clearError();
         self->m_versionWarning = problem ? std::optional(problem->message) : std::nullopt;
-        return self->m_registry->poll().then(self.data(), [self] {
+        return self->m_registry->poll().then(mainThreadContext(), whileAlive(self.data(), [self] {
             if (self)
                 self->refreshWindows();
-        });
-    }).unwrap();
+        }));
+    })).unwrap();
 }
 
 void AppDelegate::applySessionList(const QList<Session>& sessions)
@@ -484,7 +613,7 @@ void AppDelegate::recheckAfterActivation()
 QFuture<void> AppDelegate::finishStartup()
 {
     QPointer<AppDelegate> self(this);
-    return m_registry->poll().then(this, [self] {
+    return m_registry->poll().then(mainThreadContext(), whileAlive(this, [self] {
         if (!self)
             return;
         self->m_services.extensions->emitEvent(QStringLiteral("app.ready"), {});
@@ -508,11 +637,11 @@ QFuture<void> AppDelegate::finishStartup()
                 return workspaces;
             },
             !launchProfileName().has_value());
-        self->m_adoption->run().then(self.data(), [self] {
+        self->m_adoption->run().then(mainThreadContext(), whileAlive(self.data(), [self] {
             if (self && self->m_registry)
                 self->m_registry->startPolling(2, 5);
-        });
-    });
+        }));
+    }));
 }
 
 QStringList AppDelegate::detachableSessionKeys() const
@@ -609,6 +738,7 @@ void AppDelegate::restoreWindows()
     first->restoreSidebarWidths();
     first->layoutCorner();
     first->focusWorkspace();
+    keys().install();
 }
 
 MainWindowController& AppDelegate::openWindow(int index)
@@ -747,8 +877,9 @@ void AppDelegate::wireWindow(MainWindowController& controller)
     wireWorkspace(controller, workspace);
     wireSidebar(controller, workspace, *sidebarOf(controller));
     wireBar(workspace, *barOf(controller));
-    m_services.accounts->showAccounts(controller.bar());
-    m_services.accounts->showUsage(controller.bar());
+    m_services.accounts->wireBar(*barOf(controller));
+    m_services.accounts->showAccounts(*barOf(controller));
+    m_services.accounts->showUsage(*barOf(controller));
     m_services.extensions->applyWindowUI(controller);
 }
 
@@ -787,6 +918,10 @@ void AppDelegate::wireWorkspace(MainWindowController& controller, WorkspaceView&
     workspace.onCloseSession = [self](const QString& key, bool force) {
         if (self)
             self->m_sessionActions->confirmCloseSession(key, force);
+    };
+    workspace.onRenameSession = [self](const QString& key) {
+        if (self)
+            self->m_sessionActions->renameSession(key);
     };
     workspace.onRecheckCLI = [self] {
         if (self)
@@ -835,6 +970,14 @@ void AppDelegate::wireSidebar(MainWindowController& controller, WorkspaceView& w
     sidebar.onCloseGroup = [self](const QString& group, bool force) {
         if (self)
             self->m_sessionActions->confirmCloseGroup(group, force);
+    };
+    sidebar.onRenameSession = [self](const QString& key) {
+        if (self)
+            self->m_sessionActions->renameSession(key);
+    };
+    sidebar.onEditGroup = [self](const QString& group) {
+        if (self)
+            self->m_sessionActions->showEditGroup(group);
     };
     sidebar.onMoveSession = [self](const QString& key, const QString& target) {
         if (self)
@@ -1133,7 +1276,7 @@ void AppDelegate::pushWindowState(MainWindowController& controller, qsizetype wa
     bar.counts = statusCounts(workspace.sessions);
     bar.waitingCount = int(waitingCount);
     bar.detachableCount = int(detachableSessionKeys().size());
-    m_services.accounts->showAccounts(&bar);
+    m_services.accounts->showAccounts(bar);
     bar.update();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AccountServices.h"
+#include "app/AppKeyFilter.h"
 #include "app/AutoDetacher.h"
 #include "app/DelegateControlHost.h"
 #include "app/BackgroundAdoption.h"
@@ -14,6 +15,8 @@
 #include "app/HistoryServices.h"
 #include "app/LocalModelServices.h"
 #include "app/NewSessionServices.h"
+#include "app/PaletteCommands.h"
+#include "app/PaletteWindow.h"
 #include "app/QuitController.h"
 #include "app/SessionActions.h"
 #include "app/StatsServices.h"
@@ -62,6 +65,7 @@ public:
         std::unique_ptr<NewSessionServices> newSession = std::make_unique<NewSessionServices>();
         std::unique_ptr<ExtensionServices> extensions = std::make_unique<ExtensionServices>();
         std::unique_ptr<StatsServices> stats = std::make_unique<StatsServices>();
+        std::unique_ptr<PaletteWindow> palette = std::make_unique<PaletteWindow>();
     };
 
     explicit AppDelegate(QObject* parent = nullptr);
@@ -178,6 +182,16 @@ public:
     // Called by the quit road.
     void stopServices();
 
+    // Keys, clicks and the wheel, decided in one place.
+    AppKeyFilter& keys();
+    // The palette and its command list.
+    PaletteCommands& paletteCommands();
+    void showPalette(const QString& query) { paletteCommands().showPalette(query); }
+    void newEmptyGroup() { paletteCommands().newEmptyGroup(); }
+    // Asks a local model for short session titles; made on first use, none
+    // while the local-model service has no titler.
+    SessionTitler* sessionTitler();
+
     // Whether the application counts as in front (injectable for tests).
     std::function<bool()> isApplicationActive;
 
@@ -211,12 +225,14 @@ private:
     void handOverToRunningInstance(int runningPid);
     void installSignalSources();
     void wireAttention();
+    void wireSessionActions();
     void ownBusName();
     std::unique_ptr<MainWindowController> buildWindow(int index, MainWindowController* placeBeside);
     void wireWorkspace(MainWindowController& controller, WorkspaceView& workspace);
     void wireBar(WorkspaceView& workspace, StatusBarView& bar);
     void wireSidebar(MainWindowController& controller, WorkspaceView& workspace, SidebarView& sidebar);
     bool anyWindowVisible() const;
+    AccountServices::Hooks accountHooks();
 
     Services m_services;
     WindowList m_windows;
@@ -237,6 +253,8 @@ private:
     std::unique_ptr<EditorOpener> m_editor;
     std::unique_ptr<AutoDetacher> m_autoDetacher;
     std::unique_ptr<BackgroundAdoption> m_adoption;
+    std::unique_ptr<AppKeyFilter> m_keys;
+    std::unique_ptr<PaletteCommands> m_paletteCommands;
     std::unique_ptr<SessionActions> m_sessionActions;
     UpdateChecker m_updates;
     std::optional<QString> m_versionWarning;
@@ -246,6 +264,8 @@ private:
     std::unique_ptr<SessionMenu> m_sessionMenu;
     std::unique_ptr<GroupMenu> m_groupMenu;
     std::unique_ptr<MainMenu> m_mainMenu;
+    std::shared_ptr<SessionTitler> m_sessionTitler;
+    bool m_sessionTitlerMade = false;
 };
 
 }  // namespace quenmar

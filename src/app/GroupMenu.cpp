@@ -84,13 +84,13 @@ bool GroupMenu::hasEditorCommand()
 void GroupMenu::newSession(const QString& groupId)
 {
     if (group(groupId))
-        m_delegate.services().newSession->showNewSession(groupId);
+        m_delegate.sessionActions().showNewSession(groupId);
 }
 
 void GroupMenu::newTerminal(const QString& groupId)
 {
     if (group(groupId))
-        m_delegate.services().newSession->newTerminalInGroup(groupId);
+        m_delegate.sessionActions().newTerminalInGroup(groupId);
 }
 
 void GroupMenu::showAll(const QString& groupId)

@@ -132,14 +132,14 @@ void MenuCommands::terminate() { m_delegate.quit().requestQuit(); }
 
 // ---- "Datei"
 
-void MenuCommands::menuNewSession() { m_delegate.services().newSession->showNewSession(std::nullopt); }
+void MenuCommands::menuNewSession() { m_delegate.sessionActions().showNewSession(std::nullopt); }
 
 void MenuCommands::menuNewSessionHere()
 {
     const WorkspaceView* view = workspace();
     const std::optional<Session> focused = view && view->focused ? view->session(*view->focused) : std::nullopt;
     if (focused && !focused->cwd.isEmpty())
-        m_delegate.services().newSession->pickAgentAndStart(focused->cwd);
+        m_delegate.sessionActions().pickAgentAndStart(m_delegate.store().groupContaining(focused->id), focused->cwd);
     else
         menuNewSession();
 }

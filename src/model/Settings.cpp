@@ -295,7 +295,6 @@ bool Settings::claudeFullscreen() { return readBool("claude.fullscreen", true); 
 void Settings::setClaudeFullscreen(bool on) { write("claude.fullscreen", on); }
 bool Settings::controlOtherSessions() { return readBool("control.otherSessions", true); }
 void Settings::setControlOtherSessions(bool on) { write("control.otherSessions", on); }
-QStringList Settings::remoteRecent() { return readStringList("remote.recent"); }
 
 const QStringList& Settings::claudeModeChoices()
 {
@@ -411,6 +410,9 @@ Settings::SidebarStyle Settings::sidebarStyle()
     return readString("sidebar.style") == QLatin1StringView("compact") ? SidebarStyle::compact : SidebarStyle::classic;
 }
 void Settings::setSidebarStyle(SidebarStyle style) { write("sidebar.style", storedEnumText(style, sidebarStyleNames)); }
+
+QStringList Settings::remoteRecent() { return readStringList("remote.recent"); }
+void Settings::setRemoteRecent(const QStringList& hosts) { write("remote.recent", hosts); }
 
 QStringList Settings::enabledExtensions() { return readStringList("extensions.enabled"); }
 void Settings::setEnabledExtensions(const QStringList& names) { write("extensions.enabled", names); }

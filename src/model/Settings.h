@@ -138,8 +138,6 @@ public:
     static void setClaudeFullscreen(bool on);
     static bool controlOtherSessions();
     static void setControlOtherSessions(bool on);
-    // Hosts of remote tiles, most recent first.
-    static QStringList remoteRecent();
     static const QStringList& claudeModeChoices();
     static const QStringList& claudeModelChoices();
     static const QStringList& claudeEffortChoices();
@@ -181,6 +179,10 @@ public:
     static void setSidebarSort(SidebarSort::Mode mode);
     static SidebarStyle sidebarStyle();
     static void setSidebarStyle(SidebarStyle style);
+
+    // "remote.recent": the remote hosts of the latest starts, newest first.
+    static QStringList remoteRecent();
+    static void setRemoteRecent(const QStringList& hosts);
 
     static QStringList enabledExtensions();
     static void setEnabledExtensions(const QStringList& names);

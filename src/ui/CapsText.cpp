@@ -1,5 +1,6 @@
 #include "ui/CapsText.h"
 
+#include "ui/CachedTextLine.h"
 #include "ui/ColorTheme.h"
 #include "ui/MonoFont.h"
 #include "ui/TextMeasureCache.h"
@@ -15,7 +16,7 @@ void CapsText::draw(QPainter& painter, const QRectF& rect, Qt::Alignment alignme
     painter.save();
     painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(rect, int(alignment), elidedText(text, font, rect.width()));
+    drawCachedTextLine(painter, rect, int(alignment), elidedText(text, font, rect.width()));
     painter.restore();
 }
 

@@ -9,7 +9,7 @@ namespace quenmar {
 
 // What a line of text measures in a face, remembered: drawn views measure the
 // same few texts in the same faces at every paint, and shaping a line costs
-// more than drawing it. Main thread only, like all drawing. The store forgets
+// more than drawing it. Each thread keeps its own stores. A store forgets
 // everything once it holds `limit` entries, so texts that come and go (ages,
 // renamed titles) cannot make it grow without end.
 class TextMeasureCache {
@@ -21,12 +21,14 @@ public:
     // The text cut at its tail with "…" where it is wider than `width`.
     static QString elided(const QFont& font, const QString& text, double width);
 
-    // A text, its face and the width it was fitted into: the key of anything
-    // worked out from these three.
+    // A text, its face, the width it was fitted into and the resolution of
+    // the device it is laid out for (0 where it is only measured): the key
+    // of anything worked out from these.
     struct Key {
         QFont font;
         QString text;
         double width = 0;
+        int dpi = 0;
         bool operator==(const Key&) const = default;
     };
 

@@ -1,5 +1,6 @@
 #include "workspace/DrawnText.h"
 
+#include "ui/CachedTextLine.h"
 #include "ui/CapsText.h"
 #include "ui/MonoFont.h"
 #include "ui/TextMeasureCache.h"
@@ -26,7 +27,8 @@ void drawTextAt(QPainter& painter, const QPointF& point, const QString& text, co
     painter.setFont(font);
     painter.setPen(color);
     const QSizeF box = TextMeasureCache::box(font, text);
-    painter.drawText(QRectF(point, QSizeF(box.width() + 1, box.height())), Qt::AlignLeft | Qt::AlignTop, text);
+    drawCachedTextLine(painter, QRectF(point, QSizeF(box.width() + 1, box.height())), Qt::AlignLeft | Qt::AlignTop,
+                       text);
 }
 
 void drawTextCentred(QPainter& painter, double x, double y, const QString& text, const QFont& font,
@@ -40,7 +42,7 @@ void drawTextIn(QPainter& painter, const QRectF& rect, const QString& text, cons
 {
     painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(rect, alignment | Qt::AlignTop | Qt::TextSingleLine, elidedText(text, font, rect.width()));
+    drawCachedTextLine(painter, rect, alignment | Qt::AlignTop | Qt::TextSingleLine, elidedText(text, font, rect.width()));
 }
 
 const QFont& cachedMonoFont(bool bold, double size)

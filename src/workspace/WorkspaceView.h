@@ -266,11 +266,13 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    // Moves over a terminal reach the workspace here without being taken;
-    // presses on a divider that lies over the terminal are taken.
-    bool filterTerminalPointer(QWidget& viewport, QEvent& event);
+    // Moves over a terminal's viewport or scroll bar reach the workspace
+    // here without being taken; presses on a divider that lies over them
+    // are taken.
+    bool filterTerminalPointer(QWidget& part, QEvent& event);
     void watchTerminal(QuenmarTerminalView& terminal);
     void setHover(const std::optional<QString>& cell, const std::optional<QString>& row);
+    void updateOwnArea();
     void dragTile(QPointF point);
     void storeSplitAt(qsizetype position, QChar character);
     void sortSelection();

@@ -14,6 +14,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 namespace quenmar {
 
@@ -134,7 +135,7 @@ void WorkspaceView::setHover(const std::optional<QString>& cell, const std::opti
         state.hovered = hoveredCell == key;
         tile->setState(state);
     }
-    update();
+    updateOwnArea();
 }
 
 void WorkspaceView::pointerLeft()
@@ -146,7 +147,7 @@ void WorkspaceView::pointerLeft()
     }
     hoveredCell.reset();
     hoveredRow.reset();
-    update();
+    updateOwnArea();
 }
 
 // MARK: clicks
@@ -338,27 +339,29 @@ void WorkspaceView::contextMenuEvent(QContextMenuEvent* event)
 
 void WorkspaceView::watchTerminal(QuenmarTerminalView& terminal)
 {
-    QWidget* viewport = terminal.viewport();
-    if (viewport->property("quenmar.workspaceWatch").value<QObject*>() == this)
-        return;
-    viewport->setProperty("quenmar.workspaceWatch", QVariant::fromValue<QObject*>(this));
-    // Without tracking the viewport would not see the moves that hover
-    // needs; the terminal itself only reports them to programs that asked.
-    viewport->setMouseTracking(true);
-    viewport->installEventFilter(this);
+    // The scroll bar sits at the tile's edge, where a divider may reach.
+    for (QWidget* part : {terminal.viewport(), static_cast<QWidget*>(terminal.verticalScrollBar())}) {
+        if (part->property("quenmar.workspaceWatch").value<QObject*>() == this)
+            continue;
+        part->setProperty("quenmar.workspaceWatch", QVariant::fromValue<QObject*>(this));
+        // Without tracking the terminal would not see the moves that hover
+        // needs; it reports them only to programs that asked for them.
+        part->setMouseTracking(true);
+        part->installEventFilter(this);
+    }
 }
 
-bool WorkspaceView::filterTerminalPointer(QWidget& viewport, QEvent& event)
+bool WorkspaceView::filterTerminalPointer(QWidget& part, QEvent& event)
 {
     const QEvent::Type type = event.type();
     if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
         type != QEvent::MouseButtonRelease)
         return false;
     // A terminal fetched into another window still carries this filter.
-    if (!isAncestorOf(&viewport))
+    if (!isAncestorOf(&part))
         return false;
     auto& mouse = static_cast<QMouseEvent&>(event);
-    const QPointF point = viewport.mapTo(this, mouse.position());
+    const QPointF point = part.mapTo(this, mouse.position());
     switch (type) {
     case QEvent::MouseMove: {
         if (draggedDivider && (mouse.buttons() & Qt::LeftButton)) {
@@ -370,13 +373,13 @@ bool WorkspaceView::filterTerminalPointer(QWidget& viewport, QEvent& event)
         pointerMoved(point);
         const std::optional<SplitLine> divider = dividerAt(point);
         if (divider && window()->isActiveWindow()) {
-            if (m_cursorOverride != &viewport) {
-                m_overriddenCursor = viewport.cursor();
-                m_cursorOverride = &viewport;
+            if (m_cursorOverride != &part) {
+                m_overriddenCursor = part.cursor();
+                m_cursorOverride = &part;
             }
-            viewport.setCursor(dividerCursor(*divider));
-        } else if (m_cursorOverride == &viewport) {
-            viewport.setCursor(m_overriddenCursor);
+            part.setCursor(dividerCursor(*divider));
+        } else if (m_cursorOverride == &part) {
+            part.setCursor(m_overriddenCursor);
             m_cursorOverride = nullptr;
         }
         return false;
