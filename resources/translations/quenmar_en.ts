@@ -656,6 +656,42 @@
         <translation>Collapse</translation>
     </message>
     <message>
+        <source>„%1“ beenden und entfernen?</source>
+        <translation>End and remove “%1”?</translation>
+    </message>
+    <message>
+        <source>Die Shell und alles, was darin läuft, wird beendet.</source>
+        <translation>The shell and everything running in it will be ended.</translation>
+    </message>
+    <message>
+        <source>Claude wird beendet und die Kachel entfernt. Die Konversation bleibt erhalten: claude --resume %1</source>
+        <translation>Claude will be ended and the tile removed. The conversation is kept: claude --resume %1</translation>
+    </message>
+    <message>
+        <source>Entfernen</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Gruppe „%1“ mit %2 Session(s) schließen?</source>
+        <translation>Close group “%1” with %2 session(s)?</translation>
+    </message>
+    <message>
+        <source>Claude wird in allen Sessions beendet und die Gruppe entfernt. Die Konversationen bleiben erhalten.</source>
+        <translation>Claude will be ended in all sessions and the group removed. The conversations are kept.</translation>
+    </message>
+    <message>
+        <source>Session „%1“ stoppen?</source>
+        <translation>Stop session “%1”?</translation>
+    </message>
+    <message>
+        <source>Claude wird beendet, die Kachel bleibt. Ein Klick setzt die Konversation fort.</source>
+        <translation>Claude will be ended; the tile stays. A click continues the conversation.</translation>
+    </message>
+    <message>
+        <source>Stoppen</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
         <source>NEUE GRUPPE</source>
         <translation>NEW GROUP</translation>
     </message>
@@ -1404,10 +1440,6 @@
         <translation>Resume</translation>
     </message>
     <message>
-        <source>Stoppen</source>
-        <translation>Stop</translation>
-    </message>
-    <message>
         <source>Entfernen …</source>
         <translation>Remove …</translation>
     </message>
@@ -1418,6 +1450,10 @@
     <message>
         <source>Neue Session hier</source>
         <translation>New session here</translation>
+    </message>
+    <message>
+        <source>Remote-Session nicht gestartet</source>
+        <translation>Remote session not started</translation>
     </message>
 </context>
 </TS>

@@ -26,6 +26,7 @@
 #include "sidebar/ClassicSidebarRenderer.h"
 #include "sidebar/CompactSidebarRenderer.h"
 #include "statusbar/StatusBarView.h"
+#include "ui/EditGroupView.h"
 #include "ui/Localization.h"
 #include "ui/ThemeNotifier.h"
 
@@ -94,6 +95,7 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
     m_menuCommands = std::make_unique<MenuCommands>(*this);
     m_sessionMenu = std::make_unique<SessionMenu>(*this);
     m_groupMenu = std::make_unique<GroupMenu>(*this);
+    wireSessionActions();
     m_mainMenu = std::make_unique<MainMenu>(*this);
     m_services.accounts->setHooks(accountHooks());
 }
@@ -305,6 +307,66 @@ bool AppDelegate::checkWhatsNew()
     quenmarSettingsDefaults().setValue(QStringLiteral("whatsNew.lastVersion"), version);
     onWhatsNew(version);
     return true;
+}
+
+// The menus reach the session operations through these.
+void AppDelegate::wireSessionActions()
+{
+    QPointer<AppDelegate> self(this);
+    m_sessionMenu->confirmStopSession = [self](const QString& key) {
+        WorkspaceView* workspace = self && self->current() ? workspaceOf(*self->current()) : nullptr;
+        if (const std::optional<Session> session = workspace ? workspace->session(key) : std::nullopt)
+            self->m_sessionActions->confirmStopSession(*session);
+    };
+    m_sessionMenu->confirmCloseSession = [self](const QString& key, bool force) {
+        if (self)
+            self->m_sessionActions->confirmCloseSession(key, force);
+    };
+    m_groupMenu->confirmCloseGroup = [self](const QString& groupId, bool force) {
+        if (self)
+            self->m_sessionActions->confirmCloseGroup(groupId, force);
+    };
+    m_menuCommands->newShell = [self](const QString& folder) {
+        if (self)
+            self->m_sessionActions->newShell(folder);
+    };
+    m_menuCommands->newEmptyGroup = [self] {
+        if (self)
+            self->newEmptyGroup();
+    };
+    m_groupMenu->showEditGroup = [self](const QString& groupId) {
+        if (self)
+            self->m_sessionActions->showEditGroup(groupId);
+    };
+    keys().renameSession = [self](const QString& key) {
+        if (self)
+            self->m_sessionActions->renameSession(key);
+    };
+    PaletteCommands& palette = paletteCommands();
+    palette.newShell = [self] {
+        if (self)
+            self->m_menuCommands->menuNewShell();
+    };
+    palette.confirmStopSession = m_sessionMenu->confirmStopSession;
+    palette.confirmCloseSession = [self](const QString& key) {
+        if (self)
+            self->m_sessionActions->confirmCloseSession(key, false);
+    };
+    palette.renameSession = keys().renameSession;
+    palette.showEditGroup = m_groupMenu->showEditGroup;
+    palette.showGroupSheet = [self](const Group& group, std::function<void(const Group&)> save) {
+        if (self)
+            EditGroupView::present(self->sheets(), group, self->m_store.groups(), true, std::move(save));
+    };
+    palette.startRemoteSession = [self](const QString& host, const QString& tmuxSession) {
+        if (!self)
+            return;
+        const auto started = self->m_sessionActions->startRemoteSession(
+            host, tmuxSession.isEmpty() ? std::nullopt : std::optional(tmuxSession), true);
+        if (!started)
+            self->sheets().showError(QString::fromStdString(started.error().message),
+                                     localized("Remote-Session nicht gestartet"));
+    };
 }
 
 void AppDelegate::wireAttention()
@@ -857,6 +919,10 @@ void AppDelegate::wireWorkspace(MainWindowController& controller, WorkspaceView&
         if (self)
             self->m_sessionActions->confirmCloseSession(key, force);
     };
+    workspace.onRenameSession = [self](const QString& key) {
+        if (self)
+            self->m_sessionActions->renameSession(key);
+    };
     workspace.onRecheckCLI = [self] {
         if (self)
             QTimer::singleShot(0, self, [self] { self->checkClaudeExecutable(); });
@@ -904,6 +970,14 @@ void AppDelegate::wireSidebar(MainWindowController& controller, WorkspaceView& w
     sidebar.onCloseGroup = [self](const QString& group, bool force) {
         if (self)
             self->m_sessionActions->confirmCloseGroup(group, force);
+    };
+    sidebar.onRenameSession = [self](const QString& key) {
+        if (self)
+            self->m_sessionActions->renameSession(key);
+    };
+    sidebar.onEditGroup = [self](const QString& group) {
+        if (self)
+            self->m_sessionActions->showEditGroup(group);
     };
     sidebar.onMoveSession = [self](const QString& key, const QString& target) {
         if (self)

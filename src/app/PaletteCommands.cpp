@@ -227,7 +227,7 @@ QList<PaletteCommand> PaletteCommands::fixedCommands(const std::optional<Session
         view->focusTerminal();
     }));
     commands.append(command(delegate, localized("Neue Session"),
-                            [](AppDelegate& app) { app.sessionActions().showNewSession(std::nullopt); }));
+                            [](AppDelegate& app) { app.showNewSession(std::nullopt); }));
     commands.append(command(delegate, localized("Schnellstart: Idee rein, Session raus"),
                             [self](AppDelegate&) { self->showQuickStart(); }));
     commands.append(command(delegate, localized("Alle Claude-Sessions durchsuchen, auch beendete"),
@@ -318,8 +318,7 @@ void PaletteCommands::newEmptyGroup()
         if (!delegate)
             return;
         delegate->sheets().dismiss();
-        delegate->store().add(edited);
-        delegate->refreshWindows();
+        delegate->sessionActions().saveGroupSheet(edited, &GroupStore::add);
     });
 }
 

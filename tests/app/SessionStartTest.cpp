@@ -204,6 +204,7 @@ TEST_F(Start, ARemoteTileJoinsItsHostsGroup)
     EXPECT_EQ(record->value("cwd").toString(), "/srv/box");
     EXPECT_EQ(record->value("sessionId").toString(), *key);
     EXPECT_FALSE(record->contains("model"));
+    EXPECT_EQ(settings.value("remote.recent").toStringList(), QStringList{"box.invalid"});
     // No sound, no selection, and the background start reached ssh.
     EXPECT_TRUE(sounds.isEmpty());
     EXPECT_TRUE(workspace().selected.isEmpty());
@@ -218,6 +219,7 @@ TEST_F(Start, ARemoteTileJoinsItsHostsGroup)
     EXPECT_EQ(group->name, "other.invalid");
     EXPECT_EQ(group->cwd, qs(home.home()));
     EXPECT_EQ(workspace().selected, QStringList{*other});
+    EXPECT_EQ(settings.value("remote.recent").toStringList(), QStringList({"other.invalid", "box.invalid"}));
 }
 
 TEST_F(Start, AHostSshWouldTakeForAnOptionIsRefusedBeforeAnythingIsWritten)
@@ -257,7 +259,7 @@ TEST_F(Start, TheWindowsEntryPoints)
     EXPECT_EQ(palette, QStringList({"@box:", "@box:"}));
 
     // A new shell from the menu follows the focused tile's folder.
-    actions().menuNewShell();
+    delegate().menuCommands().menuNewShell();
     const QString shell = *workspace().focused;
     EXPECT_NE(shell, inGroup.first());
     EXPECT_EQ(started().store().groupContaining(shell)->id, "local");
