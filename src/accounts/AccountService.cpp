@@ -9,6 +9,7 @@
 #include "model/Settings.h"
 #include "model/SettingsDefaults.h"
 #include "platform/Localized.h"
+#include "platform/MainThreadContinuation.h"
 #include "sessions/Feedback.h"
 #include "platform/Log.h"
 
@@ -213,10 +214,10 @@ QFuture<void> AccountService::acquireBusy()
             *attempt = nullptr;
             return;
         }
-        ClockTimer::sleep(m_clock, busyWait, this).then(this, [attempt] {
+        ClockTimer::sleep(m_clock, busyWait, this).then(mainThreadContext(), whileAlive(this, [attempt] {
             if (*attempt)
                 (*attempt)();
-        });
+        }));
     };
     (*attempt)();
     return future;
@@ -232,19 +233,17 @@ QFuture<bool> AccountService::switchToUnderBusy(const QString& id)
 QFuture<bool> AccountService::captureCurrentLogin()
 {
     return m_loginFile.read()
-        .then(this,
-              [this](const std::optional<QString>& text) {
+        .then(mainThreadContext(), whileAlive(this, [this](const std::optional<QString>& text) {
                   const auto oauth = text ? oauthObject(*text) : std::nullopt;
                   const auto token = oauth ? stringOf(*oauth, "accessToken") : std::nullopt;
                   if (!token)
                       return ready(false);
                   return m_client.fetchAccountProfile(*token)
-                      .then(this,
-                            [this, oauth = *oauth](const std::optional<AccountProfile>& profile) {
+                      .then(mainThreadContext(), whileAlive(this, [this, oauth = *oauth](const std::optional<AccountProfile>& profile) {
                                 return finishCapture(oauth, profile);
-                            })
+                            }))
                       .unwrap();
-              })
+              }))
         .unwrap();
 }
 
@@ -264,7 +263,7 @@ QFuture<bool> AccountService::finishCapture(const QJsonObject& oauth, std::optio
         }
     }
     const QString id = known.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    return writeCopy(id, oauth).then(this, [=, this](bool written) {
+    return writeCopy(id, oauth).then(mainThreadContext(), whileAlive(this, [=, this](bool written) {
         if (!written)
             return false;
         if (Account* account = known ? find(id) : nullptr) {
@@ -278,7 +277,7 @@ QFuture<bool> AccountService::finishCapture(const QJsonObject& oauth, std::optio
         setActive(id);
         saveAccounts();
         return true;
-    });
+    }));
 }
 
 // --- switching ---
@@ -288,21 +287,19 @@ QFuture<bool> AccountService::switchTo(const QString& id)
     if ((activeId && *activeId == id) || !find(id))
         return ready(false);
     return m_loginFile.read()
-        .then(this,
-              [this, id](const std::optional<QString>& text) {
+        .then(mainThreadContext(), whileAlive(this, [this, id](const std::optional<QString>& text) {
                   const auto credentials = text ? parseJSONObject(*text) : std::nullopt;
                   if (!credentials)
                       return ready(false);
                   return backUpActiveLogin(*credentials)
-                      .then(this,
-                            [this, id, credentials = *credentials](bool kept) {
+                      .then(mainThreadContext(), whileAlive(this, [this, id, credentials = *credentials](bool kept) {
                                 // Without a checked copy of the login being left, Claude
                                 // Code's file is not touched: its refresh token may be the
                                 // only valid one.
                                 return kept ? replaceLogin(id, credentials) : ready(false);
-                            })
+                            }))
                       .unwrap();
-              })
+              }))
         .unwrap();
 }
 
@@ -314,25 +311,23 @@ QFuture<bool> AccountService::backUpActiveLogin(const QJsonObject& credentials)
     const QString id = *activeId;
     const QJsonObject expected = oauth.toObject();
     return writeCopy(id, expected)
-        .then(this,
-              [this, id, expected](bool written) {
+        .then(mainThreadContext(), whileAlive(this, [this, id, expected](bool written) {
                   if (!written)
                       return ready(false);
-                  return readCopy(id).then(this, [this, id, expected](const std::optional<QJsonObject>& stored) {
+                  return readCopy(id).then(mainThreadContext(), whileAlive(this, [this, id, expected](const std::optional<QJsonObject>& stored) {
                       if (stored != expected)
                           return false;
                       m_unstored.remove(id);
                       return true;
-                  });
-              })
+                  }));
+              }))
         .unwrap();
 }
 
 QFuture<bool> AccountService::replaceLogin(const QString& id, QJsonObject credentials)
 {
     return currentCopy(id)
-        .then(this,
-              [this, id, credentials](const std::optional<QJsonObject>& stored) mutable {
+        .then(mainThreadContext(), whileAlive(this, [this, id, credentials](const std::optional<QJsonObject>& stored) mutable {
                   if (!stored)
                       return ready(false);
                   credentials.insert(QStringLiteral("claudeAiOauth"), *stored);
@@ -342,7 +337,7 @@ QFuture<bool> AccountService::replaceLogin(const QString& id, QJsonObject creden
                   // Marks the switch, so a crash after the file is replaced but
                   // before the active id is saved is completed at the next start.
                   quenmarSettingsDefaults().setValue(key(switchingKey), id);
-                  return m_loginFile.write(*text).then(this, [this, id, stored](bool written) {
+                  return m_loginFile.write(*text).then(mainThreadContext(), whileAlive(this, [this, id, stored](bool written) {
                       if (!written) {
                           quenmarSettingsDefaults().remove(key(switchingKey));
                           return false;
@@ -358,8 +353,8 @@ QFuture<bool> AccountService::replaceLogin(const QString& id, QJsonObject creden
                           onActiveChange();
                       qCInfo(lcAccounts) << "Account gewechselt";
                       return true;
-                  });
-              })
+                  }));
+              }))
         .unwrap();
 }
 
@@ -370,30 +365,29 @@ QFuture<void> AccountService::completeInterruptedSwitch()
         return QtFuture::makeReadyFuture();
     const QString id = marker.toString();
     return m_loginFile.read()
-        .then(this,
-              [this, id](const std::optional<QString>& text) {
+        .then(mainThreadContext(), whileAlive(this, [this, id](const std::optional<QString>& text) {
                   const auto held = text ? oauthObject(*text) : std::nullopt;
-                  return readCopy(id).then(this, [this, id, held](const std::optional<QJsonObject>& copy) {
+                  return readCopy(id).then(mainThreadContext(), whileAlive(this, [this, id, held](const std::optional<QJsonObject>& copy) {
                       quenmarSettingsDefaults().remove(key(switchingKey));
                       if (!held || copy != held || !find(id) || activeId == id)
                           return;
                       qCWarning(lcAccounts) << "Unterbrochener Kontowechsel abgeschlossen";
                       setActive(id);
                       saveAccounts();
-                  });
-              })
+                  }));
+              }))
         .unwrap();
 }
 
 QFuture<void> AccountService::removeAccount(const QString& id)
 {
     m_unstored.remove(id);
-    return removeCopy(id).then(this, [this, id] {
+    return removeCopy(id).then(mainThreadContext(), whileAlive(this, [this, id] {
         accounts.removeIf([&](const Account& account) { return account.id == id; });
         if (activeId == id)
             setActive(std::nullopt);
         saveAccounts();
-    });
+    }));
 }
 
 // --- tokens of inactive accounts ---
@@ -405,11 +399,11 @@ QFuture<std::optional<QJsonObject>> AccountService::currentCopy(const QString& i
         return readCopy(id);
     const QJsonObject refreshed = *pending;
     // Try again to store what an earlier refresh could not.
-    return writeCopy(id, refreshed).then(this, [this, id, refreshed](bool written) {
+    return writeCopy(id, refreshed).then(mainThreadContext(), whileAlive(this, [this, id, refreshed](bool written) {
         if (written && m_unstored.value(id) == refreshed)
             m_unstored.remove(id);
         return std::optional(refreshed);
-    });
+    }));
 }
 
 QFuture<std::optional<QString>> AccountService::inactiveAccessToken(const QString& id, bool force)
@@ -417,14 +411,13 @@ QFuture<std::optional<QString>> AccountService::inactiveAccessToken(const QStrin
     if (activeId == id)
         return ready(std::optional<QString>());
     return currentCopy(id)
-        .then(this,
-              [this, id, force](const std::optional<QJsonObject>& oauth) {
+        .then(mainThreadContext(), whileAlive(this, [this, id, force](const std::optional<QJsonObject>& oauth) {
                   if (!oauth)
                       return ready(std::optional<QString>());
                   if (!force && !OAuthClient::needsTokenRefresh(*oauth, m_clock.now()))
                       return ready(stringOf(*oauth, "accessToken"));
                   return refreshedToken(id, *oauth);
-              })
+              }))
         .unwrap();
 }
 
@@ -434,8 +427,7 @@ QFuture<std::optional<QString>> AccountService::refreshedToken(const QString& id
     if (temporaryProfile || !request)
         return ready(std::optional<QString>());
     return m_client.sendTokenRequest(*request)
-        .then(this,
-              [this, id, oauth](const std::optional<QByteArray>& reply) {
+        .then(mainThreadContext(), whileAlive(this, [this, id, oauth](const std::optional<QByteArray>& reply) {
                   const auto updated =
                       reply ? OAuthClient::applyRefreshReply(*reply, oauth, m_clock.now()) : std::nullopt;
                   if (!updated)
@@ -443,14 +435,14 @@ QFuture<std::optional<QString>> AccountService::refreshedToken(const QString& id
                   // The old refresh token is spent now: until the copy is written the
                   // new credentials are kept here, used, and written at the next call.
                   m_unstored.insert(id, *updated);
-                  return writeCopy(id, *updated).then(this, [this, id, updated](bool written) {
+                  return writeCopy(id, *updated).then(mainThreadContext(), whileAlive(this, [this, id, updated](bool written) {
                       if (written && m_unstored.value(id) == *updated)
                           m_unstored.remove(id);
                       if (!written)
                           qCCritical(lcAccounts) << "Token erneuert, aber nicht gespeichert";
                       return stringOf(*updated, "accessToken");
-                  });
-              })
+                  }));
+              }))
         .unwrap();
 }
 
@@ -470,9 +462,9 @@ QFuture<void> AccountService::refreshProfiles()
 {
     QFuture<void> chain = QtFuture::makeReadyFuture();
     for (const Account& account : std::as_const(accounts)) {
-        chain = chain.then(this, [this, account] { return refreshProfile(account); }).unwrap();
+        chain = chain.then(mainThreadContext(), whileAlive(this, [this, account] { return refreshProfile(account); })).unwrap();
     }
-    return chain.then(this, [this] { saveAccounts(); });
+    return chain.then(mainThreadContext(), whileAlive(this, [this] { saveAccounts(); }));
 }
 
 QFuture<void> AccountService::refreshProfile(const Account& account)
@@ -490,7 +482,7 @@ QFuture<void> AccountService::refreshProfile(const Account& account)
 
     auto fromCredentials = [this, id] {
         return underBusy<std::optional<QString>>([this, id] { return credentialsText(id); })
-            .then(this, [this, id](const std::optional<QString>& text) {
+            .then(mainThreadContext(), whileAlive(this, [this, id](const std::optional<QString>& text) {
                 if (!text)
                     return;
                 auto object = oauthObject(*text);
@@ -499,18 +491,16 @@ QFuture<void> AccountService::refreshProfile(const Account& account)
                 const auto tier = object ? stringOf(*object, "rateLimitTier") : std::nullopt;
                 if (Account* live = find(id); live && tier)
                     live->tier = tier;
-            });
+            }));
     };
     return token
-        .then(this,
-              [this](const std::optional<QString>& found) {
+        .then(mainThreadContext(), whileAlive(this, [this](const std::optional<QString>& found) {
                   if (!found)
                       return ready(std::optional<AccountProfile>());
                   return m_client.fetchAccountProfile(*found);
-              })
+              }))
         .unwrap()
-        .then(this,
-              [this, id, hadTier, fromCredentials](const std::optional<AccountProfile>& profile) {
+        .then(mainThreadContext(), whileAlive(this, [this, id, hadTier, fromCredentials](const std::optional<AccountProfile>& profile) {
                   if (profile && profile->tier) {
                       if (Account* live = find(id))
                           live->tier = profile->tier;
@@ -519,7 +509,7 @@ QFuture<void> AccountService::refreshProfile(const Account& account)
                   if (hadTier)
                       return QtFuture::makeReadyFuture();
                   return fromCredentials();
-              })
+              }))
         .unwrap();
 }
 
@@ -537,11 +527,11 @@ void AccountService::pollLoop(quint64 generation, double age)
 {
     if (generation != m_pollGeneration)
         return;
-    pollInactiveAccounts(age).then(this, [this, generation, age] {
-        ClockTimer::sleep(m_clock, std::chrono::duration<double>(passSpacing), this).then(this, [=, this] {
+    pollInactiveAccounts(age).then(mainThreadContext(), whileAlive(this, [this, generation, age] {
+        ClockTimer::sleep(m_clock, std::chrono::duration<double>(passSpacing), this).then(mainThreadContext(), whileAlive(this, [=, this] {
             pollLoop(generation, age);
-        });
-    });
+        }));
+    }));
 }
 
 QFuture<void> AccountService::pollInactiveAccounts(double age)
@@ -562,11 +552,10 @@ QFuture<void> AccountService::pollInactiveAccounts(double age)
     QFuture<void> chain = QtFuture::makeReadyFuture();
     for (const QString& id : std::as_const(due)) {
         chain = chain
-                    .then(this,
-                          [this, id, now] {
+                    .then(mainThreadContext(), whileAlive(this, [this, id, now] {
                               lastPoll.insert(id, now);
                               return pollAccount(id);
-                          })
+                          }))
                     .unwrap();
     }
     return chain;
@@ -581,31 +570,28 @@ QFuture<void> AccountService::pollAccount(const QString& id)
         return underBusy<std::optional<QString>>([this, id, force] { return inactiveAccessToken(id, force); });
     };
     return token(false)
-        .then(this,
-              [this, token](const std::optional<QString>& found) {
+        .then(mainThreadContext(), whileAlive(this, [this, token](const std::optional<QString>& found) {
                   if (!found) {
                       qCCritical(lcAccounts) << "inaktiver Account: kein gültiger Token";
                       return QtFuture::makeReadyFuture(std::optional<Result>());
                   }
                   return usageService->fetchUsage(*found)
-                      .then(this,
-                            [this, token](const Result& first) {
+                      .then(mainThreadContext(), whileAlive(this, [this, token](const Result& first) {
                                 if (first.kind != Result::Kind::rateLimited)
                                     return QtFuture::makeReadyFuture(first);
                                 // A 429 may mean a spent token: one forced refresh, one retry.
                                 return token(true)
-                                    .then(this,
-                                          [this, first](const std::optional<QString>& renewed) {
+                                    .then(mainThreadContext(), whileAlive(this, [this, first](const std::optional<QString>& renewed) {
                                               return renewed ? usageService->fetchUsage(*renewed)
                                                              : QtFuture::makeReadyFuture(first);
-                                          })
+                                          }))
                                     .unwrap();
-                            })
+                            }))
                       .unwrap()
                       .then([](const Result& result) { return std::optional(result); });
-              })
+              }))
         .unwrap()
-        .then(this, [this, id](const std::optional<Result>& result) {
+        .then(mainThreadContext(), whileAlive(this, [this, id](const std::optional<Result>& result) {
             if (!result)
                 return;
             if (result->kind == Result::Kind::ok) {
@@ -615,7 +601,7 @@ QFuture<void> AccountService::pollAccount(const QString& id)
             } else if (result->kind == Result::Kind::rateLimited) {
                 qCCritical(lcAccounts) << "inaktiver Account: 429, nächster Versuch im nächsten Intervall";
             }
-        });
+        }));
 }
 
 // --- switching by itself ---
@@ -657,14 +643,13 @@ std::optional<QString> AccountService::confirmAutoSwitchTarget(const Usage& usag
 QFuture<bool> AccountService::runAutoSwitch(const QString& decidedFor, const Usage& usage)
 {
     return pollInactiveAccounts(preSwitchAge)
-        .then(this,
-              [this, decidedFor, usage] {
+        .then(mainThreadContext(), whileAlive(this, [this, decidedFor, usage] {
                   const auto target = activeId == decidedFor ? confirmAutoSwitchTarget(usage, activeId)
                                                              : std::nullopt;
                   if (!target)
                       return QtFuture::makeReadyFuture(false);
                   return underBusy<bool>([this, id = *target] { return switchTo(id); })
-                      .then(this, [this, id = *target](bool switched) {
+                      .then(mainThreadContext(), whileAlive(this, [this, id = *target](bool switched) {
                           const Account* account = switched ? find(id) : nullptr;
                           if (account) {
                               Feedback::play(Feedback::Sound::toggle);
@@ -672,13 +657,13 @@ QFuture<bool> AccountService::runAutoSwitch(const QString& decidedFor, const Usa
                                   onAutoSwitch(*account);
                           }
                           return switched;
-                      });
-              })
+                      }));
+              }))
         .unwrap()
-        .then(this, [this](bool switched) {
+        .then(mainThreadContext(), whileAlive(this, [this](bool switched) {
             autoSwitching = false;
             return switched;
-        });
+        }));
 }
 
 }  // namespace quenmar

@@ -8,6 +8,7 @@
 #include "core/Clock.h"
 #include "model/KeychainStore.h"
 #include "platform/ClaudeLoginFile.h"
+#include "platform/MainThreadContinuation.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -155,12 +156,12 @@ template <class T>
 QFuture<T> AccountService::underBusy(std::function<QFuture<T>()> operation)
 {
     return acquireBusy()
-        .then(this, [operation] { return operation(); })
+        .then(mainThreadContext(), whileAlive(this, [operation] { return operation(); }))
         .unwrap()
-        .then(this, [this](const T& result) {
+        .then(mainThreadContext(), whileAlive(this, [this](const T& result) {
             busy = false;
             return result;
-        });
+        }));
 }
 
 }  // namespace quenmar

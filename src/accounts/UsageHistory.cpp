@@ -2,6 +2,7 @@
 
 #include "core/FileText.h"
 #include "core/Profile.h"
+#include "platform/MainThreadContinuation.h"
 
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -65,12 +66,12 @@ QFuture<QList<UsageSample>> UsageHistory::load()
     if (m_loaded)
         return QtFuture::makeReadyFuture(*m_loaded);
     return QtConcurrent::run([path = m_path] { return readFile(path); })
-        .then(this, [this](const QList<UsageSample>& read) {
+        .then(mainThreadContext(), whileAlive(this, [this](const QList<UsageSample>& read) {
             // Two loads may overlap: the first to finish decides.
             if (!m_loaded)
                 m_loaded = read;
             return *m_loaded;
-        });
+        }));
 }
 
 }  // namespace quenmar

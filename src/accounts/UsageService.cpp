@@ -4,6 +4,7 @@
 #include "accounts/CredentialsJson.h"
 #include "accounts/HttpExchange.h"
 #include "platform/Log.h"
+#include "platform/MainThreadContinuation.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -117,9 +118,9 @@ void UsageService::start(double interval)
     double wait = 0;
     if (seededAt)
         wait = interval - secondsBetween(*seededAt, m_clock.now());
-    ClockTimer::sleep(m_clock, std::chrono::duration<double>(wait), this).then(this, [this, generation, interval] {
+    ClockTimer::sleep(m_clock, std::chrono::duration<double>(wait), this).then(mainThreadContext(), whileAlive(this, [this, generation, interval] {
         loop(generation, interval, interval);
-    });
+    }));
 }
 
 void UsageService::stop() { ++m_generation; }
@@ -128,13 +129,13 @@ void UsageService::loop(quint64 generation, double delay, double interval)
 {
     if (generation != m_generation)
         return;
-    measure(delay, interval).then(this, [this, generation, interval](double next) {
+    measure(delay, interval).then(mainThreadContext(), whileAlive(this, [this, generation, interval](double next) {
         if (generation != m_generation)
             return;
-        ClockTimer::sleep(m_clock, std::chrono::duration<double>(next), this).then(this, [=, this] {
+        ClockTimer::sleep(m_clock, std::chrono::duration<double>(next), this).then(mainThreadContext(), whileAlive(this, [=, this] {
             loop(generation, next, interval);
-        });
-    });
+        }));
+    }));
 }
 
 QFuture<void> UsageService::measureNow()
@@ -150,7 +151,7 @@ QFuture<double> UsageService::measure(double previousDelay, double interval)
     if (blocked != backoff.constEnd() && *blocked > m_clock.now())
         return QtFuture::makeReadyFuture(secondsBetween(m_clock.now(), *blocked));
 
-    return fetchUsage(std::nullopt).then(this, [this, before, key, previousDelay, interval](const Result& result) {
+    return fetchUsage(std::nullopt).then(mainThreadContext(), whileAlive(this, [this, before, key, previousDelay, interval](const Result& result) {
         const std::optional<QString> after = accountId ? accountId() : std::nullopt;
         if (after != before)
             return interval;
@@ -171,7 +172,7 @@ QFuture<double> UsageService::measure(double previousDelay, double interval)
             break;
         }
         return std::min(2 * previousDelay, longestFailureDelay);
-    });
+    }));
 }
 
 void UsageService::store(const Usage& figures)
@@ -189,17 +190,16 @@ QFuture<UsageService::Result> UsageService::fetchUsage(const std::optional<QStri
 {
     auto send = [this](const QString& bearer) {
         QNetworkRequest request = m_client.authorizedRequest(QStringLiteral("/api/oauth/usage"), bearer);
-        return HttpExchange::send(std::move(request), "GET", {}, m_timeout).then(this, [this](const HttpReply& reply) {
+        return HttpExchange::send(std::move(request), "GET", {}, m_timeout).then(mainThreadContext(), whileAlive(this, [this](const HttpReply& reply) {
             return interpret(reply);
-        });
+        }));
     };
     if (token)
         return send(*token);
     return readKeychainToken()
-        .then(this,
-              [send](const std::optional<QString>& found) {
+        .then(mainThreadContext(), whileAlive(this, [send](const std::optional<QString>& found) {
                   return found ? send(*found) : QtFuture::makeReadyFuture(Result::failed());
-              })
+              }))
         .unwrap();
 }
 
@@ -223,7 +223,7 @@ UsageService::Result UsageService::interpret(const HttpReply& reply)
 
 QFuture<std::optional<QString>> UsageService::readKeychainToken()
 {
-    return m_loginFile.read().then(this, [](const std::optional<QString>& text) -> std::optional<QString> {
+    return m_loginFile.read().then(mainThreadContext(), whileAlive(this, [](const std::optional<QString>& text) -> std::optional<QString> {
         if (!text) {
             qCCritical(lcUsage, "usage: .credentials.json nicht lesbar");
             return std::nullopt;
@@ -235,7 +235,7 @@ QFuture<std::optional<QString>> UsageService::readKeychainToken()
             return std::nullopt;
         }
         return token.toString();
-    });
+    }));
 }
 
 Usage UsageService::parseUsage(const QByteArray& body)

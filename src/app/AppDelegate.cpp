@@ -3,6 +3,7 @@
 #include "app/ApplicationIcon.h"
 #include "app/LiveAccountServices.h"
 #include "app/LiveHistoryServices.h"
+#include "app/SessionTitleFeature.h"
 
 #include "control/CommandLineInstaller.h"
 #include "core/CommandLineClient.h"
@@ -14,6 +15,7 @@
 #include "model/SettingsDefaults.h"
 #include "platform/ApplicationBus.h"
 #include "platform/LauncherBadge.h"
+#include "platform/MainThreadContinuation.h"
 #include "sessions/Notifications.h"
 #include "platform/Localized.h"
 #include "platform/Log.h"
@@ -107,6 +109,57 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
         if (self)
             self->keys().performHotkey(action);
     };
+    m_services.accounts->setHooks(accountHooks());
+}
+
+AccountServices::Hooks AppDelegate::accountHooks()
+{
+    QPointer<AppDelegate> self(this);
+    AccountServices::Hooks hooks;
+    hooks.bars = [self] {
+        QList<StatusBarView*> bars;
+        if (self) {
+            for (MainWindowController* controller : self->windows())
+                bars.append(barOf(*controller));
+        }
+        return bars;
+    };
+    hooks.autoSwitched = [self](const QString& displayName) {
+        if (self)
+            self->notices().showAutoSwitchNotice(displayName);
+    };
+    hooks.paceChecked = [self](const std::optional<QDateTime>& eta, const std::optional<QDateTime>& resets) {
+        if (self)
+            self->notices().checkPaceWarning(eta, resets);
+    };
+    hooks.manage = [self] {
+        if (self)
+            self->notices().showSettings([self] {
+                if (self)
+                    self->settingsClosed();
+            });
+    };
+    hooks.alert = [self](const QString& title, const QString& text) {
+        if (self)
+            self->sheets().showMessage(title, text);
+    };
+    return hooks;
+}
+
+SessionTitler* AppDelegate::sessionTitler()
+{
+    if (!m_sessionTitlerMade) {
+        m_sessionTitlerMade = true;
+        QPointer<AppDelegate> self(this);
+        SessionTitlerHooks hooks;
+        hooks.isActive = &SessionTitleFeature::isActive;
+        hooks.onTitle = [self](const QString& key, const QString& title) {
+            if (self && self->m_registry)
+                self->m_registry->setLocalTitle(key, title);
+        };
+        m_sessionTitler = m_services.localModels->makeSessionTitler(std::move(hooks));
+    }
+    return m_sessionTitler.get();
 }
 
 AppDelegate::~AppDelegate()
@@ -357,10 +410,10 @@ void AppDelegate::startControlServer()
 void AppDelegate::startServices()
 {
     QPointer<AppDelegate> self(this);
-    locateClaudeBinary().then(this, [self](const ClaudeCLI& cli) {
+    locateClaudeBinary().then(mainThreadContext(), whileAlive(this, [self](const ClaudeCLI& cli) {
         if (self)
             self->startServicesWith(cli);
-    });
+    }));
 }
 
 void AppDelegate::startServicesWith(const ClaudeCLI& cli)
@@ -411,7 +464,7 @@ void AppDelegate::startServicesWith(const ClaudeCLI& cli)
         if (state == Qt::ApplicationActive)
             self->recheckAfterActivation();
     });
-    checkClaudeExecutable().then(this, [self] {
+    checkClaudeExecutable().then(mainThreadContext(), whileAlive(this, [self] {
         if (!self)
             return;
         if (!self->m_registry->sessions().isEmpty())
@@ -423,7 +476,7 @@ void AppDelegate::startServicesWith(const ClaudeCLI& cli)
         self->m_services.accounts->start(self->m_cli->environment());
         self->startAutoDetach();
         self->finishStartup();
-    });
+    }));
 }
 
 QFuture<void> AppDelegate::checkClaudeExecutable()
@@ -438,7 +491,7 @@ QFuture<void> AppDelegate::checkClaudeExecutable()
         return QtFuture::makeReadyFuture();
     }
     QPointer<AppDelegate> self(this);
-    return m_cli->checkVersion().then(this, [self](const std::optional<VersionProblem>& problem) -> QFuture<void> {
+    return m_cli->checkVersion().then(mainThreadContext(), whileAlive(this, [self](const std::optional<VersionProblem>& problem) -> QFuture<void> {
         if (!self)
             return QtFuture::makeReadyFuture();
         if (problem && problem->isError) {
@@ -449,11 +502,11 @@ QFuture<void> AppDelegate::checkClaudeExecutable()
         }
         self->m_registry->clearError();
         self->m_versionWarning = problem ? std::optional(problem->message) : std::nullopt;
-        return self->m_registry->poll().then(self.data(), [self] {
+        return self->m_registry->poll().then(mainThreadContext(), whileAlive(self.data(), [self] {
             if (self)
                 self->refreshWindows();
-        });
-    }).unwrap();
+        }));
+    })).unwrap();
 }
 
 void AppDelegate::applySessionList(const QList<Session>& sessions)
@@ -512,7 +565,7 @@ void AppDelegate::recheckAfterActivation()
 QFuture<void> AppDelegate::finishStartup()
 {
     QPointer<AppDelegate> self(this);
-    return m_registry->poll().then(this, [self] {
+    return m_registry->poll().then(mainThreadContext(), whileAlive(this, [self] {
         if (!self)
             return;
         self->m_services.extensions->emitEvent(QStringLiteral("app.ready"), {});
@@ -536,11 +589,11 @@ QFuture<void> AppDelegate::finishStartup()
                 return workspaces;
             },
             !launchProfileName().has_value());
-        self->m_adoption->run().then(self.data(), [self] {
+        self->m_adoption->run().then(mainThreadContext(), whileAlive(self.data(), [self] {
             if (self && self->m_registry)
                 self->m_registry->startPolling(2, 5);
-        });
-    });
+        }));
+    }));
 }
 
 QStringList AppDelegate::detachableSessionKeys() const
@@ -776,8 +829,9 @@ void AppDelegate::wireWindow(MainWindowController& controller)
     wireWorkspace(controller, workspace);
     wireSidebar(controller, workspace, *sidebarOf(controller));
     wireBar(workspace, *barOf(controller));
-    m_services.accounts->showAccounts(controller.bar());
-    m_services.accounts->showUsage(controller.bar());
+    m_services.accounts->wireBar(*barOf(controller));
+    m_services.accounts->showAccounts(*barOf(controller));
+    m_services.accounts->showUsage(*barOf(controller));
     m_services.extensions->applyWindowUI(controller);
 }
 
@@ -1162,7 +1216,7 @@ void AppDelegate::pushWindowState(MainWindowController& controller, qsizetype wa
     bar.counts = statusCounts(workspace.sessions);
     bar.waitingCount = int(waitingCount);
     bar.detachableCount = int(detachableSessionKeys().size());
-    m_services.accounts->showAccounts(&bar);
+    m_services.accounts->showAccounts(bar);
     bar.update();
 }
 

@@ -188,6 +188,9 @@ public:
     PaletteCommands& paletteCommands();
     void showPalette(const QString& query) { paletteCommands().showPalette(query); }
     void newEmptyGroup() { paletteCommands().newEmptyGroup(); }
+    // Asks a local model for short session titles; made on first use, none
+    // while the local-model service has no titler.
+    SessionTitler* sessionTitler();
 
     // Whether the application counts as in front (injectable for tests).
     std::function<bool()> isApplicationActive;
@@ -228,6 +231,7 @@ private:
     void wireBar(WorkspaceView& workspace, StatusBarView& bar);
     void wireSidebar(MainWindowController& controller, WorkspaceView& workspace, SidebarView& sidebar);
     bool anyWindowVisible() const;
+    AccountServices::Hooks accountHooks();
 
     Services m_services;
     WindowList m_windows;
@@ -259,6 +263,8 @@ private:
     std::unique_ptr<SessionMenu> m_sessionMenu;
     std::unique_ptr<GroupMenu> m_groupMenu;
     std::unique_ptr<MainMenu> m_mainMenu;
+    std::shared_ptr<SessionTitler> m_sessionTitler;
+    bool m_sessionTitlerMade = false;
 };
 
 }  // namespace quenmar

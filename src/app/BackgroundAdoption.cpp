@@ -4,6 +4,7 @@
 #include "model/Settings.h"
 #include "platform/Localized.h"
 #include "platform/Log.h"
+#include "platform/MainThreadContinuation.h"
 #include "sessions/SessionRegistry.h"
 #include "ui/SheetPresenter.h"
 #include "workspace/WorkspaceView.h"
@@ -88,7 +89,7 @@ QFuture<void> BackgroundAdoption::run()
     for (const Session& session : m_registry->sessions())
         known.insert(session.sessionId);
     QPointer<BackgroundAdoption> self(this);
-    return m_registry->cli().listAgents().then(this, [self, known](const std::expected<QList<Agent>, ClaudeFailure>& listed) {
+    return m_registry->cli().listAgents().then(mainThreadContext(), whileAlive(this, [self, known](const std::expected<QList<Agent>, ClaudeFailure>& listed) {
         if (!self || !self->m_registry)
             return;
         if (!listed) {
@@ -114,7 +115,7 @@ QFuture<void> BackgroundAdoption::run()
             return;
         if (const QList<Agent> offered = candidates(outside); !offered.isEmpty())
             self->offer(offered);
-    });
+    }));
 }
 
 void BackgroundAdoption::offer(const QList<Agent>& candidates)
@@ -164,7 +165,7 @@ void BackgroundAdoption::adoptNext(QList<Agent> rest, QStringList failures, std:
     QPointer<BackgroundAdoption> self(this);
     m_registry->cli()
         .run({QStringLiteral("stop"), text(*agent.shortId)})
-        .then(this, [self, agent, rest, failures, done](const std::expected<QString, ClaudeFailure>& stopped) mutable {
+        .then(mainThreadContext(), whileAlive(this, [self, agent, rest, failures, done](const std::expected<QString, ClaudeFailure>& stopped) mutable {
             if (!self) {
                 done->finish();
                 return;
@@ -174,7 +175,7 @@ void BackgroundAdoption::adoptNext(QList<Agent> rest, QStringList failures, std:
             else if (self->m_registry)
                 self->m_registry->add(sessionOf(agent));
             self->adoptNext(rest, failures, done);
-        });
+        }));
 }
 
 }  // namespace quenmar

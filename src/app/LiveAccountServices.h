@@ -4,32 +4,58 @@
 #include "accounts/AccountService.h"
 #include "accounts/UsageService.h"
 
+#include <QFuture>
+
 #include <memory>
 
 namespace quenmar {
 
 // The stored Claude logins and the usage of the active one, polled while
-// the application runs.
+// the application runs and shown in every window's bar.
 class LiveAccountServices : public AccountServices {
 public:
     static constexpr double usageInterval = 300;
     static constexpr double inactiveAccountInterval = 1200;
 
+    // The usage service reads Claude Code's login in the agent's
+    // configuration folder; it is made at the start.
     LiveAccountServices();
+    // Services of the caller's making (tests); `usage` may be null.
+    LiveAccountServices(const Clock& clock, std::unique_ptr<AccountService> accounts,
+                        std::unique_ptr<UsageService> usage);
     ~LiveAccountServices() override;
 
     void start(const ProcessEnvironment& agentEnvironment) override;
     void stop() override;
-    QList<Account> accountList() const override { return m_accounts->accounts; }
-    void switchAccount(const QString& id) override { m_accounts->switchToUnderBusy(id); }
-    void addCurrentLogin() override { m_accounts->captureCurrentLogin(); }
+    void showAccounts(StatusBarView& bar) override;
+    void showUsage(StatusBarView& bar) override;
+    void wireBar(StatusBarView& bar) override;
+
+    // The bars' account actions.
+    QFuture<bool> switchAccount(const QString& id) override;
+    QFuture<bool> addCurrentLogin() override;
+    QList<Account> accountList() const override;
+    void toggleAutoSwitch();
 
     AccountService& accounts() { return *m_accounts; }
     UsageService* usage() const { return m_usage.get(); }
+    // Done once an interrupted switch is settled and polling runs.
+    QFuture<void> started() const { return m_started; }
 
 private:
+    void wireServices();
+    void beginPolling();
+    void activeAccountChanged();
+    void checkPace(const Usage& usage);
+    void showUsageInAllBars();
+    void showAccountsInAllBars();
+    const Account* activeAccount() const;
+
+    const Clock& m_clock;
     std::unique_ptr<AccountService> m_accounts;
     std::unique_ptr<UsageService> m_usage;
+    QFuture<void> m_started;
+    bool m_running = false;
 };
 
 }  // namespace quenmar

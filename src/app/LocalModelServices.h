@@ -2,9 +2,22 @@
 
 #include "platform/ProcessRunner.h"
 
+#include <QString>
+
+#include <functional>
+#include <memory>
+
 namespace quenmar {
 
+class SessionTitler;
 
+// What the delegate hands the session titler: whether it may work, and
+// where its titles go. The model side (running the server, asking, reading
+// a folder's README) is the local-model service's own.
+struct SessionTitlerHooks {
+    std::function<bool()> isActive = [] { return false; };
+    std::function<void(const QString& key, const QString& title)> onTitle = [](const QString&, const QString&) {};
+};
 
 // What the delegate needs of the local-model service; does nothing until
 // local models are wired to the application.
@@ -15,6 +28,8 @@ public:
     virtual void killStaleServer() {}
     // Cancels downloads and stops the server this application started.
     virtual void shutdown() {}
+    // The titler over these hooks; the stand-in has none.
+    virtual std::shared_ptr<SessionTitler> makeSessionTitler(SessionTitlerHooks /*hooks*/) { return nullptr; }
 };
 
 }  // namespace quenmar

@@ -5,6 +5,7 @@
 #include "core/Relaunch.h"
 #include "model/Settings.h"
 #include "platform/Localized.h"
+#include "platform/MainThreadContinuation.h"
 #include "sessions/AttachManager.h"
 #include "sessions/SessionRegistry.h"
 #include "ui/SheetPresenter.h"
@@ -77,10 +78,10 @@ void QuitController::confirmQuit(bool restart)
         return;
     }
     // The states in the dialog are those of a fresh pass.
-    registry->poll().then(this, [self, restart] {
+    registry->poll().then(mainThreadContext(), whileAlive(this, [self, restart] {
         if (self)
             self->askOrShutDown(restart);
-    });
+    }));
 }
 
 void QuitController::askOrShutDown(bool restart)
@@ -110,10 +111,10 @@ void QuitController::shutDownAndTerminate(bool restart)
         return;
     }
     QPointer<QuitController> self(this);
-    attach->shutdown(graceSeconds).then(this, [self, restart] {
+    attach->shutdown(graceSeconds).then(mainThreadContext(), whileAlive(this, [self, restart] {
         if (self)
             self->finish(restart);
-    });
+    }));
 }
 
 void QuitController::finish(bool restart)

@@ -295,7 +295,6 @@ bool Settings::claudeFullscreen() { return readBool("claude.fullscreen", true); 
 void Settings::setClaudeFullscreen(bool on) { write("claude.fullscreen", on); }
 bool Settings::controlOtherSessions() { return readBool("control.otherSessions", true); }
 void Settings::setControlOtherSessions(bool on) { write("control.otherSessions", on); }
-QStringList Settings::remoteRecent() { return readStringList("remote.recent"); }
 
 const QStringList& Settings::claudeModeChoices()
 {

@@ -138,8 +138,6 @@ public:
     static void setClaudeFullscreen(bool on);
     static bool controlOtherSessions();
     static void setControlOtherSessions(bool on);
-    // Hosts of remote tiles, most recent first.
-    static QStringList remoteRecent();
     static const QStringList& claudeModeChoices();
     static const QStringList& claudeModelChoices();
     static const QStringList& claudeEffortChoices();

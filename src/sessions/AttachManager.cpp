@@ -8,6 +8,7 @@
 #include "model/LocalModels.h"
 #include "model/Settings.h"
 #include "platform/Log.h"
+#include "platform/MainThreadContinuation.h"
 #include "sessions/PiLaunch.h"
 #include "sessions/RemoteTmux.h"
 
@@ -252,17 +253,17 @@ bool AttachManager::prepareLocalModel(const Session& session)
         LocalModels::shared().baseURL(LocalProviderKind::llamacpp))
         return false;
     m_preparing.insert(session.id);
-    LocalModels::shared().llamaClient().then(this, [self = QPointer(this), session] {
+    LocalModels::shared().llamaClient().then(mainThreadContext(), whileAlive(this, [self = QPointer(this), session] {
         if (!self)
             return;
         self->m_preparing.remove(session.id);
         self->startAgentSession(session, true);
-    }).onFailed(this, [self = QPointer(this), session] {
+    })).onFailed(mainThreadContext(), whileAlive(this, [self = QPointer(this), session] {
         if (!self)
             return;
         self->m_preparing.remove(session.id);
         self->startAgentSession(session, true);
-    });
+    }));
     return true;
 }
 

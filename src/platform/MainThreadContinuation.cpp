@@ -1,0 +1,10 @@
+#include "platform/MainThreadContinuation.h"
+
+namespace quenmar {
+
+QObject* mainThreadContext()
+{
+    return QCoreApplication::instance();
+}
+
+}  // namespace quenmar
