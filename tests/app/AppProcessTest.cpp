@@ -364,6 +364,28 @@ TEST_F(ShownApp, RestartReopensTheWindowsAndStartsTheShownSessions)
 
 }
 
+// A quit request while a session runs, with the question on: the dialog
+// over the window, kept as a picture in build/screenshots.
+TEST_F(ShownApp, TheQuitQuestionShowsOverTheWindow)
+{
+    quenmar::test::writeFile(home.dataFolder() / "sessions.json",
+                             R"([{"id":"shell-1","cwd":")" + home.home().string() +
+                                 R"(","startedAt":1700000000,"sessionId":"","name":"shell"}])");
+    writeSettings(R"({"workspace.selected":["shell-1"],"ask.quit":true})");
+    AppProcess app({}, log("app"));
+    ASSERT_TRUE(waitForShell()) << app.output();
+    app.signal(SIGTERM);
+    std::this_thread::sleep_for(2s);
+    EXPECT_FALSE(app.hasExited());
+    const fs::path folder = quenmar::test::binaryFolder().parent_path() / "screenshots";
+    fs::create_directories(folder);
+    const fs::path picture = folder / "quit-dialog.png";
+    fs::remove(picture);
+    x("xwd -root -silent | convert xwd:- png:'" + picture.string() + "'");
+    EXPECT_GT(fs::exists(picture) ? fs::file_size(picture) : 0, 10000u);
+    EXPECT_EQ(app.waitForExit(100ms), std::nullopt) << app.output();
+}
+
 TEST_F(AppRun, TemporaryStartsAreProfilesOfTheirOwn)
 {
     AppProcess first({"--profile", "tmp"}, log("first"));
