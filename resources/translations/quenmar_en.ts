@@ -655,5 +655,13 @@
         <source>Einklappen</source>
         <translation>Collapse</translation>
     </message>
+    <message>
+        <source>Kein angemeldeter Claude-Account gefunden</source>
+        <translation>No signed-in Claude account found</translation>
+    </message>
+    <message>
+        <source>Melde dich zuerst in einer Session mit „claude“ an, dann versuch es erneut.</source>
+        <translation>First sign in with “claude” in a session, then try again.</translation>
+    </message>
 </context>
 </TS>

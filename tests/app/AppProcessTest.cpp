@@ -373,7 +373,10 @@ TEST_F(ShownApp, TheQuitQuestionShowsOverTheWindow)
                                  R"(","startedAt":1700000000,"sessionId":"","name":"shell"}])");
     writeSettings(R"({"workspace.selected":["shell-1"],"ask.quit":true})");
     AppProcess app({}, log("app"));
-    ASSERT_TRUE(waitForShell()) << app.output();
+    const std::optional<int> child = waitForShell();
+    ASSERT_TRUE(child) << app.output();
+    // The shell ignores the hang-up and lives in a session of its own.
+    const auto endShell = qScopeGuard([&] { ::kill(*child, SIGKILL); });
     app.signal(SIGTERM);
     std::this_thread::sleep_for(2s);
     EXPECT_FALSE(app.hasExited());
