@@ -33,6 +33,8 @@ constexpr int kTiles = 30;
 constexpr double kFrameMs = 1000.0 / 60.0;
 constexpr double kTargetMs = 2.0;
 const int kRuns = qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 100;
+// BENCH_ONLY=paint measures the repaint alone, for profiling it.
+const bool kPaintOnly = qEnvironmentVariable("BENCH_ONLY") == u"paint";
 
 double threadMilliseconds()
 {
@@ -120,6 +122,8 @@ int main(int argc, char** argv)
     std::printf("%-8s %-10s %12s %10s %12s %10s %16s\n", "mode", "pass", "wall median", "wall p95", "thread median",
                 "thread p95", "tiles repainted");
     for (LayoutMode mode : allLayoutModes) {
+        if (kPaintOnly)
+            break;
         ws->setMode(mode);
         settle(150);
         for (const bool resized : {false, true}) {
@@ -154,7 +158,7 @@ int main(int argc, char** argv)
     ws->setMode(LayoutMode::grid);
     ws->toggleAuto();
     settle(150);
-    {
+    if (!kPaintOnly) {
         std::vector<double> thread;
         const int paintsBefore = tilePaints(*ws);
         for (int run = 0; run < kRuns; ++run) {

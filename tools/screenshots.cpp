@@ -8,12 +8,15 @@
 #include "core/Profile.h"
 #include "statusbar/StatusBarView.h"
 #include "ui/DialogFoot.h"
+#include "ui/EditGroupModel.h"
+#include "ui/EditGroupView.h"
 #include "ui/FilterBar.h"
 #include "ui/FilterKeyHook.h"
 #include "ui/ListFilter.h"
 #include "ui/MainWindowController.h"
 #include "ui/OverlayPanel.h"
 #include "ui/OverlayWidth.h"
+#include "ui/RenameSessionView.h"
 #include "ui/SheetCaption.h"
 #include "ui/SheetPresenter.h"
 #include "ui/ThemeNotifier.h"
@@ -372,6 +375,29 @@ int main(int argc, char** argv)
     applyTheme(delegate, "instrument-light");
     ok &= shoot(delegate, out, "confirm-light");
     delegate.sheets().dismiss();
+
+    for (const QString theme : {"instrument-dark", "instrument-light"}) {
+        applyTheme(delegate, theme);
+        const QString suffix = theme.section('-', 1);
+        QDir().mkpath(home.path() + "/dev/quenmar");
+        const Group demo{"demo", "quenmar", "#a6e3a1", home.path() + "/dev/quenmar", {}, false, {}};
+        EditGroupView::present(delegate.sheets(), demo, {}, true, {});
+        ok &= shoot(delegate, out, "group-sheet-new-" + suffix);
+        auto* lost = EditGroupView::present(delegate.sheets(), {"e", "website", "#89b4fa", "/home/demo/website", {}, false, {}},
+                                            {}, false, {});
+        lost->model().setFolder("~/nirgends");
+        ok &= shoot(delegate, out, "group-sheet-error-" + suffix);
+        EditGroupView::present(delegate.sheets(), {"r", "build-box", "#f9e2af", "/", {}, false, QString("build-box")}, {},
+                               false, {});
+        ok &= shoot(delegate, out, "group-sheet-remote-" + suffix);
+        Session session;
+        session.id = "abcd1234";
+        session.cwd = "/home/demo/quenmar";
+        session.name = "Fehler im Parser suchen";
+        RenameSessionView::present(delegate.sheets(), session, {});
+        ok &= shoot(delegate, out, "rename-sheet-" + suffix);
+        delegate.sheets().dismiss();
+    }
 
     applyTheme(delegate, "instrument-dark");
     delegate.sheets().present(filteredList(true), OverlayPanel::Placement::centered);

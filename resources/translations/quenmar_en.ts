@@ -663,5 +663,769 @@
         <source>Melde dich zuerst in einer Session mit „claude“ an, dann versuch es erneut.</source>
         <translation>First sign in with “claude” in a session, then try again.</translation>
     </message>
+    <message>
+        <source>NEUE GRUPPE</source>
+        <translation>NEW GROUP</translation>
+    </message>
+    <message>
+        <source>GRUPPE BEARBEITEN</source>
+        <translation>EDIT GROUP</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Ordner (~/d/p/que kürzt ab)</source>
+        <translation>Folder (~/d/p/que abbreviates)</translation>
+    </message>
+    <message>
+        <source>In der Dateiauswahl wählen (%1)</source>
+        <translation>Choose in the file dialog (%1)</translation>
+    </message>
+    <message>
+        <source>Ordner in der Dateiauswahl wählen</source>
+        <translation>Choose folder in the file dialog</translation>
+    </message>
+    <message>
+        <source>Ordner nicht gefunden · Tab vervollständigt, %1 wählt in der Dateiauswahl</source>
+        <translation>Folder not found · Tab completes, %1 chooses in the file dialog</translation>
+    </message>
+    <message>
+        <source>Neue Sessions starten im neuen Ordner, laufende bleiben in ihrem.</source>
+        <translation>New sessions start in the new folder; running ones stay in theirs.</translation>
+    </message>
+    <message>
+        <source>Den Ordner hat auch die Gruppe „%1“.</source>
+        <translation>The group “%1” has this folder too.</translation>
+    </message>
+    <message>
+        <source>Tab vervollständigt · %1 Dateiauswahl · Ordner hineinziehen</source>
+        <translation>Tab completes · %1 file dialog · drop a folder</translation>
+    </message>
+    <message>
+        <source>Anlegen</source>
+        <translation>Create</translation>
+    </message>
+    <message>
+        <source>SESSION UMBENENNEN</source>
+        <translation>RENAME SESSION</translation>
+    </message>
+    <message>
+        <source>Leer lassen: wieder der Titel von Claude Code (%1)</source>
+        <translation>Leave empty: the title from Claude Code again (%1)</translation>
+    </message>
+    <message>
+        <source>Wählen</source>
+        <translation>Choose</translation>
+    </message>
+    <message>
+        <source>Quenmar wurde seit dem Start ersetzt</source>
+        <translation>Quenmar was replaced since it started</translation>
+    </message>
+    <message>
+        <source>Der Dateiauswahl-Dialog öffnet sich erst nach einem Neustart von Quenmar. Pfade lassen sich weiter eintippen oder hineinziehen.</source>
+        <translation>The file dialog opens only after Quenmar restarts. Paths can still be typed or dropped.</translation>
+    </message>
+    <message>
+        <source>Esc abbrechen</source>
+        <translation>Esc to cancel</translation>
+    </message>
+    <message>
+        <source>Speichern</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>: claude nicht gefunden</source>
+        <translation>: claude not found</translation>
+    </message>
+    <message>
+        <source>Neues Fenster</source>
+        <translation>New Window</translation>
+    </message>
+    <message>
+        <source> (arbeitet gerade)</source>
+        <translation> (working)</translation>
+    </message>
+    <message>
+        <source>%1 Hintergrund-Session(s) übernehmen?</source>
+        <translation>Take over %1 background session(s)?</translation>
+    </message>
+    <message>
+        <source>Quenmar startet Claude jetzt selbst statt mit claude --bg. Diese Sessions werden mit claude stop angehalten (laufende Arbeit bricht ab) und hier fortgesetzt:</source>
+        <translation>Quenmar now starts Claude itself instead of with claude --bg. These sessions are halted with claude stop (running work is cut off) and continued here:</translation>
+    </message>
+    <message>
+        <source>Übernehmen</source>
+        <translation>Take over</translation>
+    </message>
+    <message>
+        <source>%1 Session(s) konnten nicht übernommen werden</source>
+        <translation>%1 session(s) could not be taken over</translation>
+    </message>
+    <message>
+        <source>Der Editor „%1“ wurde nicht gefunden.</source>
+        <translation>The editor “%1” was not found.</translation>
+    </message>
+    <message>
+        <source>Der Editor „%1“ konnte nicht gestartet werden.</source>
+        <translation>The editor “%1” could not be started.</translation>
+    </message>
+    <message>
+        <source>Neu in %1</source>
+        <translation>New in %1</translation>
+    </message>
+    <message>
+        <source>Super</source>
+        <translation>Great</translation>
+    </message>
+    <message>
+        <source>Quenmar %1 verfügbar</source>
+        <translation>Quenmar %1 available</translation>
+    </message>
+    <message>
+        <source>Herunterladen</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>Nicht mehr anzeigen</source>
+        <translation>Don’t show again</translation>
+    </message>
+    <message>
+        <source>Account automatisch gewechselt</source>
+        <translation>Account switched automatically</translation>
+    </message>
+    <message>
+        <source>Jetzt aktiv: „%1“. Grund: Nutzungslimit erreicht.</source>
+        <translation>Now active: “%1”. Reason: usage limit reached.</translation>
+    </message>
+    <message>
+        <source>7-Tage-Limit läuft zu schnell voll</source>
+        <translation>7-day limit is filling too fast</translation>
+    </message>
+    <message>
+        <source>Bei diesem Tempo ist das 7-Tage-Limit am %1 voll. Reset ist aber erst am %2, bis dahin wärst du gesperrt.</source>
+        <translation>At this pace the 7-day limit is full on %1. It only resets on %2; until then you would be locked out.</translation>
+    </message>
+    <message>
+        <source>Neu starten</source>
+        <translation>Restart</translation>
+    </message>
+    <message>
+        <source>Beenden</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>Quenmar neu starten?</source>
+        <translation>Restart Quenmar?</translation>
+    </message>
+    <message>
+        <source>Quenmar beenden?</source>
+        <translation>Quit Quenmar?</translation>
+    </message>
+    <message>
+        <source>Quenmar neu starten? %lld Session(s) arbeiten gerade!</source>
+        <translation>Restart Quenmar? %lld session(s) are working right now!</translation>
+    </message>
+    <message>
+        <source>Quenmar beenden? %lld Session(s) arbeiten gerade!</source>
+        <translation>Quit Quenmar? %lld session(s) are working right now!</translation>
+    </message>
+    <message>
+        <source>ARBEITET</source>
+        <translation>WORKING</translation>
+    </message>
+    <message>
+        <source>WARTET AUF ANTWORT</source>
+        <translation>WAITING FOR ANSWER</translation>
+    </message>
+    <message>
+        <source>%lld Claude-Prozess(e) werden sauber beendet. Laufende Arbeit bricht dabei ab. Die Konversationen bleiben erhalten und werden beim nächsten Start fortgesetzt.</source>
+        <translation>%lld Claude process(es) will be ended cleanly. Running work is cut off. The conversations are kept and continue at the next start.</translation>
+    </message>
+    <message>
+        <source>Pi ist nicht installiert (pi im PATH oder unter ~/.local/bin)</source>
+        <translation>Pi is not installed (pi on PATH or in ~/.local/bin)</translation>
+    </message>
+    <message>
+        <source>Kein tmux auf diesem Host, normale Shell</source>
+        <translation>No tmux on this host, plain shell</translation>
+    </message>
+    <message>
+        <source>an</source>
+        <translation>on</translation>
+    </message>
+    <message>
+        <source>aus</source>
+        <translation>off</translation>
+    </message>
+    <message>
+        <source>Layout</source>
+        <translation>Layout</translation>
+    </message>
+    <message>
+        <source>Auto-Modus</source>
+        <translation>Auto mode</translation>
+    </message>
+    <message>
+        <source>FLACH</source>
+        <translation>FLAT</translation>
+    </message>
+    <message>
+        <source>Gruppierung nach Projekt</source>
+        <translation>Grouping by project</translation>
+    </message>
+    <message>
+        <source>Sortierung</source>
+        <translation>Sorting</translation>
+    </message>
+    <message>
+        <source>%1 SP</source>
+        <translation>%1 COL</translation>
+    </message>
+    <message>
+        <source>AUTO SP</source>
+        <translation>AUTO COL</translation>
+    </message>
+    <message>
+        <source>automatisch</source>
+        <translation>automatic</translation>
+    </message>
+    <message>
+        <source>Weniger Spalten</source>
+        <translation>Fewer columns</translation>
+    </message>
+    <message>
+        <source>Mehr Spalten</source>
+        <translation>More columns</translation>
+    </message>
+    <message>
+        <source>TEILT AUTO</source>
+        <translation>SPLITS AUTO</translation>
+    </message>
+    <message>
+        <source>TEILT →</source>
+        <translation>SPLITS →</translation>
+    </message>
+    <message>
+        <source>rechts</source>
+        <translation>right</translation>
+    </message>
+    <message>
+        <source>TEILT ↓</source>
+        <translation>SPLITS ↓</translation>
+    </message>
+    <message>
+        <source>unten</source>
+        <translation>below</translation>
+    </message>
+    <message>
+        <source>Nächste Kachel teilt</source>
+        <translation>Next tile splits</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Zoom aufheben</source>
+        <translation>Unzoom</translation>
+    </message>
+    <message>
+        <source>Statusleiste</source>
+        <translation>Status bar</translation>
+    </message>
+    <message>
+        <source>  %1 warten · %2 neu</source>
+        <translation>  %1 waiting · %2 new</translation>
+    </message>
+    <message>
+        <source>Keine wartenden Sessions</source>
+        <translation>No waiting sessions</translation>
+    </message>
+    <message>
+        <source>Quenmar öffnen</source>
+        <translation>Open Quenmar</translation>
+    </message>
+    <message>
+        <source>Klick</source>
+        <translation>Click</translation>
+    </message>
+    <message>
+        <source>%1 Klick</source>
+        <translation>%1 click</translation>
+    </message>
+    <message>
+        <source>Neue Session: Projekt suchen, ~/d/p abkürzen, %1 Dateimanager, Ordner hineinziehen</source>
+        <translation>New session: search a project, abbreviate ~/d/p, %1 file manager, drop a folder in</translation>
+    </message>
+    <message>
+        <source>+ an Gruppe</source>
+        <translation>+ on group</translation>
+    </message>
+    <message>
+        <source>neue Session in der Gruppe · mit %1: Terminal ohne Claude</source>
+        <translation>new session in the group · with %1: terminal without Claude</translation>
+    </message>
+    <message>
+        <source>Stift</source>
+        <translation>Pencil</translation>
+    </message>
+    <message>
+        <source>Im Baum: Menü der Session, bei zugeklappter Gruppe das der Gruppe · %1 geht an die Session</source>
+        <translation>In the tree: the session’s menu, on a collapsed group the group’s · %1 goes to the session</translation>
+    </message>
+    <message>
+        <source>Im Terminal suchen, %1 weiter</source>
+        <translation>Find in terminal, %1 next</translation>
+    </message>
+    <message>
+        <source>Trennlinie ziehen</source>
+        <translation>Drag divider</translation>
+    </message>
+    <message>
+        <source>‹ SP › in der Leiste</source>
+        <translation>‹ COL › in the bar</translation>
+    </message>
+    <message>
+        <source>TEILT in der Leiste</source>
+        <translation>SPLITS in the bar</translation>
+    </message>
+    <message>
+        <source>Seitlich wischen</source>
+        <translation>Swipe sideways</translation>
+    </message>
+    <message>
+        <source>Scrollen: Spalten verschieben (Maus: %1 + Rad), der Fokus rückt von selbst ins Bild</source>
+        <translation>Scroll: move columns (mouse: %1 + wheel), the focus moves into view by itself</translation>
+    </message>
+    <message>
+        <source>Ziehen</source>
+        <translation>Drag</translation>
+    </message>
+    <message>
+        <source>Rechtsklick im Baum</source>
+        <translation>Right-click in the tree</translation>
+    </message>
+    <message>
+        <source>%1 + Klick auf X</source>
+        <translation>%1 + click on X</translation>
+    </message>
+    <message>
+        <source>Mittelklick im Baum</source>
+        <translation>Middle-click in the tree</translation>
+    </message>
+    <message>
+        <source>Session schließen · auf Gruppe: die ganze Gruppe · mit %1 ohne Rückfrage</source>
+        <translation>Close session · on a group: the whole group · with %1 without asking</translation>
+    </message>
+    <message>
+        <source>Schließen-Knopf</source>
+        <translation>Close button</translation>
+    </message>
+    <message>
+        <source>Tray-Symbol / Starter</source>
+        <translation>Tray icon / launcher</translation>
+    </message>
+    <message>
+        <source>%1 Mausrad</source>
+        <translation>%1 mouse wheel</translation>
+    </message>
+    <message>
+        <source>Sessions öffnen</source>
+        <translation>Opening sessions</translation>
+    </message>
+    <message>
+        <source>Navigation</source>
+        <translation>Navigation</translation>
+    </message>
+    <message>
+        <source>Kacheln verwalten</source>
+        <translation>Managing tiles</translation>
+    </message>
+    <message>
+        <source>Fenster und App</source>
+        <translation>Window and app</translation>
+    </message>
+    <message>
+        <source>Esc beendet die Suche</source>
+        <translation>Esc ends the search</translation>
+    </message>
+    <message>
+        <source>/ sucht · </source>
+        <translation>/ searches · </translation>
+    </message>
+    <message>
+        <source>Claude-Code-Sessions als Terminals: Baum links, rechts als Grid oder Stack. Beim Beenden enden sie, beim nächsten Start geht es mit --resume weiter.</source>
+        <translation>Claude Code sessions as terminals: tree on the left, grid or stack on the right. They end when you quit and continue with --resume at the next start.</translation>
+    </message>
+    <message>
+        <source>Gebaut von %1:</source>
+        <translation>Built by %1:</translation>
+    </message>
+    <message>
+        <source>Eigene Erweiterungen in Lua:</source>
+        <translation>Your own extensions in Lua:</translation>
+    </message>
+    <message>
+        <source>Enthält Lua 5.4 (MIT-Lizenz, Lua.org, PUC-Rio), dkjson von David Kolf als JSON-Modul für Lua (MIT-Lizenz) und Farbwerte des Schemas Instrument (Apache-2.0-Lizenz).</source>
+        <translation>Contains Lua 5.4 (MIT licence, Lua.org, PUC-Rio), dkjson by David Kolf as the JSON module for Lua (MIT licence) and colour values of the Instrument scheme (Apache-2.0 licence).</translation>
+    </message>
+    <message>
+        <source>ORDNER FEHLT · %1</source>
+        <translation>FOLDER MISSING · %1</translation>
+    </message>
+    <message>
+        <source>START FEHLGESCHLAGEN · EXIT %1</source>
+        <translation>START FAILED · EXIT %1</translation>
+    </message>
+    <message>
+        <source>BEENDET · KLICK SETZT FORT</source>
+        <translation>ENDED · CLICK RESUMES</translation>
+    </message>
+    <message>
+        <source>IN ANDEREM FENSTER · KLICK HOLT HIERHER</source>
+        <translation>IN ANOTHER WINDOW · CLICK BRINGS IT HERE</translation>
+    </message>
+    <message>
+        <source>VORSCHAU · NICHT GESTARTET · ⏎ ODER KLICK STARTET</source>
+        <translation>PREVIEW · NOT STARTED · ⏎ OR CLICK STARTS</translation>
+    </message>
+    <message>
+        <source>STARTET …</source>
+        <translation>STARTING …</translation>
+    </message>
+    <message>
+        <source>Zoomen</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>Aus Ansicht nehmen</source>
+        <translation>Remove from view</translation>
+    </message>
+    <message>
+        <source>Lade Sessions …</source>
+        <translation>Loading sessions …</translation>
+    </message>
+    <message>
+        <source>Sessions können nicht geladen werden</source>
+        <translation>Sessions cannot be loaded</translation>
+    </message>
+    <message>
+        <source>Erneut prüfen</source>
+        <translation>Check again</translation>
+    </message>
+    <message>
+        <source>Installationsbefehl kopieren</source>
+        <translation>Copy install command</translation>
+    </message>
+    <message>
+        <source>Doku öffnen</source>
+        <translation>Open docs</translation>
+    </message>
+    <message>
+        <source>Gerade wartet keine Session</source>
+        <translation>No session is waiting right now</translation>
+    </message>
+    <message>
+        <source>Auto-Modus: Kacheln erscheinen, sobald Claude etwas von dir will</source>
+        <translation>Auto mode: tiles appear as soon as Claude wants something from you</translation>
+    </message>
+    <message>
+        <source>Session im Baum wählen</source>
+        <translation>Choose a session in the tree</translation>
+    </message>
+    <message>
+        <source>%1-Klick für mehrere · %2-Klick Bereich · Gruppe = alle · %3 Hilfe</source>
+        <translation>%1-click for several · %2-click range · group = all · %3 help</translation>
+    </message>
+    <message>
+        <source>%1-Klick für mehrere · %2-Klick Bereich · Gruppe = alle</source>
+        <translation>%1-click for several · %2-click range · group = all</translation>
+    </message>
+    <message>
+        <source>1 Claude-Session läuft interaktiv in anderen Terminals</source>
+        <translation>1 Claude session runs interactively in other terminals</translation>
+    </message>
+    <message>
+        <source>%1 Claude-Sessions laufen interaktiv in anderen Terminals</source>
+        <translation>%1 Claude sessions run interactively in other terminals</translation>
+    </message>
+    <message>
+        <source>sucht Projekt oder Ordner</source>
+        <translation>searches a project or folder</translation>
+    </message>
+    <message>
+        <source>zweite Session im selben Ordner</source>
+        <translation>second session in the same folder</translation>
+    </message>
+    <message>
+        <source>alle Kürzel</source>
+        <translation>all shortcuts</translation>
+    </message>
+    <message>
+        <source>Erste Session starten</source>
+        <translation>Start first session</translation>
+    </message>
+    <message>
+        <source>Neue Session starten  %1</source>
+        <translation>Start new session  %1</translation>
+    </message>
+    <message>
+        <source>Arbeitsfläche</source>
+        <translation>Workspace</translation>
+    </message>
+    <message>
+        <source>Kopieren</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Einsetzen</source>
+        <translation>Paste</translation>
+    </message>
+    <message>
+        <source>Alle Gruppen auf-/zuklappen</source>
+        <translation>Expand/collapse all groups</translation>
+    </message>
+    <message>
+        <source>Alle Sessions auswählen</source>
+        <translation>Select all sessions</translation>
+    </message>
+    <message>
+        <source>Alle Sessions zeigen</source>
+        <translation>Show all sessions</translation>
+    </message>
+    <message>
+        <source>Ansicht</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>Ausschneiden</source>
+        <translation>Cut</translation>
+    </message>
+    <message>
+        <source>Auswahl verschieben nach (%1)</source>
+        <translation>Move selection to (%1)</translation>
+    </message>
+    <message>
+        <source>Auto-Modus ein/aus</source>
+        <translation>Auto mode on/off</translation>
+    </message>
+    <message>
+        <source>Baum ein/aus</source>
+        <translation>Tree on/off</translation>
+    </message>
+    <message>
+        <source>Bearbeiten …</source>
+        <translation>Edit …</translation>
+    </message>
+    <message>
+        <source>Datei</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Einstellungen …</source>
+        <translation>Settings …</translation>
+    </message>
+    <message>
+        <source>Extensions …</source>
+        <translation>Extensions …</translation>
+    </message>
+    <message>
+        <source>Fenster</source>
+        <translation>Window</translation>
+    </message>
+    <message>
+        <source>Fenster schließen</source>
+        <translation>Close window</translation>
+    </message>
+    <message>
+        <source>Ganze Gruppen auswählen</source>
+        <translation>Select whole groups</translation>
+    </message>
+    <message>
+        <source>Gruppe schließen …</source>
+        <translation>Close group …</translation>
+    </message>
+    <message>
+        <source>Gruppe „%1“</source>
+        <translation>Group “%1”</translation>
+    </message>
+    <message>
+        <source>Im Dateimanager zeigen</source>
+        <translation>Show in file manager</translation>
+    </message>
+    <message>
+        <source>Im Editor öffnen</source>
+        <translation>Open in editor</translation>
+    </message>
+    <message>
+        <source>Im Terminal suchen</source>
+        <translation>Find in terminal</translation>
+    </message>
+    <message>
+        <source>Im Terminal suchen …</source>
+        <translation>Find in terminal …</translation>
+    </message>
+    <message>
+        <source>In allen Terminals suchen …</source>
+        <translation>Find in all terminals …</translation>
+    </message>
+    <message>
+        <source>Kachel wählen</source>
+        <translation>Choose tile</translation>
+    </message>
+    <message>
+        <source>Kein Treffer</source>
+        <translation>No match</translation>
+    </message>
+    <message>
+        <source>Keine Einträge gefunden.</source>
+        <translation>No entries found.</translation>
+    </message>
+    <message>
+        <source>Keine Session fokussiert</source>
+        <translation>No session focused</translation>
+    </message>
+    <message>
+        <source>Minimieren</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <source>Neue Gruppe …</source>
+        <translation>New group …</translation>
+    </message>
+    <message>
+        <source>Neue Instanz mit temporärem Profil</source>
+        <translation>New instance with temporary profile</translation>
+    </message>
+    <message>
+        <source>Neue Session im selben Ordner</source>
+        <translation>New session in the same folder</translation>
+    </message>
+    <message>
+        <source>Neue Session in dieser Gruppe</source>
+        <translation>New session in this group</translation>
+    </message>
+    <message>
+        <source>Neues Terminal in dieser Gruppe</source>
+        <translation>New terminal in this group</translation>
+    </message>
+    <message>
+        <source>Neues Terminal ohne Claude</source>
+        <translation>New terminal without Claude</translation>
+    </message>
+    <message>
+        <source>Pfad kopieren</source>
+        <translation>Copy path</translation>
+    </message>
+    <message>
+        <source>Quenmar ausblenden</source>
+        <translation>Hide Quenmar</translation>
+    </message>
+    <message>
+        <source>Quenmar beenden</source>
+        <translation>Quit Quenmar</translation>
+    </message>
+    <message>
+        <source>Remote verbinden …</source>
+        <translation>Connect remote …</translation>
+    </message>
+    <message>
+        <source>Remote-Session wählen …</source>
+        <translation>Choose remote session …</translation>
+    </message>
+    <message>
+        <source>Rückwärts suchen</source>
+        <translation>Find previous</translation>
+    </message>
+    <message>
+        <source>Weitersuchen</source>
+        <translation>Find next</translation>
+    </message>
+    <message>
+        <source>Session</source>
+        <translation>Session</translation>
+    </message>
+    <message>
+        <source>Session schließen</source>
+        <translation>Close session</translation>
+    </message>
+    <message>
+        <source>Suche</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>Terminal-Schrift Standardgröße</source>
+        <translation>Terminal font default size</translation>
+    </message>
+    <message>
+        <source>Terminal-Schrift größer</source>
+        <translation>Terminal font bigger</translation>
+    </message>
+    <message>
+        <source>Terminal-Schrift kleiner</source>
+        <translation>Terminal font smaller</translation>
+    </message>
+    <message>
+        <source>Verschieben nach</source>
+        <translation>Move to</translation>
+    </message>
+    <message>
+        <source>Was ist neu</source>
+        <translation>What's new</translation>
+    </message>
+    <message>
+        <source>Über Quenmar</source>
+        <translation>About Quenmar</translation>
+    </message>
+    <message>
+        <source>Grid</source>
+        <translation>Grid</translation>
+    </message>
+    <message>
+        <source>Haupt + Spalte</source>
+        <translation>Main + column</translation>
+    </message>
+    <message>
+        <source>Spirale</source>
+        <translation>Spiral</translation>
+    </message>
+    <message>
+        <source>Frei</source>
+        <translation>Free</translation>
+    </message>
+    <message>
+        <source>Scrollen</source>
+        <translation>Scroll</translation>
+    </message>
+    <message>
+        <source>Reihe</source>
+        <translation>Row</translation>
+    </message>
+    <message>
+        <source>Stack</source>
+        <translation>Stack</translation>
+    </message>
+    <message>
+        <source>Fortsetzen</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>Stoppen</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Entfernen …</source>
+        <translation>Remove …</translation>
+    </message>
+    <message>
+        <source>Nur diese zeigen</source>
+        <translation>Show only this</translation>
+    </message>
+    <message>
+        <source>Neue Session hier</source>
+        <translation>New session here</translation>
+    </message>
 </context>
 </TS>

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "accounts/Account.h"
 #include "platform/ProcessRunner.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QList>
 #include <QString>
 
@@ -44,6 +46,13 @@ public:
     virtual void showUsage(StatusBarView& /*bar*/) {}
     // Connects the bar's account menu to the services.
     virtual void wireBar(StatusBarView& /*bar*/) {}
+    // The stored logins in their order, the active one included.
+    virtual QList<Account> accountList() const { return {}; }
+    // Claude Code's login becomes that account's; the outcome is reported
+    // by the accounts themselves.
+    virtual QFuture<bool> switchAccount(const QString& /*id*/) { return QtFuture::makeReadyFuture(false); }
+    // Stores the login Claude Code holds now as an account.
+    virtual QFuture<bool> addCurrentLogin() { return QtFuture::makeReadyFuture(false); }
 
 protected:
     Hooks m_hooks;

@@ -7,7 +7,6 @@
 #include "app/SessionTitleFeature.h"
 
 #include "control/CommandLineInstaller.h"
-#include "control/StatusReporting.h"
 #include "core/CommandLineClient.h"
 #include "core/InstanceLock.h"
 #include "core/Profile.h"
@@ -71,6 +70,7 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
       m_store(dataFile("groups.json")),
       m_paletteLanguage(Settings::language())
 {
+    m_controlDispatcher = std::make_unique<ControlDispatcher>(m_store, m_controlHost);
     isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     QPointer<AppDelegate> self(this);
     onWhatsNew = [self](const QString& version) {
@@ -91,6 +91,11 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
     };
     hooks.terminate = [] { QCoreApplication::quit(); };
     m_quit = std::make_unique<QuitController>(std::move(hooks));
+    m_sessionActions = std::make_unique<SessionActions>(*this);
+    m_menuCommands = std::make_unique<MenuCommands>(*this);
+    m_sessionMenu = std::make_unique<SessionMenu>(*this);
+    m_groupMenu = std::make_unique<GroupMenu>(*this);
+    m_mainMenu = std::make_unique<MainMenu>(*this);
     m_services.accounts->setHooks(accountHooks());
 }
 
@@ -148,7 +153,9 @@ AppDelegate::~AppDelegate()
 {
     if (m_controlServer)
         m_controlServer->stop();
-    m_controlDispatcher.reportStatus = nullptr;
+    // Sends still waiting for their Return are answered while the
+    // terminals are there.
+    m_controlDispatcher.reset();
     if (m_sheets)
         m_sheets->dismiss();
     for (MainWindowController* controller : m_windows.windows()) {
@@ -173,6 +180,20 @@ Notices& AppDelegate::notices()
     if (!m_notices)
         m_notices = std::make_unique<Notices>(sheets());
     return *m_notices;
+}
+
+AppKeyFilter& AppDelegate::keys()
+{
+    if (!m_keys)
+        m_keys = std::make_unique<AppKeyFilter>(*this);
+    return *m_keys;
+}
+
+PaletteCommands& AppDelegate::paletteCommands()
+{
+    if (!m_paletteCommands)
+        m_paletteCommands = std::make_unique<PaletteCommands>(*this, *m_services.palette);
+    return *m_paletteCommands;
 }
 
 EditorOpener& AppDelegate::editor()
@@ -223,6 +244,7 @@ void AppDelegate::applicationDidFinishLaunching()
     if (const QIcon icon = ApplicationIcon::load(); !icon.isNull())
         QApplication::setWindowIcon(icon);
     ownBusName();
+    m_mainMenu->rebuild();
     // Only after the lock: a second instance must not take over the running
     // one's socket. Until the registry exists the socket asks clients to wait.
     startControlServer();
@@ -273,12 +295,6 @@ void AppDelegate::startUpdateChecks()
         bar.update();
     };
     m_updates.start(86400);
-}
-
-void AppDelegate::settingsClosed()
-{
-    applyAppearance();
-    m_updates.check();
 }
 
 bool AppDelegate::checkWhatsNew()
@@ -366,7 +382,10 @@ void AppDelegate::startControlServer()
     QPointer<AppDelegate> self(this);
     auto server = std::make_unique<ControlServer>(
         path, [self](const ControlRequest& request, std::int32_t peerPid, const ControlServer::Reply& reply) {
-            reply(self ? self->m_controlDispatcher.answer(request, peerPid) : ControlResponse::quitting());
+            if (self && self->m_controlDispatcher)
+                self->m_controlDispatcher->answer(request, peerPid, reply);
+            else
+                reply(ControlResponse::quitting());
         });
     if (auto started = server->start(); !started) {
         qCCritical(lcApp).noquote() << "Steuer-Socket:" << QString::fromStdString(started.error().message);
@@ -404,6 +423,10 @@ void AppDelegate::startServicesWith(const ClaudeCLI& cli)
         if (self)
             self->editor().openPath(path, isFolder);
     };
+    m_attach->onEnded = [self](const QString& key) {
+        if (self)
+            self->m_sessionActions->sessionEnded(key);
+    };
     m_attach->onChange = [self] {
         if (!self)
             return;
@@ -420,7 +443,7 @@ void AppDelegate::startServicesWith(const ClaudeCLI& cli)
         if (self)
             self->applySessionList(sessions);
     });
-    m_controlDispatcher.reportStatus = statusReportsTo(*m_registry);
+    m_controlDispatcher->setServices(m_registry.get(), m_attach.get());
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [self](Qt::ApplicationState state) {
         if (!self)
             return;
@@ -658,17 +681,14 @@ void AppDelegate::restoreWindows()
     for (MainWindowController* controller : windows())
         restored.append(controller->window());
     RestoredFocus::activateFirstOnceShown(restored);
+    keys().install();
 }
 
 MainWindowController& AppDelegate::openWindow(int index)
 {
     const int interactive = current() ? workspaceOf(*current())->otherInteractiveCount : 0;
     MainWindowController& controller = m_windows.open(index);
-    QMenu* appMenu = controller.window()->menuBar()->addMenu(QStringLiteral("Quenmar"));
-    appMenu->addAction(localized("Neues Fenster"), this, &AppDelegate::menuNewWindow);
-    appMenu->addAction(localized("Kommandozeilen-Tool installieren …"), this, &AppDelegate::menuInstallCLI);
-    appMenu->addAction(localized("Neu starten"), this, &AppDelegate::menuRestart);
-    appMenu->addAction(localized("Beenden"), m_quit.get(), &QuitController::requestQuit);
+    m_mainMenu->install(*controller.window());
     controller.window()->installEventFilter(this);
     WorkspaceView& workspace = *workspaceOf(controller);
     workspace.attach = m_attach.get();
@@ -840,7 +860,11 @@ void AppDelegate::wireWorkspace(MainWindowController& controller, WorkspaceView&
     };
     workspace.onEmptyClick = [self] {
         if (self)
-            self->m_services.newSession->showNewSession(std::nullopt);
+            self->m_sessionActions->showNewSession(std::nullopt);
+    };
+    workspace.onCloseSession = [self](const QString& key, bool force) {
+        if (self)
+            self->m_sessionActions->confirmCloseSession(key, force);
     };
     workspace.onRecheckCLI = [self] {
         if (self)
@@ -855,8 +879,10 @@ void AppDelegate::wireWorkspace(MainWindowController& controller, WorkspaceView&
             return;
         Settings::setLanguage(language);
         self->m_services.extensions->sendLocale();
+        self->m_mainMenu->rebuild();
         self->refreshWindows();
     };
+    workspace.onContextMenu = [self](const QString& key) { return self ? self->m_sessionMenu->sessionContextMenu(key) : nullptr; };
 }
 
 void AppDelegate::wireSidebar(MainWindowController& controller, WorkspaceView& workspace, SidebarView& sidebar)
@@ -870,31 +896,34 @@ void AppDelegate::wireSidebar(MainWindowController& controller, WorkspaceView& w
     };
     sidebar.onNewSession = [self](const QString& group) {
         if (self)
-            self->m_services.newSession->showNewSession(group);
+            self->m_sessionActions->showNewSession(group);
     };
     sidebar.onNewTerminal = [self](const QString& group) {
         if (self)
-            self->m_services.newSession->newTerminalInGroup(group);
+            self->m_sessionActions->newTerminalInGroup(group);
     };
     sidebar.onDropFolder = [self](const QString& folder) {
         if (self)
-            self->m_services.newSession->pickAgentAndStart(folder);
+            self->m_sessionActions->pickAgentAndStart(std::nullopt, folder);
+    };
+    sidebar.onCloseSession = [self](const QString& key, bool force) {
+        if (self)
+            self->m_sessionActions->confirmCloseSession(key, force);
+    };
+    sidebar.onCloseGroup = [self](const QString& group, bool force) {
+        if (self)
+            self->m_sessionActions->confirmCloseGroup(group, force);
     };
     sidebar.onMoveSession = [self](const QString& key, const QString& target) {
         if (self)
             self->moveSession(key, target);
     };
-    sidebar.onPassKey = [view](QKeyEvent* event) {
-        QWidget* terminal = nullptr;
-        if (view && view->focused) {
-            view->focusTerminal();
-            terminal = QApplication::focusWidget();
-        }
-        if (terminal && terminal != view && qobject_cast<TerminalView*>(terminal))
-            QCoreApplication::sendEvent(terminal, event);
-        else
-            QApplication::beep();
+    sidebar.onPassKey = [self](QKeyEvent* event) {
+        if (self)
+            self->m_menuCommands->passKeyToFocusedTile(event);
     };
+    sidebar.onContextMenu = [self](const QString& key) { return self ? self->m_sessionMenu->sessionContextMenu(key) : nullptr; };
+    sidebar.onGroupContextMenu = [self](const QString& group) { return self ? self->m_groupMenu->groupContextMenu(group) : nullptr; };
     sidebar.onToggleFavorite = [self](const QString& group) {
         if (!self)
             return;

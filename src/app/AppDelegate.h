@@ -1,15 +1,24 @@
 #pragma once
 
 #include "app/AccountServices.h"
+#include "app/AppKeyFilter.h"
 #include "app/AutoDetacher.h"
+#include "app/DelegateControlHost.h"
 #include "app/BackgroundAdoption.h"
 #include "app/EditorOpener.h"
+#include "app/GroupMenu.h"
+#include "app/MainMenu.h"
+#include "app/MenuCommands.h"
+#include "app/SessionMenu.h"
 #include "app/Notices.h"
 #include "app/ExtensionServices.h"
 #include "app/HistoryServices.h"
 #include "app/LocalModelServices.h"
 #include "app/NewSessionServices.h"
+#include "app/PaletteCommands.h"
+#include "app/PaletteWindow.h"
 #include "app/QuitController.h"
+#include "app/SessionActions.h"
 #include "app/StatsServices.h"
 #include "app/WindowList.h"
 #include "control/ControlDispatcher.h"
@@ -56,6 +65,7 @@ public:
         std::unique_ptr<NewSessionServices> newSession = std::make_unique<NewSessionServices>();
         std::unique_ptr<ExtensionServices> extensions = std::make_unique<ExtensionServices>();
         std::unique_ptr<StatsServices> stats = std::make_unique<StatsServices>();
+        std::unique_ptr<PaletteWindow> palette = std::make_unique<PaletteWindow>();
     };
 
     explicit AppDelegate(QObject* parent = nullptr);
@@ -130,7 +140,7 @@ public:
     // the application runs on without remote control.
     void startControlServer();
     ControlServer* controlServer() const { return m_controlServer.get(); }
-    ControlDispatcher& controlDispatcher() { return m_controlDispatcher; }
+    ControlDispatcher& controlDispatcher() { return *m_controlDispatcher; }
     SessionRegistry* sessionRegistry() const { return m_registry.get(); }
     AttachManager* attachManager() const { return m_attach.get(); }
     const std::optional<ClaudeCLI>& cli() const { return m_cli; }
@@ -151,9 +161,16 @@ public:
     // loop starts once launching has finished.
     void startUpdateChecks();
     UpdateChecker& updates() { return m_updates; }
-    // After the settings were applied: appearance, then a fresh update check
-    // (the switch may just have been turned on).
-    void settingsClosed();
+    // The settings overlay's apply and close handlers.
+    void settingsApplied() { m_menuCommands->settingsApplied(); }
+    void settingsClosed() { m_menuCommands->settingsClosed(); }
+
+    // The menus: the main menu's model, its commands, and the session and
+    // group menus.
+    MainMenu& mainMenu() { return *m_mainMenu; }
+    MenuCommands& menuCommands() { return *m_menuCommands; }
+    SessionMenu& sessionMenu() { return *m_sessionMenu; }
+    GroupMenu& groupMenu() { return *m_groupMenu; }
 
     Notices& notices();
     EditorOpener& editor();
@@ -165,12 +182,36 @@ public:
     // Called by the quit road.
     void stopServices();
 
+    // Keys, clicks and the wheel, decided in one place.
+    AppKeyFilter& keys();
+    // The palette and its command list.
+    PaletteCommands& paletteCommands();
+    void showPalette(const QString& query) { paletteCommands().showPalette(query); }
+    void newEmptyGroup() { paletteCommands().newEmptyGroup(); }
     // Asks a local model for short session titles; made on first use, none
     // while the local-model service has no titler.
     SessionTitler* sessionTitler();
 
     // Whether the application counts as in front (injectable for tests).
     std::function<bool()> isApplicationActive;
+
+    // Starting, stopping and closing sessions and groups; the rename and
+    // group sheets.
+    SessionActions& sessionActions() { return *m_sessionActions; }
+    QString startSession(const std::optional<Group>& group, const QString& cwd, bool select,
+                         const std::optional<QString>& initialPrompt = std::nullopt,
+                         const std::optional<QString>& key = std::nullopt,
+                         const std::optional<LocalModelRef>& piModel = std::nullopt)
+    {
+        return m_sessionActions->startSession(group, cwd, select, initialPrompt, key, piModel);
+    }
+    Result<QString> startRemoteSession(const QString& host, const std::optional<QString>& tmuxSession, bool select)
+    {
+        return m_sessionActions->startRemoteSession(host, tmuxSession, select);
+    }
+    void confirmCloseSession(const QString& key, bool force) { m_sessionActions->confirmCloseSession(key, force); }
+    void confirmCloseGroup(const QString& groupId, bool force) { m_sessionActions->confirmCloseGroup(groupId, force); }
+    void showNewSession(const std::optional<QString>& groupId) { m_sessionActions->showNewSession(groupId); }
 
     // Creates the application object and the delegate and runs the event loop.
     static int runDesktop(int argc, char** argv);
@@ -198,7 +239,8 @@ private:
     std::optional<ClaudeCLI> m_cli;
     AttentionTracker m_attention;
     std::unique_ptr<SheetPresenter> m_sheets;
-    ControlDispatcher m_controlDispatcher;
+    DelegateControlHost m_controlHost{*this};
+    std::unique_ptr<ControlDispatcher> m_controlDispatcher;
     std::unique_ptr<ControlServer> m_controlServer;
     std::unique_ptr<AttachManager> m_attach;
     std::unique_ptr<SessionRegistry> m_registry;
@@ -210,10 +252,17 @@ private:
     std::unique_ptr<EditorOpener> m_editor;
     std::unique_ptr<AutoDetacher> m_autoDetacher;
     std::unique_ptr<BackgroundAdoption> m_adoption;
+    std::unique_ptr<AppKeyFilter> m_keys;
+    std::unique_ptr<PaletteCommands> m_paletteCommands;
+    std::unique_ptr<SessionActions> m_sessionActions;
     UpdateChecker m_updates;
     std::optional<QString> m_versionWarning;
     Settings::Language m_paletteLanguage;
     bool m_ready = false;
+    std::unique_ptr<MenuCommands> m_menuCommands;
+    std::unique_ptr<SessionMenu> m_sessionMenu;
+    std::unique_ptr<GroupMenu> m_groupMenu;
+    std::unique_ptr<MainMenu> m_mainMenu;
     std::shared_ptr<SessionTitler> m_sessionTitler;
     bool m_sessionTitlerMade = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/PaletteCommand.h"
 #include "platform/ProcessRunner.h"
 
 #include "model/Session.h"
@@ -7,6 +8,8 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+
+class QKeyEvent;
 
 namespace quenmar {
 
@@ -28,6 +31,10 @@ public:
     virtual void syncSessions(const QList<Session>& /*sessions*/) {}
     // Panels, status texts and footer items of the extensions in one window.
     virtual void applyWindowUI(MainWindowController& /*window*/) {}
+    // A key for the open extensions panel (its own navigation); true when taken.
+    virtual bool forwardKeyToExtensionsSheet(QKeyEvent* /*event*/) { return false; }
+    // The extensions' status-bar commands, for the palette.
+    virtual QList<PaletteCommand> statusCommands() const { return {}; }
 };
 
 }  // namespace quenmar

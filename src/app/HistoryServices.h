@@ -5,6 +5,7 @@
 namespace quenmar {
 
 class ChildPanel;
+struct PaletteSource;
 
 // The transcript search: the palette window and the index behind it.
 class HistoryServices {
@@ -14,6 +15,8 @@ public:
     virtual ChildPanel* rebuildPalette() { return nullptr; }
     virtual ChildPanel* palette() const { return nullptr; }
     virtual void refreshIndex(const QString& /*claudeConfigFolder*/) {}
+    // The palette's history fields, filled at every opening.
+    virtual void fillPaletteHistory(PaletteSource& /*source*/) {}
 };
 
 }  // namespace quenmar

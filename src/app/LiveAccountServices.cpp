@@ -212,4 +212,6 @@ void LiveAccountServices::toggleAutoSwitch()
     showAccountsInAllBars();
 }
 
+QList<Account> LiveAccountServices::accountList() const { return m_accounts->accounts; }
+
 }  // namespace quenmar

@@ -32,8 +32,9 @@ public:
     void wireBar(StatusBarView& bar) override;
 
     // The bars' account actions.
-    QFuture<bool> switchAccount(const QString& id);
-    QFuture<bool> addCurrentLogin();
+    QFuture<bool> switchAccount(const QString& id) override;
+    QFuture<bool> addCurrentLogin() override;
+    QList<Account> accountList() const override;
     void toggleAutoSwitch();
 
     AccountService& accounts() { return *m_accounts; }

@@ -147,10 +147,12 @@ private:
 class ControlServer::PendingReply {
 public:
     PendingReply(std::weak_ptr<Mailbox> mailbox, std::uint64_t id) : m_mailbox(std::move(mailbox)), m_id(id) {}
+    // A request that lost its handler (the application quits, or the
+    // command was dropped while it waited) still gets its one reply.
     ~PendingReply()
     {
         if (!m_answered.exchange(true))
-            post(std::nullopt);
+            post(ControlResponse::quitting().encode());
     }
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;

@@ -24,8 +24,8 @@ namespace quenmar {
 class ControlServer {
 public:
     // Delivers the one reply of a request; may be called later, from the
-    // main thread. A request whose Reply is dropped uncalled is closed
-    // without an answer.
+    // main thread. A request whose Reply is dropped uncalled is told that
+    // the application is quitting; later calls are ignored.
     using Reply = std::function<void(const ControlResponse&)>;
     // Gets the request as decoded (its caller untouched) and the peer's pid
     // as the kernel reports it; runs on the main thread.

@@ -102,8 +102,6 @@ void readLoop(int errors, int output, std::weak_ptr<ExtensionProcess> target, co
                 closeFd(fds[i]);
                 if (i == 0)
                     stderrLines.flush(now, events);
-                else
-                    protocolLines.end(events);
             } else if (i == 0) {
                 stderrLines.ingest(data, now, events);
             } else {
@@ -114,6 +112,11 @@ void readLoop(int errors, int output, std::weak_ptr<ExtensionProcess> target, co
     }
     closeFd(fds[0]);
     closeFd(fds[1]);
+    // The end goes out only once both pipes are drained: a child that closes
+    // its protocol pipe first (or execs with it redirected) still has its
+    // last diagnostics shown before its exit is reported.
+    protocolLines.end(events);
+    post(events);
 }
 
 }  // namespace

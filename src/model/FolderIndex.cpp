@@ -1,9 +1,104 @@
 #include "model/FolderIndex.h"
 
+#include "core/Profile.h"
+#include "model/FuzzyMatch.h"
+#include "model/JSONFile.h"
+#include "model/PathNames.h"
+
+#include <QClipboard>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeData>
+#include <QSaveFile>
+#include <QSet>
+#include <QThreadPool>
+#include <QUrl>
+
+#include <algorithm>
+#include <deque>
 
 namespace quenmar {
+namespace {
+
+const QStringList skippedNames{u"node_modules"_qs, u"vendor"_qs,       u"build"_qs,    u"dist"_qs,
+                               u"Library"_qs,      u"Applications"_qs, u"Pictures"_qs, u"Music"_qs,
+                               u"Movies"_qs,       u"Desktop"_qs,      u"Documents"_qs, u"Downloads"_qs};
+
+QString childPath(const QString& folder, const QString& name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+bool writeAtomically(const QString& path, const QByteArray& data, QString* error = nullptr)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
+}
+
+// Every value must carry an integral "count" and a numeric "last".
+std::optional<QHash<QString, FolderIndex::Use>> decodeUses(const QByteArray& data)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    QHash<QString, FolderIndex::Use> uses;
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it->isObject())
+            return std::nullopt;
+        const QJsonObject entry = it->toObject();
+        const QJsonValue count = entry.value(u"count");
+        const QJsonValue last = entry.value(u"last");
+        if (!count.isDouble() || !last.isDouble() || count.toDouble() != double(count.toInteger()))
+            return std::nullopt;
+        uses.insert(it.key(), {count.toInteger(), last.toDouble()});
+    }
+    return uses;
+}
+
+QStringList sortedSubfolders(const QString& folder)
+{
+    QStringList names = FolderIndex::subfolders(folder);
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString& a, const QString& b) { return a.toLower() < b.toLower(); });
+    return names;
+}
+
+}  // namespace
+
+FolderIndex& FolderIndex::shared()
+{
+    static FolderIndex index(QString::fromStdString(profileDataFolder().string()));
+    return index;
+}
+
+FolderIndex::FolderIndex(const QString& dataFolder)
+    : m_dataFolder(dataFolder),
+      m_reposPath(childPath(dataFolder, u"folders.json"_qs)),
+      m_usesPath(childPath(dataFolder, u"folders-uses.json"_qs)),
+      m_receiver(std::make_unique<QObject>())
+{
+    load();
+}
+
+FolderIndex::~FolderIndex() = default;
+
+double FolderIndex::currentTime()
+{
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
 
 QString FolderIndex::normalizePath(const QString& text, bool keepTrailingSlash)
 {
@@ -27,6 +122,250 @@ std::optional<QString> FolderIndex::existingFolder(const QString& path)
         return normalizePath(path);
     const qsizetype slash = path.lastIndexOf(u'/');
     return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+std::optional<QString> FolderIndex::folderFromPasteboard()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data)
+        return std::nullopt;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            return existingFolder(url.toLocalFile());
+    const QString text = data->text();
+    if (text.contains(u'\n') || text.size() > 1023)
+        return std::nullopt;
+    return existingFolder(normalizePath(text));
+}
+
+QStringList FolderIndex::subfolders(const QString& folder)
+{
+    QStringList names;
+    QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        entries.next();
+        const QString name = entries.fileName();
+        if (!name.startsWith(u'.') && QFileInfo(childPath(folder, name)).isDir())
+            names.append(name);
+    }
+    return names;
+}
+
+QStringList FolderIndex::completions(const QString& text, const QString& base, int limit)
+{
+    const QString typed = normalizePath(text, true);
+    QStringList parts = typed.split(u'/');
+    QStringList current{base};
+    if (typed.startsWith(u'/')) {
+        parts.removeFirst();
+        current = {u"/"_qs};
+    }
+    const bool listAll = !parts.isEmpty() && parts.last().isEmpty();
+    if (listAll)
+        parts.removeLast();
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString& part = parts[i];
+        const QString lowerPart = part.toLower();
+        const bool strict = i + 1 < parts.size() || listAll;
+        QStringList exact, prefix, fuzzy;
+        for (const QString& folder : std::as_const(current))
+            for (const QString& name : sortedSubfolders(folder)) {
+                const QString path = childPath(folder, name);
+                const QString lowerName = name.toLower();
+                if (name == part)
+                    exact.append(path);
+                else if (lowerName.startsWith(lowerPart))
+                    prefix.append(path);
+                else if (!strict && fuzzyMatch(lowerPart, lowerName))
+                    fuzzy.append(path);
+            }
+        current = !exact.isEmpty() ? exact : !prefix.isEmpty() ? prefix : fuzzy;
+        current = current.mid(0, limit);
+        if (current.isEmpty())
+            return {};
+    }
+    if (!listAll)
+        return current;
+    QStringList all;
+    for (const QString& folder : std::as_const(current))
+        for (const QString& name : sortedSubfolders(folder))
+            all.append(childPath(folder, name));
+    return all.mid(0, limit);
+}
+
+std::optional<int> FolderIndex::matchRank(const QString& query, const QString& path)
+{
+    const QStringList words = query.toLower().split(u' ', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return 0;
+    const QString lowerPath = path.toLower();
+    const QString name = lastPathComponent(lowerPath);
+    for (qsizetype i = 0; i + 1 < words.size(); ++i)
+        if (!lowerPath.contains(words[i]))
+            return std::nullopt;
+    const QString& last = words.last();
+    if (name.startsWith(last))
+        return 0;
+    if (name.contains(last))
+        return 1;
+    if (fuzzyMatch(last, name))
+        return 2;
+    if (words.size() == 1 && fuzzyMatch(last, lowerPath))
+        return 3;
+    return std::nullopt;
+}
+
+double FolderIndex::score(const QString& path, double at) const
+{
+    const auto use = m_uses.constFind(path);
+    if (use == m_uses.constEnd())
+        return 0;
+    const double age = at - use->last;
+    const double weight = age < 3'600 ? 4 : age < 86'400 ? 2 : age < 604'800 ? 1 : 0.5;
+    return double(use->count) * weight;
+}
+
+void FolderIndex::recordUse(const QString& path)
+{
+    const QString key = normalizePath(path);
+    Use& use = m_uses[key];
+    use = {use.count + 1, now()};
+    pruneUses();
+    saveUses();
+}
+
+void FolderIndex::pruneMissing()
+{
+    QStringList kept;
+    for (const QString& repo : std::as_const(m_repos))
+        if (QFileInfo(repo).isDir())
+            kept.append(repo);
+    if (kept.size() != m_repos.size()) {
+        m_repos = kept;
+        QDir().mkpath(m_dataFolder);
+        writeAtomically(m_reposPath, QJsonDocument(QJsonArray::fromStringList(m_repos)).toJson(QJsonDocument::Compact));
+    }
+    const qsizetype before = m_uses.size();
+    pruneUses();
+    if (m_uses.size() != before)
+        saveUses();
+}
+
+void FolderIndex::pruneUses()
+{
+    const double at = now();
+    for (auto it = m_uses.begin(); it != m_uses.end();)
+        if (at - it->last < maxUseAge && QFileInfo::exists(it.key()))
+            ++it;
+        else
+            it = m_uses.erase(it);
+    if (m_uses.size() <= maxUses)
+        return;
+    QStringList paths = m_uses.keys();
+    std::sort(paths.begin(), paths.end(),
+              [&](const QString& a, const QString& b) { return score(a, at) > score(b, at); });
+    for (qsizetype i = maxUses; i < paths.size(); ++i)
+        m_uses.remove(paths[i]);
+}
+
+void FolderIndex::saveUses()
+{
+    QJsonObject object;
+    for (auto it = m_uses.cbegin(); it != m_uses.cend(); ++it)
+        object.insert(it.key(), QJsonObject{{u"count"_qs, it->count}, {u"last"_qs, it->last}});
+    QString error;
+    if (!QDir().mkpath(m_dataFolder))
+        error = QStringLiteral("Ordner %1 lässt sich nicht anlegen").arg(m_dataFolder);
+    else
+        writeAtomically(m_usesPath, QJsonDocument(object).toJson(QJsonDocument::Compact), &error);
+    if (!error.isEmpty())
+        JSONFile::reportError(
+            QStringLiteral("Speichern von %1 fehlgeschlagen: %2").arg(lastPathComponent(m_usesPath), error), {});
+}
+
+void FolderIndex::load()
+{
+    if (QFile file(m_reposPath); file.open(QIODevice::ReadOnly)) {
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+        QStringList repos;
+        bool strings = document.isArray();
+        for (const QJsonValue& value : document.array()) {
+            strings = strings && value.isString();
+            repos.append(value.toString());
+        }
+        if (strings)
+            m_repos = repos;
+    }
+    QFile file(m_usesPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray data = file.readAll();
+    file.close();
+    if (auto uses = decodeUses(data)) {
+        m_uses = *uses;
+        return;
+    }
+    JSONFile::quarantineCorruptFile(m_usesPath);
+    JSONFile::reportError(
+        QStringLiteral("%1 ist kaputt, Original gesichert, Datei beginnt leer").arg(lastPathComponent(m_usesPath)), {});
+}
+
+void FolderIndex::startScan(const QStringList& roots, std::function<void()> completion)
+{
+    if (m_scanning)
+        return;
+    m_scanning = true;
+    QStringList unique;
+    for (const QString& root : roots)
+        if (const QString path = normalizePath(root); !unique.contains(path))
+            unique.append(path);
+    QThreadPool::globalInstance()->start(
+        [this, unique, receiver = m_receiver.get(), dataFolder = m_dataFolder, reposPath = m_reposPath,
+         completion = std::move(completion)] {
+            const QStringList found = scanRepositories(unique, scanDepth, scanLimit);
+            QDir().mkpath(dataFolder);
+            writeAtomically(reposPath, QJsonDocument(QJsonArray::fromStringList(found)).toJson(QJsonDocument::Compact));
+            // Queued to the receiver: when the index has gone, so has the
+            // receiver, and the call is dropped.
+            QMetaObject::invokeMethod(receiver, [this, found, completion] {
+                m_repos = found;
+                m_scanning = false;
+                if (completion)
+                    completion();
+            });
+        });
+}
+
+QStringList FolderIndex::scanRepositories(const QStringList& roots, int maxDepth, int limit)
+{
+    std::deque<std::pair<QString, int>> queue;
+    for (const QString& root : roots)
+        queue.emplace_back(root, 0);
+    QSet<QString> visited;
+    QStringList found;
+    while (!queue.empty() && found.size() < limit) {
+        const auto [path, depth] = queue.front();
+        queue.pop_front();
+        if (visited.contains(path))
+            continue;
+        visited.insert(path);
+        if (QFileInfo::exists(path + u"/.git"_qs)) {
+            found.append(path);
+            continue;
+        }
+        if (depth >= maxDepth)
+            continue;
+        QDirIterator entries(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        while (entries.hasNext()) {
+            entries.next();
+            const QString name = entries.fileName();
+            const QString child = path + u'/' + name;
+            if (!name.startsWith(u'.') && !skippedNames.contains(name) && QFileInfo(child).isDir())
+                queue.emplace_back(child, depth + 1);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 }  // namespace quenmar

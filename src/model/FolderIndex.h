@@ -1,14 +1,56 @@
 #pragma once
 
+#include <QHash>
+#include <QObject>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace quenmar {
 
-// The folders the user works in.
+// The folders the user works in, apart from groups and sessions: the git
+// repositories a background scan found below the usual folders
+// (folders.json) and how often and how recently each folder started a
+// session (folders-uses.json), with the folder operations every path field
+// uses. Lives on the main thread; only the repository walk and the writing
+// of its result run in a pool task.
 class FolderIndex {
 public:
+    // JSON members "count" and "last" (seconds since 1970).
+    struct Use {
+        qint64 count = 0;
+        double last = 0;
+        bool operator==(const Use&) const = default;
+    };
+
+    static constexpr double maxUseAge = 7'776'000;  // 90 days
+    static constexpr qsizetype maxUses = 500;
+    static constexpr int scanDepth = 4;
+    static constexpr int scanLimit = 5000;
+
+    // The index over the current profile's data folder, made on first use.
+    static FolderIndex& shared();
+
+    // Loads both files of `dataFolder`; a damaged uses file is moved aside
+    // and reported, and the index starts without uses.
+    explicit FolderIndex(const QString& dataFolder);
+    ~FolderIndex();
+    FolderIndex(const FolderIndex&) = delete;
+    FolderIndex& operator=(const FolderIndex&) = delete;
+
+    const QStringList& repos() const { return m_repos; }
+    const QHash<QString, Use>& uses() const { return m_uses; }
+    bool scanning() const { return m_scanning; }
+    const QString& reposPath() const { return m_reposPath; }
+    const QString& usesPath() const { return m_usesPath; }
+
+    // Seconds since 1970; tests move it.
+    std::function<double()> now = [] { return currentTime(); };
+    static double currentTime();
+
     // Blanks and line breaks trimmed at both ends, a leading "~" or "~/" made
     // the home folder, and trailing slashes dropped (a lone "/" stays) unless
     // `keepTrailingSlash`. Touches no file; the result may be relative or
@@ -19,6 +61,54 @@ public:
     // one) gives its normalised path, a file its parent folder; nothing for a
     // relative path or one that names nothing.
     static std::optional<QString> existingFolder(const QString& path);
+
+    // The folder on the clipboard: the first file URL when there is one,
+    // else a one-line text of at most 1023 characters naming a folder.
+    static std::optional<QString> folderFromPasteboard();
+
+    // Names of the visible sub-folders (links to folders count), in the
+    // order the system lists them; an unreadable folder has none.
+    static QStringList subfolders(const QString& folder);
+
+    // Folders a typed path may mean, walked from "/" or from `base` piece by
+    // piece: an exact name, else names beginning with the piece (case
+    // ignored), else, for the last piece only, names holding its characters
+    // in order; each step cut to `limit`. A text ending in "/" lists the
+    // sub-folders of what it reached.
+    static QStringList completions(const QString& text, const QString& base, int limit);
+
+    // How well a query matches a folder, 0 best to 3; nothing when it does
+    // not match.
+    static std::optional<int> matchRank(const QString& query, const QString& path);
+
+    // count × a weight falling with the age of the last use.
+    double score(const QString& path, double at) const;
+
+    // One more session start in the folder; saves the uses every time.
+    void recordUse(const QString& path);
+    // Drops repositories and uses whose folders are gone; saves what changed.
+    void pruneMissing();
+    // Walks `roots` for repositories in a pool task unless a walk runs; the
+    // result replaces `repos`, then `completion` runs, on the main thread.
+    void startScan(const QStringList& roots, std::function<void()> completion = {});
+
+    // Breadth-first below each root, never entering a repository, hidden
+    // folders or the usual bulky ones; sorted by code units.
+    static QStringList scanRepositories(const QStringList& roots, int maxDepth, int limit);
+
+private:
+    void load();
+    void pruneUses();
+    void saveUses();
+
+    QString m_dataFolder;
+    QString m_reposPath;
+    QString m_usesPath;
+    QStringList m_repos;
+    QHash<QString, Use> m_uses;
+    bool m_scanning = false;
+    // Receives the scan's result; going with the index, it drops a late one.
+    std::unique_ptr<QObject> m_receiver;
 };
 
 }  // namespace quenmar

@@ -92,6 +92,34 @@ constexpr Row rows[HotkeyAction::count] = {
     {"restart", "Quenmar neu starten", nullptr, 0, ""},
 };
 
+// The built-in bindings above fall on keys that GNOME, KDE Plasma or Xfce
+// keep for themselves (Alt+Tab, Alt+Esc, Alt+F1 to F4, Ctrl+Alt+arrows,
+// Ctrl+Alt+Shift+arrows), so the window never sees them there. These are
+// the defaults instead, in the same stored form; a stored binding is used
+// as it is. Ctrl+Shift+Esc belongs to Xfce's task manager, hence the full
+// chord for closing a tile; the split keys follow the Linux terminals that
+// split with Ctrl+Shift+E and Ctrl+Shift+O.
+struct LinuxDefault {
+    HotkeyAction::Case action;
+    unsigned mods;
+    const char* key;
+};
+
+constexpr LinuxDefault linuxDefaults[] = {
+    {HotkeyAction::resizeLeft, cmd, "←"},
+    {HotkeyAction::resizeRight, cmd, "→"},
+    {HotkeyAction::resizeUp, cmd, "↑"},
+    {HotkeyAction::resizeDown, cmd, "↓"},
+    {HotkeyAction::splitRight, cmd, "e"},
+    {HotkeyAction::splitDown, cmd, "o"},
+    {HotkeyAction::lastSession, cmd, "⇥"},
+    {HotkeyAction::closeFocused, opt | cmd, "Esc"},
+    {HotkeyAction::renameSession, cmd, "F2"},
+    {HotkeyAction::showHelp, cmd, "F1"},
+    {HotkeyAction::showStats, cmd, "F3"},
+    {HotkeyAction::showExtensions, cmd, "F4"},
+};
+
 }  // namespace
 
 const std::array<HotkeyAction, HotkeyAction::count>& HotkeyAction::allCases()
@@ -143,6 +171,10 @@ std::optional<int> HotkeyAction::focusIndex() const
 
 Hotkey HotkeyAction::defaultHotkey() const
 {
+    for (const LinuxDefault& entry : linuxDefaults) {
+        if (entry.action == m_case)
+            return Hotkey{entry.mods, QString::fromUtf8(entry.key)};
+    }
     return Hotkey{rows[m_case].mods, QString::fromUtf8(rows[m_case].key)};
 }
 

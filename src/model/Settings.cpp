@@ -411,6 +411,9 @@ Settings::SidebarStyle Settings::sidebarStyle()
 }
 void Settings::setSidebarStyle(SidebarStyle style) { write("sidebar.style", storedEnumText(style, sidebarStyleNames)); }
 
+QStringList Settings::remoteRecent() { return readStringList("remote.recent"); }
+void Settings::setRemoteRecent(const QStringList& hosts) { write("remote.recent", hosts); }
+
 QStringList Settings::enabledExtensions() { return readStringList("extensions.enabled"); }
 void Settings::setEnabledExtensions(const QStringList& names) { write("extensions.enabled", names); }
 QStringList Settings::acknowledgedExtensions() { return readStringList("extensions.acknowledged"); }

@@ -180,6 +180,10 @@ public:
     static SidebarStyle sidebarStyle();
     static void setSidebarStyle(SidebarStyle style);
 
+    // "remote.recent": the remote hosts of the latest starts, newest first.
+    static QStringList remoteRecent();
+    static void setRemoteRecent(const QStringList& hosts);
+
     static QStringList enabledExtensions();
     static void setEnabledExtensions(const QStringList& names);
     static QStringList acknowledgedExtensions();

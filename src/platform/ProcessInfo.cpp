@@ -85,4 +85,22 @@ std::optional<QString> processWorkingDirectory(int pid)
     return pid > 0 ? readLink(procPath(pid, "cwd")) : std::nullopt;
 }
 
+std::optional<int> parentPid(int pid)
+{
+    if (pid <= 0)
+        return std::nullopt;
+    const auto record = readWhole(procPath(pid, "stat"));
+    if (!record)
+        return std::nullopt;
+    const qsizetype close = record->lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = record->mid(close + 1).simplified().split(' ');
+    if (fields.size() < 2)
+        return std::nullopt;
+    bool ok = false;
+    const int parent = fields.at(1).toInt(&ok);
+    return ok ? std::optional(parent) : std::nullopt;
+}
+
 }  // namespace quenmar

@@ -30,4 +30,9 @@ std::optional<QByteArray> processArgumentBlock(int pid);
 // The current folder of the process, or nothing.
 std::optional<QString> processWorkingDirectory(int pid);
 
+// The parent's process id: the field after the state in /proc/<pid>/stat,
+// read after the last ")" because the command name may hold blanks and
+// brackets. Nothing when the record cannot be read.
+std::optional<int> parentPid(int pid);
+
 }  // namespace quenmar

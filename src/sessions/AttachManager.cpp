@@ -316,6 +316,17 @@ QMap<qint64, QString> AttachManager::childPids() const
     return pids;
 }
 
+QMap<std::int32_t, QString> AttachManager::sessionKeysByPid() const
+{
+    QStringList keys = m_terminals.keys();
+    keys.sort();
+    QMap<std::int32_t, QString> pids;
+    for (const QString& key : keys)
+        if (const pid_t pid = m_terminals.value(key)->processId(); pid > 0 && !pids.contains(pid))
+            pids.insert(pid, key);
+    return pids;
+}
+
 std::optional<int> AttachManager::exitCode(const QString& key) const
 {
     auto it = m_exitCodes.constFind(key);

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -53,6 +54,9 @@ public:
     // The process id of each terminal's child that has started, mapped to
     // its session key: how the status pass tells a live session.
     QMap<qint64, QString> childPids() const;
+    // The same over the control socket's process ids: where two terminals
+    // report one id, the key first in sorted order keeps it.
+    QMap<std::int32_t, QString> sessionKeysByPid() const;
 
     // Pushes changed font, line spacing, theme and scrollback to every terminal.
     void applyAppearance();

@@ -1,5 +1,7 @@
 #include "terminal/TerminalView.h"
 
+#include "terminal/TerminalFindBar.h"
+
 #include "terminal/BoxDrawing.h"
 #include "terminal/KeyEncoder.h"
 #include "terminal/Pty.h"
@@ -336,6 +338,8 @@ void TerminalView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     updateGrid();
+    if (m_findBar)
+        m_findBar->place();
 }
 
 int TerminalView::topLine() const
@@ -811,6 +815,27 @@ bool TerminalView::find(const QString& text, bool backwards, bool caseSensitive)
     scrollToLine(match->line);
     viewport()->update();
     return true;
+}
+
+void TerminalView::showFindBar()
+{
+    if (!m_findBar)
+        m_findBar = new TerminalFindBar(*this);
+    m_findBar->open();
+}
+
+void TerminalView::findNext()
+{
+    if (!m_findBar)
+        return showFindBar();
+    m_findBar->findNext();
+}
+
+void TerminalView::findPrevious()
+{
+    if (!m_findBar)
+        return showFindBar();
+    m_findBar->findPrevious();
 }
 
 QString TerminalView::tokenAt(const Point& at) const

@@ -25,6 +25,7 @@
 namespace quenmar {
 
 class Pty;
+class TerminalFindBar;
 
 // A terminal: a child process in a pseudo-terminal, its screen as the
 // emulator keeps it, painted with QPainter and fed with the user's keys,
@@ -68,6 +69,12 @@ public:
     void selectAll();
     // Finds the text in screen and scrollback, selects it and scrolls to it.
     bool find(const QString& text, bool backwards = true, bool caseSensitive = false);
+    // The find bar: shown with the keyboard in it, then stepping to older
+    // ("next") or newer ("previous") matches of its text.
+    void showFindBar();
+    void findNext();
+    void findPrevious();
+    TerminalFindBar* findBar() const { return m_findBar; }
 
     void setTerminalFont(const QFont& font);
     QFont terminalFont() const { return m_font; }
@@ -174,6 +181,7 @@ private:
     QTimer m_frameTimer;
 
     QFont m_font;
+    TerminalFindBar* m_findBar = nullptr;
     std::array<GlyphStyle, 4> m_styles;  // regular, bold, italic, bold italic
     qreal m_lineSpacing = 1.0;
     qreal m_cellWidth = 8;

@@ -1,21 +1,22 @@
 #include "ui/CapsText.h"
 
+#include "ui/CachedTextLine.h"
 #include "ui/ColorTheme.h"
 #include "ui/MonoFont.h"
+#include "ui/TextMeasureCache.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 
 namespace quenmar {
 
-double CapsText::width() const { return QFontMetricsF(font).horizontalAdvance(text); }
+double CapsText::width() const { return TextMeasureCache::advance(font, text); }
 
 void CapsText::draw(QPainter& painter, const QRectF& rect, Qt::Alignment alignment) const
 {
     painter.save();
     painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(rect, int(alignment), elidedText(text, font, rect.width()));
+    drawCachedTextLine(painter, rect, int(alignment), elidedText(text, font, rect.width()));
     painter.restore();
 }
 
@@ -28,7 +29,7 @@ CapsText capsText(const QString& text)
 
 QString elidedText(const QString& text, const QFont& font, double width)
 {
-    return QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
+    return TextMeasureCache::elided(font, text, width);
 }
 
 }  // namespace quenmar

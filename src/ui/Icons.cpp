@@ -278,6 +278,20 @@ void drawPlusIcon(QPainter& painter, const QColor& color, const QRectF& rect)
     stroke(painter, plus, color, 1.5, Qt::SquareCap);
 }
 
+void drawFolderIcon(QPainter& painter, const QColor& color, const QRectF& rect)
+{
+    // A folder with its tab at the top left.
+    QPainterPath folder;
+    folder.moveTo(at(rect, 0.125, 0.25));
+    folder.lineTo(at(rect, 0.40625, 0.25));
+    folder.lineTo(at(rect, 0.5, 0.34375));
+    folder.lineTo(at(rect, 0.875, 0.34375));
+    folder.lineTo(at(rect, 0.875, 0.78125));
+    folder.lineTo(at(rect, 0.125, 0.78125));
+    folder.closeSubpath();
+    stroke(painter, folder, color, 1.2);
+}
+
 void drawLayoutIcon(QPainter& painter, LayoutMode mode, const QColor& color, const QRectF& rect)
 {
     stroke(painter, layoutShapes(mode, inset(rect, 1)), color, 1.2);

@@ -37,6 +37,7 @@ void drawRemoteIcon(QPainter& painter, const QColor& color, const QRectF& rect);
 void drawShellIcon(QPainter& painter, const QColor& color, const QRectF& rect);
 void drawPiIcon(QPainter& painter, const QColor& color, const QRectF& rect);
 void drawPlusIcon(QPainter& painter, const QColor& color, const QRectF& rect);
+void drawFolderIcon(QPainter& painter, const QColor& color, const QRectF& rect);
 
 void drawLayoutIcon(QPainter& painter, LayoutMode mode, const QColor& color, const QRectF& rect);
 

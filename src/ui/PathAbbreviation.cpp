@@ -1,15 +1,18 @@
 #include "ui/PathAbbreviation.h"
 
+#include "ui/TextMeasureCache.h"
+
 #include <QDir>
 #include <QFontMetricsF>
 #include <QStringList>
 
 namespace quenmar {
 
-QString abbreviatePath(const QString& path, const QFont& font, double maxWidth)
+namespace {
+
+QString abbreviated(const QString& path, const QString& home, const QFont& font, double maxWidth)
 {
     QString text = path;
-    const QString home = QDir::homePath();
     // Only a whole folder name counts: /home/anna2 is not below /home/anna.
     if (!home.isEmpty() && home != u'/' && text.startsWith(home) &&
         (text.size() == home.size() || text.at(home.size()) == u'/'))
@@ -24,6 +27,17 @@ QString abbreviatePath(const QString& path, const QFont& font, double maxWidth)
             component.truncate(component.startsWith(u'.') ? 2 : 1);
     }
     return components.join(u'/');
+}
+
+}  // namespace
+
+QString abbreviatePath(const QString& path, const QFont& font, double maxWidth)
+{
+    // Rows show the same paths at every paint; each try above measures a line.
+    static TextMeasureCache::Store<QString> store;
+    const QString home = QDir::homePath();
+    return store.get({font, home + QChar(0) + path, maxWidth},
+                     [&] { return abbreviated(path, home, font, maxWidth); });
 }
 
 }  // namespace quenmar

@@ -588,15 +588,8 @@ QList<A11yElement*> CellView::accessibleElements()
          }},
         {u"zoom"_qs, m_state.zoomed ? localized("Zoom aufheben") : localized("Zoomen"), scaled(zoomButtonRect()),
          [weak, key] {
-             if (!weak)
-                 return;
-             if (!weak->zen)
-                 weak->focus(key, true);
-             if (weak && weak->focused) {
-                 weak->zen = !weak->zen;
-                 weak->applyFocus();
-                 weak->focusTerminal();
-             }
+             if (weak)
+                 weak->zoomTile(key);
          }},
         {u"deselect"_qs, localized("Aus Ansicht nehmen"), scaled(deselectButtonRect()),
          [weak, key] {

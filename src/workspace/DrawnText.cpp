@@ -1,7 +1,9 @@
 #include "workspace/DrawnText.h"
 
+#include "ui/CachedTextLine.h"
 #include "ui/CapsText.h"
 #include "ui/MonoFont.h"
+#include "ui/TextMeasureCache.h"
 
 #include <QHash>
 
@@ -12,7 +14,7 @@ namespace quenmar {
 
 double textWidth(const QFont& font, const QString& text)
 {
-    return QFontMetricsF(font).horizontalAdvance(text);
+    return TextMeasureCache::advance(font, text);
 }
 
 double textHeight(const QFont& font)
@@ -24,17 +26,15 @@ void drawTextAt(QPainter& painter, const QPointF& point, const QString& text, co
 {
     painter.setFont(font);
     painter.setPen(color);
-    const QFontMetricsF metrics(font);
-    const QRectF box = metrics.boundingRect(QRectF(point, QSizeF(1e6, 1e6)), Qt::AlignLeft | Qt::AlignTop, text);
-    painter.drawText(QRectF(point, QSizeF(box.width() + 1, box.height())), Qt::AlignLeft | Qt::AlignTop, text);
+    const QSizeF box = TextMeasureCache::box(font, text);
+    drawCachedTextLine(painter, QRectF(point, QSizeF(box.width() + 1, box.height())), Qt::AlignLeft | Qt::AlignTop,
+                       text);
 }
 
 void drawTextCentred(QPainter& painter, double x, double y, const QString& text, const QFont& font,
                      const QColor& color)
 {
-    const QFontMetricsF metrics(font);
-    const QRectF box = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft | Qt::AlignTop, text);
-    drawTextAt(painter, QPointF(x - box.width() / 2, y), text, font, color);
+    drawTextAt(painter, QPointF(x - TextMeasureCache::box(font, text).width() / 2, y), text, font, color);
 }
 
 void drawTextIn(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
@@ -42,7 +42,7 @@ void drawTextIn(QPainter& painter, const QRectF& rect, const QString& text, cons
 {
     painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(rect, alignment | Qt::AlignTop | Qt::TextSingleLine, elidedText(text, font, rect.width()));
+    drawCachedTextLine(painter, rect, alignment | Qt::AlignTop | Qt::TextSingleLine, elidedText(text, font, rect.width()));
 }
 
 const QFont& cachedMonoFont(bool bold, double size)

@@ -2,6 +2,7 @@
 
 #include "model/SettingsDefaults.h"
 #include "model/UsageCounters.h"
+#include "platform/Localized.h"
 #include "sessions/AttachManager.h"
 #include "sessions/QuenmarTerminalView.h"
 #include "ui/ColorTheme.h"
@@ -14,7 +15,9 @@
 #include "workspace/SplitLayout.h"
 #include "workspace/TileNeighbours.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QMenu>
 #include <QPainter>
 #include <QWindow>
 
@@ -93,8 +96,11 @@ WorkspaceView::WorkspaceView(const QString& suffix, QWidget* parent, const Clock
       breathing(this),
       m_clock(clock)
 {
-    installDrawnViewAccessible<WorkspaceView>();
+    installDrawnViewAccessible<WorkspaceView, QAccessible::Grouping>();
+    setAccessibleName(localized("Arbeitsfläche"));
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    beep = [] { QApplication::beep(); };
     SettingsDefaults& store = quenmarSettingsDefaults();
     const QVariant storedMode = store.value(modeKey + defaultsSuffix);
     if (storedMode.typeId() == QMetaType::QString)
@@ -611,6 +617,9 @@ CellView* WorkspaceView::ensureCell(const QString& key, bool animated)
     if (known == sessions.cend())
         return nullptr;
     auto* cell = new CellView(*known, this);
+    // The tile passes its pointer events on; moves only reach the
+    // workspace's hover when the tile tracks them.
+    cell->setMouseTracking(true);
     cell->hide();
     cells.insert(key, cell);
     if (animated && loaded)
@@ -665,6 +674,7 @@ void WorkspaceView::mountTerminal(const QString& key, CellView& cell)
         return;
     if (terminal->parentWidget() != &cell)
         terminal->setParent(&cell);
+    watchTerminal(*terminal);
     const QRect frame = cell.terminalFrame();
     if (terminal->geometry() != frame)
         terminal->setGeometry(frame);
@@ -901,6 +911,11 @@ void WorkspaceView::watchWindow()
 
 bool WorkspaceView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched != m_watchedWindow && watched != m_watchedHandle && watched->isWidgetType()) {
+        if (filterTerminalPointer(*static_cast<QWidget*>(watched), *event))
+            return true;
+        return QWidget::eventFilter(watched, event);
+    }
     switch (event->type()) {
     case QEvent::WindowStateChange:
     case QEvent::Show:

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/LayoutMode.h"
+#include "model/HotkeyAction.h"
 #include "model/Group.h"
 #include "model/Session.h"
 #include "model/Settings.h"
@@ -11,7 +12,9 @@
 #include "workspace/Direction.h"
 #include "workspace/EmptyStateButton.h"
 #include "workspace/SplitLine.h"
+#include "workspace/TileHit.h"
 
+#include <QCursor>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -26,6 +29,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
 class QMenu;
@@ -140,8 +145,62 @@ public:
     void tick();
     bool tickRunning() const { return m_tickTimer.isActive(); }
 
-    // What assistive technology sees of the workspace itself.
-    QList<A11yElement*> accessibleElements() const { return a11y; }
+    // MARK: pointer
+    // The first divider whose hit area holds the point (workspace points).
+    std::optional<SplitLine> dividerAt(QPointF point) const;
+    TileHit tileHit(QPointF point) const;
+    // The header buttons at the tile's scale, enlarged for the pointer:
+    // the close button by 4 points all round, the others by 2 left and
+    // right and 4 above and below. k counts from the right, 0 … 3.
+    static QRectF headerButtonHitRect(int k, double tileWidth, double scale);
+    // The pointer steps, in workspace points; the mouse events, the event
+    // filter on mounted terminals and the tests all come through here.
+    void pointerMoved(QPointF point);
+    void pointerPressed(QPointF point, int clickCount, Qt::KeyboardModifiers modifiers);
+    void pointerDragged(QPointF point);
+    void pointerReleased();
+    void pointerLeft();
+    // The menu of a context click at the point, nothing over empty space:
+    // copy and paste while the tile's terminal has selected text, else the
+    // application's session menu. A terminal menu belongs to the workspace
+    // until the next context click.
+    QMenu* menuAt(QPointF point);
+    std::unique_ptr<QMenu> terminalMenu(QuenmarTerminalView& terminal) const;
+    // Header zoom: focuses the tile unless zoomed, then flips zoom.
+    void zoomTile(const QString& key);
+    static constexpr double dragThreshold = 4;
+    static constexpr double ignoredLeftStrip = 4;
+
+    // MARK: keyboard actions
+    // True when the action is the workspace's; focus1 … focus9 always are.
+    bool perform(HotkeyAction action);
+    using Action = void (*)(WorkspaceView&);
+    static const std::map<HotkeyAction::Case, Action>& workspaceActions();
+    void moveFocus(Direction direction);
+    void swapFocused(Direction direction);
+    void resizeFocused(Direction direction);
+    // Sets the custom split at the focused tile to 'r' or 'd' and switches
+    // to the custom mode; beeps while zoomed or previewing.
+    void split(QChar character);
+    // The status bar's split key: the character at the focused tile, laid
+    // out again at once.
+    void setFocusedSplit(QChar character);
+    void cycleFocus(int delta);
+    void cycleMode();
+    void closeFocused();
+    // Flips zoom when a tile is focused.
+    void toggleZoom();
+    void toggleSync();
+    // The system alert for an action that cannot act; replaceable.
+    std::function<void()> beep;
+
+    // MARK: accessibility
+    // The buttons of the folded stack rows, rebuilt from the rows at every
+    // request and found again by key.
+    QList<A11yElement*> stackRowElements();
+    A11yElement* stackRowElement(const QString& key, const QRectF& rect);
+    // What assistive technology sees besides the child widgets.
+    QList<A11yElement*> accessibleElements() { return stackRowElements(); }
 
     QList<Group> groups;
     QHash<QString, Session> sessions;
@@ -199,8 +258,22 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // Moves over a terminal's viewport or scroll bar reach the workspace
+    // here without being taken; presses on a divider that lies over them
+    // are taken.
+    bool filterTerminalPointer(QWidget& part, QEvent& event);
+    void watchTerminal(QuenmarTerminalView& terminal);
+    void setHover(const std::optional<QString>& cell, const std::optional<QString>& row);
+    void dragTile(QPointF point);
+    void storeSplitAt(qsizetype position, QChar character);
     void sortSelection();
     void storeSelection() const;
     void setFocused(const std::optional<QString>& key);
@@ -234,6 +307,10 @@ private:
     };
     PaintInputs paintInputs() const;
     std::optional<PaintInputs> m_paintInputs;
+    std::unique_ptr<QMenu> m_terminalMenu;
+    // A terminal's own cursor replaced by a resize cursor over a divider.
+    QPointer<QWidget> m_cursorOverride;
+    QCursor m_overriddenCursor;
 
     const Clock& m_clock;
     QTimer m_tickTimer;

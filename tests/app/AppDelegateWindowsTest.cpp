@@ -10,6 +10,7 @@
 
 #include "support/BackgroundProcess.h"
 #include "EventWait.h"
+#include "SessionsFile.h"
 #include "support/Fixtures.h"
 #include "support/QtPrint.h"
 #include "support/TempHome.h"
@@ -106,14 +107,7 @@ protected:
                                   {QStringLiteral("HOME"), q(home.home())}});
     }
 
-    void writeSessions(const QStringList& keys) const
-    {
-        QJsonArray list;
-        for (const QString& key : keys)
-            list.append(QJsonObject{{"id", key}, {"cwd", q(home.home())}, {"startedAt", 1.7e12},
-                                    {"sessionId", ""}, {"name", key}});
-        test::writeFile(home.dataFolder() / "sessions.json", QJsonDocument(list).toJson().toStdString());
-    }
+    void writeSessions(const QStringList& keys) const { test::writeSessions(home, keys); }
 
     test::TempHome home;
     SettingsDefaults settings{q(home.configHome() / "delegate-test.json")};

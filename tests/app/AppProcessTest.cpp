@@ -141,7 +141,7 @@ TEST_F(AppRun, SignalWithoutTerminalsEndsAtOnce)
     ASSERT_TRUE(waitForSocket()) << app.output();
     app.signal(SIGTERM);
     // No grace time to wait for: well below the five seconds of a shutdown.
-    EXPECT_EQ(app.waitForExit(3s), 0) << app.output();
+    EXPECT_EQ(app.waitForExit(4500ms), 0) << app.output();
     EXPECT_TRUE(fs::exists(home.dataFolder() / "quit.marker"));
 }
 

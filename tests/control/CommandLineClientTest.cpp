@@ -1,7 +1,7 @@
 // The built `quenmar` executable as client and hook against a real server.
 #include "control/ControlDispatcher.h"
 #include "control/ControlServer.h"
-#include "control/StatusReporting.h"
+#include "ControlRig.h"
 #include "core/ControlLine.h"
 #include "model/JSONFile.h"
 #include "model/SettingsDefaults.h"
@@ -11,6 +11,7 @@
 #include "support/QtPrint.h"
 #include "support/TempHome.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 
@@ -250,29 +251,25 @@ TEST(Hook, AHungApplicationDoesNotHoldUpClaude)
 TEST(Hook, EveryReportArrivesWhilePeersStall)
 {
     constexpr int hooks = 200;
-    quenmar::test::TempHome home;
-    quenmar::SettingsDefaults settings(QString::fromStdString((home.configHome() / "einstellungen.json").string()));
-    quenmar::SettingsDefaults::Redirect redirect(settings);
-    const fs::path sessionsPath = home.dataFolder() / "sessions.json";
-    QList<quenmar::Session> sessions;
-    for (int i = 0; i <= hooks; ++i) {
-        quenmar::Session session;
-        session.id = QStringLiteral("claude-%1").arg(i);
-        session.sessionId = session.id;
-        session.cwd = QStringLiteral("/tmp");
-        sessions.append(session);
-    }
-    quenmar::JSONFile::save(sessions, QString::fromStdString(sessionsPath.string()), 1);
-    quenmar::SessionRegistry registry(
-        quenmar::ClaudeCLI(QStringLiteral("/bin/false"),
-                           {{QStringLiteral("CLAUDE_CONFIG_DIR"), QString::fromStdString((home.root() / "claude").string())}}),
-        QString::fromStdString(sessionsPath.string()));
-    ASSERT_EQ(registry.sessions().size(), hooks + 1);
-    quenmar::ControlDispatcher dispatcher;
-    dispatcher.reportStatus = quenmar::statusReportsTo(registry);
+    quenmar::test::ControlRig rig;
+    quenmar::test::TempHome& home = rig.home;
+    for (int i = 0; i <= hooks; ++i)
+        rig.addSession(QStringLiteral("claude-%1").arg(i));
+    ASSERT_EQ(rig.registry->sessions().size(), hooks + 1);
+    // The crowd runs outside any terminal: here each hook's session is the
+    // one its environment names.
+    rig.dispatcher->callerOf = [](std::int32_t pid) -> std::optional<QString> {
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!environ.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        for (const QByteArray& entry : environ.readAll().split('\0'))
+            if (entry.startsWith("QUENMAR_SESSION_KEY="))
+                return QString::fromUtf8(entry.mid(20));
+        return std::nullopt;
+    };
     const std::string path = (home.root() / "quenmar.sock").string();
     ControlServer server(path, [&](const ControlRequest& request, std::int32_t pid, ControlServer::Reply reply) {
-        reply(dispatcher.answer(request, pid));
+        rig.dispatcher->answer(request, pid, reply);
     });
     ASSERT_TRUE(server.start());
 
@@ -305,7 +302,7 @@ TEST(Hook, EveryReportArrivesWhilePeersStall)
     // A user's command while the crowd runs, again and again: the server's
     // answer, timed from connecting to the last byte, and the built client
     // (whose own start shares two processors with two hundred others).
-    const std::string request = ControlRequest{{"status", "idle"}, "/", "claude-0"}.encode();
+    const std::string request = ControlRequest{{"status", "idle", "-t", "claude-0"}, "/", std::nullopt}.encode();
     int asked = 0;
     std::chrono::steady_clock::duration slowestAnswer{};
     std::chrono::milliseconds slowestClient{0};
@@ -338,10 +335,10 @@ TEST(Hook, EveryReportArrivesWhilePeersStall)
     EXPECT_LT(slowestClient, 3s);
 
     int reported = 0;
-    for (const quenmar::Session& session : registry.sessions())
+    for (const quenmar::Session& session : rig.registry->sessions())
         reported += session.id != "claude-0" && session.rawStatus == "working" ? 1 : 0;
     EXPECT_EQ(reported, hooks);
-    EXPECT_EQ(registry.sessions().front().rawStatus, "idle");
+    EXPECT_EQ(rig.registry->sessions().front().rawStatus, "idle");
     drip.request_stop();
     drip.join();
     for (const int fd : stalling)

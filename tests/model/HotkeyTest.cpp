@@ -1,6 +1,7 @@
 #include "model/HotkeyAction.h"
 #include "model/SettingsDefaults.h"
 
+#include "support/KeyboardRules.h"
 #include "support/QtPrint.h"
 #include "support/TempHome.h"
 
@@ -40,19 +41,18 @@ TEST_F(HotkeyTest, NothingStoredGivesTheBuiltInBindings)
     const auto bindings = Hotkey::currentBindings();
     ASSERT_EQ(bindings.size(), 47u);
     EXPECT_EQ(bindings.at(HotkeyAction::focusLeft), (Hotkey{Hotkey::option, "←"}));
-    EXPECT_EQ(bindings.at(HotkeyAction::splitDown), (Hotkey{Hotkey::control | Hotkey::option | Hotkey::shift, "↓"}));
+    EXPECT_EQ(bindings.at(HotkeyAction::splitDown), (Hotkey{Hotkey::command, "o"}));
     EXPECT_EQ(bindings.at(HotkeyAction::focus7), (Hotkey{Hotkey::option, "7"}));
     EXPECT_EQ(bindings.at(HotkeyAction::nextLayout), (Hotkey{Hotkey::command, "l"}));
     EXPECT_EQ(bindings.at(HotkeyAction::toggleRightSidebar), (Hotkey{Hotkey::option | Hotkey::command, "b"}));
     EXPECT_EQ(bindings.at(HotkeyAction::quickStart), (Hotkey{0x120000, "i"}));
-    EXPECT_EQ(bindings.at(HotkeyAction::renameSession), (Hotkey{Hotkey::option, "F2"}));
+    EXPECT_EQ(bindings.at(HotkeyAction::renameSession), (Hotkey{Hotkey::command, "F2"}));
     EXPECT_TRUE(bindings.at(HotkeyAction::restart).isEmpty());
     for (const auto& [action, binding] : bindings)
         EXPECT_EQ(binding, action.defaultHotkey()) << action.rawValue().toStdString();
 
     EXPECT_EQ(HotkeyAction(HotkeyAction::restart).hotkey(), std::nullopt);
     EXPECT_EQ(HotkeyAction(HotkeyAction::restart).closeHint(), "Esc schließt");
-    EXPECT_EQ(HotkeyAction(HotkeyAction::showHelp).closeHint(), "Esc oder Alt+F1 schließen");
 }
 
 TEST_F(HotkeyTest, NamesTitlesAndFocusIndex)
@@ -137,7 +137,8 @@ TEST_F(HotkeyTest, KeyEventsFindTheirAction)
     EXPECT_EQ(HotkeyAction::fromEvent(press(Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier, 10)),
               HotkeyAction::focusSidebar);
     EXPECT_EQ(HotkeyAction::fromEvent(press(Qt::Key_Backtab, Qt::AltModifier | Qt::ShiftModifier)), std::nullopt);
-    EXPECT_EQ(HotkeyAction::fromEvent(press(Qt::Key_Tab, Qt::AltModifier)), HotkeyAction::lastSession);
+    EXPECT_EQ(HotkeyAction::fromEvent(press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier)),
+              HotkeyAction::lastSession);
     EXPECT_EQ(HotkeyAction::fromEvent(press(Qt::Key_C, Qt::ControlModifier)), std::nullopt);
     EXPECT_EQ(Hotkey::fromEvent(press(Qt::Key_Shift, Qt::ShiftModifier)), std::nullopt);
 
@@ -157,24 +158,55 @@ TEST_F(HotkeyTest, DisplayStringsUseThisSystemsKeyNames)
     EXPECT_EQ((Hotkey{Hotkey::command, "l"}).keySequence(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
 }
 
-// A terminal program needs every plain Ctrl key, and no two built-in
-// bindings (nor the menus' copy, paste and quit) may share a combination.
-TEST_F(HotkeyTest, BuiltInBindingsLeaveTerminalKeysAloneAndNeverCollide)
+// Every built-in binding keeps the keyboard rules: the terminal's keys,
+// the desktop's keys and one action per combination (the menus' keys are
+// held to the same rules with the bindings in the application's tests).
+TEST_F(HotkeyTest, BuiltInBindingsKeepTheKeyboardRules)
 {
-    std::map<int, QString> taken{{(Qt::CTRL | Qt::SHIFT | Qt::Key_C).toCombined(), "copy"},
-                                 {(Qt::CTRL | Qt::SHIFT | Qt::Key_V).toCombined(), "paste"},
-                                 {(Qt::CTRL | Qt::SHIFT | Qt::Key_Q).toCombined(), "quit"}};
+    quenmar::test::NamedKeys table;
     for (const HotkeyAction action : HotkeyAction::allCases()) {
         const Hotkey binding = action.defaultHotkey();
         if (binding.isEmpty())
             continue;
         const auto combination = binding.linuxCombination();
         ASSERT_TRUE(combination.has_value()) << action.rawValue().toStdString();
-        EXPECT_NE(combination->keyboardModifiers(), Qt::ControlModifier) << action.rawValue().toStdString();
-        EXPECT_NE(combination->keyboardModifiers(), Qt::NoModifier) << action.rawValue().toStdString();
-        const auto [at, added] = taken.emplace(combination->toCombined(), action.rawValue());
-        EXPECT_TRUE(added) << action.rawValue().toStdString() << " collides with " << at->second.toStdString();
+        table.emplace_back(action.rawValue(), *combination);
     }
+    EXPECT_EQ(quenmar::test::keyboardRuleViolations(table), QStringList());
+}
+
+// The bindings that would fall on the desktop's keys have Linux defaults of
+// their own; a stored binding is still used as stored.
+TEST_F(HotkeyTest, DesktopKeysGiveWayToLinuxDefaults)
+{
+    const struct {
+        HotkeyAction action;
+        QString shown;
+    } cases[] = {
+        {HotkeyAction::lastSession, "Ctrl+Shift+Tab"},   {HotkeyAction::closeFocused, "Ctrl+Alt+Shift+Esc"},
+        {HotkeyAction::showHelp, "Ctrl+Shift+F1"},       {HotkeyAction::renameSession, "Ctrl+Shift+F2"},
+        {HotkeyAction::showStats, "Ctrl+Shift+F3"},      {HotkeyAction::showExtensions, "Ctrl+Shift+F4"},
+        {HotkeyAction::resizeLeft, "Ctrl+Shift+Left"},   {HotkeyAction::resizeDown, "Ctrl+Shift+Down"},
+        {HotkeyAction::splitRight, "Ctrl+Shift+E"},      {HotkeyAction::splitDown, "Ctrl+Shift+O"},
+        {HotkeyAction::focusLeft, "Alt+Left"},           {HotkeyAction::swapUp, "Alt+Shift+Up"},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(row.action.hotkey(), row.shown) << row.action.rawValue().toStdString();
+    EXPECT_EQ(HotkeyAction(HotkeyAction::showHelp).closeHint(), "Esc oder Ctrl+Shift+F1 schließen");
+
+    // The checker itself sees what the old defaults did.
+    const quenmar::test::NamedKeys desktop{{"a", QKeyCombination(Qt::AltModifier, Qt::Key_Tab)},
+                                           {"b", QKeyCombination(Qt::AltModifier, Qt::Key_F2)},
+                                           {"c", QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_Up)},
+                                           {"d", QKeyCombination(Qt::ControlModifier, Qt::Key_R)},
+                                           {"e", QKeyCombination(Qt::AltModifier, Qt::Key_Period)},
+                                           {"f", QKeyCombination(Qt::AltModifier, Qt::Key_Z)},
+                                           {"g", QKeyCombination(Qt::AltModifier, Qt::Key_Z)}};
+    EXPECT_EQ(quenmar::test::keyboardRuleViolations(desktop).size(), 6);
+
+    storeHotkeys(QVariantMap{{"lastSession", "524288|⇥"}});
+    EXPECT_EQ(bindingOf(HotkeyAction::lastSession), (Hotkey{Hotkey::option, "⇥"}));
+    EXPECT_EQ(HotkeyAction::fromEvent(press(Qt::Key_Tab, Qt::AltModifier)), HotkeyAction::lastSession);
 }
 
 }  // namespace

@@ -107,8 +107,11 @@ TEST(ProcessInfo, DescribesARunningProcess)
     const double startedNear = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 
     ASSERT_TRUE(waitUntil([&] { return childPids(process.pid()).size() == 2; }));
-    for (const int child : childPids(process.pid()))
+    for (const int child : childPids(process.pid())) {
         EXPECT_TRUE(childPids(child).isEmpty());
+        EXPECT_EQ(parentPid(child), process.pid());
+    }
+    EXPECT_EQ(parentPid(process.pid()), ::getpid());
 
     EXPECT_EQ(processExecutablePath(process.pid()),
               QString::fromStdString(std::filesystem::canonical("/bin/sh").string()));
@@ -138,7 +141,20 @@ TEST(ProcessInfo, AProcessThatHasGoneHasNothing)
         EXPECT_FALSE(processArgumentBlock(pid)) << pid;
         EXPECT_FALSE(processWorkingDirectory(pid)) << pid;
         EXPECT_FALSE(processStartTime(pid)) << pid;
+        EXPECT_FALSE(parentPid(pid)) << pid;
     }
+}
+
+// The command name sits in brackets and may itself hold ") 9 9 ": only the
+// last bracket ends it.
+TEST(ProcessInfo, ParentOfAProcessWithBracketsInItsName)
+{
+    quenmar::test::TempHome home;
+    const auto program = home.root() / "x) 7 7 (y";
+    std::filesystem::copy_file("/bin/sleep", program);
+    BackgroundProcess process({program.string(), "30"});
+    ASSERT_TRUE(waitUntil([&] { return processExecutablePath(process.pid()) == QString::fromStdString(program.string()); }));
+    EXPECT_EQ(parentPid(process.pid()), ::getpid());
 }
 
 }  // namespace

@@ -1,0 +1,117 @@
+#include "app/MenuWidgets.h"
+
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+
+namespace quenmar {
+
+namespace {
+
+using EnablingRules = QList<std::pair<QPointer<QAction>, std::function<bool()>>>;
+
+QString literal(const QString& title)
+{
+    return QString(title).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QMenu* menuFor(const MenuItem& item, QWidget* parent);
+
+// Adds the items to the menu; the actions made, with the enabling rules of
+// those that have one.
+QList<QAction*> addItems(QMenu& menu, const QList<MenuItem>& items, EnablingRules& rules)
+{
+    QList<QAction*> added;
+    for (const MenuItem& item : items) {
+        if (item.isSeparator()) {
+            added.append(menu.addSeparator());
+            continue;
+        }
+        if (item.hasSubmenu()) {
+            added.append(menu.addMenu(menuFor(item, &menu)));
+            continue;
+        }
+        QAction* action = menu.addAction(item.icon, MenuWidgets::actionText(item));
+        action->setData(item.value);
+        if (item.check) {
+            action->setCheckable(true);
+            action->setChecked(*item.check);
+        }
+        action->setEnabled(item.isEnabled());
+        if (item.enabled)
+            rules.append({action, item.enabled});
+        QObject::connect(action, &QAction::triggered, action, [item] { item.trigger(); });
+        added.append(action);
+    }
+    return added;
+}
+
+void removeActions(QMenu& menu, const QList<QPointer<QAction>>& actions)
+{
+    for (const QPointer<QAction>& action : actions) {
+        if (!action)
+            continue;
+        menu.removeAction(action);
+        if (QMenu* sub = action->menu())
+            sub->deleteLater();
+        else if (action->parent() == &menu)
+            action->deleteLater();
+    }
+}
+
+QMenu* menuFor(const MenuItem& item, QWidget* parent)
+{
+    auto* menu = new QMenu(literal(item.title), parent);
+    menu->setIcon(item.icon);
+    auto rules = std::make_shared<EnablingRules>();
+    addItems(*menu, item.submenu, *rules);
+    auto filled = std::make_shared<QList<QPointer<QAction>>>();
+    // Each opening decides the enabled states and the filled items anew.
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, rules, filled, fill = item.fill] {
+        for (const auto& [action, enabled] : std::as_const(*rules)) {
+            if (action)
+                action->setEnabled(enabled());
+        }
+        if (!fill)
+            return;
+        removeActions(*menu, *filled);
+        filled->clear();
+        EnablingRules none;
+        for (QAction* action : addItems(*menu, fill(), none))
+            filled->append(action);
+    });
+    return menu;
+}
+
+}  // namespace
+
+QString MenuWidgets::actionText(const MenuItem& item)
+{
+    QString text = literal(item.title);
+    if (item.key)
+        text += QLatin1Char('\t') + QKeySequence(*item.key).toString(QKeySequence::NativeText);
+    return text;
+}
+
+QMenu* MenuWidgets::makeMenu(const QString& title, const QList<MenuItem>& items, QWidget* parent)
+{
+    return menuFor(MenuItem::menu(title, items), parent);
+}
+
+QMenu* MenuWidgets::makePopup(const QString& title, const QList<MenuItem>& items)
+{
+    QMenu* menu = makeMenu(title, items);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    return menu;
+}
+
+QMenuBar* MenuWidgets::makeBar(const QList<MenuItem>& menus)
+{
+    auto* bar = new QMenuBar;
+    for (const MenuItem& top : menus)
+        bar->addMenu(menuFor(top, bar));
+    return bar;
+}
+
+}  // namespace quenmar

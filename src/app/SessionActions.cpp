@@ -1,0 +1,376 @@
+#include "app/SessionActions.h"
+
+#include "app/AppDelegate.h"
+#include "model/Settings.h"
+#include "platform/Localized.h"
+#include "platform/Log.h"
+#include "sessions/Feedback.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QUuid>
+
+namespace quenmar {
+
+namespace {
+
+double nowMilliseconds()
+{
+    return static_cast<double>(QDateTime::currentMSecsSinceEpoch());
+}
+
+// Until the recent hosts are kept, nothing is remembered.
+void rememberRemoteHost(const QString&) {}
+
+QString quoted(const QString& text)
+{
+    return QStringLiteral("\u201E") + text + QStringLiteral("\u201C");
+}
+
+}  // namespace
+
+SessionActions::SessionActions(AppDelegate& delegate) : m_delegate(&delegate)
+{
+    beep = [] { QApplication::beep(); };
+    showPalette = [this](const QString&) { beep(); };
+}
+
+QString SessionActions::newKey()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+}
+
+WorkspaceView* SessionActions::currentWorkspace() const
+{
+    MainWindowController* controller = m_delegate ? m_delegate->current() : nullptr;
+    return controller ? AppDelegate::workspaceOf(*controller) : nullptr;
+}
+
+// ---- starting
+
+bool SessionActions::readyToStart(const char* operation)
+{
+    if (m_delegate && m_delegate->sessionRegistry() && m_delegate->attachManager())
+        return true;
+    // The launch has not made the registry yet: nothing may be created.
+    qCCritical(lcApp).noquote() << operation << "vor dem Start der Registry, ignoriert";
+    beep();
+    return false;
+}
+
+QString SessionActions::startSession(const std::optional<Group>& group, const QString& cwd, bool select,
+                                     const std::optional<QString>& initialPrompt, const std::optional<QString>& key,
+                                     const std::optional<LocalModelRef>& piModel)
+{
+    const QString sessionKey = key.value_or(newKey());
+    if (!readyToStart("startSession"))
+        return sessionKey;
+    SessionRegistry* registry = m_delegate->sessionRegistry();
+    AttachManager* attach = m_delegate->attachManager();
+    GroupStore& store = m_delegate->store();
+    std::optional<Group> target = group ? group : store.localGroupForFolder(cwd);
+    if (!target) {
+        target = store.makeGroup(cwd);
+        store.add(*target);
+    }
+    store.assignSession(sessionKey, target->id);
+    m_delegate->services().newSession->recordUse(cwd);
+
+    Session session;
+    session.id = sessionKey;
+    session.cwd = cwd;
+    session.startedAt = nowMilliseconds();
+    session.sessionId = sessionKey;
+    session.name = QString();
+    if (piModel)
+        session.model = piModel->text();
+    if (initialPrompt)
+        attach->initialPrompts.insert(sessionKey, *initialPrompt);
+    // The registry's change report reaches every workspace before the
+    // selection below looks for the key.
+    registry->add(session);
+    Feedback::play(Feedback::Sound::open);
+    if (select)
+        selectNew(sessionKey);
+    else
+        attach->startAgentSession(session, false);
+    return sessionKey;
+}
+
+Result<QString> SessionActions::startRemoteSession(const QString& host, const std::optional<QString>& tmuxSession,
+                                                   bool select)
+{
+    // The host goes to ssh as an argument: one it could read as an option
+    // must never reach the stores, the recent hosts or the process.
+    if (host.isEmpty() || host.startsWith(u'-'))
+        return failure(localized("Ungültiger Host „%1“: er darf nicht leer sein und nicht mit „-“ beginnen.")
+                           .arg(host)
+                           .toStdString());
+    const QString key = QStringLiteral("ssh-") + newKey();
+    if (!readyToStart("startRemoteSession"))
+        return key;
+    SessionRegistry* registry = m_delegate->sessionRegistry();
+    AttachManager* attach = m_delegate->attachManager();
+    GroupStore& store = m_delegate->store();
+    std::optional<Group> group = store.groupForHost(host);
+    if (!group) {
+        group = store.makeRemoteGroup(host);
+        store.add(*group);
+    }
+    store.assignSession(key, group->id);
+    rememberRemoteHost(host);
+
+    Session session;
+    session.id = key;
+    session.cwd = group->cwd;
+    session.startedAt = nowMilliseconds();
+    session.sessionId = key;
+    session.host = host;
+    session.tmuxSession = tmuxSession;
+    registry->add(session);
+    if (select)
+        selectNew(key);
+    else
+        attach->startAgentSession(session, false);
+    return key;
+}
+
+void SessionActions::selectNew(const QString& key)
+{
+    WorkspaceView* workspace = currentWorkspace();
+    if (!workspace)
+        return;
+    // Into an empty workspace the new tile comes alone; otherwise it joins
+    // the tiles shown and takes the focus.
+    workspace->select({key}, !workspace->selected.isEmpty(), true);
+}
+
+void SessionActions::menuNewShell()
+{
+    QString folder = Settings::startFolder();
+    if (const WorkspaceView* workspace = currentWorkspace(); workspace && workspace->focused) {
+        if (const std::optional<Session> session = workspace->session(*workspace->focused))
+            folder = session->cwd;
+    }
+    startSession(std::nullopt, folder, true, std::nullopt, QStringLiteral("shell-") + newKey());
+}
+
+void SessionActions::newTerminalInGroup(const QString& groupId)
+{
+    if (!m_delegate)
+        return;
+    const std::optional<Group> group = m_delegate->store().groupWithId(groupId);
+    if (!group)
+        return;
+    if (group->host) {
+        showPalette(u'@' + *group->host + u':');
+        return;
+    }
+    startSession(group, group->cwd, true, std::nullopt, QStringLiteral("shell-") + newKey());
+}
+
+void SessionActions::showNewSession(const std::optional<QString>& groupId)
+{
+    if (!m_delegate)
+        return;
+    if (const std::optional<Group> group = groupId ? m_delegate->store().groupWithId(*groupId) : std::nullopt) {
+        if (group->host)
+            showPalette(u'@' + *group->host + u':');
+        else
+            pickAgentAndStart(group, group->cwd);
+        return;
+    }
+    NewSessionServices& services = *m_delegate->services().newSession;
+    services.pruneMissing();
+    QPointer<AppDelegate> self = m_delegate;
+    services.chooseFolder(Settings::startFolder(), [self](const QString& folder) {
+        if (!self)
+            return;
+        if (!self->sessionRegistry()) {
+            self->sessionActions().beep();
+            return;
+        }
+        self->sessionActions().pickAgentAndStart(std::nullopt, folder);
+    });
+}
+
+void SessionActions::pickAgentAndStart(const std::optional<Group>& group, const QString& folder,
+                                       const std::optional<QString>& prompt)
+{
+    if (!m_delegate)
+        return;
+    QPointer<AppDelegate> self = m_delegate;
+    m_delegate->services().newSession->pickAgentAndStart(
+        group, folder, prompt,
+        [self](const std::optional<Group>& chosen, const QString& cwd, const std::optional<QString>& firstPrompt,
+               const std::optional<QString>& key, const std::optional<LocalModelRef>& piModel) {
+            if (self)
+                self->sessionActions().startSession(chosen, cwd, true, firstPrompt, key, piModel);
+        });
+}
+
+// ---- the questions
+
+ConfirmView::Question SessionActions::closeSessionQuestion(const Session& session)
+{
+    ConfirmView::Question question;
+    question.title = localized("%1 beenden und entfernen?").arg(quoted(session.title()));
+    question.info = session.id.startsWith(u"shell-")
+                        ? localized("Die Shell und alles, was darin läuft, wird beendet.")
+                        : localized("Claude wird beendet und die Kachel entfernt. Die Konversation bleibt erhalten: "
+                                    "claude --resume %1")
+                              .arg(session.sessionId);
+    question.button = localized("Entfernen");
+    question.destructive = true;
+    question.ask = Settings::Ask::closeSession;
+    return question;
+}
+
+ConfirmView::Question SessionActions::closeGroupQuestion(const Group& group, qsizetype count)
+{
+    ConfirmView::Question question;
+    question.title = localized("Gruppe %1 mit %2 Session(s) schließen?").arg(quoted(group.name)).arg(count);
+    question.info =
+        localized("Claude wird in allen Sessions beendet und die Gruppe entfernt. Die Konversationen bleiben erhalten.");
+    question.button = localized("Schließen");
+    question.destructive = true;
+    question.ask = Settings::Ask::closeGroup;
+    return question;
+}
+
+ConfirmView::Question SessionActions::stopSessionQuestion(const Session& session)
+{
+    ConfirmView::Question question;
+    question.title = localized("Session %1 stoppen?").arg(quoted(session.title()));
+    question.info = localized("Claude wird beendet, die Kachel bleibt. Ein Klick setzt die Konversation fort.");
+    question.button = localized("Stoppen");
+    question.destructive = true;
+    question.ask = Settings::Ask::stopSession;
+    return question;
+}
+
+void SessionActions::ask(const ConfirmView::Question& question, std::function<void()> action)
+{
+    if (m_delegate)
+        m_delegate->sheets().confirm(question.title, question.info, question.button, question.destructive,
+                                     question.infoOnly, question.ask, std::move(action));
+}
+
+// ---- stopping and closing
+
+void SessionActions::confirmCloseSession(const QString& key, bool force)
+{
+    const WorkspaceView* workspace = currentWorkspace();
+    const std::optional<Session> session = workspace ? workspace->session(key) : std::nullopt;
+    if (!session)
+        return;
+    // A remote tile ends only its ssh connection: nothing to lose on the host.
+    if (force || session->host || !Settings::shouldAsk(Settings::Ask::closeSession)) {
+        closeSession(key);
+        return;
+    }
+    QPointer<AppDelegate> self = m_delegate;
+    ask(closeSessionQuestion(*session), [self, key] {
+        if (self)
+            self->sessionActions().closeSession(key);
+    });
+}
+
+void SessionActions::closeSession(const QString& key)
+{
+    if (!m_delegate)
+        return;
+    Feedback::play(Feedback::Sound::close);
+    if (AttachManager* attach = m_delegate->attachManager())
+        attach->close(key, true);
+    m_delegate->store().removeSession(key);
+    if (SessionRegistry* registry = m_delegate->sessionRegistry())
+        registry->remove({key});
+}
+
+void SessionActions::confirmCloseGroup(const QString& groupId, bool force)
+{
+    const WorkspaceView* workspace = currentWorkspace();
+    const std::optional<Group> group = m_delegate ? m_delegate->store().groupWithId(groupId) : std::nullopt;
+    if (!workspace || !group)
+        return;
+    QList<Session> sessions;
+    for (const QString& key : group->sessionIds) {
+        if (const std::optional<Session> session = workspace->session(key))
+            sessions.append(*session);
+    }
+    if (sessions.isEmpty()) {
+        m_delegate->store().removeGroup(groupId);
+        m_delegate->refreshWindows();
+        return;
+    }
+    if (force || !Settings::shouldAsk(Settings::Ask::closeGroup)) {
+        closeGroup(groupId, sessions);
+        return;
+    }
+    QPointer<AppDelegate> self = m_delegate;
+    ask(closeGroupQuestion(*group, sessions.size()), [self, groupId, sessions] {
+        if (self)
+            self->sessionActions().closeGroup(groupId, sessions);
+    });
+}
+
+void SessionActions::closeGroup(const QString& groupId, const QList<Session>& sessions)
+{
+    if (!m_delegate)
+        return;
+    Feedback::play(Feedback::Sound::close);
+    AttachManager* attach = m_delegate->attachManager();
+    QSet<QString> keys;
+    for (const Session& session : sessions) {
+        if (attach)
+            attach->close(session.id, true);
+        keys.insert(session.id);
+    }
+    m_delegate->store().removeGroup(groupId);
+    // One removal: one save, one change report for the whole group.
+    if (SessionRegistry* registry = m_delegate->sessionRegistry())
+        registry->remove(keys);
+    else
+        m_delegate->refreshWindows();
+}
+
+void SessionActions::confirmStopSession(const Session& session)
+{
+    AttachManager* attach = m_delegate ? m_delegate->attachManager() : nullptr;
+    if (!attach || !attach->terminal(session.id)) {
+        beep();
+        return;
+    }
+    const QString key = session.id;
+    QPointer<AppDelegate> self = m_delegate;
+    auto stop = [self, key] {
+        if (self && self->attachManager())
+            self->attachManager()->stop(key);
+    };
+    if (Settings::shouldAsk(Settings::Ask::stopSession))
+        ask(stopSessionQuestion(session), std::move(stop));
+    else
+        stop();
+}
+
+void SessionActions::sessionEnded(const QString& key)
+{
+    if (!m_delegate)
+        return;
+    const WorkspaceView* workspace = currentWorkspace();
+    if (workspace && workspace->sessions.contains(key) && key.startsWith(u"shell-")) {
+        confirmCloseSession(key, true);
+        return;
+    }
+    if (!Settings::closeTileOnExit())
+        return;
+    for (MainWindowController* controller : m_delegate->windows()) {
+        WorkspaceView& each = *AppDelegate::workspaceOf(*controller);
+        if (each.selected.contains(key))
+            each.select({key}, true, false);
+    }
+    m_delegate->refreshState();
+}
+
+}  // namespace quenmar

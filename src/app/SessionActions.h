@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/Error.h"
+#include "model/Group.h"
+#include "model/LocalModelRef.h"
+#include "model/Session.h"
+#include "ui/ConfirmView.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace quenmar {
+
+class AppDelegate;
+class WorkspaceView;
+
+// Everything that brings a tile into being or ends one: local and remote
+// starts, the new-session entry points, the questions before a stop or a
+// close, the close of sessions and groups, and the rename and group sheets.
+// Owned by the delegate, whose stores, windows and presenter it works on.
+// Main thread only.
+class SessionActions {
+public:
+    explicit SessionActions(AppDelegate& delegate);
+
+    // A fresh session key without prefix: a lower-case UUID.
+    static QString newKey();
+
+    // Starts a local session and returns its key, also when nothing could
+    // be started (before the registry exists). `select` shows it as a tile
+    // in the current window; otherwise it runs without a tile.
+    QString startSession(const std::optional<Group>& group, const QString& cwd, bool select,
+                         const std::optional<QString>& initialPrompt = std::nullopt,
+                         const std::optional<QString>& key = std::nullopt,
+                         const std::optional<LocalModelRef>& piModel = std::nullopt);
+    // Starts an ssh tile into the host's tmux session. A host that is empty
+    // or that ssh would read as an option is refused before anything is
+    // written.
+    Result<QString> startRemoteSession(const QString& host, const std::optional<QString>& tmuxSession, bool select);
+    // A plain shell in the focused tile's folder, else in the start folder.
+    void menuNewShell();
+    // A plain shell in a local group's folder; a remote group's host choice.
+    void newTerminalInGroup(const QString& groupId);
+    // A known group starts at once; anything else opens the folder choice.
+    void showNewSession(const std::optional<QString>& groupId);
+    // The agent choice before a start in a folder.
+    void pickAgentAndStart(const std::optional<Group>& group, const QString& folder,
+                           const std::optional<QString>& prompt = std::nullopt);
+
+    // The questions; each names what ends and can be switched off.
+    static ConfirmView::Question closeSessionQuestion(const Session& session);
+    static ConfirmView::Question closeGroupQuestion(const Group& group, qsizetype count);
+    static ConfirmView::Question stopSessionQuestion(const Session& session);
+
+    void confirmCloseSession(const QString& key, bool force);
+    void closeSession(const QString& key);
+    void confirmCloseGroup(const QString& groupId, bool force);
+    void closeGroup(const QString& groupId, const QList<Session>& sessions);
+    void confirmStopSession(const Session& session);
+    // The attach manager's report that a session's process ended.
+    void sessionEnded(const QString& key);
+
+    // Replaceable for tests; the system beep by default.
+    std::function<void()> beep;
+    // The palette opened on a query; until the palette comes it only beeps.
+    std::function<void(const QString& query)> showPalette;
+
+private:
+    bool readyToStart(const char* operation);
+    WorkspaceView* currentWorkspace() const;
+    void selectNew(const QString& key);
+    void ask(const ConfirmView::Question& question, std::function<void()> action);
+
+    QPointer<AppDelegate> m_delegate;
+};
+
+}  // namespace quenmar

@@ -1,0 +1,30 @@
+#include "model/RecentHosts.h"
+
+#include "model/Settings.h"
+
+namespace quenmar {
+
+QStringList recentRemoteHosts()
+{
+    return Settings::remoteRecent();
+}
+
+void rememberRemoteHost(const QString& host)
+{
+    QStringList hosts = recentRemoteHosts();
+    hosts.removeAll(host);
+    hosts.prepend(host);
+    Settings::setRemoteRecent(hosts.mid(0, maxRecentHosts));
+}
+
+std::expected<QString, QString> checkedRemoteHost(const QString& host)
+{
+    const QString trimmed = host.trimmed();
+    if (trimmed.isEmpty())
+        return std::unexpected(QStringLiteral("Kein Host angegeben."));
+    if (trimmed.startsWith(u'-'))
+        return std::unexpected(QStringLiteral("Ungültiger Host „%1“: ein Host darf nicht mit „-“ beginnen.").arg(trimmed));
+    return trimmed;
+}
+
+}  // namespace quenmar

@@ -1,0 +1,50 @@
+#include "sessions/ResumeObstacle.h"
+
+#include "core/Agent.h"
+#include "core/Transcript.h"
+
+#include <QDir>
+
+#include <csignal>
+#include <cstdint>
+#include <vector>
+
+namespace quenmar {
+
+namespace {
+
+// The processes whose status files lie in <config>/sessions and that still run.
+std::vector<std::int64_t> livingAgentPids(const QString& configDirectory)
+{
+    std::vector<std::int64_t> pids;
+    const QDir folder(configDirectory + QStringLiteral("/sessions"));
+    for (const QString& name : folder.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+        QString stem = name;
+        if (stem.endsWith(QStringLiteral(".json")))
+            stem.chop(5);
+        bool ok = false;
+        const qint64 pid = stem.toLongLong(&ok);
+        if (ok && pid > 0 && pid <= INT32_MAX && ::kill(static_cast<pid_t>(pid), 0) == 0)
+            pids.push_back(pid);
+    }
+    return pids;
+}
+
+}  // namespace
+
+std::optional<QString> resumeObstacle(const QString& id, const QList<Session>& sessions,
+                                      const QString& configDirectory)
+{
+    for (const Session& session : sessions)
+        if (session.sessionId == id || session.id == id)
+            return id + QStringLiteral(" ist schon in Quenmar");
+    const std::string config = configDirectory.toStdString();
+    if (!Transcript::locate(id.toStdString(), config))
+        return QStringLiteral("kein Transcript für ") + id;
+    for (const Agent& agent : readAgentFiles(livingAgentPids(configDirectory), config))
+        if (agent.sessionId == id.toStdString())
+            return id + QStringLiteral(" läuft noch (pid %1), erst dort beenden").arg(agent.pid.value_or(0));
+    return std::nullopt;
+}
+
+}  // namespace quenmar

@@ -1,0 +1,65 @@
+// The folded stack rows are drawn by the workspace itself; without these
+// elements a screen reader would not know they are there.
+#include "workspace/WorkspaceView.h"
+
+#include "platform/Localized.h"
+#include "sessions/AttachManager.h"
+#include "ui/SpokenState.h"
+
+#include <QSet>
+
+namespace quenmar {
+
+QList<A11yElement*> WorkspaceView::stackRowElements()
+{
+    const bool drawn = !stackRows.isEmpty() && !zen && !preview;
+    QList<A11yElement*> elements;
+    if (drawn) {
+        for (const auto& [rect, key] : std::as_const(stackRows)) {
+            if (A11yElement* element = stackRowElement(key, rect))
+                elements << element;
+        }
+    }
+    QSet<A11yElement*> dropped(a11y.cbegin(), a11y.cend());
+    for (A11yElement* element : std::as_const(elements))
+        dropped.remove(element);
+    for (A11yElement* element : std::as_const(dropped))
+        QAccessible::deleteAccessibleInterface(element->id());
+    a11y = elements;
+    return elements;
+}
+
+A11yElement* WorkspaceView::stackRowElement(const QString& key, const QRectF& rect)
+{
+    const auto known = sessions.constFind(key);
+    if (known == sessions.cend())
+        return nullptr;
+    const bool attached = attach && attach->terminal(key);
+    // A folded row always reads as not ended: what it offers is to open it.
+    QStringList parts{known->customName.value_or(known->defaultTitle()),
+                      spokenTileState(attached, false, known->hasRunningShell, known->status())};
+    if (const std::optional<Group> group = groupOf(key))
+        parts << group->name;
+
+    const QPointer<WorkspaceView> weak(this);
+    const QList<A11yCustomAction> actions{
+        {localized("Umbenennen"),
+         [weak, key] {
+             if (weak && weak->onRenameSession)
+                 weak->onRenameSession(key);
+         }},
+        {localized("Schließen"),
+         [weak, key] {
+             if (weak && weak->onCloseSession)
+                 weak->onCloseSession(key, false);
+         }},
+    };
+    A11yElement* element = A11yElement::reuse(key, a11y);
+    element->configure(this, parts.join(u", "_qs), std::nullopt, rect, actions, [weak, key] {
+        if (weak)
+            weak->activate(key);
+    });
+    return element;
+}
+
+}  // namespace quenmar
