@@ -692,6 +692,14 @@
         <translation>Stop</translation>
     </message>
     <message>
+        <source>Kein angemeldeter Claude-Account gefunden</source>
+        <translation>No signed-in Claude account found</translation>
+    </message>
+    <message>
+        <source>Melde dich zuerst in einer Session mit „claude“ an, dann versuch es erneut.</source>
+        <translation>First sign in with “claude” in a session, then try again.</translation>
+    </message>
+    <message>
         <source>NEUE GRUPPE</source>
         <translation>NEW GROUP</translation>
     </message>
@@ -1222,6 +1230,8 @@
     <message>
         <source>Zoom ein/aus (fokussierte)</source>
         <translation>Zoom on/off (focused)</translation>
+    </message>
+    <message>
         <source>Alle Gruppen auf-/zuklappen</source>
         <translation>Expand/collapse all groups</translation>
     </message>
@@ -1400,6 +1410,8 @@
     <message>
         <source>Fokussierte Session verschieben nach: </source>
         <translation>Move focused session to: </translation>
+    </message>
+    <message>
         <source>Pfad kopieren</source>
         <translation>Copy path</translation>
     </message>

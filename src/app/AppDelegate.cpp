@@ -3,6 +3,7 @@
 #include "app/ApplicationIcon.h"
 #include "app/LiveAccountServices.h"
 #include "app/LiveHistoryServices.h"
+#include "app/RestoredFocus.h"
 #include "app/SessionTitleFeature.h"
 
 #include "control/CommandLineInstaller.h"
@@ -734,6 +735,10 @@ void AppDelegate::restoreWindows()
     first->restoreSidebarWidths();
     first->layoutCorner();
     first->focusWorkspace();
+    QList<QMainWindow*> restored;
+    for (MainWindowController* controller : windows())
+        restored.append(controller->window());
+    RestoredFocus::activateFirstOnceShown(restored);
     keys().install();
 }
 
@@ -778,6 +783,10 @@ void AppDelegate::closeWindowController(MainWindowController& controller)
 
 bool AppDelegate::windowShouldClose(QMainWindow* window)
 {
+    // Closed by the ending application, not by the user: every window stays
+    // in "windows.open" with its selection.
+    if (m_quit->quitConfirmed())
+        return true;
     MainWindowController* controller = m_windows.controllerForWindow(window);
     if (controller && m_windows.size() > 1) {
         closeWindowController(*controller);
