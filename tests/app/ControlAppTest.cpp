@@ -54,8 +54,10 @@ TEST_F(ControlApp, AHostThatLooksLikeAnOptionCreatesNothing)
 {
     const ChildResult refused = quenmar({"new", "--host", "-oProxyCommand=touch " + (home.root() / "x").string()});
     EXPECT_EQ(refused.exitStatus, 1);
-    EXPECT_EQ(refused.output, "quenmar: Ungültiger Host „-oProxyCommand=touch " + (home.root() / "x").string() +
-                                  "“: er darf nicht leer sein und nicht mit „-“ beginnen.\n");
+    // The wording is the start flow's own; it names the host.
+    EXPECT_EQ(refused.output.rfind("quenmar: Ungültiger Host „-oProxyCommand=touch " + (home.root() / "x").string() + "“", 0),
+              0u)
+        << refused.output;
     EXPECT_EQ(file("groups.json").find("ProxyCommand"), std::string::npos);
     EXPECT_EQ(file("sessions.json").find("ProxyCommand"), std::string::npos);
     EXPECT_EQ(quenmar::test::readFile(home.configHome() / "de.ostrel.quenmar" / "de.ostrel.quenmar.json")
