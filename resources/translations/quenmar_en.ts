@@ -692,6 +692,14 @@
         <translation>Stop</translation>
     </message>
     <message>
+        <source>Kein angemeldeter Claude-Account gefunden</source>
+        <translation>No signed-in Claude account found</translation>
+    </message>
+    <message>
+        <source>Melde dich zuerst in einer Session mit „claude“ an, dann versuch es erneut.</source>
+        <translation>First sign in with “claude” in a session, then try again.</translation>
+    </message>
+    <message>
         <source>NEUE GRUPPE</source>
         <translation>NEW GROUP</translation>
     </message>
@@ -1212,6 +1220,18 @@
         <translation>Paste</translation>
     </message>
     <message>
+        <source>Layout: </source>
+        <translation>Layout: </translation>
+    </message>
+    <message>
+        <source>Trennlinien zurücksetzen (gleich verteilt)</source>
+        <translation>Reset dividers (equal split)</translation>
+    </message>
+    <message>
+        <source>Zoom ein/aus (fokussierte)</source>
+        <translation>Zoom on/off (focused)</translation>
+    </message>
+    <message>
         <source>Alle Gruppen auf-/zuklappen</source>
         <translation>Expand/collapse all groups</translation>
     </message>
@@ -1342,6 +1362,54 @@
     <message>
         <source>Neues Terminal ohne Claude</source>
         <translation>New terminal without Claude</translation>
+    </message>
+    <message>
+        <source>Remote verbinden (ssh → tmux)</source>
+        <translation>Connect remote (ssh → tmux)</translation>
+    </message>
+    <message>
+        <source>Neue Gruppe (leer)</source>
+        <translation>New group (empty)</translation>
+    </message>
+    <message>
+        <source>Session stoppen (fokussierte)</source>
+        <translation>Stop session (focused)</translation>
+    </message>
+    <message>
+        <source>Session fortsetzen (fokussierte)</source>
+        <translation>Continue session (focused)</translation>
+    </message>
+    <message>
+        <source>Session umbenennen (fokussierte)</source>
+        <translation>Rename session (focused)</translation>
+    </message>
+    <message>
+        <source>Session schließen (fokussierte)</source>
+        <translation>Close session (focused)</translation>
+    </message>
+    <message>
+        <source>Gruppe bearbeiten (der fokussierten Session)</source>
+        <translation>Edit group (of the focused session)</translation>
+    </message>
+    <message>
+        <source>Reload</source>
+        <translation>Reload</translation>
+    </message>
+    <message>
+        <source>Konto hinzufügen (aktuell angemeldetes)</source>
+        <translation>Add account (currently logged in)</translation>
+    </message>
+    <message>
+        <source>Zu Konto wechseln: </source>
+        <translation>Switch to account: </translation>
+    </message>
+    <message>
+        <source>Alle Sessions von </source>
+        <translation>All sessions of </translation>
+    </message>
+    <message>
+        <source>Fokussierte Session verschieben nach: </source>
+        <translation>Move focused session to: </translation>
     </message>
     <message>
         <source>Pfad kopieren</source>

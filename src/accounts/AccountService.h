@@ -124,6 +124,9 @@ public:
     const Clock& clock() const { return m_clock; }
     const KeychainStore& keychain() const { return m_keychain; }
     const ClaudeLoginFile& loginFile() const { return m_loginFile; }
+    // Once the agent's environment is known: the login Claude Code really
+    // uses may live in another configuration folder than this process's.
+    void setLoginFile(ClaudeLoginFile loginFile) { m_loginFile = std::move(loginFile); }
     OAuthClient& client() { return m_client; }
 
 private:

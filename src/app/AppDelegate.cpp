@@ -3,6 +3,7 @@
 #include "app/ApplicationIcon.h"
 #include "app/LiveAccountServices.h"
 #include "app/LiveHistoryServices.h"
+#include "app/RestoredFocus.h"
 #include "app/SessionTitleFeature.h"
 
 #include "control/CommandLineInstaller.h"
@@ -27,6 +28,7 @@
 #include "sidebar/CompactSidebarRenderer.h"
 #include "statusbar/StatusBarView.h"
 #include "ui/EditGroupView.h"
+#include "ui/FolderInput.h"
 #include "ui/Localization.h"
 #include "ui/ThemeNotifier.h"
 
@@ -98,6 +100,20 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
     wireSessionActions();
     m_mainMenu = std::make_unique<MainMenu>(*this);
     m_services.accounts->setHooks(accountHooks());
+    // The palette and the hotkeys for the menus and the session actions.
+    m_menuCommands->showPalette = [self](const QString& query) {
+        if (self)
+            self->showPalette(query);
+    };
+    m_sessionActions->showPalette = m_menuCommands->showPalette;
+    m_menuCommands->newEmptyGroup = [self] {
+        if (self)
+            self->newEmptyGroup();
+    };
+    m_menuCommands->performHotkey = [self](HotkeyAction action) {
+        if (self)
+            self->keys().performHotkey(action);
+    };
 }
 
 AccountServices::Hooks AppDelegate::accountHooks()
@@ -218,6 +234,9 @@ void AppDelegate::applicationDidFinishLaunching()
     // takes the quit road from the first moment on.
     installSignalSources();
     themePinMigration(quenmarSettingsDefaults());
+    // The folder picker warns when the program file was replaced after this
+    // start; it needs the identity the file has now.
+    FolderInput::launchIdentity();
     ThemeNotifier::installTerminalTheme();
     Settings::onLanguageChange = &Localization::apply;
     Localization::apply(Settings::language());
@@ -343,29 +362,11 @@ void AppDelegate::wireSessionActions()
             self->m_sessionActions->renameSession(key);
     };
     PaletteCommands& palette = paletteCommands();
-    palette.newShell = [self] {
-        if (self)
-            self->m_menuCommands->menuNewShell();
-    };
-    palette.confirmStopSession = m_sessionMenu->confirmStopSession;
-    palette.confirmCloseSession = [self](const QString& key) {
-        if (self)
-            self->m_sessionActions->confirmCloseSession(key, false);
-    };
     palette.renameSession = keys().renameSession;
     palette.showEditGroup = m_groupMenu->showEditGroup;
     palette.showGroupSheet = [self](const Group& group, std::function<void(const Group&)> save) {
         if (self)
             EditGroupView::present(self->sheets(), group, self->m_store.groups(), true, std::move(save));
-    };
-    palette.startRemoteSession = [self](const QString& host, const QString& tmuxSession) {
-        if (!self)
-            return;
-        const auto started = self->m_sessionActions->startRemoteSession(
-            host, tmuxSession.isEmpty() ? std::nullopt : std::optional(tmuxSession), true);
-        if (!started)
-            self->sheets().showError(QString::fromStdString(started.error().message),
-                                     localized("Remote-Session nicht gestartet"));
     };
 }
 
@@ -738,6 +739,10 @@ void AppDelegate::restoreWindows()
     first->restoreSidebarWidths();
     first->layoutCorner();
     first->focusWorkspace();
+    QList<QMainWindow*> restored;
+    for (MainWindowController* controller : windows())
+        restored.append(controller->window());
+    RestoredFocus::activateFirstOnceShown(restored);
     keys().install();
 }
 
@@ -782,6 +787,10 @@ void AppDelegate::closeWindowController(MainWindowController& controller)
 
 bool AppDelegate::windowShouldClose(QMainWindow* window)
 {
+    // Closed by the ending application, not by the user: every window stays
+    // in "windows.open" with its selection.
+    if (m_quit->quitConfirmed())
+        return true;
     MainWindowController* controller = m_windows.controllerForWindow(window);
     if (controller && m_windows.size() > 1) {
         closeWindowController(*controller);

@@ -28,6 +28,7 @@ std::optional<QDateTime> dateTime(const std::optional<TimePoint>& moment)
 LiveAccountServices::LiveAccountServices()
     : LiveAccountServices(Clock::system(), std::make_unique<AccountService>(), nullptr)
 {
+    m_followAgent = true;
 }
 
 LiveAccountServices::LiveAccountServices(const Clock& clock, std::unique_ptr<AccountService> accounts,
@@ -44,11 +45,12 @@ void LiveAccountServices::start(const ProcessEnvironment& agentEnvironment)
     if (m_running)
         return;
     m_running = true;
-    if (!m_usage) {
-        const QString configFolder = agentEnvironment.value(QStringLiteral("CLAUDE_CONFIG_DIR"),
-                                                            QDir::homePath() + QStringLiteral("/.claude"));
+    const QString configFolder = agentEnvironment.value(QStringLiteral("CLAUDE_CONFIG_DIR"),
+                                                        QDir::homePath() + QStringLiteral("/.claude"));
+    if (m_followAgent)
+        m_accounts->setLoginFile(ClaudeLoginFile(configFolder));
+    if (!m_usage)
         m_usage = std::make_unique<UsageService>(m_clock, ClaudeLoginFile(configFolder));
-    }
     wireServices();
     // A switch that a crash cut short is settled first, so the figures and
     // the copies below belong to the login Claude Code really holds.

@@ -17,8 +17,8 @@ public:
     static constexpr double usageInterval = 300;
     static constexpr double inactiveAccountInterval = 1200;
 
-    // The usage service reads Claude Code's login in the agent's
-    // configuration folder; it is made at the start.
+    // Both services read Claude Code's login in the agent's configuration
+    // folder, known at the start; the usage service is made then.
     LiveAccountServices();
     // Services of the caller's making (tests); `usage` may be null.
     LiveAccountServices(const Clock& clock, std::unique_ptr<AccountService> accounts,
@@ -56,6 +56,8 @@ private:
     std::unique_ptr<UsageService> m_usage;
     QFuture<void> m_started;
     bool m_running = false;
+    // The services are this class's own making and follow the agent's folder.
+    bool m_followAgent = false;
 };
 
 }  // namespace quenmar

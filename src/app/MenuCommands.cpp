@@ -95,7 +95,7 @@ bool MenuCommands::keyboardInMainWindow() const
     if (const OverlayPanel* overlay = m_delegate.sheets().overlay(); overlay && overlay->isVisible())
         return false;
     const ChildPanel* palette = m_delegate.services().history->palette();
-    return !palette || !palette->isVisible();
+    return (!palette || !palette->isVisible()) && !m_delegate.services().palette->isVisible();
 }
 
 // ---- the application menu

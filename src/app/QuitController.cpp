@@ -54,8 +54,12 @@ bool QuitController::shouldTerminate()
 
 void QuitController::requestQuit()
 {
-    if (shouldTerminate())
+    if (shouldTerminate()) {
+        // From here on the application is ending: the windows it closes on
+        // the way out keep their place and state for the next start.
+        m_quitConfirmed = true;
         m_hooks.terminate();
+    }
 }
 
 void QuitController::restart()

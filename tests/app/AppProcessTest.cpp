@@ -7,14 +7,20 @@
 #include "support/SessionBus.h"
 #include "support/TempHome.h"
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
+#include <thread>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -177,6 +183,210 @@ TEST_F(AppRun, SecondStartWithoutABusSaysSoAndEnds)
         << second.output();
     EXPECT_FALSE(first.hasExited());
     EXPECT_FALSE(fs::exists(home.dataFolder() / "quit.marker"));
+}
+
+// ---- restart, with real windows under Xvfb
+
+// The application on a display of its own; the test drives it as a user
+// would, with the pointer and the keyboard.
+class ShownApp : public AppRun {
+protected:
+    void SetUp() override
+    {
+        AppRun::SetUp();
+        quenmar::test::BackgroundProcess::Options capture;
+        capture.captureOutput = true;
+        m_xvfb.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
+                                                "1920x1200x24"},
+                       capture);
+        const auto number = m_xvfb->readLine(20s);
+        ASSERT_TRUE(number) << "Xvfb did not start";
+        display = ":" + *number;
+        for (const char* name : {"DISPLAY", "QT_QPA_PLATFORM"}) {
+            if (const char* value = std::getenv(name))
+                m_saved.emplace_back(name, value);
+        }
+        ::setenv("DISPLAY", display.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    }
+
+    void TearDown() override
+    {
+        ::unsetenv("DISPLAY");
+        ::unsetenv("QT_QPA_PLATFORM");
+        for (const auto& [name, value] : m_saved)
+            ::setenv(name.c_str(), value.c_str(), 1);
+        AppRun::TearDown();
+    }
+
+    // Runs an X tool against the test's display; its output.
+    std::string x(const std::string& command) const
+    {
+        const std::string out = (home.root() / "x.out").string();
+        const int status = std::system(("(export DISPLAY=" + display + "; " + command + ") > '" + out + "' 2>&1").c_str());
+        EXPECT_EQ(status, 0) << command << ": " << quenmar::test::readFile(out);
+        return quenmar::test::readFile(out);
+    }
+
+    // The visible main windows of a process (Qt keeps tiny helper windows of
+    // the same name).
+    std::vector<std::string> windowsOf(int pid) const
+    {
+        std::istringstream lines(x("xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name Quenmar || true"));
+        std::vector<std::string> ids;
+        for (std::string id; std::getline(lines, id);) {
+            const std::string shape = x("xdotool getwindowgeometry --shell " + id);
+            const auto at = shape.find("WIDTH=");
+            if (at != std::string::npos && std::stoi(shape.substr(at + 6)) > 100 &&
+                std::find(ids.begin(), ids.end(), id) == ids.end())
+                ids.push_back(id);
+        }
+        return ids;
+    }
+
+    // A stand-in claude that notes every session it is started for, then
+    // waits like an idle session.
+    void installClaude() const
+    {
+        fs::create_directories(home.home() / ".local/bin");
+        const fs::path claude = home.home() / ".local/bin/claude";
+        quenmar::test::writeFile(claude, "#!/bin/sh\n"
+                                         "case \"$1\" in\n"
+                                         "  --version) echo '9.9.9 (Claude Code)'; exit 0 ;;\n"
+                                         "  agents) echo '[]'; exit 0 ;;\n"
+                                         "esac\n"
+                                         "echo \"$$ $*\" >> '" + starts.string() + "'\n"
+                                         "exec sleep 1000\n");
+        ::chmod(claude.c_str(), 0700);
+    }
+
+    std::vector<std::string> startLines() const
+    {
+        std::vector<std::string> lines;
+        if (!fs::exists(starts))
+            return lines;
+        std::istringstream text(quenmar::test::readFile(starts));
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    // Which of the sessions each start from line `from` on was for, in the
+    // order they were started: the processes write their lines in whatever
+    // order they run, so the order is that of their pids.
+    std::vector<std::string> startedSessions(std::size_t from) const
+    {
+        std::vector<std::string> lines = startLines();
+        lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size())));
+        std::sort(lines.begin(), lines.end(),
+                  [](const std::string& a, const std::string& b) { return std::stol(a) < std::stol(b); });
+        std::vector<std::string> names;
+        for (const std::string& line : lines) {
+            std::string name = "?";
+            for (const auto& [session, id] : sessionIds) {
+                if (line.find(id) != std::string::npos)
+                    name = session;
+            }
+            names.push_back(name);
+        }
+        return names;
+    }
+
+    std::string display;
+    fs::path starts = home.root() / "starts.log";
+    const std::vector<std::pair<std::string, std::string>> sessionIds{
+        {"c1", "11111111-1111-4111-8111-111111111111"}, {"c2", "22222222-2222-4222-8222-222222222222"},
+        {"c3", "33333333-3333-4333-8333-333333333333"}, {"c4", "44444444-4444-4444-8444-444444444444"},
+        {"c5", "55555555-5555-4555-8555-555555555555"}};
+
+private:
+    std::optional<quenmar::test::BackgroundProcess> m_xvfb;
+    std::vector<std::pair<std::string, std::string>> m_saved;
+};
+
+// "Neu starten" from the application menu: the process ends without a quit
+// marker and the next one reopens windows 0 and 2 and starts the sessions
+// they show, the current window's first, each window's in its order; the
+// sessions no window shows stay unstarted.
+TEST_F(ShownApp, RestartReopensTheWindowsAndStartsTheShownSessions)
+{
+    installClaude();
+    std::string sessions = "[";
+    for (const auto& [name, id] : sessionIds)
+        sessions += std::string(sessions.size() > 1 ? "," : "") + R"({"id":")" + name + R"(","cwd":")" +
+                    home.home().string() + R"(","startedAt":1700000000,"sessionId":")" + id + R"(","name":")" + name +
+                    R"("})";
+    quenmar::test::writeFile(home.dataFolder() / "sessions.json", sessions + "]");
+    writeSettings(R"({"ask.quit":false,"windows.open":[2,0],)"
+                  R"("workspace.selected":["c3","c5"],"workspace.selected.3":["c1"]})");
+    const std::vector<std::string> shown{"c3", "c5", "c1"};
+
+    AppProcess app({}, log("app"));
+    ASSERT_TRUE(quenmar::test::waitUntil([&] { return startLines().size() >= 3; }, 60s)) << app.output();
+    EXPECT_EQ(startedSessions(0), shown) << app.output();
+    std::vector<std::string> windows;
+    ASSERT_TRUE(quenmar::test::waitUntil([&] { return (windows = windowsOf(app.pid())).size() == 2; }, 20s));
+
+    // The application menu is the first of the first window's bar; its last
+    // two items are "Neu starten" and "Beenden".
+    std::string first;
+    for (const std::string& id : windows) {
+        if (x("xdotool getwindowname " + id) == "Quenmar\n")
+            first = id;
+    }
+    ASSERT_FALSE(first.empty());
+    x("xdotool mousemove --window " + first + " 20 10 click 1");
+    std::this_thread::sleep_for(500ms);
+    x("xdotool key Up Up Return");
+    ASSERT_EQ(app.waitForExit(30s), 0) << app.output();
+    EXPECT_FALSE(fs::exists(home.dataFolder() / "quit.marker"));
+    // The next instance is no child of the test: it is asked to quit (and
+    // so to end its sessions) however the test ends.
+    const auto endNext = qScopeGuard([&] {
+        const int pid = fs::exists(home.dataFolder() / "quenmar.lock")
+                            ? std::atoi(quenmar::test::readFile(home.dataFolder() / "quenmar.lock").c_str())
+                            : 0;
+        if (pid > 0 && pid != app.pid() && ::kill(pid, SIGTERM) == 0)
+            quenmar::test::waitUntil([&] { return quenmar::test::hasEnded(pid); }, 20s);
+    });
+
+    ASSERT_TRUE(quenmar::test::waitUntil([&] { return startLines().size() >= 6; }, 20s))
+        << quenmar::test::readFile(log("app"));
+    const std::string lock = quenmar::test::readFile(home.dataFolder() / "quenmar.lock");
+    const int next = std::atoi(lock.c_str());
+    ASSERT_GT(next, 0);
+    EXPECT_NE(next, app.pid());
+    EXPECT_EQ(startedSessions(3), shown);
+    EXPECT_TRUE(quenmar::test::waitUntil([&] { return windowsOf(next).size() == 2; }, 20s));
+    // Nothing else starts later.
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(startLines().size(), 6u);
+
+}
+
+// A quit request while a session runs, with the question on: the dialog
+// over the window, kept as a picture in build/screenshots.
+TEST_F(ShownApp, TheQuitQuestionShowsOverTheWindow)
+{
+    quenmar::test::writeFile(home.dataFolder() / "sessions.json",
+                             R"([{"id":"shell-1","cwd":")" + home.home().string() +
+                                 R"(","startedAt":1700000000,"sessionId":"","name":"shell"}])");
+    writeSettings(R"({"workspace.selected":["shell-1"],"ask.quit":true})");
+    AppProcess app({}, log("app"));
+    const std::optional<int> child = waitForShell();
+    ASSERT_TRUE(child) << app.output();
+    // The shell ignores the hang-up and lives in a session of its own.
+    const auto endShell = qScopeGuard([&] { ::kill(*child, SIGKILL); });
+    app.signal(SIGTERM);
+    std::this_thread::sleep_for(2s);
+    EXPECT_FALSE(app.hasExited());
+    const fs::path folder = quenmar::test::binaryFolder().parent_path() / "screenshots";
+    fs::create_directories(folder);
+    const fs::path picture = folder / "quit-dialog.png";
+    fs::remove(picture);
+    x("xwd -root -silent | convert xwd:- png:'" + picture.string() + "'");
+    EXPECT_GT(fs::exists(picture) ? fs::file_size(picture) : 0, 10000u);
+    EXPECT_EQ(app.waitForExit(100ms), std::nullopt) << app.output();
 }
 
 TEST_F(AppRun, TemporaryStartsAreProfilesOfTheirOwn)

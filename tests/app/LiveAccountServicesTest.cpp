@@ -218,6 +218,27 @@ TEST_F(AccountWiring, TheBarsAccountMenuActs)
     EXPECT_EQ(services->accounts().accounts.size(), 2);
 }
 
+// Claude Code's login is the one in the agent's configuration folder, which
+// a login shell may set apart from the application's own environment.
+TEST(AccountWiringOfTheApplication, BothServicesFollowTheAgentsConfigurationFolder)
+{
+    test::TempHome home;
+    fs::create_directories(home.dataFolder());
+    SettingsDefaults settings{q(home.configHome() / "agent.json")};
+    SettingsDefaults::Redirect redirect{settings};
+    const QString folder = q(home.root() / "agent-claude");
+    test::writeFile(home.root() / "agent-claude/.credentials.json",
+                    R"({"claudeAiOauth":{"accessToken":"sk-ant-oat01-AGENT"}})");
+    LiveAccountServices services;
+    services.start({{QStringLiteral("CLAUDE_CONFIG_DIR"), folder}});
+    EXPECT_EQ(services.accounts().loginFile().folder(), folder);
+    ASSERT_NE(services.usage(), nullptr);
+    const QFuture<std::optional<QString>> token = services.usage()->readKeychainToken();
+    ASSERT_TRUE(test::waitWithEvents([&] { return token.isFinished(); }));
+    EXPECT_EQ(token.result(), std::optional<QString>("sk-ant-oat01-AGENT"));
+    services.stop();
+}
+
 // In the application the notices come up over the window, and every window's
 // bar carries the accounts and their menu.
 TEST(AccountWiringInTheDelegate, BarsCarryTheAccountsAndAnAutomaticSwitchIsNoticed)

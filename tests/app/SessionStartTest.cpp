@@ -233,6 +233,12 @@ TEST_F(Start, AHostSshWouldTakeForAnOptionIsRefusedBeforeAnythingIsWritten)
         ASSERT_FALSE(refused);
         EXPECT_NE(refused.error().message.find("Host"), std::string::npos) << refused.error().message;
     }
+    // The palette's host choice shows the refusal.
+    delegate().paletteCommands().buildSource().onConnect(u"-oProxyCommand=x"_qs, QString());
+    ASSERT_NE(question(), nullptr);
+    EXPECT_TRUE(question()->question().infoOnly);
+    EXPECT_TRUE(question()->question().info.contains("-oProxyCommand=x"));
+
     EXPECT_EQ(readFile(home.dataFolder() / "groups.json"), groupsBefore);
     EXPECT_TRUE(items("sessions.json").isEmpty());
     EXPECT_FALSE(settings.value("remote.recent").isValid());

@@ -1,0 +1,56 @@
+#include "app/RestoredFocus.h"
+
+#include <QEvent>
+#include <QTimer>
+#include <QWindow>
+
+namespace quenmar {
+
+void RestoredFocus::activateFirstOnceShown(const QList<QMainWindow*>& windows)
+{
+    if (windows.size() < 2)
+        return;
+    new RestoredFocus(windows);
+}
+
+RestoredFocus::RestoredFocus(const QList<QMainWindow*>& windows)
+{
+    for (QMainWindow* window : windows) {
+        m_windows.append(window);
+        if (QWindow* handle = window->windowHandle())
+            handle->installEventFilter(this);
+    }
+    QTimer::singleShot(giveUpMilliseconds, this, [this] { deleteLater(); });
+    if (allExposed())
+        QTimer::singleShot(0, this, [this] { finish(); });
+}
+
+bool RestoredFocus::allExposed() const
+{
+    for (const QPointer<QMainWindow>& window : m_windows) {
+        if (window && (!window->windowHandle() || !window->windowHandle()->isExposed()))
+            return false;
+    }
+    return true;
+}
+
+bool RestoredFocus::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && allExposed())
+        QTimer::singleShot(0, this, [this] { finish(); });
+    return QObject::eventFilter(watched, event);
+}
+
+void RestoredFocus::finish()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    if (QMainWindow* first = m_windows.first()) {
+        first->raise();
+        first->activateWindow();
+    }
+    deleteLater();
+}
+
+}  // namespace quenmar
