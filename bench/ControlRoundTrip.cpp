@@ -1,7 +1,16 @@
 // Round trips of the command-line client against a running control server
 // (`quenmar hook claude` and `quenmar ls`), beside `tmux display-message -p`
 // against a running tmux server, measured in one run on the same machine.
+// The server answers through the application's dispatcher over the real
+// session registry, group store and attach manager holding 100 sessions in
+// ten groups, so `ls --json` lists them all and each hook's caller is found
+// from its process.
+#include "control/CallerSession.h"
+#include "control/ControlDispatcher.h"
 #include "control/ControlServer.h"
+#include "model/GroupStore.h"
+#include "sessions/AttachManager.h"
+#include "sessions/SessionRegistry.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -71,6 +80,37 @@ struct Figures {
     }
 };
 
+// The workspace of a window showing the first ten sessions.
+class BenchHost final : public quenmar::ControlHost {
+public:
+    bool hasMainWindow() const override { return true; }
+    std::optional<QString> focused() const override { return shown.value(0); }
+    QStringList selected() const override { return shown; }
+    quenmar::LayoutMode mode() const override { return quenmar::LayoutMode::grid; }
+    bool zen() const override { return false; }
+    void select(const QStringList&, bool, bool) override {}
+    void focus(const QString&, bool) override {}
+    void setMode(quenmar::LayoutMode) override {}
+    void toggleZoom() override {}
+    quenmar::ControlResult<QString> startSession(const std::optional<quenmar::Group>&, const QString&, bool,
+                                                 const std::optional<QString>&, const std::optional<QString>&,
+                                                 const std::optional<quenmar::LocalModelRef>&) override
+    {
+        return quenmar::controlFailure("nicht im Messlauf");
+    }
+    quenmar::ControlResult<QString> startRemoteSession(const QString&, const std::optional<QString>&, bool) override
+    {
+        return quenmar::controlFailure("nicht im Messlauf");
+    }
+    quenmar::ControlResult<void> confirmCloseSession(const QString&, bool) override { return {}; }
+    quenmar::ControlResult<void> confirmCloseGroup(const QString&, bool) override { return {}; }
+    void refreshWindows() override {}
+    void titleSession(const quenmar::Session&) override {}
+    std::optional<quenmar::LocalModelRef> piSessionModel() const override { return std::nullopt; }
+
+    QStringList shown;
+};
+
 void print(const char* name, const Figures& figures)
 {
     std::printf("%-32s median %7.3f ms   mean %7.3f ms%s\n", name, figures.median, figures.mean,
@@ -93,14 +133,41 @@ int main(int argc, char** argv)
     const std::string quenmar = QUENMAR_BINARY_DIR "/quenmar";
     const std::string hookInput = QUENMAR_FIXTURE_DIR "/claude/hooks/user-prompt-submit.json";
 
-    // Answers as the application does once it runs: an empty reply to a
-    // status report, a few lines to a listing.
-    quenmar::ControlServer server(socket, [](const quenmar::ControlRequest& request, std::int32_t,
-                                             const quenmar::ControlServer::Reply& reply) {
-        reply(request.argv.front() == "ls" ? quenmar::ControlResponse::ok("GROUP  a1b2  Projekt  3\n"
-                                                                          "  claude-1  idle     Erste Session\n"
-                                                                          "  claude-2  running  Zweite Session\n")
-                                           : quenmar::ControlResponse::ok(""));
+    // Everything the application reads and writes stays in the folder.
+    setenv("HOME", folderName, 1);
+    for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        unsetenv(variable);
+    const auto path = [&](const char* name) { return QString::fromStdString((folder / name).string()); };
+    const quenmar::ClaudeCLI cli(QStringLiteral("/bin/false"), {{QStringLiteral("HOME"), path("")}});
+    quenmar::SessionRegistry registry(cli, path("sessions.json"));
+    quenmar::GroupStore store(path("groups.json"));
+    quenmar::AttachManager attach(cli);
+    BenchHost host;
+    for (int g = 0; g < 10; ++g) {
+        quenmar::Group group = store.makeGroup(QStringLiteral("/home/nutzer/projekt-%1").arg(g));
+        for (int i = 0; i < 10; ++i) {
+            quenmar::Session session;
+            session.id = QStringLiteral("claude-%1").arg(g * 10 + i);
+            session.sessionId = QStringLiteral("%1-0000-4000-8000-000000000000").arg(g * 10 + i, 8, 10, QChar(u'0'));
+            session.cwd = group.cwd;
+            session.customName = QStringLiteral("Session %1 in Projekt %2").arg(i).arg(g);
+            session.rawStatus = i % 3 == 0 ? QStringLiteral("waiting") : QStringLiteral("idle");
+            registry.add(session);
+            group.sessionIds.append(session.id);
+            if (g == 0)
+                host.shown.append(session.id);
+        }
+        store.add(group);
+    }
+    quenmar::ControlDispatcher dispatcher(store, host);
+    dispatcher.setServices(&registry, &attach);
+    // The hooks are this process's children: found one step up from them,
+    // as a hook is found below its session's terminal.
+    const QMap<std::int32_t, QString> terminals{{static_cast<std::int32_t>(getpid()), QStringLiteral("claude-1")}};
+    dispatcher.callerOf = [&terminals](std::int32_t peer) { return quenmar::resolveCallerSession(peer, terminals); };
+    quenmar::ControlServer server(socket, [&dispatcher](const quenmar::ControlRequest& request, std::int32_t peer,
+                                                        const quenmar::ControlServer::Reply& reply) {
+        dispatcher.answer(request, peer, reply);
     });
     if (auto started = server.start(); !started) {
         std::fprintf(stderr, "%s\n", started.error().message.c_str());
@@ -117,7 +184,7 @@ int main(int argc, char** argv)
     // Interleaved, so that a change in the machine's load falls on all three.
     std::thread worker([&] {
         const std::vector<std::string> hookCommand{quenmar, "hook", "claude"};
-        const std::vector<std::string> listCommand{quenmar, "ls"};
+        const std::vector<std::string> listCommand{quenmar, "ls", "--json"};
         const std::vector<std::string> tmuxCommand{"tmux", "-S", tmuxSocket, "display-message", "-p",
                                                    "#{session_name}"};
         for (int i = 0; i < 10; ++i) {
@@ -141,9 +208,19 @@ int main(int argc, char** argv)
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 
+    // The application's own share of a listing: the main thread's time for
+    // one `ls --json` answer, without socket and client.
+    std::size_t listed = 0;
+    const auto answered = Clock::now();
+    for (int i = 0; i < rounds; ++i)
+        dispatcher.answerControl({{"ls", "--json"}, "/", std::nullopt},
+                                 [&listed](const quenmar::ControlResponse& response) { listed = response.standardOutput.size(); });
+    const double perAnswer = std::chrono::duration<double, std::milli>(Clock::now() - answered).count() / rounds;
+
     std::printf("%d round trips each\n", rounds);
+    std::printf("%-32s %7.3f ms on the main thread, %zu bytes\n", "ls --json answer (100 sessions)", perAnswer, listed);
     print("quenmar hook claude", hook);
-    print("quenmar ls", list);
+    print("quenmar ls --json (100 sessions)", list);
     print("tmux display-message -p", tmux);
     std::printf("ratio to tmux (median): hook %.2f, ls %.2f\n", hook.median / tmux.median, list.median / tmux.median);
     return hook.failed || list.failed || tmux.failed ? 1 : 0;
