@@ -28,6 +28,7 @@
 #include "sidebar/CompactSidebarRenderer.h"
 #include "statusbar/StatusBarView.h"
 #include "ui/EditGroupView.h"
+#include "ui/FolderInput.h"
 #include "ui/Localization.h"
 #include "ui/ThemeNotifier.h"
 
@@ -229,6 +230,9 @@ void AppDelegate::applicationDidFinishLaunching()
     // takes the quit road from the first moment on.
     installSignalSources();
     themePinMigration(quenmarSettingsDefaults());
+    // The folder picker warns when the program file was replaced after this
+    // start; it needs the identity the file has now.
+    FolderInput::launchIdentity();
     ThemeNotifier::installTerminalTheme();
     Settings::onLanguageChange = &Localization::apply;
     Localization::apply(Settings::language());
