@@ -106,10 +106,6 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
             self->showPalette(query);
     };
     m_sessionActions->showPalette = m_menuCommands->showPalette;
-    m_menuCommands->newEmptyGroup = [self] {
-        if (self)
-            self->newEmptyGroup();
-    };
     m_menuCommands->performHotkey = [self](HotkeyAction action) {
         if (self)
             self->keys().performHotkey(action);

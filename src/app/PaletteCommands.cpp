@@ -315,6 +315,10 @@ void PaletteCommands::newEmptyGroup()
 {
     if (!m_delegate)
         return;
+    // Behind an open panel the sheet waits; otherwise it replaces what is
+    // shown, the palette included.
+    if (!m_delegate->sheets().openPanel())
+        m_palette.dismiss(false);
     const QPointer<AppDelegate> delegate = m_delegate;
     showGroupSheet(emptyGroup(), [delegate](const Group& edited) {
         if (!delegate)

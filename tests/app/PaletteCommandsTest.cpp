@@ -211,7 +211,9 @@ TEST_F(Window, NewEmptyGroupInTheStartFolder)
         offered = group;
         save = std::move(onSave);
     };
+    delegate().showPalette("");
     delegate().newEmptyGroup();
+    EXPECT_FALSE(palette().isVisible());
     ASSERT_TRUE(offered.has_value());
     EXPECT_EQ(offered->name, "neu");
     EXPECT_EQ(offered->cwd, q(home.home() / "projekte" / "neu"));
