@@ -656,6 +656,42 @@
         <translation>Collapse</translation>
     </message>
     <message>
+        <source>„%1“ beenden und entfernen?</source>
+        <translation>End and remove “%1”?</translation>
+    </message>
+    <message>
+        <source>Die Shell und alles, was darin läuft, wird beendet.</source>
+        <translation>The shell and everything running in it will be ended.</translation>
+    </message>
+    <message>
+        <source>Claude wird beendet und die Kachel entfernt. Die Konversation bleibt erhalten: claude --resume %1</source>
+        <translation>Claude will be ended and the tile removed. The conversation is kept: claude --resume %1</translation>
+    </message>
+    <message>
+        <source>Entfernen</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Gruppe „%1“ mit %2 Session(s) schließen?</source>
+        <translation>Close group “%1” with %2 session(s)?</translation>
+    </message>
+    <message>
+        <source>Claude wird in allen Sessions beendet und die Gruppe entfernt. Die Konversationen bleiben erhalten.</source>
+        <translation>Claude will be ended in all sessions and the group removed. The conversations are kept.</translation>
+    </message>
+    <message>
+        <source>Session „%1“ stoppen?</source>
+        <translation>Stop session “%1”?</translation>
+    </message>
+    <message>
+        <source>Claude wird beendet, die Kachel bleibt. Ein Klick setzt die Konversation fort.</source>
+        <translation>Claude will be ended; the tile stays. A click continues the conversation.</translation>
+    </message>
+    <message>
+        <source>Stoppen</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
         <source>Kein angemeldeter Claude-Account gefunden</source>
         <translation>No signed-in Claude account found</translation>
     </message>
@@ -1184,6 +1220,18 @@
         <translation>Paste</translation>
     </message>
     <message>
+        <source>Layout: </source>
+        <translation>Layout: </translation>
+    </message>
+    <message>
+        <source>Trennlinien zurücksetzen (gleich verteilt)</source>
+        <translation>Reset dividers (equal split)</translation>
+    </message>
+    <message>
+        <source>Zoom ein/aus (fokussierte)</source>
+        <translation>Zoom on/off (focused)</translation>
+    </message>
+    <message>
         <source>Alle Gruppen auf-/zuklappen</source>
         <translation>Expand/collapse all groups</translation>
     </message>
@@ -1316,6 +1364,54 @@
         <translation>New terminal without Claude</translation>
     </message>
     <message>
+        <source>Remote verbinden (ssh → tmux)</source>
+        <translation>Connect remote (ssh → tmux)</translation>
+    </message>
+    <message>
+        <source>Neue Gruppe (leer)</source>
+        <translation>New group (empty)</translation>
+    </message>
+    <message>
+        <source>Session stoppen (fokussierte)</source>
+        <translation>Stop session (focused)</translation>
+    </message>
+    <message>
+        <source>Session fortsetzen (fokussierte)</source>
+        <translation>Continue session (focused)</translation>
+    </message>
+    <message>
+        <source>Session umbenennen (fokussierte)</source>
+        <translation>Rename session (focused)</translation>
+    </message>
+    <message>
+        <source>Session schließen (fokussierte)</source>
+        <translation>Close session (focused)</translation>
+    </message>
+    <message>
+        <source>Gruppe bearbeiten (der fokussierten Session)</source>
+        <translation>Edit group (of the focused session)</translation>
+    </message>
+    <message>
+        <source>Reload</source>
+        <translation>Reload</translation>
+    </message>
+    <message>
+        <source>Konto hinzufügen (aktuell angemeldetes)</source>
+        <translation>Add account (currently logged in)</translation>
+    </message>
+    <message>
+        <source>Zu Konto wechseln: </source>
+        <translation>Switch to account: </translation>
+    </message>
+    <message>
+        <source>Alle Sessions von </source>
+        <translation>All sessions of </translation>
+    </message>
+    <message>
+        <source>Fokussierte Session verschieben nach: </source>
+        <translation>Move focused session to: </translation>
+    </message>
+    <message>
         <source>Pfad kopieren</source>
         <translation>Copy path</translation>
     </message>
@@ -1412,10 +1508,6 @@
         <translation>Resume</translation>
     </message>
     <message>
-        <source>Stoppen</source>
-        <translation>Stop</translation>
-    </message>
-    <message>
         <source>Entfernen …</source>
         <translation>Remove …</translation>
     </message>
@@ -1426,6 +1518,10 @@
     <message>
         <source>Neue Session hier</source>
         <translation>New session here</translation>
+    </message>
+    <message>
+        <source>Remote-Session nicht gestartet</source>
+        <translation>Remote session not started</translation>
     </message>
 </context>
 </TS>

@@ -27,6 +27,8 @@
 #include "sidebar/ClassicSidebarRenderer.h"
 #include "sidebar/CompactSidebarRenderer.h"
 #include "statusbar/StatusBarView.h"
+#include "ui/EditGroupView.h"
+#include "ui/FolderInput.h"
 #include "ui/Localization.h"
 #include "ui/ThemeNotifier.h"
 
@@ -95,8 +97,23 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
     m_menuCommands = std::make_unique<MenuCommands>(*this);
     m_sessionMenu = std::make_unique<SessionMenu>(*this);
     m_groupMenu = std::make_unique<GroupMenu>(*this);
+    wireSessionActions();
     m_mainMenu = std::make_unique<MainMenu>(*this);
     m_services.accounts->setHooks(accountHooks());
+    // The palette and the hotkeys for the menus and the session actions.
+    m_menuCommands->showPalette = [self](const QString& query) {
+        if (self)
+            self->showPalette(query);
+    };
+    m_sessionActions->showPalette = m_menuCommands->showPalette;
+    m_menuCommands->newEmptyGroup = [self] {
+        if (self)
+            self->newEmptyGroup();
+    };
+    m_menuCommands->performHotkey = [self](HotkeyAction action) {
+        if (self)
+            self->keys().performHotkey(action);
+    };
 }
 
 AccountServices::Hooks AppDelegate::accountHooks()
@@ -217,6 +234,9 @@ void AppDelegate::applicationDidFinishLaunching()
     // takes the quit road from the first moment on.
     installSignalSources();
     themePinMigration(quenmarSettingsDefaults());
+    // The folder picker warns when the program file was replaced after this
+    // start; it needs the identity the file has now.
+    FolderInput::launchIdentity();
     ThemeNotifier::installTerminalTheme();
     Settings::onLanguageChange = &Localization::apply;
     Localization::apply(Settings::language());
@@ -306,6 +326,48 @@ bool AppDelegate::checkWhatsNew()
     quenmarSettingsDefaults().setValue(QStringLiteral("whatsNew.lastVersion"), version);
     onWhatsNew(version);
     return true;
+}
+
+// The menus reach the session operations through these.
+void AppDelegate::wireSessionActions()
+{
+    QPointer<AppDelegate> self(this);
+    m_sessionMenu->confirmStopSession = [self](const QString& key) {
+        WorkspaceView* workspace = self && self->current() ? workspaceOf(*self->current()) : nullptr;
+        if (const std::optional<Session> session = workspace ? workspace->session(key) : std::nullopt)
+            self->m_sessionActions->confirmStopSession(*session);
+    };
+    m_sessionMenu->confirmCloseSession = [self](const QString& key, bool force) {
+        if (self)
+            self->m_sessionActions->confirmCloseSession(key, force);
+    };
+    m_groupMenu->confirmCloseGroup = [self](const QString& groupId, bool force) {
+        if (self)
+            self->m_sessionActions->confirmCloseGroup(groupId, force);
+    };
+    m_menuCommands->newShell = [self](const QString& folder) {
+        if (self)
+            self->m_sessionActions->newShell(folder);
+    };
+    m_menuCommands->newEmptyGroup = [self] {
+        if (self)
+            self->newEmptyGroup();
+    };
+    m_groupMenu->showEditGroup = [self](const QString& groupId) {
+        if (self)
+            self->m_sessionActions->showEditGroup(groupId);
+    };
+    keys().renameSession = [self](const QString& key) {
+        if (self)
+            self->m_sessionActions->renameSession(key);
+    };
+    PaletteCommands& palette = paletteCommands();
+    palette.renameSession = keys().renameSession;
+    palette.showEditGroup = m_groupMenu->showEditGroup;
+    palette.showGroupSheet = [self](const Group& group, std::function<void(const Group&)> save) {
+        if (self)
+            EditGroupView::present(self->sheets(), group, self->m_store.groups(), true, std::move(save));
+    };
 }
 
 void AppDelegate::wireAttention()
@@ -866,6 +928,10 @@ void AppDelegate::wireWorkspace(MainWindowController& controller, WorkspaceView&
         if (self)
             self->m_sessionActions->confirmCloseSession(key, force);
     };
+    workspace.onRenameSession = [self](const QString& key) {
+        if (self)
+            self->m_sessionActions->renameSession(key);
+    };
     workspace.onRecheckCLI = [self] {
         if (self)
             QTimer::singleShot(0, self, [self] { self->checkClaudeExecutable(); });
@@ -913,6 +979,14 @@ void AppDelegate::wireSidebar(MainWindowController& controller, WorkspaceView& w
     sidebar.onCloseGroup = [self](const QString& group, bool force) {
         if (self)
             self->m_sessionActions->confirmCloseGroup(group, force);
+    };
+    sidebar.onRenameSession = [self](const QString& key) {
+        if (self)
+            self->m_sessionActions->renameSession(key);
+    };
+    sidebar.onEditGroup = [self](const QString& group) {
+        if (self)
+            self->m_sessionActions->showEditGroup(group);
     };
     sidebar.onMoveSession = [self](const QString& key, const QString& target) {
         if (self)

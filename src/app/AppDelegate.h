@@ -225,6 +225,7 @@ private:
     void handOverToRunningInstance(int runningPid);
     void installSignalSources();
     void wireAttention();
+    void wireSessionActions();
     void ownBusName();
     std::unique_ptr<MainWindowController> buildWindow(int index, MainWindowController* placeBeside);
     void wireWorkspace(MainWindowController& controller, WorkspaceView& workspace);

@@ -61,15 +61,6 @@ std::optional<SheetPresenter::Panel> panelOf(HotkeyAction action)
     }
 }
 
-template <typename View>
-bool workspacePerform(View& view, HotkeyAction action)
-{
-    if constexpr (requires { view.perform(action); })
-        return view.perform(action);
-    else
-        return false;
-}
-
 }  // namespace
 
 AppKeyFilter::AppKeyFilter(AppDelegate& delegate, QObject* parent)
@@ -248,12 +239,20 @@ bool AppKeyFilter::handleKey(QKeyEvent& event, QWidget* target)
 
 bool AppKeyFilter::menusTake(QKeyEvent& event, QWidget* target, bool run)
 {
-    if (!menuKeys)
-        return false;
     // A panel's own Return and Escape come before any menu.
     if (!mainWindowOf(target) && (isReturn(event) || event.key() == Qt::Key_Escape))
         return false;
-    return menuKeys(combinations(event), run);
+    for (const QKeyCombination combination : combinations(event)) {
+        if (const std::optional<MenuItem> item = m_delegate.mainMenu().itemForKey(combination)) {
+            if (!run)
+                return true;
+            if (onMenuKey)
+                onMenuKey(*item);
+            item->trigger();
+            return true;
+        }
+    }
+    return false;
 }
 
 bool AppKeyFilter::handlePreviewKey(const QKeyEvent& event, Qt::KeyboardModifiers mods)
@@ -283,7 +282,7 @@ void AppKeyFilter::performHotkey(HotkeyAction action)
         onHotkey(action);
     if (action != HotkeyAction::previewNext && action != HotkeyAction::previewPrev)
         endPreview(false);
-    if (workspacePerform(*AppDelegate::workspaceOf(*controller), action))
+    if (AppDelegate::workspaceOf(*controller)->perform(action))
         return;
     if (action == HotkeyAction::toggleRightSidebar) {
         controller->toggleRightSidebar();

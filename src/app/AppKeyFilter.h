@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MenuItem.h"
 #include "model/HotkeyAction.h"
 
 #include <QKeyCombination>
@@ -67,12 +68,10 @@ public:
 
     // The platform's reading of a key event under the active keyboard layout.
     std::function<QList<int>(const QKeyEvent&)> possibleKeys;
-    // The menus' keys, tried after the application's own steps: true when
-    // an item has the key; `run` carries it out (a disabled item beeps).
-    std::function<bool(const QList<QKeyCombination>& combinations, bool run)> menuKeys;
     std::function<void()> beep;
-    // Told of every hotkey before it runs.
+    // Told of every hotkey and every menu item a key reaches, before it runs.
     std::function<void(HotkeyAction)> onHotkey;
+    std::function<void(const MenuItem&)> onMenuKey;
     // Stand-ins for what later parts of the application bring.
     std::function<void(const QString& key)> renameSession;
     std::function<void()> showQuickStart;
@@ -89,6 +88,9 @@ private:
     void scrollTreeTo(MainWindowController& controller, const QString& key) const;
     // Whether `handleKey` would take the key, without doing anything.
     bool willTakeKey(QKeyEvent& event, QWidget* target);
+    // The menus' keys, after the application's own steps: true when an item
+    // has the key, also a disabled one; `run` carries it out (a disabled
+    // item only beeps).
     bool menusTake(QKeyEvent& event, QWidget* target, bool run);
 
     AppDelegate& m_delegate;

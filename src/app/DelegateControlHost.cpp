@@ -4,16 +4,6 @@
 
 namespace quenmar {
 
-namespace {
-
-// Flows the application cannot run yet answer with this.
-std::unexpected<ControlError> notYet()
-{
-    return controlFailure("das kann Quenmar noch nicht");
-}
-
-}  // namespace
-
 WorkspaceView* DelegateControlHost::workspace() const
 {
     MainWindowController* controller = m_delegate.current();
@@ -73,26 +63,33 @@ void DelegateControlHost::toggleZoom()
     view->focusTerminal();
 }
 
-ControlResult<QString> DelegateControlHost::startSession(const std::optional<Group>&, const QString&, bool,
-                                                         const std::optional<QString>&, const std::optional<QString>&,
-                                                         const std::optional<LocalModelRef>&)
+ControlResult<QString> DelegateControlHost::startSession(const std::optional<Group>& group, const QString& folder,
+                                                         bool visible, const std::optional<QString>& firstPrompt,
+                                                         const std::optional<QString>& key,
+                                                         const std::optional<LocalModelRef>& piModel)
 {
-    return notYet();
+    return m_delegate.startSession(group, folder, visible, firstPrompt, key, piModel);
 }
 
-ControlResult<QString> DelegateControlHost::startRemoteSession(const QString&, const std::optional<QString>&, bool)
+ControlResult<QString> DelegateControlHost::startRemoteSession(const QString& host, const std::optional<QString>& tmux,
+                                                               bool visible)
 {
-    return notYet();
+    auto started = m_delegate.startRemoteSession(host, tmux, visible);
+    if (!started)
+        return controlFailure(started.error().message);
+    return *started;
 }
 
-ControlResult<void> DelegateControlHost::confirmCloseSession(const QString&, bool)
+ControlResult<void> DelegateControlHost::confirmCloseSession(const QString& key, bool force)
 {
-    return notYet();
+    m_delegate.confirmCloseSession(key, force);
+    return {};
 }
 
-ControlResult<void> DelegateControlHost::confirmCloseGroup(const QString&, bool)
+ControlResult<void> DelegateControlHost::confirmCloseGroup(const QString& id, bool force)
 {
-    return notYet();
+    m_delegate.confirmCloseGroup(id, force);
+    return {};
 }
 
 void DelegateControlHost::refreshWindows()

@@ -95,7 +95,7 @@ bool MenuCommands::keyboardInMainWindow() const
     if (const OverlayPanel* overlay = m_delegate.sheets().overlay(); overlay && overlay->isVisible())
         return false;
     const ChildPanel* palette = m_delegate.services().history->palette();
-    return !palette || !palette->isVisible();
+    return (!palette || !palette->isVisible()) && !m_delegate.services().palette->isVisible();
 }
 
 // ---- the application menu
@@ -139,7 +139,7 @@ void MenuCommands::menuNewSessionHere()
     const WorkspaceView* view = workspace();
     const std::optional<Session> focused = view && view->focused ? view->session(*view->focused) : std::nullopt;
     if (focused && !focused->cwd.isEmpty())
-        m_delegate.sessionActions().pickAgentAndStart(std::nullopt, focused->cwd);
+        m_delegate.sessionActions().pickAgentAndStart(m_delegate.store().groupContaining(focused->id), focused->cwd);
     else
         menuNewSession();
 }

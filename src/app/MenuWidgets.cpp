@@ -109,6 +109,9 @@ QMenu* MenuWidgets::makePopup(const QString& title, const QList<MenuItem>& items
 QMenuBar* MenuWidgets::makeBar(const QList<MenuItem>& menus)
 {
     auto* bar = new QMenuBar;
+    // A global menu of the desktop would take the key after the tab as part
+    // of the title; the bar stays in the window.
+    bar->setNativeMenuBar(false);
     for (const MenuItem& top : menus)
         bar->addMenu(menuFor(top, bar));
     return bar;

@@ -1,9 +1,9 @@
 #include "app/NewSessionServices.h"
 
-#include "platform/Localized.h"
+#include "model/FolderIndex.h"
+#include "ui/FolderInput.h"
 
 #include <QApplication>
-#include <QFileDialog>
 
 namespace quenmar {
 
@@ -15,19 +15,23 @@ void NewSessionServices::pickAgentAndStart(const std::optional<Group>& group, co
 
 void NewSessionServices::chooseFolder(const QString& startFolder, std::function<void(const QString& folder)> onStart)
 {
-    auto* dialog = new QFileDialog(QApplication::activeWindow(), localized("Neue Session"), startFolder);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [onStart](const QString& folder) {
-        if (!folder.isEmpty())
-            onStart(folder);
-    });
-    dialog->open();
+    FolderInput::openPanel(
+        startFolder, false,
+        [onStart = std::move(onStart)](const std::optional<QString>& folder) {
+            if (folder && !folder->isEmpty())
+                onStart(*folder);
+        },
+        QApplication::activeWindow());
 }
 
-void NewSessionServices::recordUse(const QString& /*folder*/) {}
+void NewSessionServices::recordUse(const QString& folder)
+{
+    FolderIndex::shared().recordUse(folder);
+}
 
-void NewSessionServices::pruneMissing() {}
+void NewSessionServices::pruneMissing()
+{
+    FolderIndex::shared().pruneMissing();
+}
 
 }  // namespace quenmar

@@ -11,7 +11,8 @@
 namespace quenmar {
 
 // The new-session overlay and the agent choice. Until they come, the
-// overlay is a folder dialog and every start is a Claude session at once.
+// overlay is a folder dialog and every start is a Claude session at once;
+// folder uses go to the shared folder index.
 class NewSessionServices {
 public:
     using Start = std::function<void(const std::optional<Group>& group, const QString& folder,

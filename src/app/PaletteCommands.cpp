@@ -35,13 +35,9 @@ PaletteCommand command(const QPointer<AppDelegate>& delegate, const QString& tit
 
 PaletteCommands::PaletteCommands(AppDelegate& delegate, PaletteWindow& palette)
     : showQuickStart(beep),
-      newShell(beep),
-      confirmStopSession([](const QString&) { beep(); }),
-      confirmCloseSession([](const QString&) { beep(); }),
       renameSession([](const QString&) { beep(); }),
       showEditGroup([](const QString&) { beep(); }),
       showGroupSheet([](const Group&, std::function<void(const Group&)>) { beep(); }),
-      startRemoteSession([](const QString&, const QString&) { beep(); }),
       m_delegate(&delegate),
       m_palette(palette)
 {
@@ -138,10 +134,15 @@ PaletteSource PaletteCommands::buildSource() const
         if (delegate)
             self->findInSession(key, text, count);
     };
-    source.hosts = [] { return quenmarSettingsDefaults().value(QStringLiteral("remote.recent")).toStringList(); };
-    source.onConnect = [delegate, self](const QString& host, const QString& tmuxSession) {
-        if (delegate)
-            self->startRemoteSession(host, tmuxSession);
+    source.hosts = [] { return Settings::remoteRecent(); };
+    source.onConnect = [delegate](const QString& host, const QString& tmuxSession) {
+        if (!delegate)
+            return;
+        const auto started = delegate->sessionActions().startRemoteSession(
+            host, tmuxSession.isEmpty() ? std::nullopt : std::optional(tmuxSession), true);
+        if (!started)
+            delegate->sheets().showError(QString::fromStdString(started.error().message),
+                                         localized("Remote-Session nicht gestartet"));
     };
     // The listing of a host's tmux sessions comes with the remote palette;
     // until then a host offers none.
@@ -232,7 +233,8 @@ QList<PaletteCommand> PaletteCommands::fixedCommands(const std::optional<Session
                             [self](AppDelegate&) { self->showQuickStart(); }));
     commands.append(command(delegate, localized("Alle Claude-Sessions durchsuchen, auch beendete"),
                             [self](AppDelegate&) { self->showPalette(QStringLiteral("#")); }));
-    commands.append(command(delegate, localized("Neues Terminal ohne Claude"), [self](AppDelegate&) { self->newShell(); }));
+    commands.append(command(delegate, localized("Neues Terminal ohne Claude"),
+                            [](AppDelegate& app) { app.menuCommands().menuNewShell(); }));
     commands.append(command(delegate, localized("Remote verbinden (ssh → tmux)"),
                             [self](AppDelegate&) { self->showPalette(QStringLiteral("@")); }));
     commands.append(command(delegate, localized("Neue Gruppe (leer)"), [self](AppDelegate&) { self->newEmptyGroup(); }));
@@ -269,9 +271,9 @@ QList<PaletteCommand> PaletteCommands::sessionCommands(const std::optional<Sessi
     auto self = this;
     const std::optional<QString> key = focused ? std::optional(focused->id) : std::nullopt;
     QList<PaletteCommand> commands;
-    commands.append(command(delegate, localized("Session stoppen (fokussierte)"), [self, key](AppDelegate&) {
-        if (key)
-            self->confirmStopSession(*key);
+    commands.append(command(delegate, localized("Session stoppen (fokussierte)"), [focused](AppDelegate& app) {
+        if (focused)
+            app.sessionActions().confirmStopSession(*focused);
     }));
     commands.append(command(delegate, localized("Session fortsetzen (fokussierte)"), [self, focused](AppDelegate& app) {
         if (!focused || !app.attachManager())
@@ -283,9 +285,9 @@ QList<PaletteCommand> PaletteCommands::sessionCommands(const std::optional<Sessi
         if (key)
             self->renameSession(*key);
     }));
-    commands.append(command(delegate, localized("Session schließen (fokussierte)"), [self, key](AppDelegate&) {
+    commands.append(command(delegate, localized("Session schließen (fokussierte)"), [key](AppDelegate& app) {
         if (key)
-            self->confirmCloseSession(*key);
+            app.sessionActions().confirmCloseSession(*key, false);
     }));
     commands.append(command(delegate, localized("Gruppe bearbeiten (der fokussierten Session)"), [self, key](AppDelegate&) {
         const WorkspaceView* view = self->workspace();

@@ -41,14 +41,10 @@ public:
     // What other parts of the application carry out; until they are wired
     // each only beeps.
     std::function<void()> showQuickStart;
-    std::function<void()> newShell;
-    std::function<void(const QString& key)> confirmStopSession;
-    std::function<void(const QString& key)> confirmCloseSession;
     std::function<void(const QString& key)> renameSession;
     std::function<void(const QString& groupId)> showEditGroup;
     // Shows the group sheet for `group`; `save` stores the edited group.
     std::function<void(const Group& group, std::function<void(const Group&)> save)> showGroupSheet;
-    std::function<void(const QString& host, const QString& tmuxSession)> startRemoteSession;
 
 private:
     WorkspaceView* workspace() const;

@@ -4,7 +4,10 @@
 #include "model/Settings.h"
 #include "platform/Localized.h"
 #include "platform/Log.h"
+#include "model/RecentHosts.h"
 #include "sessions/Feedback.h"
+#include "ui/EditGroupView.h"
+#include "ui/RenameSessionView.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -19,20 +22,15 @@ double nowMilliseconds()
     return static_cast<double>(QDateTime::currentMSecsSinceEpoch());
 }
 
-// Until the recent hosts are kept, nothing is remembered.
-void rememberRemoteHost(const QString&) {}
-
-QString quoted(const QString& text)
-{
-    return QStringLiteral("\u201E") + text + QStringLiteral("\u201C");
-}
-
 }  // namespace
 
 SessionActions::SessionActions(AppDelegate& delegate) : m_delegate(&delegate)
 {
     beep = [] { QApplication::beep(); };
-    showPalette = [this](const QString&) { beep(); };
+    showPalette = [this](const QString& query) {
+        if (m_delegate)
+            m_delegate->showPalette(query);
+    };
 }
 
 QString SessionActions::newKey()
@@ -97,15 +95,15 @@ QString SessionActions::startSession(const std::optional<Group>& group, const QS
     return sessionKey;
 }
 
-Result<QString> SessionActions::startRemoteSession(const QString& host, const std::optional<QString>& tmuxSession,
+Result<QString> SessionActions::startRemoteSession(const QString& rawHost, const std::optional<QString>& tmuxSession,
                                                    bool select)
 {
     // The host goes to ssh as an argument: one it could read as an option
     // must never reach the stores, the recent hosts or the process.
-    if (host.isEmpty() || host.startsWith(u'-'))
-        return failure(localized("Ungültiger Host „%1“: er darf nicht leer sein und nicht mit „-“ beginnen.")
-                           .arg(host)
-                           .toStdString());
+    const std::expected<QString, QString> checked = checkedRemoteHost(rawHost);
+    if (!checked)
+        return failure(checked.error().toStdString());
+    const QString& host = *checked;
     const QString key = QStringLiteral("ssh-") + newKey();
     if (!readyToStart("startRemoteSession"))
         return key;
@@ -145,13 +143,8 @@ void SessionActions::selectNew(const QString& key)
     workspace->select({key}, !workspace->selected.isEmpty(), true);
 }
 
-void SessionActions::menuNewShell()
+void SessionActions::newShell(const QString& folder)
 {
-    QString folder = Settings::startFolder();
-    if (const WorkspaceView* workspace = currentWorkspace(); workspace && workspace->focused) {
-        if (const std::optional<Session> session = workspace->session(*workspace->focused))
-            folder = session->cwd;
-    }
     startSession(std::nullopt, folder, true, std::nullopt, QStringLiteral("shell-") + newKey());
 }
 
@@ -214,7 +207,7 @@ void SessionActions::pickAgentAndStart(const std::optional<Group>& group, const 
 ConfirmView::Question SessionActions::closeSessionQuestion(const Session& session)
 {
     ConfirmView::Question question;
-    question.title = localized("%1 beenden und entfernen?").arg(quoted(session.title()));
+    question.title = localized("„%1“ beenden und entfernen?").arg(session.title());
     question.info = session.id.startsWith(u"shell-")
                         ? localized("Die Shell und alles, was darin läuft, wird beendet.")
                         : localized("Claude wird beendet und die Kachel entfernt. Die Konversation bleibt erhalten: "
@@ -229,7 +222,7 @@ ConfirmView::Question SessionActions::closeSessionQuestion(const Session& sessio
 ConfirmView::Question SessionActions::closeGroupQuestion(const Group& group, qsizetype count)
 {
     ConfirmView::Question question;
-    question.title = localized("Gruppe %1 mit %2 Session(s) schließen?").arg(quoted(group.name)).arg(count);
+    question.title = localized("Gruppe „%1“ mit %2 Session(s) schließen?").arg(group.name, QString::number(count));
     question.info =
         localized("Claude wird in allen Sessions beendet und die Gruppe entfernt. Die Konversationen bleiben erhalten.");
     question.button = localized("Schließen");
@@ -241,7 +234,7 @@ ConfirmView::Question SessionActions::closeGroupQuestion(const Group& group, qsi
 ConfirmView::Question SessionActions::stopSessionQuestion(const Session& session)
 {
     ConfirmView::Question question;
-    question.title = localized("Session %1 stoppen?").arg(quoted(session.title()));
+    question.title = localized("Session „%1“ stoppen?").arg(session.title());
     question.info = localized("Claude wird beendet, die Kachel bleibt. Ein Klick setzt die Konversation fort.");
     question.button = localized("Stoppen");
     question.destructive = true;
@@ -371,6 +364,42 @@ void SessionActions::sessionEnded(const QString& key)
             each.select({key}, true, false);
     }
     m_delegate->refreshState();
+}
+
+// ---- the sheets
+
+void SessionActions::renameSession(const QString& key)
+{
+    const WorkspaceView* workspace = currentWorkspace();
+    const std::optional<Session> session = workspace ? workspace->session(key) : std::nullopt;
+    if (!session)
+        return;
+    QPointer<AppDelegate> self = m_delegate;
+    RenameSessionView::present(m_delegate->sheets(), *session, [self, key](const QString& name) {
+        if (self && self->sessionRegistry())
+            self->sessionRegistry()->rename(key, name);
+    });
+}
+
+void SessionActions::showEditGroup(const QString& groupId)
+{
+    if (!m_delegate)
+        return;
+    QPointer<AppDelegate> self = m_delegate;
+    EditGroupView::presentExisting(m_delegate->sheets(), m_delegate->store(), groupId, [self](const Group& group) {
+        if (self)
+            self->sessionActions().saveGroupSheet(group, &GroupStore::update);
+    });
+}
+
+void SessionActions::saveGroupSheet(const Group& group, StoreOperation operation)
+{
+    if (!m_delegate)
+        return;
+    // A group removed while its sheet was open is not brought back; the
+    // windows are refreshed all the same.
+    (m_delegate->store().*operation)(group);
+    m_delegate->refreshWindows();
 }
 
 }  // namespace quenmar

@@ -17,6 +17,7 @@
 namespace quenmar {
 
 class AppDelegate;
+class GroupStore;
 class WorkspaceView;
 
 // Everything that brings a tile into being or ends one: local and remote
@@ -42,8 +43,8 @@ public:
     // or that ssh would read as an option is refused before anything is
     // written.
     Result<QString> startRemoteSession(const QString& host, const std::optional<QString>& tmuxSession, bool select);
-    // A plain shell in the focused tile's folder, else in the start folder.
-    void menuNewShell();
+    // A plain shell tile in the folder; its group follows the folder.
+    void newShell(const QString& folder);
     // A plain shell in a local group's folder; a remote group's host choice.
     void newTerminalInGroup(const QString& groupId);
     // A known group starts at once; anything else opens the folder choice.
@@ -65,9 +66,18 @@ public:
     // The attach manager's report that a session's process ended.
     void sessionEnded(const QString& key);
 
+    // The rename sheet for a session of the current window.
+    void renameSession(const QString& key);
+    // The group sheet for an existing group.
+    void showEditGroup(const QString& groupId);
+    // The group sheet's save, after the sheet has gone: `operation` is the
+    // store's update for an existing group, its add for a new one.
+    using StoreOperation = void (GroupStore::*)(const Group&);
+    void saveGroupSheet(const Group& group, StoreOperation operation);
+
     // Replaceable for tests; the system beep by default.
     std::function<void()> beep;
-    // The palette opened on a query; until the palette comes it only beeps.
+    // The palette opened on a query; the delegate's by default.
     std::function<void(const QString& query)> showPalette;
 
 private:

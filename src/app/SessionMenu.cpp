@@ -146,7 +146,7 @@ void SessionMenu::newHere(const std::optional<QString>& key)
 {
     const auto session = targetSession(key);
     if (session && !session->cwd.isEmpty())
-        m_delegate.sessionActions().pickAgentAndStart(std::nullopt, session->cwd);
+        m_delegate.sessionActions().pickAgentAndStart(m_delegate.store().groupContaining(session->id), session->cwd);
 }
 
 void SessionMenu::copyPath(const std::optional<QString>& key)

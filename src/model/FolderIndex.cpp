@@ -6,6 +6,7 @@
 #include "model/PathNames.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -87,8 +88,7 @@ FolderIndex& FolderIndex::shared()
 FolderIndex::FolderIndex(const QString& dataFolder)
     : m_dataFolder(dataFolder),
       m_reposPath(childPath(dataFolder, u"folders.json"_qs)),
-      m_usesPath(childPath(dataFolder, u"folders-uses.json"_qs)),
-      m_receiver(std::make_unique<QObject>())
+      m_usesPath(childPath(dataFolder, u"folders-uses.json"_qs))
 {
     load();
 }
@@ -320,14 +320,17 @@ void FolderIndex::startScan(const QStringList& roots, std::function<void()> comp
         if (const QString path = normalizePath(root); !unique.contains(path))
             unique.append(path);
     QThreadPool::globalInstance()->start(
-        [this, unique, receiver = m_receiver.get(), dataFolder = m_dataFolder, reposPath = m_reposPath,
+        [this, unique, alive = std::weak_ptr<int>(m_alive), dataFolder = m_dataFolder, reposPath = m_reposPath,
          completion = std::move(completion)] {
             const QStringList found = scanRepositories(unique, scanDepth, scanLimit);
             QDir().mkpath(dataFolder);
             writeAtomically(reposPath, QJsonDocument(QJsonArray::fromStringList(found)).toJson(QJsonDocument::Compact));
-            // Queued to the receiver: when the index has gone, so has the
-            // receiver, and the call is dropped.
-            QMetaObject::invokeMethod(receiver, [this, found, completion] {
+            QCoreApplication* application = QCoreApplication::instance();
+            if (!application)
+                return;
+            QMetaObject::invokeMethod(application, [this, alive, found, completion] {
+                if (alive.expired())
+                    return;
                 m_repos = found;
                 m_scanning = false;
                 if (completion)

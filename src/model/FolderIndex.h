@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QHash>
-#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -107,8 +106,9 @@ private:
     QStringList m_repos;
     QHash<QString, Use> m_uses;
     bool m_scanning = false;
-    // Receives the scan's result; going with the index, it drops a late one.
-    std::unique_ptr<QObject> m_receiver;
+    // Goes with the index: a scan that ends later finds it expired (checked
+    // on the main thread, where the index is destroyed) and drops its result.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 }  // namespace quenmar

@@ -68,7 +68,7 @@ void drawCachedTextLine(QPainter& painter, const QRectF& rect, int flags, const 
     if (text.isEmpty())
         return;
     // Left to right, or as the text runs (a painter on a widget being rendered elsewhere).
-    static std::array<TextMeasureCache::Store<Line>, 2> stores{TextMeasureCache::Store<Line>(1024),
+    thread_local std::array<TextMeasureCache::Store<Line>, 2> stores{TextMeasureCache::Store<Line>(1024),
                                                                TextMeasureCache::Store<Line>(1024)};
     const Qt::LayoutDirection direction = painter.layoutDirection();
     const int dpi = painter.device() ? painter.device()->logicalDpiY() : 0;

@@ -201,7 +201,7 @@ EditGroupView::EditGroupView(EditGroupModel* model, QWidget* parent)
         m_folderField->onTab = [model = m_model] { model->completeFolder(); };
         m_folderField->onSubmit = [model = m_model] { model->save(); };
         m_folderField->onMove = [](int) {};
-        connect(m_folderField, &QLineEdit::textEdited, m_model, &EditGroupModel::setFolder);
+        connect(m_folderField, &QLineEdit::textChanged, m_model, &EditGroupModel::setFolder);
         m_folderField->installEventFilter(this);
         folderRow->addWidget(m_folderField->inWell(), 1, Qt::AlignVCenter);
         m_pickButton = new FolderKey(this);

@@ -3,7 +3,6 @@
 #include "model/Group.h"
 
 #include <QList>
-#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 

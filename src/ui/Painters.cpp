@@ -199,8 +199,35 @@ void drawModuleFrame(QPainter& painter, bool top, const QRectF& rect, double rad
     const Antialiased antialiased(painter);
     const QRectF r = snapToPixels(rect);
     const double p = onePoint();
-    strokeFrameLine(painter, top, r, radius, 0.5 * p, engravingShadow(theme));
-    strokeFrameLine(painter, top, r, radius, 1.5 * p, engravingHighlight(theme));
+    const std::pair<double, QColor> lines[] = {{0.5 * p, engravingShadow(theme)}, {1.5 * p, engravingHighlight(theme)}};
+    // The one-pixel pen draws a line pixel by pixel, which made a wide top
+    // edge most of a stack's repaint. Between its two corners the edge is two
+    // rows of whole device pixels: those are filled, and the pen draws only
+    // up to them, each part clipped where the other begins.
+    const double from = snapToPoint(r.left() + std::max(radius, 0.0) + 4 * p);
+    const double to = r.right() - 4 * p;
+    if (!top || to - from < 8 * p) {
+        for (const auto& [h, color] : lines)
+            strokeFrameLine(painter, top, r, radius, h, color);
+        return;
+    }
+    for (const auto& [h, color] : lines) {
+        painter.save();
+        painter.setClipRect(QRectF(r.left(), r.top(), from - r.left(), r.height()), Qt::IntersectClip);
+        strokeFrameLine(painter, true, QRectF(r.left(), r.top(), from + 2 * p - r.left(), r.height()), radius, h, color);
+        painter.restore();
+        painter.save();
+        painter.setClipRect(QRectF(to, r.top(), r.right() - to, r.height()), Qt::IntersectClip);
+        QPainterPath corner;
+        corner.moveTo(to - 2 * p, r.top() + h);
+        corner.lineTo(r.right() - h, r.top() + h);
+        corner.lineTo(r.right() - h, r.bottom());
+        QPen pen(color, p);
+        pen.setCapStyle(Qt::FlatCap);
+        painter.strokePath(corner, pen);
+        painter.restore();
+        painter.fillRect(QRectF(from, r.top() + h - 0.5 * p, to - from, p), color);
+    }
 }
 
 void drawFocusRing(QPainter& painter, const QRectF& controlRect, bool focused)

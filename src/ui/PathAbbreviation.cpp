@@ -34,7 +34,7 @@ QString abbreviated(const QString& path, const QString& home, const QFont& font,
 QString abbreviatePath(const QString& path, const QFont& font, double maxWidth)
 {
     // Rows show the same paths at every paint; each try above measures a line.
-    static TextMeasureCache::Store<QString> store;
+    thread_local TextMeasureCache::Store<QString> store;
     const QString home = QDir::homePath();
     return store.get({font, home + QChar(0) + path, maxWidth},
                      [&] { return abbreviated(path, home, font, maxWidth); });

@@ -6,13 +6,13 @@ namespace quenmar {
 
 double TextMeasureCache::advance(const QFont& font, const QString& text)
 {
-    static Store<double> store;
+    thread_local Store<double> store;
     return store.get({font, text, 0}, [&] { return QFontMetricsF(font).horizontalAdvance(text); });
 }
 
 QSizeF TextMeasureCache::box(const QFont& font, const QString& text)
 {
-    static Store<QSizeF> store;
+    thread_local Store<QSizeF> store;
     return store.get({font, text, 0}, [&] {
         return QFontMetricsF(font).boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft | Qt::AlignTop, text).size();
     });
@@ -20,7 +20,7 @@ QSizeF TextMeasureCache::box(const QFont& font, const QString& text)
 
 QString TextMeasureCache::elided(const QFont& font, const QString& text, double width)
 {
-    static Store<QString> store;
+    thread_local Store<QString> store;
     return store.get({font, text, width},
                      [&] { return QFontMetricsF(font).elidedText(text, Qt::ElideRight, width); });
 }

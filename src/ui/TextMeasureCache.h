@@ -9,7 +9,7 @@ namespace quenmar {
 
 // What a line of text measures in a face, remembered: drawn views measure the
 // same few texts in the same faces at every paint, and shaping a line costs
-// more than drawing it. Main thread only, like all drawing. The store forgets
+// more than drawing it. Each thread keeps its own stores. A store forgets
 // everything once it holds `limit` entries, so texts that come and go (ages,
 // renamed titles) cannot make it grow without end.
 class TextMeasureCache {

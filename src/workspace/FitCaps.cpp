@@ -32,7 +32,7 @@ QString fittedText(const QString& text, double maxWidth, const CapsText& caps)
 CapsText fitCaps(const QString& text, double maxWidth, const CapsText& caps)
 {
     // Each row fits its group's name at every paint, one character at a time.
-    static TextMeasureCache::Store<QString> store;
+    thread_local TextMeasureCache::Store<QString> store;
     CapsText label = caps;
     label.text = store.get({caps.font, text, maxWidth}, [&] { return fittedText(text, maxWidth, caps); });
     return label;

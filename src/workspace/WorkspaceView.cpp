@@ -482,14 +482,7 @@ void WorkspaceView::applyFocus()
         setFocus(Qt::OtherFocusReason);
 
     updateStackDots();
-    // Only what the workspace draws itself: repainting under the tiles would
-    // repaint every tile too.
-    QRegion own(rect());
-    for (const CellView* cell : std::as_const(cells)) {
-        if (cell->isVisible())
-            own -= cell->geometry();
-    }
-    update(own);
+    updateOwnArea();
 
     if (wantsKeyboard)
         focusTerminal();
@@ -500,6 +493,18 @@ void WorkspaceView::applyFocus()
     }
     if (onChange)
         onChange();
+}
+
+void WorkspaceView::updateOwnArea()
+{
+    // Only what the workspace draws itself: repainting under the tiles would
+    // repaint every tile too.
+    QRegion own(rect());
+    for (const CellView* cell : std::as_const(cells)) {
+        if (cell->isVisible())
+            own -= cell->geometry();
+    }
+    update(own);
 }
 
 void WorkspaceView::releaseTerminals()

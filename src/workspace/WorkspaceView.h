@@ -272,6 +272,7 @@ private:
     bool filterTerminalPointer(QWidget& part, QEvent& event);
     void watchTerminal(QuenmarTerminalView& terminal);
     void setHover(const std::optional<QString>& cell, const std::optional<QString>& row);
+    void updateOwnArea();
     void dragTile(QPointF point);
     void storeSplitAt(qsizetype position, QChar character);
     void sortSelection();

@@ -135,7 +135,7 @@ void WorkspaceView::setHover(const std::optional<QString>& cell, const std::opti
         state.hovered = hoveredCell == key;
         tile->setState(state);
     }
-    update();
+    updateOwnArea();
 }
 
 void WorkspaceView::pointerLeft()
@@ -147,7 +147,7 @@ void WorkspaceView::pointerLeft()
     }
     hoveredCell.reset();
     hoveredRow.reset();
-    update();
+    updateOwnArea();
 }
 
 // MARK: clicks

@@ -13,10 +13,12 @@
 #include "support/TempHome.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QMenu>
 #include <QWheelEvent>
 #include <qpa/qwindowsysteminterface.h>
 
@@ -100,6 +102,16 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    // The key event the layout sends for the physical key of `combination`.
+    QKeyEvent keyEvent(const test::XkbKeyboard& keyboard, QKeyCombination combination)
+    {
+        delegate().keys().possibleKeys = [&keyboard](const QKeyEvent& event) { return keyboard.possibleKeys(event); };
+        const auto sent = keyboard.press(combination);
+        if (!sent)
+            return QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
+        return QKeyEvent(QEvent::KeyPress, sent->key, sent->modifiers, sent->scanCode, sent->keysym, 0, sent->text);
+    }
+
     // Presses and releases the physical key as the layout sends it.
     void press(const test::XkbKeyboard& keyboard, QKeyCombination combination)
     {
@@ -132,6 +144,14 @@ void resetWindow(AppDelegate& delegate, WorkspaceView& workspace)
     workspace.sync = false;
     workspace.zen = false;
     workspace.select({"shell-1", "shell-2"}, false, false);
+    // Dialogs of their own (the folder choice) go, the window comes back.
+    QMainWindow* window = delegate.mainWindow();
+    for (QWidget* other : QApplication::topLevelWidgets()) {
+        if (other != window && other->isVisible() && !qobject_cast<QMenu*>(other))
+            other->close();
+    }
+    window->showNormal();
+    QApplication::setActiveWindow(window);
 }
 
 TEST_F(Keys, EveryHotkeyRunsItsActionAndNoneReachesTheTerminal)
@@ -156,13 +176,52 @@ TEST_F(Keys, EveryHotkeyRunsItsActionAndNoneReachesTheTerminal)
         }
     }
 
+    // Every key the menus show, the keyboard actions' items aside (their
+    // keys are the hotkeys above). Three would take the window away from
+    // under the test; for them the layouts' keys only have to find the item.
+    const QStringList windowAway{"closeKeyWindow", "menuNewWindow", "minimizeWindow"};
+    QStringList reached;
+    delegate().keys().onMenuKey = [&](const MenuItem& item) { reached.append(item.action); };
+    QApplication::clipboard()->clear();
+    for (const char* layout : {"us", "de"}) {
+        const test::XkbKeyboard keyboard(layout);
+        for (const MenuItem& item : delegate().mainMenu().allItems()) {
+            if (!item.key || item.action == QLatin1StringView("menuHotkey"))
+                continue;
+            SCOPED_TRACE(std::string(layout) + " " + item.action.toStdString());
+            resetWindow(delegate(), workspace());
+            giveKeyboardTo("shell-1");
+            if (windowAway.contains(item.action)) {
+                EXPECT_TRUE(delegate().keys().combinations(keyEvent(keyboard, *item.key)).contains(*item.key));
+                continue;
+            }
+            reached.clear();
+            performed.clear();
+            press(keyboard, *item.key);
+            // ⌘Return is the key filter's own; the menu shows it too.
+            if (item.action == QLatin1StringView("menuNewSessionHere"))
+                EXPECT_TRUE(reached.isEmpty());
+            else
+                EXPECT_EQ(reached, QStringList{item.action});
+        }
+    }
+
+    // "Fortsetzen" is disabled while the session runs; its key still never
+    // reaches the terminal as Ctrl+R.
+    resetWindow(delegate(), workspace());
+    giveKeyboardTo("shell-1");
+    const test::XkbKeyboard us("us");
+    reached.clear();
+    press(us, QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_R));
+    EXPECT_EQ(reached, QStringList{"menuContextResume"});
+    ASSERT_TRUE(terminal("shell-1")->isProcessRunning());
+
     // Escape with an overlay open reaches the overlay, even from a terminal.
     resetWindow(delegate(), workspace());
     int cancels = 0;
     delegate().sheets().present(new QLabel("?"), OverlayPanel::Placement::centered, true, std::nullopt,
                                 [&] { ++cancels; });
     giveKeyboardTo("shell-1");
-    const test::XkbKeyboard us("us");
     press(us, QKeyCombination(Qt::Key_Escape));
     EXPECT_EQ(cancels, 1);
     delegate().sheets().dismiss();
@@ -175,6 +234,22 @@ TEST_F(Keys, EveryHotkeyRunsItsActionAndNoneReachesTheTerminal)
     ASSERT_TRUE(test::waitWithEvents([&] { return logOf("shell-1").size() >= 4; }));
     EXPECT_EQ(logOf("shell-1").toHex(' '), QByteArray("03 12 17 0c"));
     EXPECT_EQ(logOf("shell-2"), QByteArray());
+}
+
+// With the palette open the keyboard is not in the main window: "Session
+// schließen" only beeps.
+TEST_F(Keys, ThePaletteKeepsTheKeyboardFromTheMainWindow)
+{
+    startLoggingTiles();
+    delegate().showPalette("");
+    ASSERT_TRUE(delegate().services().palette->isVisible());
+    int questions = 0;
+    delegate().keys().onMenuKey = [&](const MenuItem& item) { questions += item.action == "menuCloseSession"; };
+    const test::XkbKeyboard us("us");
+    press(us, *MainMenu::menuKey("menuCloseSession"));
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(delegate().sheets().overlay(), nullptr) << "no close question";
+    EXPECT_TRUE(terminal("shell-1")->isProcessRunning());
 }
 
 TEST_F(Keys, TypingWithSyncOnReachesEveryShownTerminal)
@@ -191,6 +266,28 @@ TEST_F(Keys, TypingWithSyncOnReachesEveryShownTerminal)
         ASSERT_TRUE(test::waitWithEvents([&] { return logOf(key).size() >= 6; })) << key.toStdString();
         EXPECT_EQ(logOf(key), QByteArray("a\x1b[D\x1bx")) << key.toStdString();
     }
+}
+
+}  // namespace
+
+namespace {
+
+void clickInto(QWidget* widget)
+{
+    const QPointF at(5, 5);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+}
+
+TEST_F(Keys, AClickIntoATerminalMarksItsSessionSeen)
+{
+    startLoggingTiles();
+    delegate().attention().setUnseen({"shell-2"});
+    clickInto(terminal("shell-1")->viewport());
+    EXPECT_EQ(delegate().attention().unseen(), QSet<QString>{"shell-2"});
+    clickInto(terminal("shell-2")->viewport());
+    EXPECT_TRUE(delegate().attention().unseen().isEmpty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "model/Hotkey.h"
 #include "model/HotkeyAction.h"
 
+#include "support/KeyboardRules.h"
 #include "support/QtPrint.h"
 
 #include <QMainWindow>
@@ -192,43 +193,19 @@ TEST_F(MainMenuTest, MenusShowKeysButRegisterNoShortcut)
     EXPECT_FALSE(delegate().mainMenu().itemForKey(QKeyCombination(Qt::CTRL, Qt::Key_C)));
 }
 
-// design.md's three rules over every key the menus show: no plain Ctrl key
-// and no readline Alt key, nothing the desktops keep, no two alike.
-TEST_F(MainMenuTest, MenuKeysLeaveTerminalAndDesktopKeysAloneAndNeverMeet)
+// The keyboard rules over every key the menus show, the keyboard actions'
+// bindings included: no terminal key, nothing the desktops keep, no two
+// items on one combination.
+TEST_F(MainMenuTest, MenuKeysKeepTheKeyboardRules)
 {
     withWindow();
-    const QList<QKeyCombination> readline{QKeyCombination(Qt::ALT, Qt::Key_B), QKeyCombination(Qt::ALT, Qt::Key_F),
-                                          QKeyCombination(Qt::ALT, Qt::Key_D), QKeyCombination(Qt::ALT, Qt::Key_Period),
-                                          QKeyCombination(Qt::ALT, Qt::Key_Backspace)};
-    auto desktopKeeps = [](QKeyCombination key) {
-        const Qt::KeyboardModifiers mods = key.keyboardModifiers();
-        const Qt::Key code = key.key();
-        const bool arrow = code >= Qt::Key_Left && code <= Qt::Key_Down;
-        const bool ctrlAlt = mods == (Qt::CTRL | Qt::ALT) || mods == (Qt::CTRL | Qt::ALT | Qt::SHIFT);
-        return (mods & Qt::MetaModifier) ||
-               ((mods == Qt::ALT || mods == (Qt::ALT | Qt::SHIFT)) && code == Qt::Key_Tab) ||
-               (mods == Qt::ALT && (code == Qt::Key_Escape || code == Qt::Key_QuoteLeft || code == Qt::Key_Space ||
-                                    (code >= Qt::Key_F1 && code <= Qt::Key_F10))) ||
-               (ctrlAlt && arrow) ||
-               (mods == (Qt::CTRL | Qt::ALT) && (code == Qt::Key_T || code == Qt::Key_L || code == Qt::Key_Delete ||
-                                                 (code >= Qt::Key_F1 && code <= Qt::Key_F12)));
-    };
-    std::map<int, QString> taken;
+    NamedKeys table;
     for (const MenuItem& item : delegate().mainMenu().allItems()) {
-        if (!item.key)
-            continue;
-        const QKeyCombination key = *item.key;
-        const QString name = item.value.toString().isEmpty() ? item.action : item.value.toString();
-        const auto [at, added] = taken.emplace(key.toCombined(), name);
-        EXPECT_TRUE(added) << name.toStdString() << " meets " << at->second.toStdString();
-        // The keyboard actions' own keys are the bindings' business.
-        if (item.action == QLatin1StringView("menuHotkey"))
-            continue;
-        EXPECT_NE(key.keyboardModifiers(), Qt::ControlModifier) << name.toStdString();
-        EXPECT_NE(key.keyboardModifiers(), Qt::NoModifier) << name.toStdString();
-        EXPECT_FALSE(readline.contains(key)) << name.toStdString();
-        EXPECT_FALSE(desktopKeeps(key)) << name.toStdString();
+        if (item.key)
+            table.emplace_back(item.value.toString().isEmpty() ? item.action : item.value.toString(), *item.key);
     }
+    EXPECT_GT(table.size(), 60u);
+    EXPECT_EQ(keyboardRuleViolations(table), QStringList());
 }
 
 TEST_F(MainMenuTest, AnUnboundActionLosesItsKeyWhenTheSettingsApply)

@@ -5,10 +5,13 @@
 
 #include "app/MenuCommands.h"
 #include "model/Settings.h"
+#include "sidebar/SidebarView.h"
+#include "terminal/TerminalView.h"
 
 #include "support/QtPrint.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 
@@ -159,4 +162,25 @@ TEST_F(MenuCommandsTest, LayoutItemsSwitchOnlyToKnownModes)
     QMenu& view = *barMenu(*delegate().mainWindow()->menuBar(), 3);
     view.actions().at(4)->trigger();
     EXPECT_EQ(workspace().mode, LayoutMode::scroll);
+}
+
+// The tree hands a key on to the focused tile's terminal, which echoes it.
+TEST_F(MenuCommandsTest, TheTreePassesAKeyToTheFocusedTerminal)
+{
+    startShells({"shell-1", "shell-2"}, {"shell-1", "shell-2"});
+    workspace().focus(QStringLiteral("shell-2"), false);
+    SidebarView& tree = *AppDelegate::sidebarOf(*delegate().current());
+    tree.setFocus();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
+    tree.onPassKey(&key);
+    TerminalView* terminal = delegate().attachManager()->terminal(QStringLiteral("shell-2"));
+    EXPECT_TRUE(waitWithEvents([&] { return terminal->bufferText().contains(u'q'); }));
+    EXPECT_FALSE(delegate().attachManager()->terminal(QStringLiteral("shell-1"))->bufferText().contains(u'q'));
+
+    // With no tile focused nothing is delivered.
+    workspace().select({}, false, true);
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+    tree.onPassKey(&other);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(terminal->bufferText().contains(u'z'));
 }

@@ -10,7 +10,12 @@
 #include "ui/Localization.h"
 
 #include "EventWait.h"
+#include "support/Fixtures.h"
 #include "support/TempHome.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QMenu>
 #include <QMenuBar>
@@ -82,6 +87,26 @@ protected:
         for (const Group& made : groups)
             delegate().store().add(made);
         workspace().updateModel(delegate().store().groups(), sessions);
+    }
+
+    // Sessions running /bin/sh in the home folder, through the services the
+    // application starts; `selected` get their terminals.
+    void startShells(const QStringList& keys, const QStringList& selected)
+    {
+        const QString folder = QString::fromStdString(home.home().string());
+        QJsonArray list;
+        for (const QString& key : keys)
+            list.append(QJsonObject{{"id", key}, {"cwd", folder}, {"startedAt", 1.7e12}, {"sessionId", ""}, {"name", key}});
+        test::writeFile(home.dataFolder() / "sessions.json", QJsonDocument(list).toJson().toStdString());
+        withWindow();
+        delegate().startServicesWith(ClaudeCLI(QStringLiteral("/bin/false"),
+                                               {{QStringLiteral("SHELL"), QStringLiteral("/bin/sh")},
+                                                {QStringLiteral("PATH"), qEnvironmentVariable("PATH")},
+                                                {QStringLiteral("HOME"), folder}}));
+        ASSERT_TRUE(waitWithEvents([&] { return delegate().isReady(); }));
+        workspace().select(selected, false, true);
+        for (const QString& key : selected)
+            ASSERT_TRUE(waitWithEvents([&] { return delegate().attachManager()->terminal(key) != nullptr; }));
     }
 
     test::TempHome home;

@@ -300,3 +300,56 @@ TEST_F(Window, FontSizeFollowsTheWheelWithCommand)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Window, HotkeysWithoutATargetBeep)
+{
+    fillModel();
+    for (const HotkeyAction action : {HotkeyAction::renameSession, HotkeyAction::focusRightSidebar}) {
+        beeps = 0;
+        delegate().keys().performHotkey(action);
+        EXPECT_EQ(beeps, 1) << action.rawValue().toStdString();
+    }
+    workspace().select({"s-B"}, false, false);
+    QString renamed;
+    delegate().keys().renameSession = [&](const QString& key) { renamed = key; };
+    delegate().keys().performHotkey(HotkeyAction::renameSession);
+    EXPECT_EQ(renamed, "s-B");
+}
+
+// Counts the wheel events that reach a widget past the application's filter.
+class WheelCount : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Wheel;
+        return false;
+    }
+};
+
+TEST_F(Window, SidewaysWheelScrollsTheStripOnlyInTheScrollLayout)
+{
+    fillModel();
+    WheelCount reached;
+    workspace().installEventFilter(&reached);
+    auto passes = [&](QPoint pixels) {
+        const QPointF inside(workspace().width() / 2.0, workspace().height() / 2.0);
+        QWheelEvent event(inside, workspace().mapToGlobal(inside), pixels, QPoint(), Qt::NoButton, Qt::NoModifier,
+                          Qt::ScrollUpdate, false);
+        const int before = reached.count;
+        QApplication::sendEvent(&workspace(), &event);
+        return reached.count > before;
+    };
+    workspace().setMode(LayoutMode::grid);
+    EXPECT_TRUE(passes(QPoint(-30, 2)));
+    workspace().setMode(LayoutMode::scroll);
+    EXPECT_FALSE(passes(QPoint(-30, 2))) << "taken as sideways scrolling";
+    EXPECT_TRUE(passes(QPoint(-3, 20))) << "a mostly vertical gesture is no sideways scroll";
+    workspace().removeEventFilter(&reached);
+}
+
+}  // namespace

@@ -5,14 +5,10 @@
 #include "app/MenuWidgets.h"
 #include "app/SessionMenu.h"
 
-#include "support/Fixtures.h"
 #include "support/QtPrint.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -109,21 +105,7 @@ TEST_F(SessionMenuTest, ActionsReachTheirSessionOrTheFocusedOne)
 // Real terminals: a running session can be stopped, a stopped one resumed.
 TEST_F(SessionMenuTest, RunningAndStoppedSessionsEnableTheirOwnItem)
 {
-    QJsonArray list;
-    for (const char* key : {"shell-1", "shell-2"})
-        list.append(QJsonObject{{"id", key}, {"cwd", QString::fromStdString(home.home().string())},
-                                {"startedAt", 1.7e12}, {"sessionId", ""}, {"name", key}});
-    test::writeFile(home.dataFolder() / "sessions.json", QJsonDocument(list).toJson().toStdString());
-    settings.setValue("workspace.selected", QStringList{"shell-1"});
-    withWindow();
-    const QString home = QString::fromStdString(this->home.home().string());
-    delegate().startServicesWith(ClaudeCLI(QStringLiteral("/bin/false"),
-                                           {{QStringLiteral("SHELL"), QStringLiteral("/bin/sh")},
-                                            {QStringLiteral("PATH"), qEnvironmentVariable("PATH")},
-                                            {QStringLiteral("HOME"), home}}));
-    ASSERT_TRUE(waitWithEvents([&] { return delegate().isReady(); }));
-    workspace().select({"shell-1"}, false, true);
-    ASSERT_TRUE(waitWithEvents([&] { return delegate().attachManager()->terminal("shell-1") != nullptr; }));
+    startShells({"shell-1", "shell-2"}, {"shell-1"});
     SessionMenu& menu = delegate().sessionMenu();
     const struct {
         const char* key;

@@ -204,6 +204,7 @@ TEST_F(Start, ARemoteTileJoinsItsHostsGroup)
     EXPECT_EQ(record->value("cwd").toString(), "/srv/box");
     EXPECT_EQ(record->value("sessionId").toString(), *key);
     EXPECT_FALSE(record->contains("model"));
+    EXPECT_EQ(settings.value("remote.recent").toStringList(), QStringList{"box.invalid"});
     // No sound, no selection, and the background start reached ssh.
     EXPECT_TRUE(sounds.isEmpty());
     EXPECT_TRUE(workspace().selected.isEmpty());
@@ -218,6 +219,7 @@ TEST_F(Start, ARemoteTileJoinsItsHostsGroup)
     EXPECT_EQ(group->name, "other.invalid");
     EXPECT_EQ(group->cwd, qs(home.home()));
     EXPECT_EQ(workspace().selected, QStringList{*other});
+    EXPECT_EQ(settings.value("remote.recent").toStringList(), QStringList({"other.invalid", "box.invalid"}));
 }
 
 TEST_F(Start, AHostSshWouldTakeForAnOptionIsRefusedBeforeAnythingIsWritten)
@@ -231,6 +233,12 @@ TEST_F(Start, AHostSshWouldTakeForAnOptionIsRefusedBeforeAnythingIsWritten)
         ASSERT_FALSE(refused);
         EXPECT_NE(refused.error().message.find("Host"), std::string::npos) << refused.error().message;
     }
+    // The palette's host choice shows the refusal.
+    delegate().paletteCommands().buildSource().onConnect(u"-oProxyCommand=x"_qs, QString());
+    ASSERT_NE(question(), nullptr);
+    EXPECT_TRUE(question()->question().infoOnly);
+    EXPECT_TRUE(question()->question().info.contains("-oProxyCommand=x"));
+
     EXPECT_EQ(readFile(home.dataFolder() / "groups.json"), groupsBefore);
     EXPECT_TRUE(items("sessions.json").isEmpty());
     EXPECT_FALSE(settings.value("remote.recent").isValid());
@@ -257,7 +265,7 @@ TEST_F(Start, TheWindowsEntryPoints)
     EXPECT_EQ(palette, QStringList({"@box:", "@box:"}));
 
     // A new shell from the menu follows the focused tile's folder.
-    actions().menuNewShell();
+    delegate().menuCommands().menuNewShell();
     const QString shell = *workspace().focused;
     EXPECT_NE(shell, inGroup.first());
     EXPECT_EQ(started().store().groupContaining(shell)->id, "local");

@@ -17,6 +17,7 @@
 
 using quenmar::ControlResponse;
 using quenmar::test::ControlRig;
+using quenmar::test::Ran;
 
 namespace {
 
@@ -137,6 +138,262 @@ TEST(SshHosts, ConfiguredHostsFollowIncludesOnce)
     EXPECT_EQ(out(rig.ask({u"ssh-hosts"_qs, u"--json"_qs})),
               R"({"hosts":["web-1","web-2","b1","inner1","c1","Foo","foo","a","#","comment","matched","extra1"],)"
               R"("recent":["r1","web-1"]})" "\n");
+}
+
+}  // namespace
+
+namespace {
+
+struct FolderCase {
+    const char* name;
+    QStringList words;           // after "new"
+    bool fromSessionA = false;
+    const char* cwd = nullptr;   // below the rig's root; nullptr: the project
+    const char* folder;          // expected, below the rig's root (or as written when absolute)
+    const char* groupId;         // nullptr: none passed
+    bool visible = true;
+};
+
+// A runs in "proj/a" and is in group "Eins"; "Zwei" keeps a folder that is
+// gone by now.
+class NewFolders : public ::testing::TestWithParam<FolderCase> {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(rig.home.root() / "proj/a");
+        std::filesystem::create_directories(rig.home.root() / "proj/sub");
+        rig.addSession(keyA, u"Alpha"_qs, rig.text(rig.home.root() / "proj/a"));
+        rig.addGroup(u"11111111-eins"_qs, u"Eins"_qs, {keyA});
+        rig.addGroup(u"22222222-zwei"_qs, u"Zwei"_qs, {});
+        quenmar::Group zwei = *rig.store->groupWithId(u"22222222-zwei"_qs);
+        zwei.cwd = u"/nirgends/zwei"_qs;
+        rig.store->update(zwei);
+    }
+
+    ControlRig rig;
+};
+
+TEST_P(NewFolders, FolderAndGroupFollowTheTable)
+{
+    const FolderCase& c = GetParam();
+    const QString root = rig.text(rig.home.root());
+    const QString cwd = c.cwd ? root + u'/' + QString::fromUtf8(c.cwd) : rig.text(rig.project());
+    const QStringList before = rig.host->selectedKeys = {u"vorher"_qs};
+    const ControlResponse answer =
+        rig.ask(QStringList{u"new"_qs} + c.words, c.fromSessionA ? std::optional(keyA) : std::nullopt, cwd);
+    ASSERT_EQ(answer.status, 0) << answer.standardError;
+    ASSERT_EQ(rig.host->starts.size(), 1u);
+    const auto& start = rig.host->starts.front();
+    const QString folder = QString::fromUtf8(c.folder);
+    EXPECT_EQ(start.folder, folder.startsWith(u'/') ? folder : root + u'/' + folder);
+    EXPECT_EQ(start.groupId, c.groupId ? std::optional(QString::fromUtf8(c.groupId)) : std::nullopt);
+    EXPECT_EQ(start.visible, c.visible);
+    const QString key = QString::fromStdString(answer.standardOutput).trimmed();
+    EXPECT_TRUE(rig.find(key)) << answer.standardOutput;
+    if (!c.visible)
+        EXPECT_EQ(rig.host->selectedKeys, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NewFolders,
+    ::testing::Values(
+        FolderCase{"group_and_folder", {u"-t"_qs, u"Zwei"_qs, u"-c"_qs, u"../proj/sub"_qs}, false, "project",
+                   "proj/sub", "22222222-zwei"},
+        FolderCase{"group_keeps_its_folder_as_stored", {u"-t"_qs, u"Zwei"_qs}, false, nullptr, "/nirgends/zwei",
+                   "22222222-zwei"},
+        FolderCase{"folder_alone", {u"-c"_qs, u"proj/sub/"_qs}, false, "", "proj/sub", nullptr},
+        FolderCase{"from_a_session", {}, true, nullptr, "proj/a", "11111111-eins"},
+        FolderCase{"from_outside", {u"-d"_qs}, false, "proj/sub", "proj/sub", nullptr, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NewSession, MissingFoldersAndPiAreRefusedBeforeAnythingStarts)
+{
+    ControlRig rig;
+    const auto gone = rig.home.root() / "weg";
+    std::filesystem::create_directories(gone);
+    std::filesystem::remove(gone);
+    EXPECT_EQ(rig.ask({u"new"_qs}, std::nullopt, rig.text(gone)).standardError,
+              "quenmar: kein Ordner: " + gone.string() + "\n");
+    EXPECT_EQ(rig.ask({u"new"_qs, u"-c"_qs, u"nirgends"_qs}).standardError,
+              "quenmar: kein Ordner: " + (rig.project() / "nirgends").string() + "\n");
+    EXPECT_EQ(rig.ask({u"new-group"_qs, u"/etc/hostname"_qs}).standardError, "quenmar: kein Ordner: /etc/hostname\n");
+    EXPECT_EQ(rig.ask({u"new"_qs, u"--pi"_qs}).standardError,
+              "quenmar: --pi braucht pi und ein Modell unter Einstellungen › Modelle für Funktionen › Pi-Sessions\n");
+    EXPECT_TRUE(rig.host->starts.empty());
+    EXPECT_TRUE(rig.registry->sessions().isEmpty());
+}
+
+TEST(NewSession, ThePromptReachesClaudeAsOneWordAfterTheOptionsAndNameOnlyRenames)
+{
+    ControlRig rig;
+    const Ran ran = rig.runOutside({u"new"_qs, u"-d"_qs, u"--name"_qs, u"Mein Name"_qs, u"--"_qs, u"-x; $(touch y)"_qs},
+                                   rig.text(rig.project()));
+    ASSERT_EQ(ran.status, 0) << ran.err.toStdString();
+    const QString key = ran.out.trimmed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.recordedArguments(key).isEmpty(); }, 20000));
+    const QStringList arguments = rig.recordedArguments(key);
+    ASSERT_GE(arguments.size(), 2);
+    EXPECT_EQ(arguments.mid(arguments.size() - 2), (QStringList{u"--"_qs, u"-x; $(touch y)"_qs}));
+    EXPECT_FALSE(std::filesystem::exists(rig.project() / "y"));
+    EXPECT_EQ(rig.find(key)->customName, u"Mein Name"_qs);
+    EXPECT_EQ(rig.find(key)->cwd, rig.text(rig.project()));
+}
+
+TEST(NewSession, ResumeChecksInQuenmarThenTranscriptThenRunningProcess)
+{
+    ControlRig rig;
+    const QString known = u"aaaaaaaa-0000-4000-8000-00000000000a"_qs;
+    const QString held = u"bbbbbbbb-0000-4000-8000-00000000000b"_qs;
+    const QString free = u"cccccccc-0000-4000-8000-00000000000c"_qs;
+    const QString unknown = u"dddddddd-0000-4000-8000-00000000000d"_qs;
+    rig.addSession(u"k-1"_qs);
+    rig.registry->applyReportedStatus(u"k-1"_qs, u"idle"_qs, known);
+    rig.addSession(u"eeeeeeee-0000-4000-8000-00000000000e"_qs);
+    const auto config = rig.home.root() / "claude-config";
+    for (const QString& id : {held, free})
+        quenmar::test::writeFile(config / "projects/-p" / (id.toStdString() + ".jsonl"), "{}\n");
+    quenmar::test::BackgroundProcess claude({"/bin/sleep", "60"});
+    const double now = std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const std::string pid = std::to_string(claude.pid());
+    for (const QString& id : {held, unknown})
+        quenmar::test::writeFile(config / "sessions" / (pid + ".json"),
+                                 R"({"pid":)" + pid + R"(,"sessionId":")" + id.toStdString() + R"(","cwd":"/p","startedAt":)" +
+                                     std::to_string(static_cast<long long>(now)) + "}");
+    const auto resume = [&](const QString& id) { return rig.ask({u"new"_qs, u"-d"_qs, u"--resume"_qs, id}); };
+
+    EXPECT_EQ(resume(known).standardError, "quenmar: " + known.toStdString() + " ist schon in Quenmar\n");
+    EXPECT_EQ(resume(u"eeeeeeee-0000-4000-8000-00000000000e"_qs).standardError,
+              "quenmar: eeeeeeee-0000-4000-8000-00000000000e ist schon in Quenmar\n");
+    EXPECT_EQ(resume(unknown).standardError, "quenmar: kein Transcript für " + unknown.toStdString() + "\n");
+    quenmar::test::writeFile(config / "sessions" / (pid + ".json"),
+                             R"({"pid":)" + pid + R"(,"sessionId":")" + held.toStdString() + R"(","cwd":"/p","startedAt":)" +
+                                 std::to_string(static_cast<long long>(now)) + "}");
+    EXPECT_EQ(resume(held).standardError,
+              "quenmar: " + held.toStdString() + " läuft noch (pid " + pid + "), erst dort beenden\n");
+    const ControlResponse taken = resume(free);
+    EXPECT_EQ(taken, (ControlResponse{0, free.toStdString() + "\n", ""}));
+    ASSERT_EQ(rig.host->starts.size(), 1u);
+    EXPECT_EQ(rig.host->starts.front().key, free);
+}
+
+TEST(NewGroup, MakesAFavouriteWithTheColourInLowerCaseEachTime)
+{
+    ControlRig rig;
+    const auto first = rig.ask({u"new-group"_qs, u"."_qs, u"--color"_qs, u"ABCDEF"_qs, u"--name"_qs, u"Projekt"_qs});
+    const auto second = rig.ask({u"new-group"_qs, rig.text(rig.project())});
+    ASSERT_EQ(first.status, 0) << first.standardError;
+    ASSERT_EQ(rig.store->groups().size(), 2);
+    const quenmar::Group made = rig.store->groups().front();
+    EXPECT_EQ(first.standardOutput, made.id.toStdString() + "\n");
+    EXPECT_EQ(made.color, u"#abcdef"_qs);
+    EXPECT_EQ(made.name, u"Projekt"_qs);
+    EXPECT_TRUE(made.favorite);
+    EXPECT_EQ(made.cwd, rig.text(rig.project()));
+    EXPECT_EQ(rig.store->groups().back().cwd, made.cwd);
+    EXPECT_NE(second.standardOutput, first.standardOutput);
+    EXPECT_EQ(rig.host->refreshes, 2);
+}
+
+// Three sessions: A and B running in "Eins", C stopped in "Zwei".
+class SessionCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rig.addSession(keyA, u"Alpha"_qs);
+        rig.addSession(keyB, u"Eins"_qs);
+        rig.addSession(keyC, u"Gamma"_qs);
+        rig.addGroup(u"11111111-eins"_qs, u"Eins"_qs, {keyA, keyB});
+        rig.addGroup(u"22222222-zwei"_qs, u"Zwei"_qs, {keyC});
+        rig.start(keyA);
+    }
+    ControlResponse ask(const QStringList& words) { return rig.ask(words); }
+
+    ControlRig rig;
+};
+
+TEST_F(SessionCommands, SelectTogglesWithAddAndRefusesAWordForBoth)
+{
+    EXPECT_EQ(out(ask({u"select"_qs, u"-a"_qs, u"-t"_qs, u"Gamma"_qs})), "");
+    EXPECT_EQ(rig.host->selectedKeys, QStringList{keyC});
+    EXPECT_EQ(out(ask({u"select"_qs, u"-a"_qs, u"-t"_qs, u"Gamma"_qs})), "");
+    EXPECT_TRUE(rig.host->selectedKeys.isEmpty());
+    EXPECT_EQ(ask({u"select"_qs, u"-t"_qs, u"eins"_qs}).standardError,
+              "quenmar: „eins“ passt auf eine Session und eine Gruppe, bitte Key oder Id angeben\n");
+    EXPECT_EQ(out(ask({u"select"_qs, u"-t"_qs, u"bbbb"_qs})), "");
+    EXPECT_EQ(rig.host->selectedKeys, QStringList{keyB});
+    EXPECT_EQ(out(ask({u"select"_qs, u"-t"_qs, u"2222"_qs})), "");
+    EXPECT_EQ(rig.host->selectedKeys, QStringList{keyC});
+    EXPECT_EQ(ask({u"select"_qs}).standardError, "quenmar: keine Session angegeben (-t) und keine fokussiert\n");
+    EXPECT_EQ(rig.host->log.last(), QStringLiteral("select %1 replace keyboard").arg(keyC));
+}
+
+TEST_F(SessionCommands, ZoomTwiceReturnsAndNeedsAFocusedTile)
+{
+    EXPECT_EQ(ask({u"zoom"_qs}).standardError, "quenmar: keine Kachel fokussiert\n");
+    EXPECT_EQ(out(ask({u"zoom"_qs, u"-t"_qs, u"Alpha"_qs})), "");
+    EXPECT_EQ(rig.host->selectedKeys, QStringList{keyA});
+    EXPECT_EQ(rig.host->focusedKey, keyA);
+    EXPECT_TRUE(rig.host->zenFlag);
+    EXPECT_EQ(out(ask({u"zoom"_qs})), "");
+    EXPECT_FALSE(rig.host->zenFlag);
+    EXPECT_EQ(out(ask({u"layout"_qs, u"row"_qs})), "");
+    EXPECT_EQ(rig.host->layoutMode, quenmar::LayoutMode::row);
+}
+
+TEST_F(SessionCommands, StopKeepsTheScreenForCaptureAndResumeStartsOnce)
+{
+    rig.attach->terminal(keyA)->sendText(u"echo Bildschirm$((6*7))\r"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.attach->terminal(keyA)->bufferText().contains(u"Bildschirm42"_qs); }, 20000));
+    EXPECT_EQ(out(ask({u"stop"_qs, u"-t"_qs, u"Alpha"_qs})), "");
+    EXPECT_FALSE(rig.attach->terminal(keyA));
+    EXPECT_EQ(ask({u"stop"_qs, u"-t"_qs, u"Alpha"_qs}).standardError, "quenmar: „Alpha“ läuft nicht\n");
+    const std::string captured = out(ask({u"capture"_qs, u"-t"_qs, u"Alpha"_qs}));
+    EXPECT_NE(captured.find("Bildschirm42\n"), std::string::npos) << captured;
+    EXPECT_EQ(out(ask({u"capture"_qs, u"-t"_qs, u"Gamma"_qs})), "");
+
+    EXPECT_EQ(out(ask({u"resume"_qs, u"-t"_qs, u"Alpha"_qs})), "");
+    const auto* started = rig.attach->terminal(keyA);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(out(ask({u"resume"_qs, u"-t"_qs, u"Alpha"_qs})), "");
+    EXPECT_EQ(rig.attach->terminal(keyA), started);
+}
+
+TEST_F(SessionCommands, RenameMoveAndSetGroup)
+{
+    EXPECT_EQ(out(ask({u"rename"_qs, u"-t"_qs, u"Alpha"_qs, u"  Neu\n"_qs})), "");
+    EXPECT_EQ(rig.find(keyA)->customName, u"Neu"_qs);
+    EXPECT_EQ(out(ask({u"rename"_qs, u"-t"_qs, keyA, u""_qs})), "");
+    EXPECT_EQ(rig.find(keyA)->customName, std::nullopt);
+
+    EXPECT_EQ(out(ask({u"move"_qs, u"-t"_qs, u"Gamma"_qs, u"Eins"_qs})), "");
+    EXPECT_EQ(rig.store->groupWithId(u"11111111-eins"_qs)->sessionIds, (QStringList{keyA, keyB, keyC}));
+    EXPECT_EQ(rig.host->refreshes, 1);
+
+    EXPECT_EQ(out(ask({u"set-group"_qs, u"-t"_qs, u"1111"_qs, u"--name"_qs, u" Neu "_qs, u"--color"_qs, u"A0B1C2"_qs,
+                       u"--favorite"_qs, u"on"_qs})),
+              "");
+    const quenmar::Group changed = *rig.store->groupWithId(u"11111111-eins"_qs);
+    EXPECT_EQ(changed.name, u" Neu "_qs);
+    EXPECT_EQ(changed.color, u"#a0b1c2"_qs);
+    EXPECT_TRUE(changed.favorite);
+}
+
+TEST_F(SessionCommands, KillAndKillGroupCloseWithoutAsking)
+{
+    EXPECT_EQ(out(ask({u"kill"_qs, u"-t"_qs, u"Gamma"_qs})), "");
+    EXPECT_EQ(out(ask({u"kill-group"_qs, u"-t"_qs, u"1111"_qs})), "");
+    EXPECT_EQ(rig.host->log, (QStringList{QStringLiteral("close %1 force").arg(keyC),
+                                          u"close-group 11111111-eins force"_qs}));
+    EXPECT_TRUE(rig.registry->sessions().isEmpty());
+    EXPECT_FALSE(rig.attach->terminal(keyA));
+}
+
+TEST_F(SessionCommands, ARemoteStartIsHandedOnAndNamed)
+{
+    const ControlResponse started =
+        ask({u"new"_qs, u"-d"_qs, u"--host"_qs, u"web-1"_qs, u"--tmux"_qs, u"main"_qs, u"--name"_qs, u"Fern"_qs});
+    EXPECT_EQ(started.status, 0) << started.standardError;
+    EXPECT_EQ(rig.host->log.last(), u"remote web-1 main -"_qs);
 }
 
 }  // namespace

@@ -7,7 +7,11 @@
 #include "support/QtPrint.h"
 #include "support/TempHome.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -107,6 +111,30 @@ TEST_F(FolderTree, CompletionsWalkExactThenPrefixThenFuzzyOnTheLastPieceOnly)
         EXPECT_EQ(FolderIndex::completions(c.text, home(), 20), c.expected) << c.text.toStdString();
     EXPECT_EQ(FolderIndex::completions(u"d"_qs, home(), 2).size(), 2);
     EXPECT_TRUE(FolderIndex::completions(home() + u"/"_qs, u"/elsewhere"_qs, 20).contains(home() + u"/docs"_qs));
+}
+
+TEST_F(FolderTree, TheClipboardGivesAFolderFromAFileOrAOneLineText)
+{
+    const QString docs = make(u"docs"_qs);
+    writeFile((docs + u"/a.txt"_qs).toStdString(), "x");
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    struct Case {
+        QString text;
+        std::optional<QString> folder;
+    };
+    for (const Case& c : QList<Case>{{u" ~/docs/ "_qs, docs},
+                                     {docs + u"\n"_qs, std::nullopt},
+                                     {u"docs"_qs, std::nullopt},
+                                     {u"/"_qs + QString(1100, u'x'), std::nullopt}}) {
+        clipboard->setText(c.text);
+        EXPECT_EQ(FolderIndex::folderFromPasteboard(), c.folder) << c.text.left(40).toStdString();
+    }
+    // A file URL wins over the text, and a file gives its folder.
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(docs + u"/a.txt"_qs)});
+    data->setText(u"/"_qs);
+    clipboard->setMimeData(data);
+    EXPECT_EQ(FolderIndex::folderFromPasteboard(), docs);
 }
 
 TEST(FolderIndex, MatchRankRanksNameStartThenContainedThenFuzzy)
@@ -213,6 +241,14 @@ TEST_F(FolderTree, OneScanAtATimeAndItsResultIsKept)
     EXPECT_EQ(index.repos(), QStringList{home() + u"/r"_qs});
     EXPECT_EQ(secondDone, 0);
     EXPECT_EQ(FolderIndex(dataFolder()).repos(), QStringList{home() + u"/r"_qs});
+
+    // An index that goes while its scan runs never hears of the result.
+    bool lateResult = false;
+    auto going = std::make_unique<FolderIndex>(dataFolder());
+    going->startScan({home()}, [&] { lateResult = true; });
+    going.reset();
+    quenmar::test::waitFor([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_FALSE(lateResult);
 
     QDir(home() + u"/r"_qs).removeRecursively();
     index.pruneMissing();

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMimeData>
 #include <QTest>
 
 using quenmar::EditGroupModel;
@@ -297,6 +298,39 @@ TEST_F(EditGroupTest, TabCompletesInTheFieldAndTheOpenKeyOpensTheFileDialog)
     dialog->selectFile(home() + u"/docs"_qs);
     static_cast<QDialog*>(dialog)->accept();
     EXPECT_EQ(view->folderField()->text(), u"~/docs"_qs);
+}
+
+}  // namespace
+
+namespace {
+
+// Drags `urls` over `view` and drops them; whether the view showed the
+// drop frame while hovering.
+bool dragAndDrop(EditGroupView* view, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = view->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &enter);
+    const bool framed = view->dropping();
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &drop);
+    EXPECT_FALSE(view->dropping());
+    return framed;
+}
+
+TEST_F(EditGroupTest, AFolderDroppedOnALocalSheetBecomesItsFolder)
+{
+    auto* view = EditGroupView::present(m_presenter, local(u"d"_qs, home() + u"/docs"_qs), {}, false, {});
+    EXPECT_TRUE(dragAndDrop(view, {QUrl::fromLocalFile(home() + u"/dev/play"_qs)}));
+    EXPECT_EQ(view->folderField()->text(), u"~/dev/play"_qs);
+
+    Group remote = local(u"box"_qs, home());
+    remote.host = u"box"_qs;
+    auto* far = EditGroupView::present(m_presenter, remote, {}, false, {});
+    EXPECT_FALSE(dragAndDrop(far, {QUrl::fromLocalFile(home() + u"/dev/play"_qs)}));
+    EXPECT_EQ(far->model().folder(), u"~"_qs);
 }
 
 }  // namespace

@@ -61,6 +61,43 @@ TEST_F(PaintersTest, SeamLiesOnWholeDevicePixels)
     EXPECT_EQ(pixel(vertical, 10, 3), grey);
 }
 
+TEST_F(PaintersTest, WideModuleFrameMatchesANarrowOneAtBothEndsAndAlongItsTop)
+{
+    // A frame narrow enough to be drawn by the pen alone is the reference
+    // for the corners and the top edge of a wide one: the same pixels at
+    // whole scales; at 1.5 the pen's own rounding moves a pixel by a level.
+    for (const auto& [scale, tolerance] : {std::pair(1.0, 0), std::pair(1.5, 1), std::pair(2.0, 0)}) {
+        use(u"mocha"_qs, scale);
+        const double narrowWidth = 8 + 12 / scale;
+        auto frame = [&](double width) {
+            return render(130, 32, scale, [&](QPainter& p) { drawModuleFrame(p, true, QRectF(2, 2, width, 26), 8); },
+                          grey);
+        };
+        const QImage narrow = frame(narrowWidth);
+        const QImage wide = frame(120);
+        auto same = [&](int x, int y, int narrowX) {
+            const QColor a = pixel(wide, x, y);
+            const QColor b = pixel(narrow, narrowX, y);
+            return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+                   std::abs(a.blue() - b.blue()) <= tolerance;
+        };
+        const int top = int(2 * scale);
+        const int narrowRight = int(std::lround((2 + narrowWidth) * scale));
+        const int wideRight = int(std::lround(122 * scale));
+        SCOPED_TRACE(scale);
+        for (int y = 0; y < wide.height(); ++y) {
+            for (int x = 0; x < narrowRight - 2; ++x)
+                ASSERT_TRUE(same(x, y, x)) << "left end at " << x << ", " << y;
+            for (int d = -6; d < 2; ++d)
+                ASSERT_TRUE(same(wideRight + d, y, narrowRight + d)) << "right end at " << d << ", " << y;
+        }
+        for (int x = narrowRight - 6; x < wideRight - 6; ++x) {
+            for (int y : {top, top + 1, top + 2})
+                ASSERT_TRUE(same(x, y, narrowRight - 6)) << "top edge at " << x << ", " << y;
+        }
+    }
+}
+
 TEST_F(PaintersTest, KeyCapFaceSitsOnItsLowerEdge)
 {
     const QColor edge(5, 5, 8);      // mocha's bg mixed with black at 0.3

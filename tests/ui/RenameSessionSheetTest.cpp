@@ -109,3 +109,17 @@ TEST_F(RenameSessionTest, EscapeLeavesTheNameAlone)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RenameSessionTest, ASheetAskedForWhileAPanelIsOpenComesWhenItCloses)
+{
+    m_presenter.toggle(quenmar::SheetPresenter::Panel::about);
+    ASSERT_EQ(m_presenter.openPanel(), quenmar::SheetPresenter::Panel::about);
+    QPointer<RenameSessionView> view = RenameSessionView::present(m_presenter, session(std::nullopt), {});
+    EXPECT_EQ(shown<RenameSessionView>(), nullptr);
+    m_presenter.dismiss();
+    EXPECT_EQ(shown<RenameSessionView>(), view.data());
+}
+
+}  // namespace

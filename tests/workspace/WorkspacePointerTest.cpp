@@ -153,10 +153,14 @@ TEST_F(WorkspacePointerTest, StackRowClicksCloseRenameAndOpen)
     EXPECT_TRUE(calls.moved.isEmpty());
 }
 
-TEST_F(WorkspacePointerTest, HoverFollowsThePointerWithoutRepaintingForButtons)
+// shell-1 and shell-2 side by side above, shell-3 below on the left.
+TEST_F(WorkspacePointerTest, HoverFollowsThePointerAndRepaintsOnlyWhatChanged)
 {
-    WorkspaceView& ws = workspaceWith({u"shell-1"_qs, u"shell-2"_qs});
+    WorkspaceView& ws = workspaceWith({u"shell-1"_qs, u"shell-2"_qs, u"shell-3"_qs});
     CellView& tile = *ws.cells.value(u"shell-1"_qs);
+    CellView& bystander = *ws.cells.value(u"shell-3"_qs);
+    ASSERT_EQ(ws.tileFrames.value(u"shell-1"_qs).width(), 491);
+    ASSERT_GT(bystander.y(), 200);
 
     moveTo(ws, {200, 16});
     EXPECT_EQ(ws.hoveredCell, u"shell-1"_qs);
@@ -164,23 +168,26 @@ TEST_F(WorkspacePointerTest, HoverFollowsThePointerWithoutRepaintingForButtons)
     EXPECT_EQ(ws.cursor().shape(), Qt::ArrowCursor);
     QTest::qWait(50);
     const int paints = tile.paintCount();
+    const int bystanderPaints = bystander.paintCount();
 
     moveTo(ws, {6 + 475, 6 + 13});
     QTest::qWait(50);
     EXPECT_EQ(ws.cursor().shape(), Qt::PointingHandCursor);
     EXPECT_EQ(tile.paintCount(), paints) << "the buttons were already drawn";
 
-    moveTo(ws, {3, 300});
+    moveTo(ws, {3, 100});
     EXPECT_EQ(ws.cursor().shape(), Qt::PointingHandCursor) << "the left strip changes nothing";
     EXPECT_EQ(ws.hoveredCell, u"shell-1"_qs);
 
-    moveTo(ws, {500, 300});
+    moveTo(ws, {500, 100});
     EXPECT_EQ(ws.cursor().shape(), Qt::SplitHCursor);
-    moveTo(ws, {700, 300});
+    moveTo(ws, {700, 100});
     EXPECT_EQ(ws.hoveredCell, u"shell-2"_qs);
     EXPECT_FALSE(tile.state().hovered);
     EXPECT_TRUE(ws.cells.value(u"shell-2"_qs)->state().hovered) << "moves over the terminal reach the workspace";
     EXPECT_EQ(ws.cursor().shape(), Qt::ArrowCursor);
+    QTest::qWait(50);
+    EXPECT_EQ(bystander.paintCount(), bystanderPaints) << "a tile whose hover did not change is not repainted";
 
     ws.setMode(LayoutMode::stack);
     moveTo(ws, {300, ws.stackRows.last().first.center().y()});
