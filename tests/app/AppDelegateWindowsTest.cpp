@@ -176,6 +176,23 @@ TEST_F(Delegate, ClosingAWindowForgetsItsSettings)
     EXPECT_EQ(delegate().current()->index(), 0);
 }
 
+// On the way out the application closes its windows itself: that is no
+// user closing a window, so every window stays for the next start.
+TEST_F(Delegate, WindowsClosedWhileQuittingKeepTheirPlaceAndSettings)
+{
+    settings.setValue(WindowList::openKey, QVariantList{0, 1});
+    for (const QString& key : WindowList::windowKeys(1) + WindowList::windowKeys(0))
+        settings.setValue(key, 1);
+    delegate().restoreWindows();
+    delegate().quit().requestQuit();
+    ASSERT_TRUE(delegate().quit().quitConfirmed());
+    for (MainWindowController* controller : delegate().windows())
+        EXPECT_TRUE(controller->window()->close());
+    EXPECT_EQ(openIndices(), QList<int>({0, 1}));
+    for (const QString& key : WindowList::windowKeys(1) + WindowList::windowKeys(0))
+        EXPECT_TRUE(settings.value(key).isValid()) << key.toStdString();
+}
+
 TEST_F(Delegate, TheOnlyWindowIsHiddenNotClosed)
 {
     delegate().restoreWindows();

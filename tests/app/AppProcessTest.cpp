@@ -128,6 +128,8 @@ TEST_F(AppRun, SignalWithTheConfirmationOnLeavesTheApplicationRunning)
     AppProcess app({}, log("app"));
     const std::optional<int> child = waitForShell();
     ASSERT_TRUE(child) << app.output();
+    // The shell ignores the hang-up and lives in a session of its own.
+    const auto endShell = qScopeGuard([&] { ::kill(*child, SIGKILL); });
     app.signal(SIGTERM);
     EXPECT_EQ(app.waitForExit(3s), std::nullopt) << app.output();
     EXPECT_FALSE(quenmar::test::hasEnded(*child));
