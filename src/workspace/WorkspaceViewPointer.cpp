@@ -287,13 +287,13 @@ QMenu* WorkspaceView::menuAt(QPointF point)
 
 std::unique_ptr<QMenu> WorkspaceView::terminalMenu(QuenmarTerminalView& terminal) const
 {
+    // The keys are shown, not registered: the one key filter decides keys.
+    const auto withKey = [](const QString& title, QKeyCombination key) {
+        return title + QLatin1Char('\t') + QKeySequence(key).toString(QKeySequence::NativeText);
+    };
     auto menu = std::make_unique<QMenu>();
-    QAction* copy = menu->addAction(localized("Kopieren"), &terminal, &TerminalView::copy);
-    copy->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
-    copy->setShortcutVisibleInContextMenu(true);
-    QAction* paste = menu->addAction(localized("Einsetzen"), &terminal, &TerminalView::paste);
-    paste->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
-    paste->setShortcutVisibleInContextMenu(true);
+    menu->addAction(withKey(localized("Kopieren"), Qt::CTRL | Qt::SHIFT | Qt::Key_C), &terminal, &TerminalView::copy);
+    menu->addAction(withKey(localized("Einsetzen"), Qt::CTRL | Qt::SHIFT | Qt::Key_V), &terminal, &TerminalView::paste);
     return menu;
 }
 

@@ -402,10 +402,10 @@ TEST_F(WorkspacePointerTest, ContextMenuWithAndWithoutASelection)
     ASSERT_NE(menu, nullptr);
     ASSERT_NE(menu, &sessionMenu);
     ASSERT_EQ(menu->actions().size(), 2);
-    EXPECT_EQ(menu->actions()[0]->text(), u"Kopieren"_qs);
-    EXPECT_EQ(menu->actions()[0]->shortcut(), QKeySequence(u"Ctrl+Shift+C"_qs));
-    EXPECT_EQ(menu->actions()[1]->text(), u"Einsetzen"_qs);
-    EXPECT_EQ(menu->actions()[1]->shortcut(), QKeySequence(u"Ctrl+Shift+V"_qs));
+    EXPECT_EQ(menu->actions()[0]->text(), u"Kopieren\tCtrl+Shift+C"_qs);
+    EXPECT_TRUE(menu->actions()[0]->shortcut().isEmpty());
+    EXPECT_EQ(menu->actions()[1]->text(), u"Einsetzen\tCtrl+Shift+V"_qs);
+    EXPECT_TRUE(menu->actions()[1]->shortcut().isEmpty());
     menu->actions()[0]->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), terminal->selectedText());
     EXPECT_EQ(ws.menuAt({700, 300}), &sessionMenu) << "the other tile's terminal has nothing selected";
