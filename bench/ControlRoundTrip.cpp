@@ -180,24 +180,27 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    Figures hook, list, tmux;
+    Figures hook, list, text, tmux;
     // Interleaved, so that a change in the machine's load falls on all three.
     std::thread worker([&] {
         const std::vector<std::string> hookCommand{quenmar, "hook", "claude"};
         const std::vector<std::string> listCommand{quenmar, "ls", "--json"};
+        const std::vector<std::string> textCommand{quenmar, "ls"};
         const std::vector<std::string> tmuxCommand{"tmux", "-S", tmuxSocket, "display-message", "-p",
                                                    "#{session_name}"};
         for (int i = 0; i < 10; ++i) {
             runOnce(hookCommand, hookInput);
             runOnce(listCommand, {});
+            runOnce(textCommand, {});
             runOnce(tmuxCommand, {});
         }
         for (int i = 0; i < rounds; ++i) {
             hook.add(hookCommand, hookInput);
             list.add(listCommand, {});
+            text.add(textCommand, {});
             tmux.add(tmuxCommand, {});
         }
-        for (Figures* figures : {&hook, &list, &tmux})
+        for (Figures* figures : {&hook, &list, &text, &tmux})
             figures->finish();
         QMetaObject::invokeMethod(&application, &QCoreApplication::quit, Qt::QueuedConnection);
     });
@@ -221,7 +224,9 @@ int main(int argc, char** argv)
     std::printf("%-32s %7.3f ms on the main thread, %zu bytes\n", "ls --json answer (100 sessions)", perAnswer, listed);
     print("quenmar hook claude", hook);
     print("quenmar ls --json (100 sessions)", list);
+    print("quenmar ls (100 sessions)", text);
     print("tmux display-message -p", tmux);
-    std::printf("ratio to tmux (median): hook %.2f, ls %.2f\n", hook.median / tmux.median, list.median / tmux.median);
-    return hook.failed || list.failed || tmux.failed ? 1 : 0;
+    std::printf("ratio to tmux (median): hook %.2f, ls --json %.2f, ls %.2f\n", hook.median / tmux.median,
+                list.median / tmux.median, text.median / tmux.median);
+    return hook.failed || list.failed || text.failed || tmux.failed ? 1 : 0;
 }
