@@ -3,6 +3,7 @@
 #include "core/GitBranch.h"
 #include "model/Settings.h"
 #include "model/UsageCounters.h"
+#include "platform/MainThreadContinuation.h"
 #include "platform/Log.h"
 #include "sessions/HookRunner.h"
 #include "sessions/ProcessProbes.h"
@@ -514,18 +515,6 @@ void SessionRegistry::runPollLoop(quint64 generation, double interval, double sl
     });
 }
 
-namespace {
-
-// Qt hands a pool task's result to its context object through a guard that is null once that object is gone,
-// and posting to null crashes. The application object outlives every registry, so results go there and reach
-// the registry only while it lives (checked on the main thread, where it is deleted).
-QObject* resultContext()
-{
-    return QCoreApplication::instance();
-}
-
-}  // namespace
-
 QFuture<void> SessionRegistry::poll()
 {
     auto pass = std::make_shared<Pass>();
@@ -551,7 +540,7 @@ QFuture<void> SessionRegistry::poll()
     }
 
     QtConcurrent::run([input = std::move(input)] { return readPass(input); })
-        .then(resultContext(), [self = QPointer(this), pass](ReadOutput output) {
+        .then(mainThreadContext(), [self = QPointer(this), pass](ReadOutput output) {
             if (!self)
                 return;
             pass->list = std::move(output.list);
@@ -584,7 +573,7 @@ void SessionRegistry::afterRead(const std::shared_ptr<Pass>& pass)
 
     const Clock& clock = m_clock;
     QtConcurrent::run([input = std::move(input), &clock] { return readTranscripts(input, clock); })
-        .then(resultContext(), [self = QPointer(this), pass](TranscriptOutput output) {
+        .then(mainThreadContext(), [self = QPointer(this), pass](TranscriptOutput output) {
             if (!self)
                 return;
             for (auto it = output.prompts.constBegin(); it != output.prompts.constEnd(); ++it) {
@@ -641,7 +630,7 @@ void SessionRegistry::afterTranscripts(const std::shared_ptr<Pass>& pass)
         for (const QString& folder : folders)
             listings.insert(folder, Worktree::listNow(folder));
         return listings;
-    }).then(resultContext(), [self = QPointer(this), pass](QHash<QString, QList<Worktree::Entry>> listings) {
+    }).then(mainThreadContext(), [self = QPointer(this), pass](QHash<QString, QList<Worktree::Entry>> listings) {
         if (!self)
             return;
         pass->listings = std::move(listings);
