@@ -1523,5 +1523,49 @@
         <source>Remote-Session nicht gestartet</source>
         <translation>Remote session not started</translation>
     </message>
+    <message>
+        <source>Name %1 ist schon von einer anderen Extension belegt, erst entfernen</source>
+        <translation>Name %1 is already taken by another extension, remove it first</translation>
+    </message>
+    <message>
+        <source>Download von GitHub fehlgeschlagen</source>
+        <translation>Download from GitHub failed</translation>
+    </message>
+    <message>
+        <source>Archiv ließ sich nicht entpacken</source>
+        <translation>Archive could not be unpacked</translation>
+    </message>
+    <message>
+        <source>Repo enthält keine Extension (quenmar.json fehlt)</source>
+        <translation>Repo contains no extension (quenmar.json missing)</translation>
+    </message>
+    <message>
+        <source>Repo ist zu groß (über %1 MB)</source>
+        <translation>Repo is too large (over %1 MB)</translation>
+    </message>
+    <message>
+        <source>Archiv enthält unzulässige Einträge</source>
+        <translation>Archive contains forbidden entries</translation>
+    </message>
+    <message>
+        <source>Repo ist entpackt zu groß (über %1 MB)</source>
+        <translation>Repo is too large unpacked (over %1 MB)</translation>
+    </message>
+    <message>
+        <source>„%1“ ließ sich nicht anlegen: %2</source>
+        <translation>“%1” could not be created: %2</translation>
+    </message>
+    <message>
+        <source>„%1“ ließ sich nicht schreiben: %2</source>
+        <translation>“%1” could not be written: %2</translation>
+    </message>
+    <message>
+        <source>„%1“ ließ sich nicht verschieben: %2</source>
+        <translation>“%1” could not be moved: %2</translation>
+    </message>
+    <message>
+        <source>Unsicheres Ziel: nur https oder http auf dieser Maschine</source>
+        <translation>Unsafe target: only https, or http on this machine</translation>
+    </message>
 </context>
 </TS>

@@ -22,6 +22,8 @@ QByteArray reasonPhrase(int status)
     switch (status) {
     case 200: return "OK";
     case 401: return "Unauthorized";
+    case 302: return "Found";
+    case 403: return "Forbidden";
     case 404: return "Not Found";
     case 429: return "Too Many Requests";
     case 500: return "Internal Server Error";
@@ -152,7 +154,7 @@ private:
         auto standing = m_standing.find(path);
         if (standing != m_standing.end())
             return standing->second;
-        return Reply{404, "not found", {}, {}};
+        return Reply{404, "not found", {}, {}, false, std::nullopt};
     }
 
     static void send(QTcpSocket& socket, const Reply& reply)
@@ -164,7 +166,10 @@ private:
         QByteArray text = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
         for (const auto& [name, value] : reply.headers)
             text += name + ": " + value + "\r\n";
-        text += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+        const qint64 length = reply.contentLength.value_or(reply.body.size());
+        if (length >= 0)
+            text += "Content-Length: " + QByteArray::number(length) + "\r\n";
+        text += "Connection: close\r\n\r\n";
         text += reply.body;
         socket.write(text);
         socket.disconnectFromHost();
@@ -204,7 +209,7 @@ QList<HttpTestServer::Request> HttpTestServer::requests(const QByteArray& path) 
 
 HttpTestServer::Reply HttpTestServer::json(int status, const QByteArray& body, std::chrono::milliseconds delay)
 {
-    return Reply{status, body, {{"Content-Type", "application/json"}}, delay};
+    return Reply{status, body, {{"Content-Type", "application/json"}}, delay, false, std::nullopt};
 }
 
 }  // namespace quenmar::test

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace quenmar::test {
@@ -26,6 +27,10 @@ public:
         std::chrono::milliseconds delay{0};
         // Closes the connection without any answer.
         bool hangUp = false;
+        // The Content-Length sent in place of the body's size, to cut a body
+        // off or announce more than comes; negative: none, the body ends
+        // where the connection closes.
+        std::optional<qint64> contentLength;
     };
 
     struct Request {
