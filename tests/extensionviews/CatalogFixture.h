@@ -3,6 +3,7 @@
 #include "extensionviews/GitHubExtensions.h"
 #include "model/SettingsDefaults.h"
 #include "support/HttpTestServer.h"
+#include "support/QtPrint.h"
 #include "support/TempHome.h"
 
 #include <QByteArray>

@@ -154,7 +154,7 @@ private:
         auto standing = m_standing.find(path);
         if (standing != m_standing.end())
             return standing->second;
-        return Reply{404, "not found", {}, {}, false, std::nullopt};
+        return Reply{404, "not found", {}, {}};
     }
 
     static void send(QTcpSocket& socket, const Reply& reply)
@@ -209,7 +209,7 @@ QList<HttpTestServer::Request> HttpTestServer::requests(const QByteArray& path) 
 
 HttpTestServer::Reply HttpTestServer::json(int status, const QByteArray& body, std::chrono::milliseconds delay)
 {
-    return Reply{status, body, {{"Content-Type", "application/json"}}, delay, false, std::nullopt};
+    return Reply{status, body, {{"Content-Type", "application/json"}}, delay};
 }
 
 }  // namespace quenmar::test

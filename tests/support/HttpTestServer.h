@@ -30,7 +30,7 @@ public:
         // The Content-Length sent in place of the body's size, to cut a body
         // off or announce more than comes; negative: none, the body ends
         // where the connection closes.
-        std::optional<qint64> contentLength;
+        std::optional<qint64> contentLength = std::nullopt;
     };
 
     struct Request {
