@@ -233,9 +233,6 @@ TEST_F(ExtensionInstall, AnUnpackFolderOnAnotherFileSystemIsCopiedBesideTheTarge
     // /dev/shm is a tmpfs; the extensions folder goes into the build tree on disk.
     std::string shared = "/dev/shm/quenmar-test-XXXXXX";
     std::string onDisk = (binaryFolder() / "quenmar-test-XXXXXX").string();
-    if (!fs::is_directory("/dev/shm") || !mkdtemp(shared.data()))
-        GTEST_SKIP() << "no /dev/shm";
-    ASSERT_NE(mkdtemp(onDisk.data()), nullptr);
     struct Cleanup {
         std::vector<std::string> folders;
         ~Cleanup()
@@ -243,7 +240,13 @@ TEST_F(ExtensionInstall, AnUnpackFolderOnAnotherFileSystemIsCopiedBesideTheTarge
             for (const auto& folder : folders)
                 fs::remove_all(folder);
         }
-    } cleanup{{shared, onDisk}};
+    } cleanup;
+    if (!mkdtemp(onDisk.data()))
+        GTEST_SKIP() << "the build tree is not writable";
+    cleanup.folders.push_back(onDisk);
+    if (!fs::is_directory("/dev/shm") || !mkdtemp(shared.data()))
+        GTEST_SKIP() << "no /dev/shm";
+    cleanup.folders.push_back(shared);
     struct stat a, b;
     ASSERT_EQ(::stat(shared.c_str(), &a), 0);
     ASSERT_EQ(::stat(onDisk.c_str(), &b), 0);
