@@ -26,9 +26,9 @@ void writeZeros(archive* writer, std::int64_t count)
 {
     const std::string chunk(1 << 20, '\0');
     while (count > 0) {
-        const auto piece = std::min<std::int64_t>(count, static_cast<std::int64_t>(chunk.size()));
-        archive_write_data(writer, chunk.data(), static_cast<size_t>(piece));
-        count -= piece;
+        const auto part = std::min<std::int64_t>(count, static_cast<std::int64_t>(chunk.size()));
+        archive_write_data(writer, chunk.data(), static_cast<size_t>(part));
+        count -= part;
     }
 }
 
