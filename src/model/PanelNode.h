@@ -18,7 +18,9 @@ struct PanelNode {
         QString title;
         bool collapsed = false;
         QList<PanelNode> children;
-        bool operator==(const Section&) const = default;
+        // Compared once PanelNode is complete: a list of an unfinished type
+        // cannot yet say whether it compares.
+        bool operator==(const Section& other) const;
     };
     struct Item {
         QString text;
@@ -42,5 +44,10 @@ struct PanelNode {
 
     bool operator==(const PanelNode&) const = default;
 };
+
+inline bool PanelNode::Section::operator==(const Section& other) const
+{
+    return title == other.title && collapsed == other.collapsed && children == other.children;
+}
 
 }  // namespace quenmar
