@@ -1566,6 +1566,48 @@
     <message>
         <source>Unsicheres Ziel: nur https oder http auf dieser Maschine</source>
         <translation>Unsafe target: only https, or http on this machine</translation>
+        <source>Knoten ohne Typ übersprungen</source>
+        <translation>Node without type skipped</translation>
+    </message>
+    <message>
+        <source>Unbekannter Knotentyp „%1“ übersprungen</source>
+        <translation>Unknown node type “%1” skipped</translation>
+    </message>
+    <message>
+        <source>Knoten „%1“ ohne Feld „%2“ übersprungen</source>
+        <translation>Node “%1” without field “%2” skipped</translation>
+    </message>
+    <message>
+        <source>Unbekannte Farbe ignoriert (erlaubt: accent, muted, ok, warn, err)</source>
+        <translation>Unknown colour ignored (allowed: accent, muted, ok, warn, err)</translation>
+    </message>
+    <message>
+        <source>Aktion ohne id oder label übersprungen</source>
+        <translation>Action without id or label skipped</translation>
+    </message>
+    <message>
+        <source>… und %1 weitere Warnungen</source>
+        <translation>… and %1 more warnings</translation>
+    </message>
+    <message>
+        <source>Panel zu groß (%1 Knoten, höchstens %2)</source>
+        <translation>Panel too large (%1 nodes, at most %2)</translation>
+    </message>
+    <message>
+        <source>Statusleiste: höchstens %1 Einträge, der Rest fehlt</source>
+        <translation>Footer: at most %1 entries, the rest is missing</translation>
+    </message>
+    <message>
+        <source>Statusleiste: Eintrag ohne „id“ übersprungen</source>
+        <translation>Footer: entry without “id” skipped</translation>
+    </message>
+    <message>
+        <source>Statusleiste: Eintrag „%1“ ohne Inhalt übersprungen</source>
+        <translation>Footer: entry “%1” without content skipped</translation>
+    </message>
+    <message>
+        <source>Statusleiste: id „%1“ doppelt, übersprungen</source>
+        <translation>Footer: id “%1” repeated, skipped</translation>
     </message>
 </context>
 </TS>

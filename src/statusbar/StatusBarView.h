@@ -7,7 +7,7 @@
 #include "model/SidebarSort.h"
 #include "statusbar/BarPart.h"
 #include "statusbar/BarPlan.h"
-#include "statusbar/ExtensionStatusItem.h"
+#include "model/ExtensionStatusItem.h"
 #include "statusbar/StatusCounts.h"
 #include "statusbar/StyledText.h"
 #include "statusbar/UpdateManifest.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/PanelTree.h"
+#include "model/PanelTree.h"
 
 #include <QList>
 #include <QWidget>

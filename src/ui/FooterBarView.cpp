@@ -19,8 +19,8 @@ void FooterBarView::paintEvent(QPaintEvent*)
     painter.setPen(theme.muted);
     int x = static_cast<int>(10 * s);
     for (const FooterEntry& entry : entries) {
-        const int advance = painter.fontMetrics().horizontalAdvance(entry.item.text);
-        painter.drawText(QRect(x, 0, advance, height()), Qt::AlignVCenter, entry.item.text);
+        const int advance = painter.fontMetrics().horizontalAdvance(entry.item.displayName());
+        painter.drawText(QRect(x, 0, advance, height()), Qt::AlignVCenter, entry.item.displayName());
         x += advance + static_cast<int>(16 * s);
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/FooterItem.h"
+#include "model/FooterItem.h"
 
 #include <QList>
 #include <QWidget>

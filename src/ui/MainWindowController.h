@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "ui/FooterItem.h"
+#include "model/FooterItem.h"
 #include "ui/MainWindowViews.h"
-#include "ui/PanelTree.h"
+#include "model/PanelTree.h"
 
 #include <QList>
 #include <QMainWindow>

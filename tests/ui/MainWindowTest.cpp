@@ -51,6 +51,14 @@ protected:
     QVariant stored(const QString& key) { return settings().value(key); }
 };
 
+FooterEntry footerEntry(const QString& text)
+{
+    FooterEntry entry{"ext", {}};
+    entry.item.id = text;
+    entry.item.text = text;
+    return entry;
+}
+
 const QList<PanelEntry> twoPanels{{"git", {"Git", {}}}, {"todo", {"Aufgaben", {}}}};
 
 TEST_F(MainWindowTest, WindowsKeepTheirOwnTitlesFramesAndWidths)
@@ -94,7 +102,7 @@ TEST_F(MainWindowTest, ContentKeepsItsMinimumAndBarsFollowTheScale)
     EXPECT_GE(controller->content()->height(), 500);
 
     applyLook("mocha", 1.5);
-    controller->setFooterEntries({{"ext", {"läuft"}}});
+    controller->setFooterEntries({footerEntry("läuft")});
     controller->applyTheme(false);
     const QRect bounds = controller->content()->rect();
     EXPECT_EQ(controller->bar()->geometry(), QRect(0, 0, bounds.width(), 45));
@@ -108,14 +116,14 @@ TEST_F(MainWindowTest, FooterShowsAtOnceAndGoesOnlyAfterItLingered)
     auto controller = open(0);
     const auto footer = controller->footer();
     EXPECT_TRUE(footer->isHidden());
-    controller->setFooterEntries({{"ext", {"eins"}}});
+    controller->setFooterEntries({footerEntry("eins")});
     EXPECT_FALSE(footer->isHidden());
 
     // Gone and back within the linger: the footer stays.
     controller->setFooterEntries({});
     m_clock.advance(std::chrono::milliseconds(1000));
     QTest::qWait(120);
-    controller->setFooterEntries({{"ext", {"zwei"}}});
+    controller->setFooterEntries({footerEntry("zwei")});
     m_clock.advance(std::chrono::milliseconds(1000));
     QTest::qWait(120);
     EXPECT_FALSE(footer->isHidden());

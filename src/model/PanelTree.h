@@ -1,20 +1,22 @@
 #pragma once
 
-#include <QJsonArray>
+#include "model/PanelNode.h"
+
+#include <QList>
 #include <QString>
 
 namespace quenmar {
 
-// A panel tree an extension declares: the window hands it to its panel
-// views without looking into it. Until the extension runtime exists, the
-// nodes are kept as they were declared.
+// One extension's panel, as the extension runtime parsed it.
 struct PanelTree {
     QString title;
-    QJsonArray nodes;
+    QList<PanelNode> nodes;  // the top level
 
     bool operator==(const PanelTree&) const = default;
 };
 
+// A panel with the name of the extension that declared it, as the window's
+// docks list them.
 struct PanelEntry {
     QString name;
     PanelTree tree;

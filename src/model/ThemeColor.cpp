@@ -1,4 +1,4 @@
-#include "extensions/ThemeColor.h"
+#include "model/ThemeColor.h"
 
 #include <array>
 #include <utility>

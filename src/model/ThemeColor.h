@@ -6,8 +6,8 @@
 
 namespace quenmar {
 
-// The colour names an extension may give a status entry; the status bar maps
-// them to roles of the current theme.
+// The colour roles an extension may give its panel nodes, status entry and
+// footer items; the views map them to colours of the current theme.
 enum class ThemeColor { accent, muted, ok, warn, err };
 
 // The name as extensions write it: "accent", "muted", "ok", "warn", "err".

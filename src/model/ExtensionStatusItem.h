@@ -1,6 +1,6 @@
 #pragma once
 
-#include "extensions/ThemeColor.h"
+#include "model/ThemeColor.h"
 
 #include <QString>
 
