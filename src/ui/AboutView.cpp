@@ -220,14 +220,17 @@ QString AboutView::keyLabel(const HelpRow& row)
     return row.key.isEmpty() ? QStringLiteral("\u2013") : row.key;
 }
 
-// Wide enough for the longest label, so no key name breaks inside it.
+// Wide enough for the longest label, so no key name breaks inside it; a row
+// of several keys beyond the widest column breaks between its keys, and the
+// texts keep most of the overlay.
 int AboutView::keyColumnWidth(const QList<HelpSection>& sections, const QFont& font, double scale)
 {
     const QFontMetrics metrics(font);
+    const int widest = static_cast<int>(std::round(260 * scale));
     int width = static_cast<int>(std::round(160 * scale));
     for (const HelpSection& section : sections)
         for (const HelpRow& r : section.rows)
-            width = std::max(width, metrics.horizontalAdvance(keyLabel(r)) + 2);
+            width = std::max(width, std::min(widest, metrics.horizontalAdvance(keyLabel(r)) + 2));
     return width;
 }
 
