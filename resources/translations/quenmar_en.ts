@@ -1608,6 +1608,140 @@
     <message>
         <source>Statusleiste: id „%1“ doppelt, übersprungen</source>
         <translation>Footer: id “%1” repeated, skipped</translation>
+        <source>%1 springt zur nächsten wartenden Session.</source>
+        <translation>%1 jumps to the next waiting session.</translation>
+    </message>
+    <message>
+        <source>Gelb heißt: Claude wartet auf dich.</source>
+        <translation>Yellow means: Claude is waiting for you.</translation>
+    </message>
+    <message>
+        <source>%1 wartet</source>
+        <translation>%1 is waiting</translation>
+    </message>
+    <message>
+        <source>wartet auf dich</source>
+        <translation>is waiting for you</translation>
+    </message>
+    <message>
+        <source>ist fertig</source>
+        <translation>is done</translation>
+    </message>
+    <message>
+        <source>Öffnen</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>%1: claude --version fehlgeschlagen: %2</source>
+        <translation>%1: claude --version failed: %2</translation>
+    </message>
+    <message>
+        <source>%1: claude --version liefert kein erkennbares Versionsformat: %2</source>
+        <translation>%1: claude --version gives no version format Quenmar knows: %2</translation>
+    </message>
+    <message>
+        <source>claude %1: älter als die von Quenmar getestete Version %2, bitte mit „claude update“ aktualisieren</source>
+        <translation>claude %1: older than version %2, which Quenmar was tested with; please update with “claude update”</translation>
+    </message>
+    <message>
+        <source>nur diese Session zeigen · auf Gruppe: alle ihre Sessions</source>
+        <translation>show only this session · on a group: all its sessions</translation>
+    </message>
+    <message>
+        <source>Session dazu oder weg</source>
+        <translation>add or remove the session</translation>
+    </message>
+    <message>
+        <source>Bereich seit dem letzten Klick dazu</source>
+        <translation>add the range since the last click</translation>
+    </message>
+    <message>
+        <source>ganze Gruppen der Auswahl, nochmal: zurück</source>
+        <translation>whole groups of the selection, again: back</translation>
+    </message>
+    <message>
+        <source>alle Sessions, nochmal: zurück</source>
+        <translation>all sessions, again: back</translation>
+    </message>
+    <message>
+        <source>Neue Session im Ordner der fokussierten</source>
+        <translation>New session in the focused one's folder</translation>
+    </message>
+    <message>
+        <source>Terminal ohne Claude im Ordner der fokussierten</source>
+        <translation>Terminal without Claude in the focused one's folder</translation>
+    </message>
+    <message>
+        <source>Neue leere Gruppe mit Name, Ordner und Farbe</source>
+        <translation>New empty group with name, folder and colour</translation>
+    </message>
+    <message>
+        <source>an Kachel und Baum-Zeile: umbenennen</source>
+        <translation>on tile and tree row: rename</translation>
+    </message>
+    <message>
+        <source>Suche, mit &gt; Kommandos</source>
+        <translation>Search, with &gt; commands</translation>
+    </message>
+    <message>
+        <source>In allen Terminals suchen</source>
+        <translation>Find in all terminals</translation>
+    </message>
+    <message>
+        <source>Größen des Layouts ändern, Doppelklick verteilt gleich · Terminals füllen die Felder der Reihe nach</source>
+        <translation>change the layout's sizes, double-click shares evenly · terminals fill the fields in order</translation>
+    </message>
+    <message>
+        <source>Spalten im Grid, unter 1 wieder automatisch</source>
+        <translation>columns in the grid, below 1 automatic again</translation>
+    </message>
+    <message>
+        <source>Frei: Teilung an der Fokus-Kachel, Klick schaltet → ↓ AUTO (längere Seite)</source>
+        <translation>Free: split at the focused tile, a click switches → ↓ AUTO (longer side)</translation>
+    </message>
+    <message>
+        <source>Session oder Gruppe umsortieren, Baum und Kacheln gleich · Session im Baum auf eine andere Gruppe: dorthin verschieben</source>
+        <translation>reorder a session or group, tree and tiles alike · a session onto another group in the tree: move it there</translation>
+    </message>
+    <message>
+        <source>Menü der Session oder Gruppe: Verschieben nach, Bearbeiten, Ordner, Schließen</source>
+        <translation>the session's or group's menu: move to, edit, folder, close</translation>
+    </message>
+    <message>
+        <source>Fokus-Session beenden und entfernen, mit Rückfrage</source>
+        <translation>end and remove the focused session, after asking</translation>
+    </message>
+    <message>
+        <source>Schließen ohne Rückfrage</source>
+        <translation>close without asking</translation>
+    </message>
+    <message>
+        <source>Alle Gruppen auf- oder zuklappen</source>
+        <translation>expand or collapse all groups</translation>
+    </message>
+    <message>
+        <source>Fenster nur verstecken, Sessions laufen weiter</source>
+        <translation>only hide the window, sessions keep running</translation>
+    </message>
+    <message>
+        <source>Fenster zurückholen</source>
+        <translation>bring the window back</translation>
+    </message>
+    <message>
+        <source>Neues Fenster: eigene Auswahl und eigenes Layout, dieselben Sessions</source>
+        <translation>New window: its own selection and layout, the same sessions</translation>
+    </message>
+    <message>
+        <source>Fenster schließen, Sessions laufen weiter</source>
+        <translation>close the window, sessions keep running</translation>
+    </message>
+    <message>
+        <source>Terminal-Schrift aller Sessions größer/kleiner</source>
+        <translation>terminal font of all sessions bigger/smaller</translation>
+    </message>
+    <message>
+        <source>Einstellungen: Projektordner, Darstellung, Tastenkürzel</source>
+        <translation>Settings: project folders, appearance, shortcuts</translation>
     </message>
 </context>
 </TS>

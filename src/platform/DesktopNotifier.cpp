@@ -1,4 +1,5 @@
 #include "platform/DesktopNotifier.h"
+#include "platform/Localized.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -28,7 +29,7 @@ void DesktopNotifier::post(const QString& key, const QString& title, const QStri
                             {QStringLiteral("category"), QStringLiteral("im")},
                             {QStringLiteral("x-quenmar-thread"), thread}};
     call << QStringLiteral("Quenmar") << m_idByKey.value(key, 0u) << QString() << title << body
-         << QStringList{QStringLiteral("default"), tr("Öffnen")} << hints << int(-1);
+         << QStringList{QStringLiteral("default"), localized("Öffnen")} << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, key](QDBusPendingCallWatcher* w) {
         QDBusPendingReply<uint> reply = *w;

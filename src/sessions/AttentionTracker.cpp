@@ -1,5 +1,7 @@
 #include "sessions/AttentionTracker.h"
 
+#include "model/HotkeyAction.h"
+#include "platform/Localized.h"
 #include "platform/LauncherBadge.h"
 #include "platform/ScreenReaderAnnouncer.h"
 
@@ -95,6 +97,15 @@ void AttentionTracker::noteFocus(const std::optional<Session>& session)
     fireFocusHook(*session);
 }
 
+QString AttentionTracker::waitingTip()
+{
+    const QString colour = localized("Gelb heißt: Claude wartet auf dich.");
+    const std::optional<QString> key = HotkeyAction(HotkeyAction::nextWaiting).hotkey();
+    if (!key)
+        return colour;
+    return colour + u' ' + localized("%1 springt zur nächsten wartenden Session.").arg(*key);
+}
+
 void AttentionTracker::update(const QSet<QString>& becameWaiting, const QSet<QString>& finished,
                               const QHash<QString, Session>& sessions,
                               const QHash<QString, SessionStatus>& statuses, bool windowIsKey,
@@ -104,13 +115,13 @@ void AttentionTracker::update(const QSet<QString>& becameWaiting, const QSet<QSt
 
     if (!becameWaiting.isEmpty() && !m_defaults.value(tipShownKey).toBool()) {
         m_defaults.setValue(tipShownKey, true);
-        showTip(tr("Gelb heißt: Claude wartet auf dich. ⌥N springt zur nächsten wartenden Session."));
+        showTip(waitingTip());
     }
 
     for (const QString& key : becameWaiting)
-        announce(tr("%1 wartet").arg(titleOf(sessions, key)));
+        announce(localized("%1 wartet").arg(titleOf(sessions, key)));
     for (const QString& key : finished)
-        announce(tr("%1 fertig").arg(titleOf(sessions, key)));
+        announce(localized("%1 fertig").arg(titleOf(sessions, key)));
 
     auto anyUnseen = [&](const QSet<QString>& keys) {
         return std::any_of(keys.begin(), keys.end(), [&](const QString& key) { return !seen(key); });

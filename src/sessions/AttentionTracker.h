@@ -42,6 +42,9 @@ public:
                 const QHash<QString, Session>& sessions, const QHash<QString, SessionStatus>& statuses,
                 bool windowIsKey, const QSet<QString>& visibleKeys);
 
+    // The first-wait tip, naming the current key of the jump to the next
+    // waiting session; without a binding it names none.
+    static QString waitingTip();
     void showTip(const QString& text);
     void dismissTip();
 

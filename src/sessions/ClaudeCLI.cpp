@@ -2,6 +2,7 @@
 
 #include "core/ClaudeEnvironment.h"
 #include "core/ClaudeOutput.h"
+#include "platform/Localized.h"
 #include "platform/Log.h"
 
 #include <QCoreApplication>
@@ -20,11 +21,6 @@ constexpr double shellTimeLimit = 10;
 QString trimmed(const QString& text)
 {
     return text.trimmed();
-}
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("ClaudeCLI", text);
 }
 
 std::optional<QString> runShell(const QStringList& arguments, const std::optional<ProcessEnvironment>& environment)
@@ -140,15 +136,15 @@ std::optional<VersionProblem> ClaudeCLI::checkVersionNow() const
 {
     const auto output = runNow({QStringLiteral("--version")});
     if (!output)
-        return VersionProblem{tr("%1: claude --version fehlgeschlagen: %2").arg(m_binary, errorSummary(output.error())),
+        return VersionProblem{localized("%1: claude --version fehlgeschlagen: %2").arg(m_binary, errorSummary(output.error())),
                               true};
     const auto version = parseVersion(*output);
     if (!version)
         return VersionProblem{
-            tr("%1: claude --version liefert kein erkennbares Versionsformat: %2").arg(m_binary, trimmed(*output)),
+            localized("%1: claude --version liefert kein erkennbares Versionsformat: %2").arg(m_binary, trimmed(*output)),
             true};
     if (*version < testedVersion)
-        return VersionProblem{tr("claude %1: älter als die von Quenmar getestete Version %2, bitte mit „claude "
+        return VersionProblem{localized("claude %1: älter als die von Quenmar getestete Version %2, bitte mit „claude "
                                  "update“ aktualisieren")
                                   .arg(version->text(), testedVersion.text()),
                               false};
@@ -204,9 +200,14 @@ ClaudeCLI locateClaudeBinaryNow()
     if (const auto output = runShell({QStringLiteral("-lc"), QStringLiteral("printf '\\0'; exec env -0")}, std::nullopt))
         login = parseLoginEnvironment(*output, base);
 
+    // A copy named by the one who starts the application comes first, so a
+    // freshly built checkout can use the Claude Code its setup installed.
+    const QString named = qEnvironmentVariable(claudeBinaryVariable);
     const QString fallback = QDir::homePath() + QStringLiteral("/.local/bin/claude");
     QString binary = fallback;
-    if (!isExecutableFile(fallback)) {
+    if (named.startsWith(u'/') && isExecutableFile(named)) {
+        binary = named;
+    } else if (!isExecutableFile(fallback)) {
         const auto answer = runShell({QStringLiteral("-lc"), QStringLiteral("command -v claude")}, login);
         if (answer && trimmed(*answer).startsWith(u'/'))
             binary = trimmed(*answer);

@@ -83,8 +83,12 @@ private:
     ProcessEnvironment m_environment;
 };
 
+// The environment variable naming the `claude` to run before any other.
+inline constexpr const char* claudeBinaryVariable = "QUENMAR_CLAUDE";
+
 // Asks the login shell for the environment a terminal would have and for
-// the location of `claude`; never fails.
+// the location of `claude`, unless QUENMAR_CLAUDE names an executable; never
+// fails.
 QFuture<ClaudeCLI> locateClaudeBinary();
 ClaudeCLI locateClaudeBinaryNow();
 

@@ -1,6 +1,7 @@
 #include "sessions/Notifications.h"
 
 #include "platform/DesktopNotifier.h"
+#include "platform/Localized.h"
 
 #include <QCoreApplication>
 
@@ -38,8 +39,7 @@ void Notifications::post(const QString& group, const QString& title, const std::
                          bool waiting, const QString& key)
 {
     const QString text = body ? *body
-                              : (waiting ? QCoreApplication::translate("Notifications", "wartet auf dich")
-                                         : QCoreApplication::translate("Notifications", "ist fertig"));
+                              : (waiting ? localized("wartet auf dich") : localized("ist fertig"));
     notifier().post(key, group + QStringLiteral(" \u203A ") + title, text, group);
 }
 

@@ -17,6 +17,8 @@ struct SidebarGroupItem {
     bool hover = false;
     bool first = false;     // the tree's first row
     int waitingCount = 0;   // attached sessions of the group that wait
+
+    bool operator==(const SidebarGroupItem&) const = default;
 };
 
 }  // namespace quenmar

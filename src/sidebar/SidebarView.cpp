@@ -145,19 +145,34 @@ void SidebarView::fitHeight()
         resize(width(), target);
 }
 
-// Rows that compare equal to the ones before them are not painted again.
-// Rows that moved are repainted too: in a column taller than its rows the
-// height stays the same when the messages or the look change the layout.
+// Rows that compare equal to the ones before them are not painted again,
+// unless a group header's sessions changed what it shows. Rows that moved
+// are repainted too: in a column taller than its rows the height stays the
+// same when the messages or the look change the layout.
 void SidebarView::repaintChanged(const QList<Row>& previous, int previousHeight,
                                  const QList<RowOffset>& previousOffsets)
 {
+    const QHash<QString, SidebarGroupItem> previousHeaders = std::exchange(m_groupHeaders, {});
+    QSet<int> headersChanged;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (!m_rows[i].isGroup())
+            continue;
+        SidebarGroupItem item = groupItem(i);
+        // Hover is repainted where the pointer moves; open groups show no dots.
+        item.hover = false;
+        if (item.open)
+            item.dots = QList<QColor>(item.dots.size());
+        if (previousHeaders.value(item.group.id) != item)
+            headersChanged.insert(i);
+        m_groupHeaders.insert(item.group.id, item);
+    }
     if (height() != previousHeight || previous.size() != m_rows.size() || previousOffsets != m_rowOffsets) {
         update();
         return;
     }
     const double s = scale();
     for (int i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i] == previous[i])
+        if (m_rows[i] == previous[i] && !headersChanged.contains(i))
             continue;
         const QRectF r = rowRect(i);
         update(QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s).toAlignedRect());

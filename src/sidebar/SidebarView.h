@@ -4,6 +4,7 @@
 #include "model/Session.h"
 #include "model/SidebarSort.h"
 #include "sessions/AttachManager.h"
+#include "sidebar/SidebarGroupItem.h"
 #include "sidebar/SidebarPulse.h"
 #include "sidebar/SidebarRenderer.h"
 #include "sidebar/SidebarRow.h"
@@ -211,6 +212,9 @@ public:
     QList<A11yElement*> accessibleSelectedRows() const;
 
     bool isAttached(const QString& sessionId) const;
+    // What the header of the group row at `row` shows: its sessions' dots,
+    // how many of them wait, whether it is open or selected.
+    SidebarGroupItem groupItem(int row) const;
     const BreathingDots& breathingDots() const { return *m_breathing; }
     SidebarPulse& pulse() { return *m_pulse; }
 
@@ -269,6 +273,9 @@ private:
     QHash<QString, Flash> m_flashes;
     QHash<QString, TimePoint> m_appeared;
     std::optional<QSet<QString>> m_knownIds;
+    // The headers as last laid out, by group id: a header repaints when what
+    // it shows of its sessions changes, though its group stayed the same.
+    QHash<QString, SidebarGroupItem> m_groupHeaders;
     BreathingDots* m_breathing = nullptr;
     SidebarPulse* m_pulse = nullptr;
     QPointer<QWindow> m_watchedWindow;

@@ -261,7 +261,7 @@ void SidebarView::drawDropMarkers(QPainter& painter, const std::optional<QRectF>
     painter.restore();
 }
 
-void SidebarView::drawGroupRow(QPainter& painter, int row) const
+SidebarGroupItem SidebarView::groupItem(int row) const
 {
     const Group& group = m_rows[row].group;
     SidebarGroupItem item{group, groupColor(group), {}, !collapsed.contains(group.id), false, hovered == row, row == 0,
@@ -277,7 +277,12 @@ void SidebarView::drawGroupRow(QPainter& painter, int row) const
         if (attached && found->status() == SessionStatus::waiting)
             ++item.waitingCount;
     }
-    renderer->drawGroup(painter, item, rowRect(row));
+    return item;
+}
+
+void SidebarView::drawGroupRow(QPainter& painter, int row) const
+{
+    renderer->drawGroup(painter, groupItem(row), rowRect(row));
 }
 
 void SidebarView::drawSessionRow(QPainter& painter, int row) const

@@ -258,6 +258,9 @@ void TerminalView::setForegroundColor(const QColor& color)
 void TerminalView::setBackgroundColor(const QColor& color)
 {
     m_background = color;
+    // An opaque terminal covers what lies behind it, so its output does not
+    // make the tile around it paint again.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, color.alpha() == 255);
     viewport()->update();
 }
 

@@ -13,6 +13,7 @@
 #include "ui/SeamLine.h"
 #include "ui/ThemeNotifier.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -85,22 +86,22 @@ void append(QList<HelpRow>& rows, const QList<HotkeyAction>& actions) { rows.app
 QList<HelpRow> openingRows()
 {
     QList<HelpRow> rows{
-        row(localized("Klick"), "nur diese Session zeigen · auf Gruppe: alle ihre Sessions"),
-        row(localized("%1 Klick").arg(ctrlName()), "Session dazu oder weg"),
-        row(localized("%1 Klick").arg(shiftName()), "Bereich seit dem letzten Klick dazu"),
-        row(menuKeyName("selectGroups", cmd, "a"), "ganze Gruppen der Auswahl, nochmal: zurück"),
-        row(menuKeyName("selectAll", opt | cmd, "a"), "alle Sessions, nochmal: zurück"),
+        row(localized("Klick"), QT_TR_NOOP("nur diese Session zeigen · auf Gruppe: alle ihre Sessions")),
+        row(localized("%1 Klick").arg(ctrlName()), QT_TR_NOOP("Session dazu oder weg")),
+        row(localized("%1 Klick").arg(shiftName()), QT_TR_NOOP("Bereich seit dem letzten Klick dazu")),
+        row(menuKeyName("selectGroups", cmd, "a"), QT_TR_NOOP("ganze Gruppen der Auswahl, nochmal: zurück")),
+        row(menuKeyName("selectAll", opt | cmd, "a"), QT_TR_NOOP("alle Sessions, nochmal: zurück")),
         {menuKeyName("newSession", cmd, "n"),
          localized("Neue Session: Projekt suchen, ~/d/p abkürzen, %1 Dateimanager, Ordner hineinziehen")
              .arg(keyName(cmd, "o"))},
-        row(menuKeyName("newSessionHere", cmd, "⏎"), "Neue Session im Ordner der fokussierten"),
-        row(menuKeyName("newShell", cmd, "t"), "Terminal ohne Claude im Ordner der fokussierten"),
-        row(menuKeyName("newEmptyGroup", 0, nullptr), "Neue leere Gruppe mit Name, Ordner und Farbe"),
+        row(menuKeyName("newSessionHere", cmd, "⏎"), QT_TR_NOOP("Neue Session im Ordner der fokussierten")),
+        row(menuKeyName("newShell", cmd, "t"), QT_TR_NOOP("Terminal ohne Claude im Ordner der fokussierten")),
+        row(menuKeyName("newEmptyGroup", 0, nullptr), QT_TR_NOOP("Neue leere Gruppe mit Name, Ordner und Farbe")),
         {localized("+ an Gruppe"),
          localized("neue Session in der Gruppe · mit %1: Terminal ohne Claude").arg(ctrlName())},
     };
     append(rows, {openEditor, renameSession});
-    rows.append(row(localized("Stift"), "an Kachel und Baum-Zeile: umbenennen"));
+    rows.append(row(localized("Stift"), QT_TR_NOOP("an Kachel und Baum-Zeile: umbenennen")));
     return rows;
 }
 
@@ -117,10 +118,10 @@ QList<HelpRow> navigationRows()
     rows.append({keyName(sft, "F10"),
                  localized("Im Baum: Menü der Session, bei zugeklappter Gruppe das der Gruppe · %1 geht an die Session")
                      .arg(keyName(ctl, "⏎"))});
-    rows.append(row(menuKeyName("showPalette", cmd, "p"), "Suche, mit > Kommandos"));
+    rows.append(row(menuKeyName("showPalette", cmd, "p"), QT_TR_NOOP("Suche, mit > Kommandos")));
     rows.append({menuKeyName("find", cmd, "f"),
                  localized("Im Terminal suchen, %1 weiter").arg(menuKeyName("findNext", cmd, "g"))});
-    rows.append(row(menuKeyName("findAll", opt | cmd, "f"), "In allen Terminals suchen"));
+    rows.append(row(menuKeyName("findAll", opt | cmd, "f"), QT_TR_NOOP("In allen Terminals suchen")));
     append(rows, {searchHistory});
     return rows;
 }
@@ -132,23 +133,23 @@ QList<HelpRow> tileRows()
                                                  syncInput, closeFocused});
     rows.append({
         row(localized("Trennlinie ziehen"),
-            "Größen des Layouts ändern, Doppelklick verteilt gleich · Terminals füllen die Felder der Reihe nach"),
-        row(localized("‹ SP › in der Leiste"), "Spalten im Grid, unter 1 wieder automatisch"),
+            QT_TR_NOOP("Größen des Layouts ändern, Doppelklick verteilt gleich · Terminals füllen die Felder der Reihe nach")),
+        row(localized("‹ SP › in der Leiste"), QT_TR_NOOP("Spalten im Grid, unter 1 wieder automatisch")),
         row(localized("TEILT in der Leiste"),
-            "Frei: Teilung an der Fokus-Kachel, Klick schaltet → ↓ AUTO (längere Seite)"),
+            QT_TR_NOOP("Frei: Teilung an der Fokus-Kachel, Klick schaltet → ↓ AUTO (längere Seite)")),
         {localized("Seitlich wischen"),
          localized("Scrollen: Spalten verschieben (Maus: %1 + Rad), der Fokus rückt von selbst ins Bild")
              .arg(shiftName())},
         row(localized("Ziehen"),
-            "Session oder Gruppe umsortieren, Baum und Kacheln gleich · Session im Baum auf eine andere Gruppe: "
-            "dorthin verschieben"),
-        row(localized("Rechtsklick im Baum"), "Menü der Session oder Gruppe: Verschieben nach, Bearbeiten, Ordner, Schließen"),
-        row(menuKeyName("closeSession", cmd, "w"), "Fokus-Session beenden und entfernen, mit Rückfrage"),
-        row(localized("%1 + Klick auf X").arg(altName()), "Schließen ohne Rückfrage"),
+            QT_TR_NOOP("Session oder Gruppe umsortieren, Baum und Kacheln gleich · Session im Baum auf eine andere Gruppe: "
+            "dorthin verschieben")),
+        row(localized("Rechtsklick im Baum"), QT_TR_NOOP("Menü der Session oder Gruppe: Verschieben nach, Bearbeiten, Ordner, Schließen")),
+        row(menuKeyName("closeSession", cmd, "w"), QT_TR_NOOP("Fokus-Session beenden und entfernen, mit Rückfrage")),
+        row(localized("%1 + Klick auf X").arg(altName()), QT_TR_NOOP("Schließen ohne Rückfrage")),
         {localized("Mittelklick im Baum"),
          localized("Session schließen · auf Gruppe: die ganze Gruppe · mit %1 ohne Rückfrage").arg(altName())},
-        row(menuKeyName("toggleSidebar", cmd, "b"), "Baum ein/aus"),
-        row(menuKeyName("toggleAllGroups", 0, nullptr), "Alle Gruppen auf- oder zuklappen"),
+        row(menuKeyName("toggleSidebar", cmd, "b"), QT_TR_NOOP("Baum ein/aus")),
+        row(menuKeyName("toggleAllGroups", 0, nullptr), QT_TR_NOOP("Alle Gruppen auf- oder zuklappen")),
     });
     append(rows, {toggleRightSidebar, cycleSort});
     return rows;
@@ -157,14 +158,14 @@ QList<HelpRow> tileRows()
 QList<HelpRow> windowRows()
 {
     QList<HelpRow> rows{
-        row(localized("Schließen-Knopf"), "Fenster nur verstecken, Sessions laufen weiter"),
-        row(localized("Tray-Symbol / Starter"), "Fenster zurückholen"),
+        row(localized("Schließen-Knopf"), QT_TR_NOOP("Fenster nur verstecken, Sessions laufen weiter")),
+        row(localized("Tray-Symbol / Starter"), QT_TR_NOOP("Fenster zurückholen")),
         row(menuKeyName("newWindow", opt | cmd, "t"),
-            "Neues Fenster: eigene Auswahl und eigenes Layout, dieselben Sessions"),
-        row(menuKeyName("closeWindow", opt | cmd, "w"), "Fenster schließen, Sessions laufen weiter"),
-        row(menuKeyName("minimize", cmd, "m"), "Minimieren"),
-        row(localized("%1 Mausrad").arg(ctrlName()), "Terminal-Schrift aller Sessions größer/kleiner"),
-        row(menuKeyName("settings", cmd, ","), "Einstellungen: Projektordner, Darstellung, Tastenkürzel"),
+            QT_TR_NOOP("Neues Fenster: eigene Auswahl und eigenes Layout, dieselben Sessions")),
+        row(menuKeyName("closeWindow", opt | cmd, "w"), QT_TR_NOOP("Fenster schließen, Sessions laufen weiter")),
+        row(menuKeyName("minimize", cmd, "m"), QT_TR_NOOP("Minimieren")),
+        row(localized("%1 Mausrad").arg(ctrlName()), QT_TR_NOOP("Terminal-Schrift aller Sessions größer/kleiner")),
+        row(menuKeyName("settings", cmd, ","), QT_TR_NOOP("Einstellungen: Projektordner, Darstellung, Tastenkürzel")),
     };
     append(rows, {showHelp, showStats, showExtensions});
     return rows;
@@ -213,6 +214,25 @@ QLabel* plainLabel(const QString& text, QWidget* parent, bool wrap = true)
 }
 
 }  // namespace
+
+QString AboutView::keyLabel(const HelpRow& row)
+{
+    return row.key.isEmpty() ? QStringLiteral("\u2013") : row.key;
+}
+
+// Wide enough for the longest label, so no key name breaks inside it; a row
+// of several keys beyond the widest column breaks between its keys, and the
+// texts keep most of the overlay.
+int AboutView::keyColumnWidth(const QList<HelpSection>& sections, const QFont& font, double scale)
+{
+    const QFontMetrics metrics(font);
+    const int widest = static_cast<int>(std::round(260 * scale));
+    int width = static_cast<int>(std::round(160 * scale));
+    for (const HelpSection& section : sections)
+        for (const HelpRow& r : section.rows)
+            width = std::max(width, std::min(widest, metrics.horizontalAdvance(keyLabel(r)) + 2));
+    return width;
+}
 
 QList<HelpRow> AboutView::actionRows(const QList<HotkeyAction>& actions)
 {
@@ -412,10 +432,12 @@ void AboutView::refresh()
     }
     stack->setContentsMargins(16, 16, 16, 16);
     stack->setSpacing(5);
+    const QFont keyFont = monoFont(true, 12 * s);
+    const int keyWidth = keyColumnWidth(shown, keyFont, s);
     for (qsizetype i = 0; i < shown.size(); ++i) {
         auto* title = new CapsLabel(shown[i].title.toUpper(), true, true, m_sectionsView);
         // The title stands over the texts, past the key column.
-        QWidget* heading = padded(title, static_cast<int>(std::round(172 * s)), i == 0 ? 0 : 12, 0, 2, m_sectionsView);
+        QWidget* heading = padded(title, keyWidth + 12, i == 0 ? 0 : 12, 0, 2, m_sectionsView);
         stack->addWidget(heading);
         // Shown at once, not on the layout's later turn, so the overlay fits
         // the new rows in the same pass.
@@ -425,11 +447,10 @@ void AboutView::refresh()
             auto* rowStack = new QHBoxLayout(line);
             rowStack->setContentsMargins(0, 0, 0, 0);
             rowStack->setSpacing(12);
-            // Several keys in their full names may take two lines.
-            QLabel* key = plainLabel(r.key, line);
-            key->setFont(monoFont(true, 12 * s));
+            QLabel* key = plainLabel(keyLabel(r), line);
+            key->setFont(keyFont);
             setColor(key, theme.fg);
-            key->setFixedWidth(static_cast<int>(std::round(160 * s)));
+            key->setFixedWidth(keyWidth);
             key->setAlignment(Qt::AlignRight | Qt::AlignTop);
             QLabel* text = plainLabel(r.text, line);
             text->setFont(monoFont(false, 12 * s));

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QFont;
 class QLabel;
 class QVBoxLayout;
 
@@ -38,6 +39,10 @@ public:
 
     static QList<HelpSection> sections();
     static QList<HelpRow> actionRows(const QList<HotkeyAction>& actions);
+    // The key column: "–" for a row without a binding, and as wide as the
+    // longest label in this font.
+    static QString keyLabel(const HelpRow& row);
+    static int keyColumnWidth(const QList<HelpSection>& sections, const QFont& font, double scale);
     bool filterMatches(const QStringList& fields) const;
     QList<HelpSection> shownSections() const;
 

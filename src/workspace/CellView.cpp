@@ -355,7 +355,7 @@ void CellView::drawHeader(QPainter& painter, const QRectF& rect) const
     }
 
     const QFont ageFont = cachedMonoFont(false, 10.5);
-    const QString age = session.relativeAge(QDateTime::currentDateTime());
+    const QString& age = m_state.age;
     const double a = textWidth(ageFont, age);
     const double buttons = m_state.hovered ? 84 : 0;
     double reserved = buttons;

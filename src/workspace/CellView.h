@@ -29,6 +29,8 @@ public:
     // Everything the tile shows; an equal state causes no repaint.
     struct State {
         Session session;
+        // The session's age as the header shows it, at the workspace's clock.
+        QString age;
         QString groupName;
         QColor groupColor;
         bool focused = false;

@@ -155,6 +155,7 @@ void WorkspaceView::updateModel(const QList<Group>& newGroups, const QList<Sessi
         if (CellView* cell = ensureCell(key, true)) {
             CellView::State state = cell->state();
             state.session = sessions.value(key);
+            state.age = state.session.relativeAge(wallTime());
             cell->setState(state);
         }
     }
@@ -404,6 +405,31 @@ double WorkspaceView::mediaTime() const
     return std::chrono::duration<double>(m_clock.monotonic().time_since_epoch()).count();
 }
 
+QDateTime WorkspaceView::wallTime() const
+{
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(m_clock.now().time_since_epoch());
+    return QDateTime::fromMSecsSinceEpoch(since.count(), Qt::UTC);
+}
+
+// Ages change at the minute; only tiles and rows whose text changed repaint.
+void WorkspaceView::refreshAges()
+{
+    const QDateTime now = wallTime();
+    for (CellView* cell : std::as_const(cells)) {
+        const QString age = cell->state().session.relativeAge(now);
+        if (cell->isVisible() && cell->state().age != age) {
+            CellView::State state = cell->state();
+            state.age = age;
+            cell->setState(state);
+        }
+    }
+    for (const auto& [row, key] : std::as_const(stackRows)) {
+        const auto drawn = m_drawnAges.constFind(key);
+        if (drawn != m_drawnAges.cend() && *drawn != sessions.value(key).relativeAge(now))
+            update(row.toAlignedRect());
+    }
+}
+
 void WorkspaceView::refreshAuto()
 {
     if (!autoMode)
@@ -651,6 +677,7 @@ void WorkspaceView::configureTile(CellView& cell, const QString& key, const Sess
     QuenmarTerminalView* terminal = terminalFor(key);
     CellView::State state;
     state.session = known;
+    state.age = known.relativeAge(wallTime());
     state.groupName = group ? group->name : QString();
     state.groupColor = groupColorFor(group);
     state.focused = severalFrames && (focused == key || sync);
@@ -970,6 +997,7 @@ void WorkspaceView::tick()
             }
         }
     }
+    refreshAges();
     const double now = mediaTime();
     for (const double deadline : std::as_const(linger)) {
         if (deadline <= now) {

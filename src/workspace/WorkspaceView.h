@@ -293,6 +293,9 @@ private:
     bool windowVisible() const;
     // Seconds of the injected monotonic clock.
     double mediaTime() const;
+    // The injected clock's wall time, which the ages are counted to.
+    QDateTime wallTime() const;
+    void refreshAges();
     void watchWindow();
     void drawStackRows(QPainter& painter);
     void drawEmptyState(QPainter& painter, HitList& hits);
@@ -308,6 +311,8 @@ private:
     };
     PaintInputs paintInputs() const;
     std::optional<PaintInputs> m_paintInputs;
+    // The age each stack row showed when it was last drawn.
+    mutable QHash<QString, QString> m_drawnAges;
     std::unique_ptr<QMenu> m_terminalMenu;
     // A terminal's own cursor replaced by a resize cursor over a divider.
     QPointer<QWidget> m_cursorOverride;

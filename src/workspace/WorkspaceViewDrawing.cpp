@@ -73,7 +73,7 @@ WorkspaceView::PaintInputs WorkspaceView::paintInputs() const
 {
     if (m_paintInputs)
         return *m_paintInputs;
-    return {QDateTime::currentDateTimeUtc(), DifferentiateWithoutColorSetting::enabled(), capsText(QString()),
+    return {wallTime(), DifferentiateWithoutColorSetting::enabled(), capsText(QString()),
             Settings::stackShowPath(), Settings::tilesGap()};
 }
 
@@ -193,6 +193,7 @@ double WorkspaceView::drawRowDetails(QPainter& painter, const Session& known, co
     const QFont small = mono(false, 10.5);
     const PaintInputs inputs = paintInputs();
     const QString age = known.relativeAge(inputs.now);
+    m_drawnAges.insert(known.id, age);
     x -= textWidth(small, age);
     drawTextAt(painter, QPointF(x, midY - 7), age, small, theme.muted);
 

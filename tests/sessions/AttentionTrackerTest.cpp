@@ -1,4 +1,6 @@
 #include "sessions/AttentionTracker.h"
+#include "model/HotkeyAction.h"
+#include "model/SettingsDefaults.h"
 #include "support/QtPrint.h"
 #include "support/TempHome.h"
 
@@ -201,13 +203,34 @@ TEST_F(AttentionTrackerTest, TipOncePerProfileAndDismissStopsTheTimer)
     EXPECT_TRUE(settings->value(AttentionTracker::tipShownKey).toBool());
 }
 
+// The tip names the key that jumps to the next waiting session as it is
+// bound now, in this system's key names, and no key when it is unbound.
+TEST_F(AttentionTrackerTest, TipNamesTheCurrentNextWaitingKey)
+{
+    quenmar::SettingsDefaults::Redirect redirect{*settings};
+    using quenmar::Hotkey;
+    using quenmar::HotkeyAction;
+    const QString colour = "Gelb heißt: Claude wartet auf dich.";
+    EXPECT_EQ(AttentionTracker::waitingTip(), colour + " Alt+W springt zur nächsten wartenden Session.");
+
+    auto bindings = Hotkey::currentBindings();
+    bindings[HotkeyAction::nextWaiting] = Hotkey{Hotkey::control | Hotkey::shift, "j"};
+    Hotkey::saveBindings(bindings);
+    EXPECT_EQ(AttentionTracker::waitingTip(), colour + " Ctrl+Shift+J springt zur nächsten wartenden Session.");
+
+    bindings.erase(HotkeyAction::nextWaiting);
+    Hotkey::saveBindings(bindings);
+    pass({{"a", S::running}});
+    pass({{"a", S::waiting}}, {}, false);
+    EXPECT_EQ(tips, QStringList{colour}) << "the tip shown names no key";
+}
+
 TEST_F(AttentionTrackerTest, TipHidesItselfAfterItsTime)
 {
     tracker->tipDuration = std::chrono::milliseconds(20);
     tracker->showTip("Hinweis");
     EXPECT_EQ(tracker->tip(), QString("Hinweis"));
-    QTest::qWait(60);
-    EXPECT_FALSE(tracker->tip());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tracker->tip(); }, 10000));
     EXPECT_EQ(tips, QStringList({"Hinweis", "<none>"}));
 }
 

@@ -68,6 +68,8 @@ protected:
     {
         m_shell = qEnvironmentVariable("SHELL");
         qputenv("SHELL", "/bin/sh");
+        // One who started the suite from tools/run-app's environment names a copy.
+        qunsetenv(quenmar::claudeBinaryVariable);
         writeScript(home.home() / "tools/claude", "echo tools\n");
     }
     void TearDown() override { qputenv("SHELL", m_shell.toUtf8()); }
@@ -103,6 +105,26 @@ TEST_F(ClaudeLocate, LocalBinWinsWithoutAsking)
     profile("export PATH=\"$HOME/tools:$PATH\"\n");
     writeScript(home.home() / ".local/bin/claude", "echo local\n");
     EXPECT_EQ(quenmar::locateClaudeBinaryNow().binary(), q(home.home() / ".local/bin/claude"));
+}
+
+TEST_F(ClaudeLocate, TheNamedCopyComesFirstWhenItRuns)
+{
+    writeScript(home.home() / ".local/bin/claude", "echo local\n");
+    writeScript(home.root() / "setup/claude", "echo setup\n");
+    const struct {
+        QString named;
+        QString expected;
+    } table[] = {
+        {q(home.root() / "setup/claude"), q(home.root() / "setup/claude")},
+        {q(home.root() / "setup/missing"), q(home.home() / ".local/bin/claude")},
+        {"setup/claude", q(home.home() / ".local/bin/claude")},  // relative: depends on where it started
+        {"", q(home.home() / ".local/bin/claude")},
+    };
+    for (const auto& row : table) {
+        qputenv(quenmar::claudeBinaryVariable, row.named.toUtf8());
+        EXPECT_EQ(quenmar::locateClaudeBinaryNow().binary(), row.expected) << row.named.toStdString();
+    }
+    qunsetenv(quenmar::claudeBinaryVariable);
 }
 
 TEST_F(ClaudeLocate, AnAnswerThatIsNoPathGivesTheFallback)

@@ -2,6 +2,9 @@
 
 #include "sidebar/ClassicSidebarRenderer.h"
 #include "sidebar/CompactSidebarRenderer.h"
+#include "sidebar/GroupHeaderLayout.h"
+
+#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -267,3 +270,40 @@ TEST_F(SidebarTree, FocusRepaintsOnlyWhenItChanges)
 }
 
 }  // namespace
+
+// A header draws its sessions' states: when one of three waiting sessions is
+// answered, the header shows the new count at once, open or collapsed, though
+// its group itself did not change.
+TEST_F(SidebarTree, AnAnsweredSessionRepaintsItsGroupHeader)
+{
+    TempHome folder;
+    Terminals terminals(folder.root());
+    view.attach = terminals.manager.get();
+    const QStringList ids{u"w1"_qs, u"w2"_qs, u"w3"_qs};
+    QList<Session> sessions;
+    for (const QString& id : ids) {
+        sessions.append(makeSession(id, id, 1000, u"waiting"_qs));
+        terminals.attach(sessions.last());
+    }
+    const QList<Group> groups{makeGroup(u"g"_qs, u"Projekt"_qs, ids), makeGroup(u"h"_qs, u"Andere"_qs, {})};
+    for (const bool collapse : {false, true}) {
+        SCOPED_TRACE(collapse ? "collapsed" : "open");
+        view.collapsed.clear();
+        if (collapse)
+            view.collapsed.insert(u"g"_qs);
+        for (Session& session : sessions)
+            session.rawStatus = u"waiting"_qs;
+        view.sidebarUpdate(groups, sessions);
+        showView();
+        const auto badge = [&] { return GroupHeaderLayout::of(view.groupItem(0), view.rowRect(0), true).waitingText; };
+        ASSERT_EQ(badge(), u"3 \u23F3"_qs);
+
+        sessions[1].rawStatus = u"idle"_qs;
+        view.sidebarUpdate(groups, sessions);
+        QApplication::processEvents();
+        EXPECT_EQ(badge(), u"2 \u23F3"_qs);
+        EXPECT_TRUE(paints.region.contains(view.rowRect(0).toAlignedRect())) << "the header is painted again";
+        EXPECT_FALSE(paints.region.intersects(view.rowRect(view.rows().size() - 1).toAlignedRect()))
+            << "the other group's header is not";
+    }
+}

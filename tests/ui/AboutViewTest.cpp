@@ -221,6 +221,37 @@ TEST_F(AboutViewTest, SlashOpensTheFilterAndEscapeClosesItBeforeTheOverlay)
     EXPECT_FALSE(m_presenter.openPanel());
 }
 
+// A row without a key shows a dash, and the key column is as wide as its
+// longest label, so a gesture's name does not break over two lines.
+TEST_F(AboutViewTest, TheKeyColumnShowsADashAndFitsItsLongestLabel)
+{
+    const QString longKey = QStringLiteral("Right-click in the tree");
+    AboutView::menuKey = [longKey](const QString& command) -> std::optional<QString> {
+        if (command == u"selectAll")
+            return std::nullopt;
+        if (command == u"find")
+            return longKey;
+        return QStringLiteral("<%1>").arg(command);
+    };
+    AboutView* about = open();
+    ASSERT_NE(about, nullptr);
+    QStringList keys;
+    for (const QLabel* label : about->sectionsView().findChildren<QLabel*>()) {
+        if (!(label->alignment() & Qt::AlignRight))
+            continue;
+        keys.append(label->text());
+        if (label->text() != longKey)
+            continue;
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+        EXPECT_LT(label->height(), 2 * label->fontMetrics().lineSpacing()) << "one line";
+        EXPECT_GE(about->sectionsView().width() - label->width(), 300) << "the texts keep most of the width";
+    }
+    EXPECT_TRUE(keys.contains(QStringLiteral("\u2013"))) << "the row without a key";
+    EXPECT_TRUE(keys.contains(longKey));
+    EXPECT_FALSE(keys.contains(QString()));
+    AboutView::menuKey = nullptr;
+}
+
 TEST_F(AboutViewTest, LookAtIt)
 {
     for (const auto& [theme, name] : {std::pair{u"instrument-light"_qs, u"about-light.png"_qs},

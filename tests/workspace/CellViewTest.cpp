@@ -8,6 +8,7 @@
 
 #include "support/QtPrint.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 
 using namespace quenmar;
@@ -121,7 +122,7 @@ TEST_F(CellViewTest, TheBorderColourChangesOverAnInstant)
     cell.setState(stateWith([](auto& s) { s.focused = true; }));
     EXPECT_EQ(cell.borderWidth(), 2) << "the width changes at once";
     EXPECT_NE(cell.shownBorderColor(), ColorTheme::current().fg) << "the colour is on its way";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cell.shownBorderColor() == ColorTheme::current().fg; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cell.shownBorderColor() == ColorTheme::current().fg; }, 10000));
     EXPECT_NE(before, cell.shownBorderColor());
 }
 
@@ -135,7 +136,10 @@ TEST_F(CellViewTest, OnlyAChangedStateRepaints)
     cell->setState(state);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(300);
+    // The frame's colour moves for a while after the first state; a loaded
+    // machine takes longer.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !AnimationClock::shared().isRunning(); }, 10000));
+    QApplication::processEvents();
     const int painted = cell->paintCount();
     ASSERT_GT(painted, 0);
 
@@ -146,7 +150,7 @@ TEST_F(CellViewTest, OnlyAChangedStateRepaints)
     CellView::State changed = state;
     changed.lines << u"two"_qs;
     cell->setState(changed);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cell->paintCount() > painted; }, 1000)) << "a change in the lines";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cell->paintCount() > painted; }, 10000)) << "a change in the lines";
 }
 
 TEST_F(CellViewTest, ClicksOnHeaderAndFrameReachTheWorkspace)

@@ -5,16 +5,19 @@
 #include "model/Hotkey.h"
 #include "model/HotkeyAction.h"
 #include "model/Settings.h"
+#include "ui/AnimationClock.h"
 #include "ui/ColorTheme.h"
 #include "ui/MonoFont.h"
 #include "workspace/DrawnText.h"
 #include "workspace/FitCaps.h"
 
+#include "support/ManualClock.h"
 #include "support/QtPrint.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QPaintEvent>
 #include <QPainter>
 
 using namespace quenmar;
@@ -298,3 +301,53 @@ TEST_F(WorkspaceDrawingTest, SelectionHintNamesLinuxKeys)
 }  // namespace
 
 #include "WorkspaceDrawingTest.moc"
+
+// Ages advance at the minute on the workspace's clock, in tile headers and
+// stack rows; a tile or row whose age stayed the same is not painted again.
+TEST_F(WorkspaceDrawingTest, AgesAdvanceAtTheMinuteAndRepaintOnlyWhatChanged)
+{
+    // Outlives the workspace, which the fixture closes after the test's body.
+    static test::ManualClock clock;
+    const double start = std::chrono::duration<double, std::milli>(clock.now().time_since_epoch()).count();
+    sessions[0].startedAt = start - (10 * 60 + 20) * 1000.0;  // turns 11m 10 s later
+    sessions[1].startedAt = start - 10 * 60 * 1000.0;         // turns 11m 30 s later
+    sessions[2].startedAt = start - 10 * 60 * 1000.0;
+    WorkspaceView& ws = makeWorkspace({}, true, clock);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ws.window()));
+    ws.select({u"a"_qs, u"b"_qs}, false, false);
+    CellView& a = *ws.cells.value(u"a"_qs);
+    CellView& b = *ws.cells.value(u"b"_qs);
+    EXPECT_EQ(a.state().age, u"10m"_qs);
+    EXPECT_EQ(b.state().age, u"10m"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !AnimationClock::shared().isRunning(); }, 10000)) << "tiles faded in";
+    QApplication::processEvents();
+    const int bPaints = b.paintCount();
+
+    clock.advance(std::chrono::seconds(15));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return a.state().age == u"11m"_qs; }, 10000)) << a.state().age.toStdString();
+    QApplication::processEvents();
+    EXPECT_EQ(b.state().age, u"10m"_qs);
+    EXPECT_EQ(b.paintCount(), bPaints) << "a tile whose age did not change is not repainted";
+
+    // Stack rows: a's row is drawn at 11m; c's row turns 11m at 30 s.
+    ws.select({u"a"_qs, u"b"_qs, u"c"_qs}, false, false);
+    ws.setMode(LayoutMode::stack);
+    ws.focus(u"b"_qs, false);
+    QApplication::processEvents();
+    ASSERT_EQ(ws.stackRows.size(), 3);
+    const QRect rowC = ws.stackRows.last().first.toAlignedRect();
+    const QRect rowA = ws.stackRows.first().first.toAlignedRect();
+    struct Painted : QObject {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                region += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+        QRegion region;
+    } painted;
+    ws.installEventFilter(&painted);
+    clock.advance(std::chrono::seconds(20));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return painted.region.contains(rowC); }, 10000)) << "c's row turns 11m";
+    EXPECT_FALSE(painted.region.intersects(rowA)) << "a's row still shows 11m";
+}

@@ -5,6 +5,7 @@
 
 #include "model/Settings.h"
 #include "sessions/QuenmarTerminalView.h"
+#include "ui/AnimationClock.h"
 
 #include "support/QtPrint.h"
 
@@ -161,11 +162,21 @@ TEST_F(WorkspacePointerTest, HoverFollowsThePointerAndRepaintsOnlyWhatChanged)
     CellView& bystander = *ws.cells.value(u"shell-3"_qs);
     ASSERT_EQ(ws.tileFrames.value(u"shell-1"_qs).width(), 491);
     ASSERT_GT(bystander.y(), 200);
+    // The shells' first output comes whenever the machine gets to it; only
+    // once they wait at their prompts is a count of paints about the pointer.
+    for (const QString& key : {u"shell-1"_qs, u"shell-3"_qs}) {
+        QuenmarTerminalView* terminal = manager->terminal(key);
+        ASSERT_NE(terminal, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !terminal->bufferText().trimmed().isEmpty(); }, kWait)) << key.toStdString();
+    }
 
     moveTo(ws, {200, 16});
     EXPECT_EQ(ws.hoveredCell, u"shell-1"_qs);
     EXPECT_TRUE(tile.state().hovered);
     EXPECT_EQ(ws.cursor().shape(), Qt::ArrowCursor);
+    // The tiles' fade-in and frame colours run for their own time, which a
+    // fast machine has passed by now and a slow one has not.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !AnimationClock::shared().isRunning(); }, kWait));
     QTest::qWait(50);
     const int paints = tile.paintCount();
     const int bystanderPaints = bystander.paintCount();
