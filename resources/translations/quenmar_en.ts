@@ -1566,6 +1566,8 @@
     <message>
         <source>Unsicheres Ziel: nur https oder http auf dieser Maschine</source>
         <translation>Unsafe target: only https, or http on this machine</translation>
+    </message>
+    <message>
         <source>Knoten ohne Typ übersprungen</source>
         <translation>Node without type skipped</translation>
     </message>
@@ -1608,6 +1610,8 @@
     <message>
         <source>Statusleiste: id „%1“ doppelt, übersprungen</source>
         <translation>Footer: id “%1” repeated, skipped</translation>
+    </message>
+    <message>
         <source>%1 springt zur nächsten wartenden Session.</source>
         <translation>%1 jumps to the next waiting session.</translation>
     </message>
