@@ -5,8 +5,10 @@
 -- result and every timer event, always on its one Lua thread.
 
 local send = __quenmar_send
+local traceback = __quenmar_traceback
+__quenmar_traceback = nil
 
-local preludeFolder = debug.getinfo(1, "S").source:match("^@(.*)/[^/]*$") or "."
+local preludeFolder = (...):match("^(.*)/[^/]*$") or "."
 local json = dofile(preludeFolder .. "/dkjson.lua")
 
 -- Until the hello names the extension's folder, require finds nothing; after
@@ -88,7 +90,7 @@ end
 
 -- Runs extension code; its errors become error lines in its log.
 local function protected(fn, ...)
-  local ok, err = xpcall(fn, debug.traceback, ...)
+  local ok, err = xpcall(fn, traceback, ...)
   if not ok then
     log("error", err)
   end
@@ -315,7 +317,7 @@ local function onHello(message)
   if not chunk then
     fail(err)
   end
-  local ok, failure = xpcall(chunk, debug.traceback)
+  local ok, failure = xpcall(chunk, traceback)
   if not ok then
     fail(failure)
   end

@@ -4,6 +4,7 @@
 #include "platform/Localized.h"
 #include "ui/ColorTheme.h"
 #include "ui/Colors.h"
+#include "ui/VisibleSymbols.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -76,14 +77,14 @@ QString MoveToGroupMenu::targetTitle(const Group& group, const QList<Group>& gro
     const auto sameName =
         std::count_if(groups.cbegin(), groups.cend(), [&](const Group& other) { return other.name == group.name; });
     if (sameName < 2)
-        return group.name;
+        return visibleSymbols(group.name);
     if (group.host)
-        return group.name + QStringLiteral(" · ssh ") + *group.host;
+        return visibleSymbols(group.name + QStringLiteral(" · ssh ") + *group.host);
     QString folder = group.cwd;
     // Only a whole leading folder counts: "/home/anna2" is not below "/home/anna".
     if (!home.isEmpty() && (folder == home || folder.startsWith(home + QLatin1Char('/'))))
         folder = QLatin1Char('~') + folder.mid(home.size());
-    return group.name + QStringLiteral(" · ") + folder;
+    return visibleSymbols(group.name + QStringLiteral(" · ") + folder);
 }
 
 QColor MoveToGroupMenu::dotColor(const QString& hexColor, bool darkTheme)

@@ -2,6 +2,8 @@
 // pause, and capture.
 #include "control/ControlDispatcher.h"
 
+#include "core/BracketedPaste.h"
+#include "core/ControlLine.h"
 #include "core/SendKeys.h"
 #include "sessions/AttachManager.h"
 
@@ -11,9 +13,6 @@
 namespace quenmar {
 
 namespace {
-
-constexpr std::string_view pasteStart = "\x1b[200~";
-constexpr std::string_view pasteEnd = "\x1b[201~";
 
 // The bytes of blank-separated key names, unknown names skipped.
 std::string keyBytes(const std::string& names)
@@ -30,13 +29,33 @@ std::string keyBytes(const std::string& names)
     return bytes;
 }
 
-// A typed text cannot end a paste early: the end marker is taken out before
-// the text is wrapped.
-std::string withoutPasteEnd(std::string text)
+// Bytes of `c` in a JSON string.
+std::size_t encodedSize(unsigned char c)
 {
-    for (std::size_t at = text.find(pasteEnd); at != std::string::npos; at = text.find(pasteEnd, at))
-        text.erase(at, pasteEnd.size());
-    return text;
+    if (c == '"' || c == '\\' || c == '\n' || c == '\r' || c == '\t' || c == '\b' || c == '\f')
+        return 2;
+    return c < 0x20 ? 6 : 1;
+}
+
+// The newest whole lines of a capture whose reply fits what the client takes,
+// below a notice, when all of them would not.
+QString withinReplyLimit(const QString& capture)
+{
+    constexpr std::size_t room = controlReplyLimit - 4096;
+    const std::string text = capture.toStdString();
+    std::size_t cost = 0;
+    std::size_t from = text.size();
+    while (from > 0 && cost + encodedSize(static_cast<unsigned char>(text[from - 1])) <= room)
+        cost += encodedSize(static_cast<unsigned char>(text[--from]));
+    if (from == 0)
+        return capture;
+    const std::size_t lineStart = text.find('\n', from);
+    from = lineStart == std::string::npos ? from : lineStart + 1;
+    // Never in the middle of a character.
+    while (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80)
+        ++from;
+    return QStringLiteral("(Anfang abgeschnitten: Ausgabe höchstens %1 MiB)\n").arg(controlReplyLimit >> 20) +
+           QString::fromUtf8(text.data() + from, static_cast<qsizetype>(text.size() - from));
 }
 
 }  // namespace
@@ -54,6 +73,7 @@ ControlResult<QString> ControlDispatcher::send(const ControlCommand::Send& comma
         terminal->send(keyBytes(command.text));
         return QString();
     }
+    // A typed text cannot end a paste early.
     std::string text = withoutPasteEnd(command.text);
     if (terminal->snapshot().bracketedPaste)
         text = std::string(pasteStart) + text + std::string(pasteEnd);
@@ -98,8 +118,9 @@ ControlResult<QString> ControlDispatcher::capture(const ControlCommand::Capture&
     if (!session)
         return std::unexpected(session.error());
     if (const QuenmarTerminalView* terminal = m_attach->terminal(session->id))
-        return command.all ? terminal->bufferText() : AttachManager::terminalLines(*terminal, true).join(u'\n');
-    return m_attach->snapshots().value(session->id).join(u'\n');
+        return withinReplyLimit(command.all ? terminal->bufferText()
+                                            : AttachManager::terminalLines(*terminal, true).join(u'\n'));
+    return withinReplyLimit(m_attach->snapshots().value(session->id).join(u'\n'));
 }
 
 }  // namespace quenmar

@@ -1,5 +1,6 @@
 #include "control/ControlListing.h"
 
+#include "core/VisibleControls.h"
 #include "model/SessionStatus.h"
 
 #include <QHash>
@@ -35,6 +36,17 @@ QString fromView(std::string_view view)
     return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
 }
 
+// One field of a row: a line feed in a name must not start a row of its own.
+QString field(const QString& text)
+{
+    return QString::fromStdString(visibleControls(text.toStdString()));
+}
+
+QString jsonText(const QJsonDocument& document, QJsonDocument::JsonFormat format)
+{
+    return QString::fromStdString(jsonWithEscapedControls(document.toJson(format).toStdString()));
+}
+
 }  // namespace
 
 QString ControlListing::statusWord(const Session& session) const
@@ -49,14 +61,14 @@ QString ControlListing::text() const
     const auto index = sessionsByKey(sessions);
     QStringList lines;
     for (const Group& group : groups) {
-        lines.append(group.id.left(8) + QStringLiteral("  ") + group.name
-                     + (group.favorite ? QStringLiteral(" ★") : QString()) + QStringLiteral("  ") + group.cwd);
+        lines.append(group.id.left(8) + QStringLiteral("  ") + field(group.name)
+                     + (group.favorite ? QStringLiteral(" ★") : QString()) + QStringLiteral("  ") + field(group.cwd));
         for (const Session* session : groupSessions(group, index)) {
             const QChar mark = focused == session->id               ? u'*'
                                : selected.contains(session->id) ? u'+'
                                                                 : u' ';
             lines.append(QStringLiteral("  ") + mark + u' ' + session->id.left(8) + QStringLiteral("  ")
-                         + statusWord(*session).leftJustified(8, u' ') + QStringLiteral("  ") + session->title());
+                         + statusWord(*session).leftJustified(8, u' ') + QStringLiteral("  ") + field(session->title()));
         }
     }
     return lines.join(u'\n');
@@ -91,7 +103,7 @@ QString ControlListing::json() const
     QJsonObject out{{"layout", fromView(rawValue(mode))}, {"groups", groupArray}};
     if (focused)
         out.insert("focused", *focused);
-    QString encoded = QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Indented));
+    QString encoded = jsonText(QJsonDocument(out), QJsonDocument::Indented);
     if (encoded.endsWith(u'\n'))
         encoded.chop(1);
     return encoded;
@@ -99,10 +111,14 @@ QString ControlListing::json() const
 
 QString ControlListing::sshHosts(bool json, const QStringList& hosts, const QStringList& recent)
 {
-    if (!json)
-        return hosts.join(u'\n');
+    if (!json) {
+        QStringList lines;
+        for (const QString& host : hosts)
+            lines.append(field(host));
+        return lines.join(u'\n');
+    }
     const QJsonObject out{{"hosts", QJsonArray::fromStringList(hosts)}, {"recent", QJsonArray::fromStringList(recent)}};
-    return QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact));
+    return jsonText(QJsonDocument(out), QJsonDocument::Compact);
 }
 
 }  // namespace quenmar

@@ -44,11 +44,27 @@ std::optional<QString> optionalText(const std::optional<std::string>& text)
     return text ? std::optional(QString::fromStdString(*text)) : std::nullopt;
 }
 
+namespace {
+
+// The kernel's own trees: a session started there would work in a process's
+// or a device's folder, never in a project.
+bool isBelowSystemTree(const QString& path)
+{
+    for (const QLatin1StringView tree : {QLatin1StringView("/proc"), QLatin1StringView("/sys"), QLatin1StringView("/dev")}) {
+        if (path == tree || path.startsWith(tree + u'/'))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 ControlResult<QString> controlFolder(const QString& word, const QString& cwd)
 {
     const QString path =
         QString::fromStdString(resolveFolderArgument(word.toStdString(), cwd.toStdString()));
-    if (!QFileInfo(path).isDir())
+    const QFileInfo info(path);
+    if (!info.isDir() || isBelowSystemTree(path) || isBelowSystemTree(info.canonicalFilePath()))
         return controlFailure("kein Ordner: " + path.toStdString());
     return path;
 }

@@ -159,8 +159,15 @@ public:
 
     void answer(const ControlResponse& response)
     {
-        if (!m_answered.exchange(true))
-            post(response.encode());
+        if (m_answered.exchange(true))
+            return;
+        std::string bytes = response.encode();
+        // The client would refuse it and could only say it got no answer.
+        if (bytes.size() > controlReplyLimit)
+            bytes = ControlResponse::failure("Antwort zu lang (höchstens " + std::to_string(controlReplyLimit >> 20) +
+                                             " MiB)")
+                        .encode();
+        post(std::move(bytes));
     }
 
 private:
@@ -325,7 +332,9 @@ private:
                 request = std::move(*decoded);
         }
         if (!request) {
-            startWriting(id, connection, ControlResponse::invalidRequest().encode());
+            const bool tooLong = connection.bytes.size() > controlLineLimit;
+            startWriting(id, connection,
+                         (tooLong ? ControlResponse::tooLong() : ControlResponse::invalidRequest()).encode());
             return;
         }
         connection.stage = Stage::handling;

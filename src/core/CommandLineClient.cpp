@@ -9,6 +9,7 @@
 #include "core/Profile.h"
 #include "core/QuitMarker.h"
 #include "core/Relaunch.h"
+#include "core/VisibleControls.h"
 
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -49,9 +50,16 @@ void writeAll(std::FILE* stream, std::string_view text)
     std::fflush(stream);
 }
 
+// Everything the client prints may repeat a title or a name, so no control
+// character reaches the caller's terminal raw.
+void writeText(std::FILE* stream, std::string_view text)
+{
+    writeAll(stream, visibleControlsKeepingLines(text));
+}
+
 int fail(std::string_view message)
 {
-    writeAll(stderr, "quenmar: " + std::string(message) + "\n");
+    writeText(stderr, "quenmar: " + std::string(message) + "\n");
     return 1;
 }
 
@@ -150,9 +158,9 @@ ControlResult<std::optional<ControlResponse>> sendControlRequest(const ControlRe
 
     writeControlLine(socket.fd(), request.encode());
     ::shutdown(socket.fd(), SHUT_WR);
-    const auto line = readControlLine(socket.fd());
+    const auto line = readControlReply(socket.fd());
     if (!line)
-        return controlFailure("keine Antwort von Quenmar");
+        return std::unexpected(line.error());
     auto reply = ControlResponse::decode(*line);
     if (!reply)
         return std::unexpected(reply.error());
@@ -255,6 +263,10 @@ int runCommandLineClient(std::span<const std::string> words)
 
     const std::string path = socketPath();
     const ControlRequest request = requestFor(words);
+    // The application takes no longer request; said here, before anything is
+    // sent or started.
+    if (request.encode().size() > controlLineLimit)
+        return fail(ControlResponse::tooLongText);
     auto reply = sendControlRequest(request, path, CommandLineClient::waitingLimit);
     if (!reply)
         return fail(reply.error().message);
@@ -278,8 +290,8 @@ int runCommandLineClient(std::span<const std::string> words)
     if (!last)
         return fail(last.error().message);
     if (*last && (*last)->status != ControlResponse::statusStarting) {
-        writeAll(stdout, (*last)->standardOutput);
-        writeAll(stderr, (*last)->standardError);
+        writeText(stdout, (*last)->standardOutput);
+        writeText(stderr, (*last)->standardError);
         return (*last)->status;
     }
     if (running)

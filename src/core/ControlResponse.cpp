@@ -25,6 +25,11 @@ ControlResponse ControlResponse::invalidRequest()
     return failure("ungültige Anfrage");
 }
 
+ControlResponse ControlResponse::tooLong()
+{
+    return failure(tooLongText);
+}
+
 ControlResponse ControlResponse::quitting()
 {
     return failure("Quenmar beendet sich");

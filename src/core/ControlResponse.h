@@ -25,6 +25,9 @@ struct ControlResponse {
     // Status 1 with "quenmar: " + message + newline on standard error.
     static ControlResponse failure(std::string_view message);
     static ControlResponse invalidRequest();
+    // A request over the line limit: in practice a text to send or a prompt.
+    static constexpr std::string_view tooLongText = "Text zu lang (höchstens 1 MiB)";
+    static ControlResponse tooLong();
     static ControlResponse quitting();
     static ControlResponse starting();
 

@@ -132,20 +132,49 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts)
 
 }  // namespace
 
+void StartGate::killGroups()
+{
+    std::lock_guard guard(m_lock);
+    for (const pid_t group : m_groups)
+        ::kill(-group, SIGKILL);
+}
+
 // Holds the gate, if any, while a child is started.
 class ProgramStart {
 public:
-    explicit ProgramStart(StartGate* gate)
+    explicit ProgramStart(StartGate* gate) : m_gate(gate)
     {
         if (gate)
             m_guard = std::unique_lock(gate->m_lock);
         m_refused = gate && gate->m_closed;
     }
     bool refused() const { return m_refused; }
+    // Called with the gate still held, so a closing gate sees the group.
+    void addGroup(pid_t group)
+    {
+        if (m_gate)
+            m_gate->m_groups.insert(group);
+    }
 
 private:
+    StartGate* m_gate;
     std::unique_lock<std::mutex> m_guard;
     bool m_refused = false;
+};
+
+// Kills a program's group while its leader is not yet reaped: until then the
+// group's number cannot pass to another process.
+class ProgramGroup {
+public:
+    static void kill(StartGate* gate, pid_t group, bool forget)
+    {
+        std::unique_lock<std::mutex> guard;
+        if (gate)
+            guard = std::unique_lock(gate->m_lock);
+        ::kill(-group, SIGKILL);
+        if (gate && forget)
+            gate->m_groups.erase(group);
+    }
 };
 
 namespace {
@@ -186,7 +215,7 @@ public:
         if (m_request.workingFolder)
             posix_spawn_file_actions_addchdir_np(&actions, m_request.workingFolder->c_str());
 
-        const SpawnAttributes attributes;
+        const SpawnAttributes attributes(m_request.ownProcessGroup ? POSIX_SPAWN_SETPGROUP : 0);
         std::vector<std::string> argumentTexts{m_request.executable};
         argumentTexts.insert(argumentTexts.end(), m_request.arguments.begin(), m_request.arguments.end());
         std::vector<char*> argv = pointersTo(argumentTexts);
@@ -195,10 +224,12 @@ public:
 
         int spawnError = ECANCELED;
         {
-            const ProgramStart start(m_request.gate);
+            ProgramStart start(m_request.gate);
             if (!start.refused())
                 spawnError = ::posix_spawn(&m_pid, argv[0], &actions, attributes.get(), argv.data(),
                                            m_request.environment ? envp.data() : environ);
+            if (spawnError == 0 && m_request.ownProcessGroup)
+                start.addGroup(m_pid);
         }
         posix_spawn_file_actions_destroy(&actions);
         if (spawnError != 0)
@@ -251,6 +282,7 @@ private:
         if (m_readers.size() > 1)
             result.errorOutput = std::move(m_readers[1].buffer);
         result.timedOut = m_timedOut;
+        result.outputTooLong = m_outputTooLong;
         return result;
     }
 
@@ -259,22 +291,44 @@ private:
     void endAtDeadline()
     {
         m_timedOut = true;
-        if (childRunning())
+        killChild();
+    }
+
+    void killChild()
+    {
+        m_killed = true;
+        if (!childRunning())
+            return;
+        if (m_request.ownProcessGroup)
+            ProgramGroup::kill(m_request.gate, m_pid, false);
+        else
             ::kill(m_pid, SIGKILL);
     }
 
     bool childRunning()
     {
-        if (m_waitStatus)
+        return !m_waitStatus && !reap(false);
+    }
+
+    // Whether the child has ended; reaps it, after its group is killed.
+    bool reap(bool block)
+    {
+        siginfo_t info{};
+        int waited;
+        do
+            waited = ::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG));
+        while (waited < 0 && errno == EINTR);
+        if (waited == 0 && info.si_pid != m_pid)
             return false;
+        if (waited == 0 && m_request.ownProcessGroup)
+            ProgramGroup::kill(m_request.gate, m_pid, true);
         int status = 0;
         pid_t reaped;
         do
-            reaped = ::waitpid(m_pid, &status, WNOHANG);
+            reaped = ::waitpid(m_pid, &status, 0);
         while (reaped < 0 && errno == EINTR);
-        if (reaped == m_pid)
-            m_waitStatus = status;
-        return !m_waitStatus;
+        m_waitStatus = reaped == m_pid ? status : 0;
+        return true;
     }
 
     void waitForExit()
@@ -282,7 +336,7 @@ private:
         // A child that closed its output but keeps running is still held to
         // its deadline; the wait checks in growing steps up to the poll ceiling.
         int step = 1;
-        while (!m_timedOut && childRunning()) {
+        while (!m_killed && childRunning()) {
             if (deadlinePassed()) {
                 endAtDeadline();
                 break;
@@ -298,15 +352,7 @@ private:
             blockingWait();
     }
 
-    void blockingWait()
-    {
-        int status = 0;
-        pid_t reaped;
-        do
-            reaped = ::waitpid(m_pid, &status, 0);
-        while (reaped < 0 && errno == EINTR);
-        m_waitStatus = reaped == m_pid ? status : 0;
-    }
+    void blockingWait() { reap(true); }
 
     // One round over the open descriptors; whether any byte was read.
     bool pollAndRead(int waitMs)
@@ -332,6 +378,10 @@ private:
             if (n > 0) {
                 polled[i]->buffer.append(m_chunk.data(), n);
                 readSome = true;
+                if (outputSize() > m_request.outputLimit) {
+                    endPastOutputLimit();
+                    return readSome;
+                }
             } else if (n == 0) {
                 polled[i]->open = false;
             }
@@ -339,6 +389,28 @@ private:
         if (m_input.valid() && entries.back().revents != 0)
             feedInput();
         return readSome;
+    }
+
+    std::size_t outputSize() const
+    {
+        std::size_t size = 0;
+        for (const Reader& reader : m_readers)
+            size += reader.buffer.size();
+        return size;
+    }
+
+    // Keeps the output up to the limit and reads no more of it.
+    void endPastOutputLimit()
+    {
+        m_outputTooLong = true;
+        std::size_t left = m_request.outputLimit;
+        for (Reader& reader : m_readers) {
+            reader.buffer.resize(std::min(reader.buffer.size(), left));
+            left -= reader.buffer.size();
+            reader.open = false;
+            reader.fd.reset();
+        }
+        killChild();
     }
 
     void feedInput()
@@ -358,6 +430,8 @@ private:
     std::optional<int> m_waitStatus;
     std::optional<SteadyClock::time_point> m_deadline;
     bool m_timedOut = false;
+    bool m_outputTooLong = false;
+    bool m_killed = false;
     std::vector<Reader> m_readers;
     Descriptor m_input;
     size_t m_written = 0;

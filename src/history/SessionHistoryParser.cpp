@@ -3,6 +3,9 @@
 #include "core/Transcript.h"
 #include "history/ParallelWork.h"
 
+#include "core/UnicodeText.h"
+#include "platform/Log.h"
+
 #include <QFile>
 
 #include <nlohmann/json.hpp>
@@ -16,7 +19,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <utility>
 
 namespace quenmar {
 
@@ -134,8 +139,10 @@ void applyTitleLine(std::string_view line, const char* key, std::optional<QStrin
     const json object = decodeObject(line);
     if (!object.is_object())
         return;
+    // Cut like a prompt: a title of megabytes would be folded into the index
+    // several times over.
     if (auto value = stringMember(object, key))
-        title = qString(*value);
+        title = qString(value->substr(0, graphemePrefixLength(*value, promptLimit)));
 }
 
 void applyLine(std::string_view line, HistorySession& session)
@@ -211,10 +218,13 @@ int openFolder(const QString& path)
 
 // Reads a file in blocks from one offset up to another, handing over every
 // complete line and keeping the unfinished one for the next block. Unlike a
-// mapping it cannot fault when the file is cut short under it.
+// mapping it cannot fault when the file is cut short under it. A line that
+// outgrows the limit is skipped without being held: the reader drops what it
+// has and discards up to the next line feed, so a file's parse holds at most
+// one block and the longest kept line.
 class LineReader {
 public:
-    explicit LineReader(int fd) : m_fd(fd) {}
+    LineReader(int fd, const QString& path) : m_fd(fd), m_path(path) {}
     ~LineReader() { ::close(m_fd); }
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
@@ -223,6 +233,10 @@ public:
     {
         quint64 at = from;
         while (at < to) {
+            if (m_skipping)
+                at = std::min(skipHole(at), to);
+            if (at >= to)
+                return;
             const std::size_t want = static_cast<std::size_t>(std::min<quint64>(blockSize, to - at));
             reserve(want);
             const ssize_t got = ::pread(m_fd, m_data.get() + m_used, want, static_cast<off_t>(at));
@@ -234,22 +248,77 @@ public:
             const char* fresh = m_data.get() + m_used;
             m_used += static_cast<std::size_t>(got);
             at += static_cast<quint64>(got);
-            // A long line that goes on: only its new bytes are searched.
-            if (!std::memchr(fresh, '\n', static_cast<std::size_t>(got)))
-                continue;
-            const std::size_t consumed = Parser::consumeLines(std::string_view(m_data.get(), m_used), session);
-            session.parsed += consumed;
-            std::memmove(m_data.get(), m_data.get() + consumed, m_used - consumed);
-            m_used -= consumed;
+            bool feedSeen = false;
+            if (m_skipping) {
+                if (!leaveSkippedLine(at, session))
+                    continue;
+                feedSeen = std::memchr(m_data.get(), '\n', m_used);
+            } else {
+                // A long line that goes on: only its new bytes are searched.
+                feedSeen = std::memchr(fresh, '\n', static_cast<std::size_t>(got));
+            }
+            if (feedSeen) {
+                std::size_t skipped = 0;
+                const std::size_t consumed =
+                    Parser::consumeLines(std::string_view(m_data.get(), m_used), session, &skipped);
+                if (skipped)
+                    logSkipped();
+                session.parsed += consumed;
+                std::memmove(m_data.get(), m_data.get() + consumed, m_used - consumed);
+                m_used -= consumed;
+            }
+            if (m_used > Parser::lineLimit)
+                beginSkipping();
         }
     }
 
 private:
+    void beginSkipping()
+    {
+        logSkipped();
+        m_skipping = true;
+        m_used = 0;
+    }
+
+    void logSkipped()
+    {
+        if (!std::exchange(m_logged, true))
+            qCWarning(lcHistory, "Verlauf: Zeile über %zu Bytes in %s übersprungen", Parser::lineLimit,
+                      qUtf8Printable(m_path));
+    }
+
+    // The buffer holds only bytes of the skipped line, the last of them just
+    // before `end`. Drops them up to its line feed; false when there is none.
+    bool leaveSkippedLine(quint64 end, HistorySession& session)
+    {
+        const void* feed = std::memchr(m_data.get(), '\n', m_used);
+        if (!feed) {
+            m_used = 0;
+            return false;
+        }
+        const std::size_t through = static_cast<std::size_t>(static_cast<const char*>(feed) - m_data.get()) + 1;
+        session.parsed = end - m_used + through;
+        std::memmove(m_data.get(), m_data.get() + through, m_used - through);
+        m_used -= through;
+        m_skipping = false;
+        return true;
+    }
+
+    // A hole reads as zeros and so holds no line feed: a skipped line goes
+    // on to the next data, or to the end of the file.
+    quint64 skipHole(quint64 at) const
+    {
+        const off_t data = ::lseek(m_fd, static_cast<off_t>(at), SEEK_DATA);
+        if (data < 0)
+            return errno == ENXIO ? std::numeric_limits<quint64>::max() : at;
+        return std::max(at, static_cast<quint64>(data));
+    }
+
     void reserve(std::size_t more)
     {
         if (m_used + more <= m_capacity)
             return;
-        const std::size_t capacity = std::max(m_used + more, m_capacity * 2);
+        const std::size_t capacity = std::min(std::max(m_used + more, m_capacity * 2), Parser::lineLimit + blockSize);
         auto data = std::make_unique_for_overwrite<char[]>(capacity);
         if (m_used)
             std::memcpy(data.get(), m_data.get(), m_used);
@@ -258,9 +327,12 @@ private:
     }
 
     int m_fd;
+    QString m_path;
     std::unique_ptr<char[]> m_data;
     std::size_t m_capacity = 0;
     std::size_t m_used = 0;
+    bool m_skipping = false;
+    bool m_logged = false;
 };
 
 void readNewLines(const QString& path, HistorySession& session)
@@ -273,7 +345,7 @@ void readNewLines(const QString& path, HistorySession& session)
         ::close(fd);
         return;
     }
-    LineReader(fd).read(session.parsed, session.size, session);
+    LineReader(fd, path).read(session.parsed, session.size, session);
 }
 
 HistorySession freshSession(const Parser::File& file)
@@ -357,7 +429,7 @@ HistorySession SessionHistoryParser::parse(const File& file, const std::optional
     return session;
 }
 
-std::size_t SessionHistoryParser::consumeLines(std::string_view bytes, HistorySession& session)
+std::size_t SessionHistoryParser::consumeLines(std::string_view bytes, HistorySession& session, std::size_t* skipped)
 {
     std::size_t start = 0;
     while (start < bytes.size()) {
@@ -365,7 +437,10 @@ std::size_t SessionHistoryParser::consumeLines(std::string_view bytes, HistorySe
         if (!feed)
             break;
         const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(feed) - bytes.data());
-        applyLine(bytes.substr(start, end - start), session);
+        if (end - start <= lineLimit)
+            applyLine(bytes.substr(start, end - start), session);
+        else if (skipped)
+            ++*skipped;
         start = end + 1;
     }
     return start;

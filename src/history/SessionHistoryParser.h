@@ -24,6 +24,10 @@ struct SessionHistoryParser {
         bool operator==(const File&) const = default;
     };
 
+    // A longer line is skipped unread: no transcript line of interest comes
+    // near it, and holding one could take all memory.
+    static constexpr std::size_t lineLimit = 16 << 20;
+
     // Searched for as plain bytes in every line before any decoding, so only
     // the few lines of interest are decoded at all.
     static constexpr std::string_view userProbe = R"("type":"user")";
@@ -42,8 +46,9 @@ struct SessionHistoryParser {
     static HistorySession parse(const File& file, const std::optional<HistorySession>& previous);
 
     // Applies the complete lines of `bytes` to `session` and returns how many
-    // bytes that was (up to and including the last line feed).
-    static std::size_t consumeLines(std::string_view bytes, HistorySession& session);
+    // bytes that was (up to and including the last line feed). Lines over
+    // `lineLimit` are passed over and counted in `skipped`.
+    static std::size_t consumeLines(std::string_view bytes, HistorySession& session, std::size_t* skipped = nullptr);
 
     // ISO 8601 with fractional seconds and "Z" or an offset such as +0100;
     // seconds since 1970.

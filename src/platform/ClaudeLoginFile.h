@@ -13,13 +13,16 @@ namespace quenmar {
 class ClaudeLoginFile {
 public:
     static constexpr auto fileName = ".credentials.json";
+    // A login is a few kilobytes; anything larger is not one.
+    static constexpr qint64 sizeLimit = 1 << 20;
 
     explicit ClaudeLoginFile(QString folder);
 
     const QString& folder() const { return m_folder; }
     QString path() const;
 
-    // The file's text; nothing when it is missing, unreadable or blank.
+    // The file's text; nothing when it is missing, unreadable or blank, and
+    // (logged) when it is not a regular file or larger than `sizeLimit`.
     QFuture<std::optional<QString>> read() const;
     // Replaces the file as a whole: a new 0600 file in the same folder,
     // written and flushed, renamed over the old one, the folder flushed. A

@@ -1,6 +1,7 @@
 #include "sidebar/GroupHeaderLayout.h"
 
 #include "sidebar/SidebarText.h"
+#include "ui/VisibleSymbols.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,7 +54,7 @@ GroupHeaderLayout GroupHeaderLayout::of(const SidebarGroupItem& item, const QRec
     if (sessionDots)
         layOutDots(layout, item, middle, right);
 
-    layout.name = capsText(item.group.name);
+    layout.name = capsText(visibleSymbols(item.group.name));
     layout.count = capsText(QStringLiteral(" \u00B7 ") + QString::number(item.dots.size()));
     const double avail = std::max(right - nameLeft, 0.0);
     const double countWidth = std::min(avail, std::ceil(layout.count.width()));

@@ -4,6 +4,7 @@
 #include "sidebar/SidebarRenderer.h"
 #include "sidebar/SidebarText.h"
 #include "ui/ColorTheme.h"
+#include "ui/VisibleSymbols.h"
 
 #include <algorithm>
 
@@ -87,7 +88,7 @@ SessionRowLayout SessionRowLayout::of(const SidebarRenderer& renderer, const Sid
     if (item.unread)
         layOutBadge(layout, item, middle, right);
 
-    layout.titleText = item.session.title();
+    layout.titleText = visibleSymbols(item.session.title());
     layout.boldTitle = item.unread;
     layout.titleColor = item.selected || item.hover || item.focused || item.unread ? theme.fg : theme.sub;
     if (item.project)

@@ -2,6 +2,7 @@
 
 #include "model/GroupStore.h"
 #include "platform/Localized.h"
+#include "ui/VisibleSymbols.h"
 
 namespace quenmar::StatusMenu {
 
@@ -32,8 +33,8 @@ QString titleText(qsizetype waiting, qsizetype fresh)
 QString entryTitle(const GroupStore& store, const Session& session, const QDateTime& now)
 {
     const auto group = store.groupContaining(session.id);
-    return (group ? group->name : QString()) + QStringLiteral(" › ") + session.title() + QStringLiteral(" · ") +
-           session.relativeAge(now);
+    return visibleSymbols((group ? group->name : QString()) + QStringLiteral(" › ") + session.title()) +
+           QStringLiteral(" · ") + session.relativeAge(now);
 }
 
 QList<StatusMenuEntry> build(const Lists& lists, const GroupStore& store, const QHash<QString, Session>& byKey,

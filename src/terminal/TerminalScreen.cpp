@@ -1,5 +1,7 @@
 #include "terminal/TerminalScreen.h"
 
+#include "core/BracketedPaste.h"
+
 #include <vterm.h>
 
 #include <algorithm>
@@ -682,15 +684,15 @@ void TerminalScreen::paste(const QString& text)
     body.replace(u"\r\n"_qs, u"\r"_qs);
     body.replace(u'\n', u'\r');
     const bool bracketed = bracketedPaste();
+    std::string bytes = body.toStdString();
     if (bracketed) {
         // A pasted end marker would let the rest of the text run as typed
         // commands.
-        body.remove(u"\x1b[201~"_qs);
+        bytes = withoutPasteEnd(bytes);
         vterm_keyboard_start_paste(m_vterm);
     }
-    const QByteArray bytes = body.toUtf8();
     if (onOutput)
-        onOutput(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+        onOutput(bytes);
     if (bracketed)
         vterm_keyboard_end_paste(m_vterm);
 }

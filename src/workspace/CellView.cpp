@@ -13,6 +13,7 @@
 #include "ui/SpokenState.h"
 #include "ui/ThemeColors.h"
 #include "ui/ThemeNotifier.h"
+#include "ui/VisibleSymbols.h"
 #include "workspace/DrawnText.h"
 #include "workspace/WorkspaceView.h"
 
@@ -139,7 +140,7 @@ bool CellView::holdsTerminal() const
 
 QString CellView::title() const
 {
-    return m_state.session.customName.value_or(m_state.session.defaultTitle());
+    return visibleSymbols(m_state.session.customName.value_or(m_state.session.defaultTitle()));
 }
 
 QRectF CellView::closeButtonRect() const

@@ -143,6 +143,63 @@ INSTANTIATE_TEST_SUITE_P(Statuses, Replies,
                                            ReplyCase{"other_status", ControlResponse{4, "ausgabe", "fehler"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(CommandLineClient, NoControlCharacterReachesTheTerminalRaw)
+{
+    quenmar::test::TempHome home;
+    const std::string path = (home.root() / "quenmar.sock").string();
+    ScriptedServer app(path, {ControlResponse{1, "a\x1b[2J\tb\nc\xc2\x9b\x7f\n", "quenmar: kein Treffer für „\x1b]52;c;QUJD\x07“\n"}});
+    const ClientRun run = runQuenmar({"rename", "-t", "a", "neu"}, {{"QUENMAR_SOCKET", QString::fromStdString(path)}});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.standardOutput, "a\\e[2J\tb\nc\\x9b\\x7f\n");
+    EXPECT_EQ(run.standardError, "quenmar: kein Treffer für „\\e]52;c;QUJD\\a“\n");
+}
+
+// Wide characters and combining marks make a full scrollback megabytes long.
+TEST(CommandLineClient, ACaptureOfFiveMegabytesArrivesWhole)
+{
+    quenmar::test::TempHome home;
+    const std::string path = (home.root() / "quenmar.sock").string();
+    std::string screen;
+    while (screen.size() < 5'000'000)
+        screen += std::string(40, ' ') + "\xF0\x9F\x94\x91" "e\xCC\x81\xCC\x81 Zeile " + std::to_string(screen.size()) + "\n";
+    ScriptedServer app(path, {ControlResponse::ok(screen)});
+    const ClientRun run = runQuenmar({"capture", "--all"}, {{"QUENMAR_SOCKET", QString::fromStdString(path)}});
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    // Compared whole, not line by line: a diff of megabytes would take hours.
+    const std::string printed = run.standardOutput.toStdString();
+    EXPECT_EQ(printed.size(), screen.size());
+    EXPECT_TRUE(printed == screen);
+}
+
+TEST(CommandLineClient, ATextOverTheRequestLimitIsRefusedByName)
+{
+    quenmar::test::TempHome home;
+    const std::string path = (home.root() / "quenmar.sock").string();
+    ScriptedServer app(path, {ControlResponse::ok("")});
+    // One word may be 128 KiB at most; twelve make 1.5 MiB.
+    QStringList words{"send", "--no-enter"};
+    for (int i = 0; i < 12; ++i)
+        words.append(QString(128'000, u'x'));
+    const ClientRun run = runQuenmar(words, {{"QUENMAR_SOCKET", QString::fromStdString(path)}});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.standardError, "quenmar: Text zu lang (höchstens 1 MiB)\n");
+    EXPECT_TRUE(app.requests.empty());
+
+    // Another client that sends it anyway hears the same.
+    const int fd = quenmar::test::connectUnixSocket(path);
+    std::string request = quenmar::ControlRequest{{"send", std::string(2 << 20, 'x')}, "/", std::nullopt}.encode();
+    auto answer = std::async(std::launch::async, [&] {
+        quenmar::writeControlLine(fd, request);
+        ::shutdown(fd, SHUT_WR);
+        return quenmar::readControlReply(fd);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.wait_for(0s) == std::future_status::ready; }, 20000));
+    ::close(fd);
+    const auto reply = answer.get();
+    ASSERT_TRUE(reply) << reply.error().message;
+    EXPECT_EQ(ControlResponse::decode(*reply)->standardError, "quenmar: Text zu lang (höchstens 1 MiB)\n");
+}
+
 TEST(CommandLineClient, HelpAndMalformedCommandsNeedNoApplication)
 {
     quenmar::test::TempHome home;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 using quenmar::ControlResponse;
@@ -113,6 +114,25 @@ TEST_F(Listing, JsonIsPrettySortedAndLeavesOutWhatIsAbsent)
 
     rig.host->focusedKey.reset();
     EXPECT_EQ(out(rig.ask({u"ls"_qs, u"--json"_qs})).find("\"focused\": \""), std::string::npos);
+}
+
+// A title is anybody's text: it must neither act on the caller's terminal
+// nor start a listing row of its own.
+TEST_F(Listing, ControlCharactersInNamesAreShownNotSent)
+{
+    const QString hostile = QString::fromUtf8("\x1b]52;c;QUJD\x07" "Alpha\n  * ffffffff  running   Falsch\xc2\x9b" "2J");
+    ASSERT_EQ(rig.ask({u"rename"_qs, u"-t"_qs, keyA, hostile}).status, 0);
+    const std::string text = out(rig.ask({u"ls"_qs}));
+    EXPECT_NE(text.find("  + aaaaaaaa  waiting   \\e]52;c;QUJD\\aAlpha\\n  * ffffffff  running   Falsch\\x9b2J\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+
+    const std::string json = out(rig.ask({u"ls"_qs, u"--json"_qs}));
+    EXPECT_EQ(json.find("\xc2\x9b"), std::string::npos);
+    const QJsonObject listed = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
+    EXPECT_EQ(listed["groups"][0]["sessions"][0]["title"].toString(), hostile);
 }
 
 TEST(SshHosts, ConfiguredHostsFollowIncludesOnce)
@@ -217,6 +237,16 @@ TEST(NewSession, MissingFoldersAndPiAreRefusedBeforeAnythingStarts)
     EXPECT_EQ(rig.ask({u"new"_qs, u"-c"_qs, u"nirgends"_qs}).standardError,
               "quenmar: kein Ordner: " + (rig.project() / "nirgends").string() + "\n");
     EXPECT_EQ(rig.ask({u"new-group"_qs, u"/etc/hostname"_qs}).standardError, "quenmar: kein Ordner: /etc/hostname\n");
+    // The kernel's trees are folders, but no place to work in, also when a
+    // link leads there.
+    std::filesystem::create_directory_symlink("/proc/self", rig.home.root() / "prozess");
+    for (const std::string folder : {"/proc/self", "/sys", "/dev", "/dev/shm", "/proc/../sys/kernel"}) {
+        EXPECT_EQ(rig.ask({u"new"_qs, u"-c"_qs, QString::fromStdString(folder)}).standardError,
+                  "quenmar: kein Ordner: " + std::filesystem::path(folder).lexically_normal().string() + "\n");
+    }
+    const auto link = rig.home.root() / "prozess";
+    EXPECT_EQ(rig.ask({u"new"_qs, u"-c"_qs, rig.text(link)}).standardError,
+              "quenmar: kein Ordner: " + link.string() + "\n");
     EXPECT_EQ(rig.ask({u"new"_qs, u"--pi"_qs}).standardError,
               "quenmar: --pi braucht pi und ein Modell unter Einstellungen › Modelle für Funktionen › Pi-Sessions\n");
     EXPECT_TRUE(rig.host->starts.empty());

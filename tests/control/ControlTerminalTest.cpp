@@ -104,6 +104,13 @@ TEST_F(Sending, NoEnterKeysAndPlainTerminals)
               (ControlResponse{1, "", "quenmar: „Gamma“ läuft nicht, erst quenmar resume -t cccccccc\n"}));
 }
 
+TEST_F(Sending, ANestedEndMarkerCannotEndThePasteEarly)
+{
+    record(keyA, true);
+    request({u"send"_qs, u"--no-enter"_qs, u"-t"_qs, u"Alpha"_qs, u"A\x1b[20\x1b[201~1~B"_qs});
+    EXPECT_TRUE(recordedBecomes(keyA, "\x1b[200~AB\x1b[201~")) << recorded(keyA).toStdString();
+}
+
 TEST_F(Sending, ATerminalThatClosesDuringThePauseGetsNoReturn)
 {
     record(keyA, false);

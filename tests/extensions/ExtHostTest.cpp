@@ -12,8 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
+#include <functional>
 #include <map>
 
 using namespace std::chrono_literals;
@@ -292,6 +297,159 @@ TEST_F(ExtHost, ClosedInputEndsTheHostAndItsPrograms)
     host->closeInput();
     EXPECT_EQ(host->waitForExit(), 0);
     EXPECT_TRUE(quenmar::test::waitUntil([&] { return quenmar::test::hasEnded(*sleeper); }, 5s));
+}
+
+std::vector<int> childrenNamed(int pid, const std::string& name)
+{
+    std::vector<int> found;
+    for (int child : quenmar::childProcessIds(pid)) {
+        if (quenmar::test::readFile("/proc/" + std::to_string(child) + "/comm") == name + "\n")
+            found.push_back(child);
+    }
+    return found;
+}
+
+// The host before its hello, so a limit can be set before the extension runs.
+std::unique_ptr<HostProcess> helloAfter(std::unique_ptr<HostProcess> host, const std::function<void(int)>& prepare)
+{
+    prepare(host->pid());
+    host->sendHello();
+    return host;
+}
+
+void expectPong(HostProcess& host)
+{
+    host.sendLine(R"({"t":"ping","id":99})");
+    for (auto line = host.readLine(20s); line; line = host.readLine(20s)) {
+        if (json::parse(*line, nullptr, false) == json{{"t", "pong"}, {"id", 99}})
+            return;
+    }
+    ADD_FAILURE() << "no pong; diagnostics: " << host.diagnostics();
+}
+
+// An endless program output and an endless body end at 16 MiB, not in the
+// host's end, also with little address space to spare.
+TEST_F(ExtHost, EndlessOutputAndBodiesFailWithinAnAddressSpaceLimit)
+{
+    HttpServer server;
+    auto host = helloAfter(std::make_unique<HostProcess>(extension(std::string(reportFunction) + R"(
+quenmar.exec({"/bin/cat", "/dev/zero"}, report("zero"))
+quenmar.http("http://127.0.0.1:)" + server.port + R"(/endless", report("endless"))
+)")),
+                           [](int pid) {
+                               const rlimit limit{768 << 20, 768 << 20};
+                               ASSERT_EQ(::prlimit(pid, RLIMIT_AS, &limit, nullptr), 0);
+                           });
+    auto results = reports(*host, 2);
+    EXPECT_EQ(results["zero"], (json{{"status", 1},
+                                     {"stdout", ""},
+                                     {"stderr", "Ausgabe über 16 MiB: Programm abgebrochen"},
+                                     {"error", "Ausgabe über 16 MiB: Programm abgebrochen"}}));
+    EXPECT_EQ(results["endless"]["status"], 0);
+    EXPECT_EQ(results["endless"]["error"], "Antwort über 16 MiB: abgebrochen");
+    expectPong(*host);
+}
+
+TEST_F(ExtHost, TimersBeyondTheCountAreDroppedWithOneNotice)
+{
+    auto host = ready(R"(
+for i = 1, 20000 do __quenmar_send('{"t":"timer","after":1e9,"id":' .. i .. '}') end
+)");
+    expectPong(*host);
+    EXPECT_TRUE(quenmar::test::waitUntil([&] { return host->diagnostics().find("zu viele Zeitgeber") != std::string::npos; }))
+        << host->diagnostics();
+    const std::string text = host->diagnostics();
+    EXPECT_EQ(text.find("zu viele Zeitgeber"), text.rfind("zu viele Zeitgeber"));
+}
+
+// Sixteen programs run at once; the rest wait for a free place.
+TEST_F(ExtHost, AtMostSixteenProgramsRunAtOnce)
+{
+    auto host = ready("for i = 1, 20 do quenmar.exec({'/bin/sleep', '60'}, function() end) end");
+    std::vector<int> sleepers;
+    ASSERT_TRUE(quenmar::test::waitUntil([&] { return (sleepers = childrenNamed(host->pid(), "sleep")).size() >= 16; },
+                                         20s));
+    EXPECT_EQ(sleepers.size(), 16u);
+    // One ends: one waiting program takes its place.
+    ::kill(sleepers.front(), SIGKILL);
+    std::vector<int> now;
+    ASSERT_TRUE(quenmar::test::waitUntil([&] {
+        now = childrenNamed(host->pid(), "sleep");
+        return now.size() == 16 && std::ranges::find(now, sleepers.front()) == now.end();
+    }, 20s));
+    host->closeInput();
+    EXPECT_EQ(host->waitForExit(), 0);
+    for (int pid : now)
+        EXPECT_TRUE(quenmar::test::waitUntil([&] { return quenmar::test::hasEnded(pid); }, 5s)) << pid;
+}
+
+// Whatever a program starts (also a child that left the process tree) ends
+// with it: at its time limit, at its own end, at the host's end.
+TEST_F(ExtHost, AProgramsWholeGroupEnds)
+{
+    const fs::path folder = m_home.root();
+    const auto pidFile = [&](const char* name) { return (folder / name).string(); };
+    auto host = ready(std::string(reportFunction) + R"(
+quenmar.exec({"/bin/sh", "-c", "(sleep 60 & echo $! > )" + pidFile("orphan") + R"(); echo done"}, report("orphan"))
+quenmar.exec({"/bin/sh", "-c", "sleep 60 & echo $! > )" + pidFile("timed") + R"(; wait"}, {timeout = 1}, report("timed"))
+quenmar.exec({"/bin/sh", "-c", "(sleep 60 & echo $! > )" + pidFile("running") + R"(); exec sleep 60"}, report("running"))
+)");
+    auto results = reports(*host, 2);
+    EXPECT_EQ(results["orphan"]["stdout"], "done\n");
+    EXPECT_EQ(results["timed"]["status"], 9);
+    const auto pidIn = [&](const char* name) {
+        std::optional<int> pid;
+        EXPECT_TRUE(quenmar::test::waitUntil([&] {
+            if (!fs::exists(pidFile(name)))
+                return false;
+            const std::string text = quenmar::test::readFile(pidFile(name));
+            if (!text.ends_with("\n"))
+                return false;
+            pid = std::stoi(text);
+            return true;
+        }));
+        return pid.value_or(-1);
+    };
+    for (const char* name : {"orphan", "timed"})
+        EXPECT_TRUE(quenmar::test::waitUntil([&] { return quenmar::test::hasEnded(pidIn(name)); }, 5s)) << name;
+    const int running = pidIn("running");
+    EXPECT_FALSE(quenmar::test::hasEnded(running));
+    host->closeInput();
+    EXPECT_EQ(host->waitForExit(), 0);
+    EXPECT_TRUE(quenmar::test::waitUntil([&] { return quenmar::test::hasEnded(running); }, 5s));
+}
+
+// A fork bomb inside an exec meets the process limit of a pids cgroup: the
+// host survives it, the bomb ends at the time limit, and the host goes on.
+TEST_F(ExtHost, AForkBombInAPidsCgroupEndsAtItsTimeLimit)
+{
+    const fs::path group = fs::path("/sys/fs/cgroup/pids") / m_home.root().filename();
+    std::error_code error;
+    if (!fs::create_directory(group, error) || error)
+        GTEST_SKIP() << "no pids cgroup to make here: " << error.message();
+    {
+        auto host = helloAfter(std::make_unique<HostProcess>(extension(std::string(reportFunction) + R"(
+quenmar.exec({"/bin/sh", "-c", "b() { b | b & }; b; sleep 60"}, {timeout = 2}, report("bomb"))
+)")),
+                               [&](int pid) {
+                                   quenmar::test::writeFile(group / "pids.max", "64");
+                                   quenmar::test::writeFile(group / "cgroup.procs", std::to_string(pid));
+                               });
+        auto results = reports(*host, 1);
+        EXPECT_EQ(results["bomb"]["status"], 9) << results["bomb"];
+        // Only the host is left running in the group, and it still answers.
+        const auto othersEnded = [&] {
+            std::ifstream procs(group / "cgroup.procs");
+            for (int pid; procs >> pid;) {
+                if (pid != host->pid() && !quenmar::test::hasEnded(pid))
+                    return false;
+            }
+            return true;
+        };
+        EXPECT_TRUE(quenmar::test::waitUntil(othersEnded, 20s)) << quenmar::test::readFile(group / "cgroup.procs");
+        expectPong(*host);
+    }
+    fs::remove(group, error);
 }
 
 TEST_F(ExtHost, AnErrorInInitLuaEndsTheHostWithStatusOne)

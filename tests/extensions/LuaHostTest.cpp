@@ -84,8 +84,46 @@ TEST_F(LuaHost, RemovesProcessStartingAndNativeLoading)
         assert(#package.searchers == 2, "searchers")
         assert(type(os.exit) == "function" and type(io.open) == "function", "os and io")
         assert(type(load) == "function" and type(require) == "function", "load and require")
-        assert(debug and coroutine and utf8 and string and table and math, "libraries")
+        assert(coroutine and utf8 and string and table and math, "libraries")
+        assert(debug == nil and package.loaded.debug == nil, "debug")
+        local ok = pcall(require, "debug")
+        assert(not ok, "require debug")
         assert(type(__quenmar_send) == "function", "send")
+    )"),
+              "");
+}
+
+// A binary chunk could read and write outside the state; every way to load
+// one is refused, while text loads as before.
+TEST_F(LuaHost, LoadsTextButNoBinaryChunk)
+{
+    lua_State* state = luahost_newstate(64 << 20);
+    ASSERT_NE(state, nullptr);
+    const fs::path folder = m_home.root() / "mods";
+    fs::create_directories(folder);
+    EXPECT_EQ(run(state, R"(
+        local folder = ")" + folder.string() + R"("
+        local binary = string.dump(function() return 42 end)
+        local function refused(f, ...)
+          local ok, chunk, message = pcall(f, ...)
+          return (not ok and tostring(chunk):find("binary")) or (ok and chunk == nil and message:find("binary"))
+        end
+        assert(refused(load, binary), "load")
+        assert(refused(load, binary, "x", "b"), "load asking for binary")
+        assert(refused(load, binary, "x", "bt", {}), "load with env")
+        local file = io.open(folder .. "/bin.lua", "wb"); file:write(binary); file:close()
+        assert(refused(loadfile, folder .. "/bin.lua"), "loadfile")
+        assert(refused(loadfile, folder .. "/bin.lua", "b"), "loadfile asking for binary")
+        assert(refused(dofile, folder .. "/bin.lua"), "dofile")
+        package.path = folder .. "/?.lua"
+        assert(refused(require, "bin"), "require")
+
+        assert(load("return 1 + 1")() == 2, "text")
+        assert(load("return x", "c", "t", {x = 7})() == 7, "text with env")
+        assert(load("return y", "c", "b") ~= nil, "mode asked for is overridden")
+        local text = io.open(folder .. "/text.lua", "w"); text:write("return 5"); text:close()
+        assert(loadfile(folder .. "/text.lua")() == 5 and dofile(folder .. "/text.lua") == 5, "text files")
+        assert(require("text") == 5, "require text")
     )"),
               "");
 }

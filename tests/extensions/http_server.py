@@ -7,6 +7,7 @@ Prints its port on the first line of standard output, then serves:
   /ftp         302 to an ftp URL
   /hop         302 to /bytes
   /echo        200 with the method and the body of the request
+  /endless     200 with a body that never ends
 """
 import http.server
 import json
@@ -41,6 +42,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(302, b"", [("Location", "/bytes")])
         elif self.path == "/echo":
             self.reply(200, self.command.encode() + b" " + body)
+        elif self.path == "/endless":
+            self.send_response(200)
+            self.end_headers()
+            chunk = b"x" * 65536
+            try:
+                while True:
+                    self.wfile.write(chunk)
+            except OSError:
+                pass
         else:
             self.reply(500, b"unknown")
 

@@ -1,6 +1,7 @@
 #include "HistoryTestKit.h"
 
 #include "history/SessionHistoryParser.h"
+#include "support/LogCapture.h"
 #include "support/QtPrint.h"
 #include "support/TempHome.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 using nlohmann::json;
 using quenmar::HistorySession;
@@ -187,6 +189,57 @@ TEST_F(SessionHistoryParserTest, LinesOfMegabytes)
     EXPECT_EQ(parsed.prompts[0], "Start " + QString(1994, u'a') + QString("…"));
     EXPECT_EQ(parsed.prompts[1], "Ende");
     EXPECT_EQ(parsed.parsed, content.size());
+}
+
+TEST_F(SessionHistoryParserTest, LinesOverTheLimitAreSkippedAndLoggedOncePerFile)
+{
+    const std::string huge = userLine("Riesig " + std::string(SessionHistoryParser::lineLimit, 'x'));
+    const std::string content = userLine("Vor") + huge + userLine("Mitte") + huge + userLine("Nach");
+    LogCapture log;
+    HistorySession parsed = pass(content);
+    EXPECT_EQ(parsed.prompts, QStringList({"Vor", "Mitte", "Nach"}));
+    EXPECT_EQ(parsed.parsed, content.size());
+    EXPECT_EQ(log.count("übersprungen"), 1);
+
+    // Still unfinished at the end: it waits for its line feed like any line.
+    const std::string open = content + huge.substr(0, huge.size() - 1);
+    parsed = pass(open);
+    EXPECT_EQ(parsed.parsed, content.size());
+    parsed = pass(open + "\n" + userLine("Danach"));
+    EXPECT_EQ(parsed.prompts, QStringList({"Vor", "Mitte", "Nach", "Danach"}));
+}
+
+// 64 GiB that take a few kilobytes on disk: the parse neither holds the
+// endless line nor reads the holes.
+TEST_F(SessionHistoryParserTest, SparseTranscriptOf64GiB)
+{
+    constexpr std::uintmax_t size = std::uintmax_t(64) << 30;
+    path = projects.write("-work-demo", id, "");
+    std::filesystem::resize_file(path, size);
+    const HistorySession empty = SessionHistoryParser::parse(listed(path), std::nullopt);
+    EXPECT_EQ(empty.size, size);
+    EXPECT_EQ(empty.parsed, 0u);
+    EXPECT_TRUE(empty.prompts.isEmpty());
+
+    // A prompt before the hole and one after it are both found.
+    const std::string before = userLine("Eins");
+    const std::string after = "\n" + userLine("Zwei");
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.write(before.data(), static_cast<std::streamsize>(before.size()));
+        file.seekp(static_cast<std::streamoff>(size));
+        file.write(after.data(), static_cast<std::streamsize>(after.size()));
+    }
+    const HistorySession parsed = SessionHistoryParser::parse(listed(path), std::nullopt);
+    EXPECT_EQ(parsed.prompts, QStringList({"Eins", "Zwei"}));
+    EXPECT_EQ(parsed.parsed, size + after.size());
+}
+
+TEST_F(SessionHistoryParserTest, TitlesAreCutLikePrompts)
+{
+    const std::string longTitle(3000, 't');
+    const HistorySession parsed = pass(line({{"type", "custom-title"}, {"customTitle", longTitle}}));
+    EXPECT_EQ(parsed.customTitle->size(), 2000);
 }
 
 TEST_F(SessionHistoryParserTest, RecordedTranscript)

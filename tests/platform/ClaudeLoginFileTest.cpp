@@ -1,14 +1,20 @@
 #include "platform/ClaudeLoginFile.h"
 #include "support/Fixtures.h"
+#include "support/LogCapture.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <filesystem>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using quenmar::ClaudeLoginFile;
@@ -34,6 +40,44 @@ TEST_F(ClaudeLoginFileTest, MissingFileOrFolderReadsAsNothing)
     EXPECT_EQ(login.read().result(), std::nullopt);
     writeFile(file, " \n");
     EXPECT_EQ(login.readNow(), std::nullopt) << "blank text";
+}
+
+// Each hostile stand-in is refused at once, logged, and reads as no login.
+TEST_F(ClaudeLoginFileTest, AnythingButASmallRegularFileReadsAsNoLogin)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"link to /dev/zero", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); }},
+        {"FIFO without a writer", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+        {"folder", [](const fs::path& at) { fs::create_directory(at); }},
+        {"over 1 MiB", [](const fs::path& at) {
+             writeFile(at, "{\"claudeAiOauth\":{\"accessToken\":\"" + std::string(1 << 20, 'a') + "\"}}");
+         }},
+    };
+    fs::create_directories(folder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(file);
+        c.make(file);
+        quenmar::test::LogCapture log;
+        auto reading = std::async(std::launch::async, [this] { return login.readNow(); });
+        if (reading.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            // Free the blocked reader before failing, so the test ends.
+            const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+            ADD_FAILURE() << "the read blocked";
+            continue;
+        }
+        EXPECT_EQ(reading.get(), std::nullopt);
+        EXPECT_EQ(log.count("keine Anmeldung"), 1);
+    }
+    fs::remove_all(file);
+    writeFile(file, std::string((1 << 20) - 2, ' ') + "{}");
+    EXPECT_EQ(login.readNow()->size(), 1 << 20) << "exactly 1 MiB still reads";
 }
 
 TEST_F(ClaudeLoginFileTest, WritesAreWholeAndPrivate)

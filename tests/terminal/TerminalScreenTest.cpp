@@ -138,6 +138,8 @@ TEST(TerminalScreen, BracketsPastesOnlyWhenTheProgramAskedForIt)
         {"bracketed", "\x1b[?2004h", u"a\r\nb"_qs, "\x1b[200~a\rb\x1b[201~"},
         {"switched off again", "\x1b[?2004h\x1b[?2004l", u"x"_qs, "x"},
         {"end marker inside the text", "\x1b[?2004h", u"a\x1b[201~rm -rf ~\n"_qs, "\x1b[200~arm -rf ~\r\x1b[201~"},
+        {"end marker formed by taking out an inner one", "\x1b[?2004h", u"A\x1b[20\x1b[20\x1b[201~1~1~B"_qs,
+         "\x1b[200~AB\x1b[201~"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

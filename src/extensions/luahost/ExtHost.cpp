@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -169,7 +170,11 @@ void extHostMain()
     if (const auto error = callLuaHost(lua, prelude, luahost_run_file))
         failHost(*error);
 
-    std::thread(readInputLines).detach();
+    try {
+        std::thread(readInputLines).detach();
+    } catch (const std::system_error& error) {
+        failHost(std::string("kein Thread frei: ") + error.what());
+    }
     state.queue.run();
 }
 

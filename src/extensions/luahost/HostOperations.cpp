@@ -1,6 +1,7 @@
 #include "HostOperations.h"
 
 #include "HttpRequest.h"
+#include "OperationSlots.h"
 #include "SystemOperation.h"
 
 #include "core/ProcessTree.h"
@@ -8,8 +9,11 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -20,11 +24,60 @@ namespace {
 using json = nlohmann::json;
 
 constexpr double defaultExecTimeout = 30;
+// What one extension may hold in the host beyond its Lua memory.
+constexpr std::size_t concurrentOperations = 16;
+constexpr std::size_t waitingOperations = 1024;
+constexpr std::size_t pendingTimerLimit = 10000;
+// Results of finished operations wait for Lua here; past this many a
+// finished operation waits, and with it its slot.
+constexpr std::size_t queuedResultRoom = 64;
+// Results made on the main thread cannot wait; past this many they are
+// dropped.
+constexpr std::size_t queuedResultLimit = 10000;
 
 StartGate& startGate()
 {
     static auto* gate = new StartGate;
     return *gate;
+}
+
+// Process-wide and never destroyed: their threads may outlive main.
+OperationSlots& programSlots()
+{
+    static auto* slots = new OperationSlots(concurrentOperations, waitingOperations);
+    return *slots;
+}
+
+OperationSlots& requestSlots()
+{
+    static auto* slots = new OperationSlots(concurrentOperations, waitingOperations);
+    return *slots;
+}
+
+struct ResultQueue {
+    std::mutex lock;
+    std::condition_variable room;
+    std::size_t queued = 0;
+    std::thread::id mainThread;
+    bool dropReported = false;
+};
+
+ResultQueue& resultQueue()
+{
+    static auto* queue = new ResultQueue;
+    return *queue;
+}
+
+std::atomic<std::size_t>& pendingTimers()
+{
+    static auto* count = new std::atomic<std::size_t>(0);
+    return *count;
+}
+
+void writeDiagnostic(const std::string& text)
+{
+    const std::string line = "ext-host: " + text + "\n";
+    [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
 HostServices& services()
@@ -77,6 +130,8 @@ ProgramRequest execRequest(const json& request)
     program.timeLimit = timeout != request.end() && timeout->is_number() ? timeout->get<double>() : defaultExecTimeout;
     program.stderrMode = StderrMode::capture;
     program.gate = &startGate();
+    program.ownProcessGroup = true;
+    program.outputLimit = hostOperationByteLimit;
     return program;
 }
 
@@ -91,10 +146,16 @@ void runExecOp(std::int64_t id, const json& request)
         deliverResult(id, notStarted(systemErrorText(ENOENT)));
         return;
     }
-    std::thread([id, program = execRequest(request)] {
+    auto work = [id, program = execRequest(request)] {
         auto output = runProgram(program);
         if (!output) {
             deliverResult(id, notStarted(output.error().message));
+            return;
+        }
+        if (output->outputTooLong) {
+            const std::string reason = "Ausgabe über " + std::to_string(hostOperationByteLimit >> 20) +
+                                       " MiB: Programm abgebrochen";
+            deliverResult(id, {{"status", 1}, {"stdout", ""}, {"stderr", reason}, {"error", reason}});
             return;
         }
         if (output->timedOut) {
@@ -105,12 +166,14 @@ void runExecOp(std::int64_t id, const json& request)
         deliverResult(id, {{"status", output->status},
                            {"stdout", std::move(output->output)},
                            {"stderr", std::move(output->errorOutput)}});
-    }).detach();
+    };
+    programSlots().submit({std::move(work), [id](const std::string& reason) { deliverResult(id, notStarted(reason)); }});
 }
 
 void runHttpOp(std::int64_t id, const json& request)
 {
-    std::thread([id, request] { deliverResult(id, performHttpRequest(request)); }).detach();
+    requestSlots().submit({[id, request] { deliverResult(id, performHttpRequest(request)); },
+                           [id](const std::string& reason) { deliverResult(id, httpFailure(reason)); }});
 }
 
 void startTimer(std::int64_t id, const json& request)
@@ -120,8 +183,19 @@ void startTimer(std::int64_t id, const json& request)
         after = std::max(given->get<double>(), 0.0);
     const auto delay = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(std::min(after, 1e9)));
+    if (pendingTimers().fetch_add(1) >= pendingTimerLimit) {
+        pendingTimers().fetch_sub(1);
+        static std::atomic<bool> reported = false;
+        if (!reported.exchange(true))
+            writeDiagnostic("zu viele Zeitgeber (höchstens " + std::to_string(pendingTimerLimit) +
+                            "), weitere verworfen");
+        return;
+    }
     const std::string event = R"({"t":"timer","id":)" + std::to_string(id) + "}";
-    services().postAfter(delay, [event] { services().dispatch(event); });
+    services().postAfter(delay, [event] {
+        pendingTimers().fetch_sub(1);
+        services().dispatch(event);
+    });
 }
 
 }  // namespace
@@ -129,6 +203,7 @@ void startTimer(std::int64_t id, const json& request)
 void initializeHostOperations(HostServices given)
 {
     services() = std::move(given);
+    resultQueue().mainThread = std::this_thread::get_id();
     initializeHttp();
 }
 
@@ -138,13 +213,41 @@ void deliverResult(std::int64_t id, json members)
     members["id"] = id;
     // Invalid UTF-8 in program output or a body is replaced, not refused.
     std::string text = members.dump(-1, ' ', false, json::error_handler_t::replace);
-    services().post([text = std::move(text)] { services().dispatch(text); });
+    ResultQueue& queue = resultQueue();
+    {
+        std::unique_lock guard(queue.lock);
+        if (std::this_thread::get_id() == queue.mainThread) {
+            if (queue.queued >= queuedResultLimit) {
+                if (!std::exchange(queue.dropReported, true))
+                    writeDiagnostic("zu viele Ergebnisse warten (höchstens " + std::to_string(queuedResultLimit) +
+                                    "), weitere verworfen");
+                return;
+            }
+        } else {
+            queue.room.wait(guard, [&queue] { return queue.queued < queuedResultRoom; });
+        }
+        ++queue.queued;
+    }
+    services().post([text = std::move(text)] {
+        {
+            std::lock_guard guard(resultQueue().lock);
+            --resultQueue().queued;
+        }
+        resultQueue().room.notify_all();
+        services().dispatch(text);
+    });
 }
 
 void endPrograms()
 {
     startGate().close();
+    startGate().killGroups();
     killProcessTree(::getpid());
+}
+
+void runOffMainThread(std::function<void()> work, std::function<void(const std::string&)> refuse)
+{
+    requestSlots().submit({std::move(work), std::move(refuse)});
 }
 
 void postToMainQueueAfter(std::chrono::steady_clock::duration delay, std::function<void()> task)

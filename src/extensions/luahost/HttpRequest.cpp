@@ -1,5 +1,7 @@
 #include "HttpRequest.h"
 
+#include "HostOperations.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -19,10 +21,6 @@ using json = nlohmann::json;
 constexpr double defaultTimeout = 30;
 constexpr const char* badUrl = "URL muss http oder https sein";
 
-json failed(const std::string& error)
-{
-    return {{"status", 0}, {"headers", json::object()}, {"body", ""}, {"error", error}};
-}
 
 // The URL in curl's normalised form when it parses and its scheme is http
 // or https in any case; nothing otherwise.
@@ -72,11 +70,19 @@ curl_slist* headerList(const json& request)
 struct Response {
     std::string body;
     std::map<std::string, std::string> headers;
+    std::size_t headerBytes = 0;
+    bool tooLong = false;
 };
 
+// Returning less than was given makes curl end the transfer.
 size_t appendBody(char* data, size_t size, size_t count, void* user)
 {
-    static_cast<Response*>(user)->body.append(data, size * count);
+    auto* response = static_cast<Response*>(user);
+    if (response->body.size() + size * count > hostOperationByteLimit) {
+        response->tooLong = true;
+        return 0;
+    }
+    response->body.append(data, size * count);
     return size * count;
 }
 
@@ -93,6 +99,11 @@ std::string trimmed(std::string text)
 size_t collectHeader(char* data, size_t size, size_t count, void* user)
 {
     auto* response = static_cast<Response*>(user);
+    response->headerBytes += size * count;
+    if (response->headerBytes > hostOperationByteLimit) {
+        response->tooLong = true;
+        return 0;
+    }
     const std::string line(data, size * count);
     if (line.starts_with("HTTP/")) {
         response->headers.clear();
@@ -117,6 +128,11 @@ double timeoutOf(const json& request)
 
 }  // namespace
 
+json httpFailure(const std::string& error)
+{
+    return {{"status", 0}, {"headers", json::object()}, {"body", ""}, {"error", error}};
+}
+
 void initializeHttp()
 {
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -126,10 +142,10 @@ json performHttpRequest(const json& request)
 {
     const auto url = checkedUrl(request);
     if (!url)
-        return failed(badUrl);
+        return httpFailure(badUrl);
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), curl_easy_cleanup);
     if (!handle)
-        return failed(curl_easy_strerror(CURLE_FAILED_INIT));
+        return httpFailure(curl_easy_strerror(CURLE_FAILED_INIT));
     CURL* curl = handle.get();
     Response response;
     char errorText[CURL_ERROR_SIZE] = {};
@@ -171,8 +187,10 @@ json performHttpRequest(const json& request)
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
 
     const CURLcode code = curl_easy_perform(curl);
+    if (response.tooLong)
+        return httpFailure("Antwort über " + std::to_string(hostOperationByteLimit >> 20) + " MiB: abgebrochen");
     if (code != CURLE_OK)
-        return failed(errorText[0] ? errorText : curl_easy_strerror(code));
+        return httpFailure(errorText[0] ? errorText : curl_easy_strerror(code));
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     json headerObject = json::object();

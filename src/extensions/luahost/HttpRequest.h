@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string>
+
 namespace quenmar {
 
 // One "http" host operation, performed on the calling thread with libcurl:
@@ -11,6 +13,10 @@ namespace quenmar {
 // "headers", "body" and, on failure, "error"; a status of 400 or more is
 // still a response, not a failure.
 nlohmann::json performHttpRequest(const nlohmann::json& request);
+
+// The result of a request that failed with `error`: status 0, no headers, no
+// body.
+nlohmann::json httpFailure(const std::string& error);
 
 // Once per process, before any thread uses libcurl.
 void initializeHttp();

@@ -5,7 +5,6 @@
 
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace quenmar {
@@ -50,12 +49,14 @@ void readDisk(std::int64_t id, const nlohmann::json& request)
     std::string path = given != request.end() && given->is_string() ? given->get<std::string>() : std::string();
     if (path.empty())
         path = "/";
-    std::thread([id, path] {
-        if (auto figures = SystemProbe::disk(path))
-            deliverResult(id, std::move(*figures));
-        else
-            deliverResult(id, {{"error", "volume not readable: " + path}});
-    }).detach();
+    runOffMainThread(
+        [id, path] {
+            if (auto figures = SystemProbe::disk(path))
+                deliverResult(id, std::move(*figures));
+            else
+                deliverResult(id, {{"error", "volume not readable: " + path}});
+        },
+        [id](const std::string& reason) { deliverResult(id, {{"error", reason}}); });
 }
 
 }  // namespace

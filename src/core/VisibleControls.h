@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quenmar {
+
+// Text from sessions and users (titles, names, folders) reaches the caller's
+// terminal through the command-line client. Control characters in it would
+// act there: set the clipboard, clear the screen, forge listing rows. These
+// functions write C0 and C1 controls and DEL as visible escapes instead:
+// "\e", "\n", "\r", "\t", "\a", "\b", "\f", "\v", else "\xNN" of the code
+// point (C1 as "\x9b", not as its UTF-8 bytes).
+
+// Every control escaped: for one field of a line.
+std::string visibleControls(std::string_view text);
+// Line feeds and tabs kept: for output that is lines already.
+std::string visibleControlsKeepingLines(std::string_view text);
+// JSON text with DEL and C1 raw inside its strings written as \u escapes,
+// which mean the same to a JSON reader (a JSON writer escapes only C0).
+std::string jsonWithEscapedControls(std::string_view json);
+
+}  // namespace quenmar
