@@ -23,12 +23,20 @@
 #include "ui/MonoFont.h"
 #include "ui/ColorTheme.h"
 #include "sidebar/SidebarView.h"
+#include "model/FolderIndex.h"
+#include "newsession/AgentPickModel.h"
+#include "newsession/AgentPickView.h"
+#include "newsession/NewSessionModel.h"
+#include "newsession/NewSessionView.h"
+#include "ui/PathField.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
+#include <QMimeData>
+#include <QDragEnterEvent>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -314,6 +322,69 @@ bool shootTree(const QDir& out, const QString& home)
     return ok;
 }
 
+// ---- The new-session sheet and the agent choice
+
+// Folders for the sheet: repositories (found by a scan still running when
+// the sheet opens), a group and recent uses.
+bool shootNewSession(AppDelegate& delegate, const QDir& out, const QString& home)
+{
+    const QString code = home + "/code";
+    for (const char* name : {"quenmar", "website", "projects", "myproj", "pr-old-j", "shop-app", "dotfiles"})
+        QDir().mkpath(code + '/' + name + "/.git");
+    QDir().mkpath(home + "/Desktop");
+    const QString data = home + "/newsession-shots";
+    bool ok = true;
+    for (const QString theme : {"instrument-dark", "instrument-light"}) {
+        applyTheme(delegate, theme);
+        const QString suffix = theme.section('-', 1);
+        QDir(data).removeRecursively();
+        FolderIndex index(data);
+        index.recordUse(code + "/quenmar");
+        index.recordUse(code + "/quenmar");
+        index.recordUse(code + "/website");
+        // Walks far enough that the first shot still sees it scanning.
+        index.startScan({code, "/usr"});
+        const QList<Group> groups{{"q", "Quenmar", "#a6e3a1", code + "/quenmar", {"a", "b"}, false, {}}};
+        const auto open = [&] {
+            auto* model = new NewSessionModel(groups, {{"q", 2}}, {}, code + "/", home, index);
+            model->onStart = [](const QString&, const std::optional<Group>&) {};
+            model->beep = [] {};
+            model->search();
+            return NewSessionView::present(delegate.sheets(), model, [] {});
+        };
+        NewSessionView* view = open();
+        ok &= shoot(delegate, out, "newsession-empty-" + suffix);
+        while (index.scanning())
+            settle(50);
+        view->model().search();
+        view->field()->setText("proj");
+        ok &= shoot(delegate, out, "newsession-proj-" + suffix);
+        view->field()->setText("~/co");
+        ok &= shoot(delegate, out, "newsession-path-" + suffix);
+        view->field()->setText("~/code/newapp");
+        view->model().submit();
+        ok &= shoot(delegate, out, "newsession-armed-" + suffix);
+        view->field()->setText("~/code/../elsewhere");
+        view->model().submit();
+        ok &= shoot(delegate, out, "newsession-notfound-" + suffix);
+        view->field()->setText(QString());
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(code + "/website")});
+        QDragEnterEvent enter(QPoint(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &enter);
+        ok &= shoot(delegate, out, "newsession-dropping-" + suffix);
+        delegate.sheets().dismiss();
+
+        auto* pick = new AgentPickModel(code + "/quenmar",
+                                        {{AgentKind::pi, "qwen3-4b-instruct"}, {AgentKind::claude, Settings::claudeSummary()}});
+        AgentPickView::present(delegate.sheets(), pick);
+        ok &= shoot(delegate, out, "agent-choice-" + suffix);
+        delegate.sheets().dismiss();
+        settle(150);
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -408,5 +479,8 @@ int main(int argc, char** argv)
     delegate.sheets().dismiss();
     settle(300);
     ok &= shootTree(out, home.path());
+
+    // ---- The new-session sheet and the agent choice
+    ok &= shootNewSession(delegate, out, home.path());
     return ok ? 0 : 1;
 }

@@ -1747,5 +1747,81 @@
         <source>Einstellungen: Projektordner, Darstellung, Tastenkürzel</source>
         <translation>Settings: project folders, appearance, shortcuts</translation>
     </message>
+    <message>
+        <source>NEUE SESSION</source>
+        <translation>NEW SESSION</translation>
+    </message>
+    <message>
+        <source>Projekt suchen oder Pfad tippen (~/d/p/que)</source>
+        <translation>Search a project or type a path (~/d/p/que)</translation>
+    </message>
+    <message>
+        <source>Suche Git-Repos unter ~ …</source>
+        <translation>Looking for Git repos under ~ …</translation>
+    </message>
+    <message>
+        <source>Ordner nicht angelegt: </source>
+        <translation>Folder not created: </translation>
+    </message>
+    <message>
+        <source> existiert nicht · anlegen geht nur im Home-Ordner</source>
+        <translation> does not exist · folders can only be created in the home folder</translation>
+    </message>
+    <message>
+        <source>Kein Ordner gefunden. %1 wählt in der Dateiauswahl.</source>
+        <translation>No folder found. %1 chooses in the file dialog.</translation>
+    </message>
+    <message>
+        <source>⏎ noch einmal: „%1“ anlegen und starten</source>
+        <translation>⏎ again: create “%1” and start</translation>
+    </message>
+    <message>
+        <source>Neuen Ordner „%1“ anlegen</source>
+        <translation>Create new folder “%1”</translation>
+    </message>
+    <message>
+        <source>%1 Sessions</source>
+        <translation>%1 sessions</translation>
+    </message>
+    <message>
+        <source>Startet mit: </source>
+        <translation>Starts with: </translation>
+    </message>
+    <message>
+        <source>ändern</source>
+        <translation>change</translation>
+    </message>
+    <message>
+        <source>⏎ starten · Tab übernehmen · %1 Dateiauswahl · Ordner hineinziehen</source>
+        <translation>⏎ start · Tab take · %1 file dialog · drop a folder</translation>
+    </message>
+    <message>
+        <source>Starten</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Zwischenablage</source>
+        <translation>Clipboard</translation>
+    </message>
+    <message>
+        <source>STARTEN MIT</source>
+        <translation>START WITH</translation>
+    </message>
+    <message>
+        <source>Tippen filtert</source>
+        <translation>Type to filter</translation>
+    </message>
+    <message>
+        <source>Nichts gefunden.</source>
+        <translation>Nothing found.</translation>
+    </message>
+    <message>
+        <source>⏎ starten · ↑↓ wählt · Esc abbrechen</source>
+        <translation>⏎ start · ↑↓ choose · Esc cancel</translation>
+    </message>
+    <message>
+        <source>Standard von Pi</source>
+        <translation>Pi's default</translation>
+    </message>
 </context>
 </TS>

@@ -4,6 +4,7 @@
 #include "platform/ProcessRunner.h"
 
 #include "model/Session.h"
+#include "newsession/NewSessionModel.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -35,6 +36,8 @@ public:
     virtual bool forwardKeyToExtensionsSheet(QKeyEvent* /*event*/) { return false; }
     // The extensions' status-bar commands, for the palette.
     virtual QList<PaletteCommand> statusCommands() const { return {}; }
+    // The extensions' entries offered in the new-session sheet.
+    virtual QList<NewSessionModel::Candidate> newSessionCandidates() const { return {}; }
 };
 
 }  // namespace quenmar

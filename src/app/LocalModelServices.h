@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/PiModelChoice.h"
 #include "platform/ProcessRunner.h"
 
 #include <QString>
@@ -30,6 +31,12 @@ public:
     virtual void shutdown() {}
     // The titler over these hooks; the stand-in has none.
     virtual std::shared_ptr<SessionTitler> makeSessionTitler(SessionTitlerHooks /*hooks*/) { return nullptr; }
+    // The model of new Pi sessions; without one, new sessions run Claude
+    // without asking.
+    virtual PiModelChoice piSessionModel() { return PiModelChoice::noModel(); }
+    // Starts readying the Pi sessions' model in the background; returns at
+    // once and never fails.
+    virtual void prewarmPiSession() {}
 };
 
 }  // namespace quenmar

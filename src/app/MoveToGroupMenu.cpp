@@ -1,5 +1,7 @@
 #include "app/MoveToGroupMenu.h"
 
+#include "model/PathNames.h"
+
 #include "app/AppDelegate.h"
 #include "platform/Localized.h"
 #include "ui/ColorTheme.h"
@@ -80,11 +82,7 @@ QString MoveToGroupMenu::targetTitle(const Group& group, const QList<Group>& gro
         return visibleSymbols(group.name);
     if (group.host)
         return visibleSymbols(group.name + QStringLiteral(" · ssh ") + *group.host);
-    QString folder = group.cwd;
-    // Only a whole leading folder counts: "/home/anna2" is not below "/home/anna".
-    if (!home.isEmpty() && (folder == home || folder.startsWith(home + QLatin1Char('/'))))
-        folder = QLatin1Char('~') + folder.mid(home.size());
-    return visibleSymbols(group.name + QStringLiteral(" · ") + folder);
+    return visibleSymbols(group.name + QStringLiteral(" · ") + abbreviateHome(group.cwd, home));
 }
 
 QColor MoveToGroupMenu::dotColor(const QString& hexColor, bool darkTheme)

@@ -1,6 +1,12 @@
 #include "app/SessionActions.h"
 
 #include "app/AppDelegate.h"
+#include "model/FolderIndex.h"
+#include "newsession/AgentPickModel.h"
+#include "newsession/AgentPickView.h"
+#include "newsession/NewSessionModel.h"
+#include "newsession/NewSessionView.h"
+#include "sessions/PiLaunch.h"
 #include "model/Settings.h"
 #include "platform/Localized.h"
 #include "platform/Log.h"
@@ -11,6 +17,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QUuid>
 
 namespace quenmar {
@@ -175,31 +182,120 @@ void SessionActions::showNewSession(const std::optional<QString>& groupId)
     }
     NewSessionServices& services = *m_delegate->services().newSession;
     services.pruneMissing();
-    QPointer<AppDelegate> self = m_delegate;
-    services.chooseFolder(Settings::startFolder(), [self](const QString& folder) {
-        if (!self)
-            return;
-        if (!self->sessionRegistry()) {
-            self->sessionActions().beep();
-            return;
-        }
-        self->sessionActions().pickAgentAndStart(std::nullopt, folder);
+    FolderIndex& index = services.folderIndex();
+    QList<QPair<QString, QString>> context;
+    if (const std::optional<QString> clipboard = FolderIndex::folderFromPasteboard())
+        context.append({*clipboard, localized("Zwischenablage")});
+    auto* model = new NewSessionModel(m_delegate->store().groups(), presentCounts(),
+                                      m_delegate->services().extensions->newSessionCandidates(),
+                                      Settings::startFolder(), QDir::homePath(), index, context);
+    model->beep = beep;
+    model->search();
+    model->loadFinderFolder();
+    QPointer<NewSessionModel> weak(model);
+    index.startScan(scanRoots(index), [weak] {
+        if (weak && weak->selected() == 0)
+            weak->search();
     });
+    QPointer<AppDelegate> self = m_delegate;
+    model->onStart = [self](const QString& folder, const std::optional<Group>& group) {
+        if (self)
+            self->sessionActions().startFromNewSessionSheet(group, folder);
+    };
+    NewSessionView::present(m_delegate->sheets(), model, [self] {
+        if (self)
+            self->menuCommands().menuSettings();
+    });
+}
+
+QHash<QString, int> SessionActions::presentCounts() const
+{
+    QHash<QString, int> counts;
+    const WorkspaceView* workspace = currentWorkspace();
+    for (const Group& group : m_delegate->store().groups()) {
+        int present = 0;
+        for (const QString& key : group.sessionIds)
+            present += workspace && workspace->sessions.contains(key) ? 1 : 0;
+        counts.insert(group.id, present);
+    }
+    return counts;
+}
+
+QStringList SessionActions::scanRoots(const FolderIndex& index) const
+{
+    const auto parentOf = [](const QString& path) {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+    };
+    QStringList roots{Settings::startFolder()};
+    for (const Group& group : m_delegate->store().groups())
+        if (group.isLocal() && !group.cwd.isEmpty())
+            roots.append(parentOf(group.cwd));
+    for (auto it = index.uses().cbegin(); it != index.uses().cend(); ++it)
+        roots.append(parentOf(it.key()));
+    return roots;
+}
+
+void SessionActions::startFromNewSessionSheet(const std::optional<Group>& group, const QString& folder)
+{
+    if (!m_delegate)
+        return;
+    if (!m_delegate->sessionRegistry()) {
+        beep();
+        return;
+    }
+    m_delegate->sheets().dismiss();
+    // A remote group's folder lies on its host: as in the tree, its host's
+    // sessions are offered instead of a local agent in a folder that is
+    // not here.
+    if (group && group->host) {
+        showPalette(u'@' + *group->host + u':');
+        return;
+    }
+    pickAgentAndStart(group, folder);
 }
 
 void SessionActions::pickAgentAndStart(const std::optional<Group>& group, const QString& folder,
                                        const std::optional<QString>& prompt)
 {
+    if (!readyToStart("pickAgentAndStart"))
+        return;
+    const QString home = QDir::homePath();
+    const bool hasPi = PiLaunch::findPiExecutable(m_delegate->sessionRegistry()->cli().environment(), home).has_value();
+    const PiModelChoice model =
+        hasPi ? m_delegate->services().localModels->piSessionModel() : PiModelChoice::noModel();
+    if (model.kind == PiModelChoice::Kind::noModel) {
+        startSession(group, folder, true, prompt);
+        return;
+    }
+    const QString piDetail = model.model ? model.model->name
+                                         : PiLaunch::readPiSettings(home).value_or(localized("Standard von Pi"));
+    const QList<AgentPickModel::Option> options = AgentPickModel::orderAgentOptions(
+        {{AgentKind::claude, Settings::claudeSummary()}, {AgentKind::pi, piDetail}},
+        Settings::quickStartUsesPi() ? AgentKind::pi : AgentKind::claude);
+    auto* picker = new AgentPickModel(folder, options);
+    picker->beep = beep;
+    if (options.first().kind == AgentKind::pi)
+        m_delegate->services().localModels->prewarmPiSession();
+    QPointer<AppDelegate> self = m_delegate;
+    picker->onPick = [self, group, folder, prompt, model](AgentKind kind) {
+        if (self)
+            self->sessionActions().startPickedAgent(kind, group, folder, prompt, model);
+    };
+    AgentPickView::present(m_delegate->sheets(), picker);
+}
+
+void SessionActions::startPickedAgent(AgentKind kind, const std::optional<Group>& group, const QString& folder,
+                                      const std::optional<QString>& prompt, const PiModelChoice& model)
+{
     if (!m_delegate)
         return;
-    QPointer<AppDelegate> self = m_delegate;
-    m_delegate->services().newSession->pickAgentAndStart(
-        group, folder, prompt,
-        [self](const std::optional<Group>& chosen, const QString& cwd, const std::optional<QString>& firstPrompt,
-               const std::optional<QString>& key, const std::optional<LocalModelRef>& piModel) {
-            if (self)
-                self->sessionActions().startSession(chosen, cwd, true, firstPrompt, key, piModel);
-        });
+    m_delegate->sheets().dismiss();
+    Settings::setLastAgent(kind);
+    if (kind == AgentKind::pi)
+        startSession(group, folder, true, prompt, QStringLiteral("pi-") + newKey(), model.model);
+    else
+        startSession(group, folder, true, prompt);
 }
 
 // ---- the questions

@@ -2,10 +2,13 @@
 
 #include "core/Error.h"
 #include "model/Group.h"
+#include "model/AgentKind.h"
 #include "model/LocalModelRef.h"
+#include "model/PiModelChoice.h"
 #include "model/Session.h"
 #include "ui/ConfirmView.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -17,6 +20,7 @@
 namespace quenmar {
 
 class AppDelegate;
+class FolderIndex;
 class GroupStore;
 class WorkspaceView;
 
@@ -47,11 +51,20 @@ public:
     void newShell(const QString& folder);
     // A plain shell in a local group's folder; a remote group's host choice.
     void newTerminalInGroup(const QString& groupId);
-    // A known group starts at once; anything else opens the folder choice.
+    // A known local group starts at once, a remote one offers its host's
+    // sessions; anything else opens the new-session sheet.
     void showNewSession(const std::optional<QString>& groupId);
-    // The agent choice before a start in a folder.
+    // The sheet's start: closes it and goes on to the agent choice; before
+    // the registry exists only a beep, and the sheet stays.
+    void startFromNewSessionSheet(const std::optional<Group>& group, const QString& folder);
+    // Claude at once, unless Pi is installed and has a model for its
+    // sessions: then the choice between the two, the preferred one first.
     void pickAgentAndStart(const std::optional<Group>& group, const QString& folder,
                            const std::optional<QString>& prompt = std::nullopt);
+    // The choice's answer: remembered as the last agent, then started; a Pi
+    // session gets a key of its own ("pi-" and a new key).
+    void startPickedAgent(AgentKind kind, const std::optional<Group>& group, const QString& folder,
+                          const std::optional<QString>& prompt, const PiModelChoice& model);
 
     // The questions; each names what ends and can be switched off.
     static ConfirmView::Question closeSessionQuestion(const Session& session);
@@ -85,6 +98,8 @@ private:
     WorkspaceView* currentWorkspace() const;
     void selectNew(const QString& key);
     void ask(const ConfirmView::Question& question, std::function<void()> action);
+    QHash<QString, int> presentCounts() const;
+    QStringList scanRoots(const FolderIndex& index) const;
 
     QPointer<AppDelegate> m_delegate;
 };

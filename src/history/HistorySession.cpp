@@ -10,17 +10,6 @@ constexpr std::size_t titleLimit = 80;
 
 }  // namespace
 
-QString lastPathComponent(const QString& path)
-{
-    qsizetype end = path.size();
-    while (end > 1 && path[end - 1] == u'/')
-        --end;
-    if (end == 1 && path[0] == u'/')
-        return QStringLiteral("/");
-    qsizetype slash = path.lastIndexOf(u'/', end - 1);
-    return path.mid(slash + 1, end - slash - 1);
-}
-
 QString HistorySession::displayTitle() const
 {
     // A custom title that only repeats the folder's name says nothing new.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/PathNames.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -28,8 +30,5 @@ struct HistorySession {
     // The title a past conversation is shown and searched under.
     QString displayTitle() const;
 };
-
-// The last component of a folder path, ignoring trailing slashes.
-QString lastPathComponent(const QString& path);
 
 }  // namespace quenmar

@@ -138,6 +138,14 @@ std::optional<QString> FolderIndex::folderFromPasteboard()
     return existingFolder(normalizePath(text));
 }
 
+void FolderIndex::finderFolder(FolderAnswer answer)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || !answer)
+        return;
+    QMetaObject::invokeMethod(application, [answer = std::move(answer)] { answer(std::nullopt); }, Qt::QueuedConnection);
+}
+
 QStringList FolderIndex::subfolders(const QString& folder)
 {
     QStringList names;
@@ -213,6 +221,42 @@ std::optional<int> FolderIndex::matchRank(const QString& query, const QString& p
     if (words.size() == 1 && fuzzyMatch(last, lowerPath))
         return 3;
     return std::nullopt;
+}
+
+std::optional<QString> FolderIndex::newFolderTarget(const QString& text, const QString& startFolder,
+                                                   const QString& home)
+{
+    const QString typed = normalizePath(text);
+    const QStringList parts = typed.split(u'/', Qt::SkipEmptyParts);
+    if (parts.isEmpty() || parts.contains(u"."_qs) || parts.contains(u".."_qs))
+        return std::nullopt;
+    const QString& name = parts.last();
+    QString parent;
+    if (typed.contains(u'/'))
+        parent = resolveParent(typed, startFolder, home);
+    else if (name.contains(u' '))
+        return std::nullopt;
+    else
+        parent = normalizePath(startFolder);
+    const QString target = childPath(parent, name);
+    const QString normalizedHome = normalizePath(home);
+    if (!target.startsWith(childPath(normalizedHome, {})))
+        return std::nullopt;
+    if (QFileInfo(target).exists() || QFileInfo(target).isSymLink())
+        return std::nullopt;
+    return target;
+}
+
+QString FolderIndex::resolveParent(const QString& text, const QString& base, const QString& completionBase)
+{
+    const qsizetype slash = text.lastIndexOf(u'/');
+    const QString parent = slash < 0 ? QString() : text.left(slash);
+    const QString dir = text.startsWith(u'/') ? (parent.isEmpty() ? u"/"_qs : parent)
+                                              : childPath(normalizePath(base), parent);
+    if (QFileInfo(dir).isDir())
+        return dir;
+    const QStringList found = completions(parent.isEmpty() ? u"/"_qs : parent, normalizePath(completionBase), 20);
+    return found.isEmpty() ? dir : found.first();
 }
 
 double FolderIndex::score(const QString& path, double at) const

@@ -65,6 +65,12 @@ public:
     // else a one-line text of at most 1023 characters naming a folder.
     static std::optional<QString> folderFromPasteboard();
 
+    // The folder of the desktop's front file-manager window. No Linux
+    // desktop tells it, so the answer is always none; it still comes later
+    // on the main thread, as a real answer would.
+    using FolderAnswer = std::function<void(const std::optional<QString>& folder)>;
+    static void finderFolder(FolderAnswer answer);
+
     // Names of the visible sub-folders (links to folders count), in the
     // order the system lists them; an unreadable folder has none.
     static QStringList subfolders(const QString& folder);
@@ -79,6 +85,18 @@ public:
     // How well a query matches a folder, 0 best to 3; nothing when it does
     // not match.
     static std::optional<int> matchRank(const QString& query, const QString& path);
+
+    // Where a folder typed for a new session may be created: strictly inside
+    // `home`, where nothing exists yet, with no "." or ".." part; a bare
+    // name lies in `startFolder`, a bare name with a blank nowhere. The
+    // parent may be abbreviated ("~/de/x" lies in the first folder of home
+    // beginning with "de").
+    static std::optional<QString> newFolderTarget(const QString& text, const QString& startFolder,
+                                                  const QString& home);
+    // The folder a typed path's parent names: itself when it is a folder,
+    // else its first completion from `completionBase`, else as typed (to be
+    // created with the new folder). A relative parent lies in `base`.
+    static QString resolveParent(const QString& text, const QString& base, const QString& completionBase);
 
     // count × a weight falling with the age of the last use.
     double score(const QString& path, double at) const;

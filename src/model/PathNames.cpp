@@ -1,5 +1,7 @@
 #include "model/PathNames.h"
 
+#include <QDir>
+
 namespace quenmar {
 
 QString lastPathComponent(const QString& path)
@@ -11,6 +13,22 @@ QString lastPathComponent(const QString& path)
         return path.isEmpty() ? QString() : QStringLiteral("/");
     const qsizetype slash = path.lastIndexOf(u'/', end - 1);
     return path.mid(slash + 1, end - slash - 1);
+}
+
+QString abbreviateHome(const QString& path, const QString& home)
+{
+    if (home.isEmpty() || home == u"/")
+        return path;
+    if (path == home)
+        return QStringLiteral("~");
+    if (path.startsWith(home + u'/'))
+        return u'~' + path.mid(home.size());
+    return path;
+}
+
+QString abbreviateHome(const QString& path)
+{
+    return abbreviateHome(path, QDir::homePath());
 }
 
 }  // namespace quenmar

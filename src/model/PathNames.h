@@ -8,4 +8,11 @@ namespace quenmar {
 // root folder gives "/", and an empty path gives "".
 QString lastPathComponent(const QString& path);
 
+// Home itself as "~" and paths below home as "~/…"; any other path (also a
+// sibling such as /home/alice beside /home/al) unchanged. A home of "/" or
+// "" shortens nothing.
+QString abbreviateHome(const QString& path, const QString& home);
+// The same against the user's home folder.
+QString abbreviateHome(const QString& path);
+
 }  // namespace quenmar

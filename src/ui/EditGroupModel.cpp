@@ -58,14 +58,7 @@ Group EditGroupModel::newGroup(const GroupStore& store)
 
 QString EditGroupModel::abbreviateHome(const QString& path)
 {
-    const QString home = QDir::homePath();
-    if (home.isEmpty() || home == u"/")
-        return path;
-    if (path == home)
-        return QStringLiteral("~");
-    if (path.startsWith(home + u'/'))
-        return u'~' + path.mid(home.size());
-    return path;
+    return quenmar::abbreviateHome(path);
 }
 
 void EditGroupModel::setName(const QString& name)

@@ -1,5 +1,7 @@
 #include "ui/PathAbbreviation.h"
 
+#include "model/PathNames.h"
+
 #include "ui/TextMeasureCache.h"
 
 #include <QDir>
@@ -12,11 +14,7 @@ namespace {
 
 QString abbreviated(const QString& path, const QString& home, const QFont& font, double maxWidth)
 {
-    QString text = path;
-    // Only a whole folder name counts: /home/anna2 is not below /home/anna.
-    if (!home.isEmpty() && home != u'/' && text.startsWith(home) &&
-        (text.size() == home.size() || text.at(home.size()) == u'/'))
-        text = u'~' + text.mid(home.size());
+    const QString text = abbreviateHome(path, home);
     QStringList components = text.split(u'/');
     const QFontMetricsF metrics(font);
     for (qsizetype i = 0; i + 1 < components.size(); ++i) {

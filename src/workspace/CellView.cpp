@@ -1,5 +1,7 @@
 #include "workspace/CellView.h"
 
+#include "model/PathNames.h"
+
 #include "model/Settings.h"
 #include "platform/DifferentiateWithoutColorSetting.h"
 #include "platform/Localized.h"
@@ -48,10 +50,7 @@ QColor blend(const QColor& from, const QColor& to, double t)
 
 QString homeAbbreviated(const QString& path)
 {
-    const QString home = QDir::homePath();
-    if (!home.isEmpty() && path.startsWith(home))
-        return u'~' + path.mid(home.size());
-    return path;
+    return abbreviateHome(path);
 }
 
 QRegion evenOddRegion(const QPainterPath& path)

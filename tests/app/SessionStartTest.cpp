@@ -3,6 +3,7 @@
 #include "SessionKit.h"
 
 #include "model/Settings.h"
+#include "newsession/NewSessionView.h"
 
 #include "support/LogCapture.h"
 #include "support/QtPrint.h"
@@ -17,18 +18,15 @@ namespace {
 
 const QRegularExpression lowerUuid(u"^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"_qs);
 
-// Takes the overlay's folder choice instead of showing a dialog.
+// Counts the index's pruning before the new-session sheet opens.
 class RecordingNewSession : public NewSessionServices {
 public:
-    void chooseFolder(const QString& startFolder, std::function<void(const QString&)> onStart) override
+    void pruneMissing() override
     {
-        chosenFrom = startFolder;
-        start = std::move(onStart);
+        ++prunes;
+        NewSessionServices::pruneMissing();
     }
-    void pruneMissing() override { ++prunes; }
 
-    std::optional<QString> chosenFrom;
-    std::function<void(const QString&)> start;
     int prunes = 0;
 };
 
@@ -44,6 +42,11 @@ protected:
     }
 
     std::optional<Group> groupOf(const QString& key) { return started().store().groupContaining(key); }
+    NewSessionView* sheet()
+    {
+        OverlayPanel* panel = delegate().sheets().overlay();
+        return panel && panel->scroll() ? qobject_cast<NewSessionView*>(panel->scroll()->content()) : nullptr;
+    }
 
     RecordingNewSession* overlay = nullptr;
 };
@@ -279,16 +282,19 @@ TEST_F(Start, TheWindowsEntryPoints)
     ASSERT_TRUE(running(claude));
     EXPECT_EQ(starts().size(), before + 1);
 
-    // No group, or one that is gone: the folder choice, from the start
-    // folder, after forgetting vanished folders.
+    // No group, or one that is gone: the new-session sheet, from the start
+    // folder, after forgetting vanished folders; a typed folder and Return
+    // close it and start there.
     EXPECT_EQ(overlay->prunes, 0);
     actions().showNewSession(u"gone"_qs);
     EXPECT_EQ(overlay->prunes, 1);
-    EXPECT_EQ(overlay->chosenFrom, Settings::startFolder());
-    ASSERT_TRUE(overlay->start);
+    ASSERT_TRUE(sheet());
+    EXPECT_EQ(sheet()->model().startFolder(), Settings::startFolder());
     const std::filesystem::path chosen = home.home() / "chosen";
     std::filesystem::create_directories(chosen);
-    overlay->start(qs(chosen));
+    sheet()->model().setQuery(qs(chosen));
+    sheet()->model().submit();
+    EXPECT_TRUE(waitWithEvents([&] { return !sheet(); }));
     const QString inChosen = *workspace().focused;
     EXPECT_EQ(started().store().groupContaining(inChosen)->name, "chosen");
     EXPECT_EQ(beeps, 0);
@@ -297,9 +303,11 @@ TEST_F(Start, TheWindowsEntryPoints)
 TEST_F(Start, TheFolderChoiceBeforeTheRegistryOnlyBeeps)
 {
     delegate().showNewSession(std::nullopt);
-    ASSERT_TRUE(overlay->start);
-    overlay->start(qs(project));
+    ASSERT_TRUE(sheet());
+    sheet()->model().setQuery(qs(project));
+    sheet()->model().submit();
     EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(sheet());
     EXPECT_TRUE(delegate().store().groups().isEmpty());
 }
 

@@ -1,0 +1,174 @@
+// The new-session sheet over 5,000 repositories, 500 used folders and 100
+// groups, generated in a temporary folder. Prints, each beside the program
+// it is measured against:
+// - each key of a typed name: the search alone and with the sheet's list
+//   updated, beside `fzf --filter` over the same paths;
+// - a key in path mode, beside `find <folder> -maxdepth 1 -type d` of the
+//   folder it lists;
+// - opening (pruning, first search), beside `find <repos> -maxdepth 0 -type d`;
+// - the repository scan, beside `find` over the same tree to depth 5.
+//
+//   QT_QPA_PLATFORM=offscreen bench_newsession
+#include "model/FolderIndex.h"
+#include "newsession/NewSessionModel.h"
+#include "newsession/NewSessionView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace quenmar;
+
+namespace {
+
+constexpr int repositories = 5000;
+constexpr int usedFolders = 500;
+constexpr int groupCount = 100;
+constexpr int rounds = 7;
+
+const char* words[] = {"api", "web", "shop", "quen", "mar", "tool", "core", "data", "app", "lib"};
+
+double medianMs(const std::function<void()>& work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+double programMs(const QString& program, const QStringList& arguments, const QByteArray& input = {})
+{
+    return medianMs([&] {
+        QProcess process;
+        process.start(program, arguments);
+        process.waitForStarted();
+        process.write(input);
+        process.closeWriteChannel();
+        process.waitForFinished(-1);
+        process.readAllStandardOutput();
+    });
+}
+
+void print(const char* what, double ours, const char* anchor, double theirs)
+{
+    std::printf("%-44s %9.2f ms   %-38s %9.2f ms   ratio %.2f\n", what, ours, anchor, theirs, ours / theirs);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QTemporaryDir root;
+    const QString tree = root.path() + "/tree";
+    // Repositories three and four levels deep: <tree>/<a>/<b>/<name><n>.
+    QStringList repos;
+    for (int i = 0; i < repositories; ++i) {
+        const QString path = QString("%1/area%2/team%3/%4-%5")
+                                 .arg(tree)
+                                 .arg(i % 10)
+                                 .arg(i % 50)
+                                 .arg(words[i % 10])
+                                 .arg(i);
+        QDir().mkpath(path + "/.git");
+        repos.append(path);
+    }
+    std::sort(repos.begin(), repos.end());
+    const QString data = root.path() + "/data";
+    QDir().mkpath(data);
+    QJsonObject uses;
+    const double now = FolderIndex::currentTime();
+    for (int i = 0; i < usedFolders; ++i)
+        uses.insert(repos[i * 10], QJsonObject{{"count", 1 + i % 7}, {"last", now - 60.0 * i}});
+    QFile usesFile(data + "/folders-uses.json");
+    usesFile.open(QIODevice::WriteOnly);
+    usesFile.write(QJsonDocument(uses).toJson(QJsonDocument::Compact));
+    usesFile.close();
+    QFile reposFile(data + "/folders.json");
+    reposFile.open(QIODevice::WriteOnly);
+    reposFile.write(QJsonDocument(QJsonArray::fromStringList(repos)).toJson(QJsonDocument::Compact));
+    reposFile.close();
+    QList<Group> groups;
+    QHash<QString, int> counts;
+    for (int i = 0; i < groupCount; ++i) {
+        groups.append({QString("g%1").arg(i), QString("%1 %2").arg(words[i % 10]).arg(i), "#89b4fa", repos[i * 37],
+                       {}, false, {}});
+        counts.insert(groups.last().id, i % 4);
+    }
+
+    FolderIndex index(data);
+    NewSessionModel model(groups, counts, {}, tree + "/", QDir::homePath(), index);
+    model.onStart = [](const QString&, const std::optional<Group>&) {};
+
+    // Opening: pruning the index, then the first search.
+    const double opening = medianMs([&] {
+        index.pruneMissing();
+        model.setQuery("x");
+        model.setQuery(QString());
+    });
+    QStringList findOpen{repos};
+    findOpen << "-maxdepth" << "0" << "-type" << "d";
+    print("opening (prune, first search)", opening, "find <repos> -maxdepth 0 -type d", programMs("find", findOpen));
+
+    // Each key of a name, typed letter by letter.
+    const QByteArray paths = repos.join('\n').toUtf8() + '\n';
+    const QString name = "shopte";
+    double search = 0, fzf = 0;
+    for (qsizetype length = 1; length <= name.size(); ++length) {
+        const QString typed = name.left(length);
+        search += medianMs([&] {
+            model.setQuery(QString());
+            model.setQuery(typed);
+        });
+        fzf += programMs("fzf", {"--filter", typed}, paths);
+    }
+    const double keys = double(name.size());
+    print("name key: search", search / keys, "fzf --filter (same paths)", fzf / keys);
+
+    auto* sheet = new NewSessionView(new NewSessionModel(groups, counts, {}, tree + "/", QDir::homePath(), index));
+    sheet->resize(640, 600);
+    sheet->show();
+    application.processEvents();
+    double withList = 0;
+    for (qsizetype length = 1; length <= name.size(); ++length) {
+        const QString typed = name.left(length);
+        withList += medianMs([&] {
+            sheet->model().setQuery(QString());
+            sheet->model().setQuery(typed);
+            sheet->repaint();
+        });
+    }
+    print("name key: search and list", withList / keys, "fzf --filter (same paths)", fzf / keys);
+
+    // A key in path mode lists one folder's sub-folders.
+    const QString folder = tree + "/area3/team13";
+    const double pathKey = medianMs([&] {
+        model.setQuery(QString());
+        model.setQuery(folder + "/");
+    });
+    print("path key (one folder listed)", pathKey, "find <folder> -maxdepth 1 -type d",
+          programMs("find", {folder, "-maxdepth", "1", "-type", "d"}));
+
+    // The repository scan over the whole tree.
+    const double scan = medianMs([&] { FolderIndex::scanRepositories({tree}, FolderIndex::scanDepth, 5000); });
+    print("repository scan (depth 4, 5,000)", scan, "find <tree> -maxdepth 5",
+          programMs("find", {tree, "-maxdepth", "5"}));
+    delete sheet;
+    return 0;
+}

@@ -1,0 +1,130 @@
+// Real Claude Code started from the new-session sheet: a typed project name
+// and Return open it in the named folder and count the folder's use; a
+// typed missing folder is created with a second Return and Claude runs
+// there.
+#include "app/AppDelegate.h"
+#include "model/SettingsDefaults.h"
+#include "newsession/NewSessionView.h"
+#include "ui/OverlayPanel.h"
+#include "ui/OverlayScroll.h"
+
+#include "app/EventWait.h"
+#include "support/ClaudeOffline.h"
+#include "support/Fixtures.h"
+#include "support/TempHome.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+using namespace quenmar;
+using namespace quenmar::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString qs(const std::filesystem::path& path)
+{
+    return QString::fromStdString(path.string());
+}
+
+class NewSessionClaude : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QUENMAR_REQUIRE_CLAUDE();
+        offline = std::make_unique<ClaudeOffline>(home.root() / "claude");
+        // Claude's project is a repository an earlier scan found.
+        writeFile(home.dataFolder() / "folders.json", "[\"" + offline->projectDirectory().string() + "\"]");
+        ProcessEnvironment environment;
+        for (const auto& [name, value] : offline->environment())
+            environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+        environment.insert("HOME", qs(home.home()));
+        delegate = std::make_unique<AppDelegate>();
+        delegate->restoreWindows();
+        delegate->startServicesWith(ClaudeCLI(qs(ClaudeOffline::executable()), environment));
+    }
+    void TearDown() override
+    {
+        if (delegate && delegate->attachManager())
+            for (const QString& key : delegate->attachManager()->terminalKeys())
+                if (const pid_t pid = delegate->attachManager()->terminal(key)->processId(); pid > 0)
+                    ::kill(-pid, SIGKILL);
+        delegate.reset();
+    }
+    NewSessionView* sheet() const
+    {
+        OverlayPanel* panel = delegate->sheets().overlay();
+        return panel && panel->scroll() ? qobject_cast<NewSessionView*>(panel->scroll()->content()) : nullptr;
+    }
+    // Claude's screen in the session's tile once it drew its prompt box.
+    bool claudeRuns(const QString& folder)
+    {
+        return waitWithEvents(
+            [&] {
+                for (const Session& session : delegate->sessionRegistry()->sessions())
+                    if (session.cwd == folder)
+                        if (auto* view = delegate->attachManager()->terminal(session.id))
+                            // A folder Claude does not know yet opens on its trust question.
+                            return view->bufferText().contains(u"Claude Code"_qs) ||
+                                   view->bufferText().contains(u"? for shortcuts"_qs) ||
+                                   view->bufferText().contains(u"trust"_qs);
+                return false;
+            },
+            90s);
+    }
+    // Return on the panel, which runs its action from a copy.
+    void primary() const
+    {
+        const auto action = delegate->sheets().overlay()->onPrimary;
+        action();
+    }
+    int uses(const QString& folder) const
+    {
+        const QJsonObject object =
+            QJsonDocument::fromJson(QByteArray::fromStdString(readFile(home.dataFolder() / "folders-uses.json")))
+                .object();
+        return object.value(folder).toObject().value("count").toInt();
+    }
+
+    TempHome home;
+    SettingsDefaults settings{qs(home.configHome() / "newsession-e2e.json")};
+    std::unique_ptr<ClaudeOffline> offline;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(NewSessionClaude, ANameAndReturnRunClaudeThereAndCountTheUse)
+{
+    const QString project = qs(offline->projectDirectory());
+    delegate->sessionActions().showNewSession(std::nullopt);
+    ASSERT_TRUE(sheet());
+    sheet()->model().setQuery(QString::fromStdString(offline->projectDirectory().filename().string()));
+    ASSERT_FALSE(sheet()->model().candidates().isEmpty());
+    ASSERT_EQ(sheet()->model().candidates().first().path, project);
+    primary();
+    EXPECT_FALSE(sheet());
+    EXPECT_TRUE(claudeRuns(project));
+    EXPECT_EQ(uses(project), 1);
+}
+
+TEST_F(NewSessionClaude, AMissingFolderIsCreatedAndClaudeRunsThere)
+{
+    const QString target = qs(home.home() / "code" / "newapp");
+    std::filesystem::create_directories(home.home() / "code");
+    delegate->sessionActions().showNewSession(std::nullopt);
+    ASSERT_TRUE(sheet());
+    sheet()->model().setQuery(u"~/code/newapp"_qs);
+    ASSERT_TRUE(sheet()->model().candidates().first().isCreate);
+    primary();
+    ASSERT_TRUE(sheet());
+    primary();
+    EXPECT_FALSE(sheet());
+    EXPECT_TRUE(std::filesystem::is_directory(home.home() / "code" / "newapp"));
+    EXPECT_TRUE(claudeRuns(target));
+    EXPECT_EQ(uses(target), 1);
+}
+
+}  // namespace
