@@ -1,5 +1,6 @@
 #include "platform/ClaudeLoginFile.h"
 
+#include "core/AtomicFile.h"
 #include "core/FileText.h"
 
 #include <QPromise>
@@ -43,32 +44,6 @@ bool ensureFolder(const std::filesystem::path& folder)
     return ::mkdir(folder.c_str(), 0700) == 0 || (errno == EEXIST && std::filesystem::is_directory(folder, error));
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
-// The rename is durable only once the folder's entry is on disk.
-void flushFolder(const std::filesystem::path& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 }  // namespace
 
 ClaudeLoginFile::ClaudeLoginFile(QString folder) : m_folder(std::move(folder)) {}
@@ -91,19 +66,8 @@ bool ClaudeLoginFile::writeNow(const QString& text) const
     const std::filesystem::path folder = m_folder.toStdString();
     if (!ensureFolder(folder))
         return false;
-    // mkostemp creates the file 0600, whatever the old file's mode was.
-    std::string temporary = (folder / (std::string(fileName) + ".new-XXXXXX")).string();
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool written = writeAll(fd, text.toUtf8()) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), path().toStdString().c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    flushFolder(folder);
-    return true;
+    const QByteArray bytes = text.toUtf8();
+    return writeFileAtomically(path().toStdString(), std::string_view(bytes.constData(), bytes.size())).has_value();
 }
 
 QFuture<std::optional<QString>> ClaudeLoginFile::read() const
