@@ -4,7 +4,9 @@
 // spends in it (the pool threads do the reading), for a pass that changes
 // nothing and for one in which every status file and transcript changed.
 // Then the same for a list of 120,000 sessions (a sessions.json of some
-// 50 MB) of which 20 run: loading, a pass, and one hook report.
+// 50 MB) of which 20 run: loading, a pass, one hook report, and placing
+// the half that is in no group yet.
+#include "model/GroupStore.h"
 #include "model/JSONFile.h"
 #include "model/Session.h"
 #include "model/Settings.h"
@@ -179,6 +181,20 @@ void largeList(const QString& checkout)
         QCoreApplication::processEvents();
     });
 
+    // What the delegate does after every change of the registry: half of
+    // the list is in groups already, the other half is placed.
+    QStringList grouped;
+    for (int i = 0; i < kLarge; i += 2)
+        grouped.append(sessions[i].id);
+    quenmar::GroupStore groups(root.filePath("data/groups.json"));
+    groups.add(quenmar::Group{QStringLiteral("alt"), QStringLiteral("alt"), QStringLiteral("#fab387"),
+                              checkout + QStringLiteral("/alt"), grouped, false, std::nullopt});
+    QElapsedTimer adoptWall;
+    adoptWall.start();
+    const double adopting = mainThreadOf([&] { groups.adoptUngrouped(registry->sessions()); });
+    const double adoptingWall = adoptWall.nsecsElapsed() / 1e6;
+    const double adoptingAgain = mainThreadOf([&] { groups.adoptUngrouped(registry->sessions()); });
+
     std::printf("\n%d sessions, %d running (sessions.json %.1f MB)\n", kLarge, kRunning, megabytes);
     std::printf("  loading the list:       main thread %8.1f ms\n", loading);
     std::printf("  first pass:             wall %9.1f ms, main thread %8.1f ms\n", firstWallMs, first);
@@ -186,6 +202,10 @@ void largeList(const QString& checkout)
                 quietWall / kLargeRuns, quiet / kLargeRuns, kLargeRuns);
     std::printf("  hook report:            main thread %8.1f ms; with a new title (file written) %8.1f ms\n", report,
                 renamingReport);
+    std::printf("  placing 60,000 ungrouped sessions in %lld groups: wall %8.1f ms, main thread %8.1f ms "
+                "(groups.json written)\n",
+                static_cast<long long>(groups.groups().size()), adoptingWall, adopting);
+    std::printf("  the same when every session has its group:  main thread %8.1f ms\n", adoptingAgain);
     std::printf("  budget: within a second of main-thread time per pass\n");
     for (pid_t pid : children) {
         kill(pid, SIGKILL);

@@ -1823,5 +1823,33 @@
         <source>Standard von Pi</source>
         <translation>Pi's default</translation>
     </message>
+    <message>
+        <source>Speichern von %1 fehlgeschlagen: %2</source>
+        <translation>Could not save %1: %2</translation>
+    </message>
+    <message>
+        <source>kein Platz mehr auf dem Datenträger</source>
+        <translation>no space left on the disk</translation>
+    </message>
+    <message>
+        <source>Speicherkontingent erschöpft</source>
+        <translation>disk quota exceeded</translation>
+    </message>
+    <message>
+        <source>Datenträger ist schreibgeschützt</source>
+        <translation>the disk is read-only</translation>
+    </message>
+    <message>
+        <source>keine Schreibrechte</source>
+        <translation>no permission to write</translation>
+    </message>
+    <message>
+        <source>Ein-/Ausgabefehler</source>
+        <translation>input/output error</translation>
+    </message>
+    <message>
+        <source>Ordner fehlt</source>
+        <translation>folder missing</translation>
+    </message>
 </context>
 </TS>

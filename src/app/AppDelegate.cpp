@@ -9,6 +9,7 @@
 #include "control/CommandLineInstaller.h"
 #include "core/CommandLineClient.h"
 #include "core/InstanceLock.h"
+#include "core/PrivateFolder.h"
 #include "core/Profile.h"
 #include "core/QuitMarker.h"
 #include "core/Relaunch.h"
@@ -37,11 +38,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QWindow>
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <vector>
 
 namespace quenmar {
 
@@ -50,6 +54,30 @@ namespace {
 QString dataFile(const char* name)
 {
     return QString::fromStdString((profileDataFolder() / name).string());
+}
+
+// The data, settings and cache folders are made 0700 when they are made;
+// one that an older version or the user left open to others is closed.
+void closeOpenFolders()
+{
+    const Profile& profile = Profile::current();
+    std::vector<std::filesystem::path> folders{Profile::settingsFolder(),
+                                               QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                                                       .toStdString() +
+                                                   "/" + std::string(Profile::folderName)};
+    if (!profile.isTemporary()) {
+        folders.push_back(Profile::defaultDataFolder());
+        if (profile.name()) {
+            folders.push_back(Profile::defaultDataFolder() / "profiles");
+            folders.push_back(profile.dataFolder());
+        }
+    }
+    for (const std::filesystem::path& folder : folders) {
+        if (closePrivateFolder(folder))
+            qCWarning(lcProfile).noquote()
+                << QStringLiteral("Ordner %1 war für andere lesbar und ist jetzt nur noch für seinen Eigentümer (0700)")
+                       .arg(QString::fromStdString(folder.string()));
+    }
 }
 
 // The session list of a workspace as a plain list, for the tree and the counts.
@@ -92,7 +120,21 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
             self->stopServices();
     };
     hooks.terminate = [] { QCoreApplication::quit(); };
+    hooks.saveStores = [self] { return self ? self->saveStores() : QStringList(); };
     m_quit = std::make_unique<QuitController>(std::move(hooks));
+    SaveRetry::Hooks retry;
+    retry.due = [self] {
+        return self && (self->m_store.saveState().due() || (self->m_registry && self->m_registry->saveError()));
+    };
+    retry.retry = [self] {
+        if (self)
+            self->saveStores();
+    };
+    retry.refresh = [self] {
+        if (self)
+            self->refreshState();
+    };
+    m_saveRetry = std::make_unique<SaveRetry>(std::move(retry));
     m_sessionActions = std::make_unique<SessionActions>(*this);
     m_menuCommands = std::make_unique<MenuCommands>(*this);
     m_sessionMenu = std::make_unique<SessionMenu>(*this);
@@ -243,6 +285,12 @@ void AppDelegate::applicationDidFinishLaunching()
         return;
     }
     const InstanceLock lock = acquireInstanceLock(profileDataFolder());
+    if (lock.error) {
+        qCCritical(lcProfile).noquote() << QString::fromStdString(*lock.error);
+        std::fprintf(stderr, "quenmar: %s\n", lock.error->c_str());
+        QCoreApplication::exit(1);
+        return;
+    }
     if (lock.runningInstance) {
         handOverToRunningInstance(*lock.runningInstance);
         return;
@@ -250,6 +298,7 @@ void AppDelegate::applicationDidFinishLaunching()
     if (lock.heldByStranger)
         qCCritical(lcProfile).noquote() << QString::fromUtf8(InstanceLock::strangerMessage.data(),
                                                             static_cast<qsizetype>(InstanceLock::strangerMessage.size()));
+    closeOpenFolders();
     // From here on this process is the profile's instance; whatever way it
     // ends takes the quit road's last steps.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_quit->willTerminate(); });
@@ -430,7 +479,7 @@ void AppDelegate::installSignalSources()
     m_signals = std::make_unique<SignalPipe>(std::initializer_list<int>{SIGTERM, SIGINT, SIGHUP});
     connect(m_signals.get(), &SignalPipe::received, this, [this](int signal) {
         qCInfo(lcApp, "Signal %d: beenden", signal);
-        m_quit->requestQuit();
+        m_quit->quitOnSignal(signal, anyWindowVisible());
     });
 }
 
@@ -683,6 +732,28 @@ void AppDelegate::stopServices()
     m_updates.stop();
     if (m_autoDetacher)
         m_autoDetacher->stop();
+}
+
+QStringList AppDelegate::saveStores()
+{
+    m_store.retrySave();
+    if (m_registry)
+        m_registry->retrySave();
+    QStringList unsaved;
+    if (const auto error = m_registry ? m_registry->saveError() : std::nullopt)
+        unsaved.append(error->message());
+    if (const auto& error = m_store.saveState().error())
+        unsaved.append(error->message());
+    return unsaved;
+}
+
+std::optional<QString> AppDelegate::saveErrorText() const
+{
+    if (const auto error = m_registry ? m_registry->saveError() : std::nullopt)
+        return error->shownMessage();
+    if (const auto& error = m_store.saveState().error())
+        return error->shownMessage();
+    return std::nullopt;
 }
 
 void AppDelegate::menuInstallCLI()
@@ -1201,6 +1272,7 @@ StatusCounts AppDelegate::statusCounts(const QHash<QString, Session>& sessions) 
 
 void AppDelegate::refreshState()
 {
+    m_saveRetry->watch();
     MainWindowController* key = current();
     if (!key)
         return;
@@ -1264,7 +1336,10 @@ void AppDelegate::pushWindowState(MainWindowController& controller, qsizetype wa
         sidebar.update();
 
     StatusBarView& bar = *barOf(controller);
-    bar.errorText = m_registry ? m_registry->lastError() : std::nullopt;
+    // Changes that are not on disk outweigh any other message.
+    bar.errorText = saveErrorText();
+    if (!bar.errorText && m_registry)
+        bar.errorText = m_registry->lastError();
     bar.versionWarning = m_versionWarning;
     bar.tip = m_attention.tip();
     bar.layoutMode = workspace.mode;

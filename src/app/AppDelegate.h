@@ -18,6 +18,7 @@
 #include "app/PaletteCommands.h"
 #include "app/PaletteWindow.h"
 #include "app/QuitController.h"
+#include "app/SaveRetry.h"
 #include "app/SessionActions.h"
 #include "app/StatsServices.h"
 #include "app/WindowList.h"
@@ -181,6 +182,11 @@ public:
     void startAutoDetach();
     // Called by the quit road.
     void stopServices();
+    // Writes every store once more; what still could not be written, in words.
+    QStringList saveStores();
+    // The reason a store could not write its file, while one cannot.
+    std::optional<QString> saveErrorText() const;
+    SaveRetry& saveRetry() { return *m_saveRetry; }
 
     // Keys, clicks and the wheel, decided in one place.
     AppKeyFilter& keys();
@@ -246,6 +252,7 @@ private:
     std::unique_ptr<AttachManager> m_attach;
     std::unique_ptr<SessionRegistry> m_registry;
     std::unique_ptr<QuitController> m_quit;
+    std::unique_ptr<SaveRetry> m_saveRetry;
     std::unique_ptr<SignalPipe> m_signals;
     std::unique_ptr<ApplicationBus> m_bus;
     std::unique_ptr<StatusItemController> m_tray;

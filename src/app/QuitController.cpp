@@ -5,6 +5,7 @@
 #include "core/Relaunch.h"
 #include "model/Settings.h"
 #include "platform/Localized.h"
+#include "platform/Log.h"
 #include "platform/MainThreadContinuation.h"
 #include "sessions/AttachManager.h"
 #include "sessions/SessionRegistry.h"
@@ -12,6 +13,9 @@
 
 #include <QPointer>
 #include <QTimer>
+
+#include <csignal>
+#include <cstdio>
 
 namespace quenmar {
 
@@ -60,6 +64,22 @@ void QuitController::requestQuit()
         m_quitConfirmed = true;
         m_hooks.terminate();
     }
+}
+
+void QuitController::quitOnSignal(int signal, bool windowShown)
+{
+    if (signal == SIGINT && windowShown)
+        requestQuit();
+    else
+        quitWithoutAsking();
+}
+
+void QuitController::quitWithoutAsking()
+{
+    if (m_shuttingDown)
+        return;
+    m_shuttingDown = true;
+    shutDownAndTerminate(false);
 }
 
 void QuitController::restart()
@@ -139,6 +159,12 @@ void QuitController::willTerminate()
         // A safety net for any way out that did not pass the shutdown.
         for (const QString& key : attach->terminalKeys())
             attach->close(key, true);
+    }
+    // The last chance for changes a full or read-only disk held back.
+    for (const QString& unsaved : m_hooks.saveStores()) {
+        const QString message = unsaved + QStringLiteral(" – diese Änderungen gehen beim Beenden verloren");
+        qCCritical(lcApp).noquote() << message;
+        std::fprintf(stderr, "quenmar: %s\n", qUtf8Printable(message));
     }
     m_hooks.stopServices();
     removeTemporaryProfile();

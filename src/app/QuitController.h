@@ -34,6 +34,8 @@ public:
         std::function<void()> terminate;
         // Starts the next instance once this one has ended.
         std::function<void()> relaunch;
+        // Writes every store once more; what still could not be written.
+        std::function<QStringList()> saveStores = [] { return QStringList(); };
     };
 
     explicit QuitController(Hooks hooks, QObject* parent = nullptr);
@@ -43,6 +45,12 @@ public:
     bool shouldTerminate();
     // Menu, signal or bus: terminates when `shouldTerminate` lets it.
     void requestQuit();
+    // A termination signal. SIGTERM and SIGHUP come when the session ends or
+    // the terminal closes, with nobody there to answer: they quit without
+    // the question. SIGINT asks like the menu while a window shows.
+    void quitOnSignal(int signal, bool windowShown);
+    // Ends the sessions within the grace time and quits, asking nothing.
+    void quitWithoutAsking();
     void restart();
     void confirmQuit(bool restart);
     void shutDownAndTerminate(bool restart);
@@ -64,6 +72,7 @@ private:
     bool m_quitConfirmed = false;
     bool m_relaunchOnTerminate = false;
     bool m_terminated = false;
+    bool m_shuttingDown = false;
 };
 
 }  // namespace quenmar

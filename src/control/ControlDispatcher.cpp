@@ -90,9 +90,12 @@ void ControlDispatcher::answerControl(const ControlRequest& request, Reply reply
         Turn turn{QString::fromStdString(request.cwd), optionalText(request.caller), {}, reply};
         turn.scope = {m_registry->sessions(), m_store.groups(), turn.caller,
                       m_host.hasMainWindow() ? m_host.focused() : std::nullopt};
+        const quint64 failedBefore = failedSaves();
         const auto output = handle(*command, turn);
         if (!output)
             reply(ControlResponse::failure(output.error().message));
+        else if (const auto unsaved = failedSaves() != failedBefore ? saveError() : std::nullopt; unsaved && turn.reply)
+            reply(ControlResponse::failure(unsavedMessage(*unsaved).toStdString()));
         else if (turn.reply)
             reply(ControlResponse::ok(output->toStdString()));
     } catch (const std::exception& error) {
@@ -100,6 +103,26 @@ void ControlDispatcher::answerControl(const ControlRequest& request, Reply reply
     } catch (...) {
         reply(ControlResponse::failure("unbekannter Fehler"));
     }
+}
+
+quint64 ControlDispatcher::failedSaves() const
+{
+    return m_store.saveState().failures() + (m_registry ? m_registry->failedSaves() : 0);
+}
+
+std::optional<SaveError> ControlDispatcher::saveError() const
+{
+    if (m_registry && m_registry->saveError())
+        return m_registry->saveError();
+    return m_store.saveState().error();
+}
+
+// The change holds in the application and is written again later; the
+// caller must not take the answer for a saved change.
+QString ControlDispatcher::unsavedMessage(const SaveError& error)
+{
+    return error.message() + QStringLiteral(". Die Änderung gilt, ist aber noch nicht gespeichert; Quenmar versucht es "
+                                             "weiter.");
 }
 
 ControlResult<void> ControlDispatcher::needWindow() const

@@ -7,6 +7,7 @@
 #include "core/ControlError.h"
 #include "core/ControlRequest.h"
 #include "core/ControlResponse.h"
+#include "model/SaveError.h"
 
 #include <QObject>
 #include <QPointer>
@@ -77,6 +78,10 @@ private:
     };
 
     ControlResult<QString> handle(const ControlCommand& command, Turn& turn);
+    // Writes of the stores that failed so far, and the reason of the latest.
+    quint64 failedSaves() const;
+    std::optional<SaveError> saveError() const;
+    static QString unsavedMessage(const SaveError& error);
     ControlResult<void> needWindow() const;
 
     ControlResult<QString> list(const ControlCommand::List& command);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,6 +44,33 @@ std::optional<int> readHolder(int fd)
     return pid;
 }
 
+// Through the locked file itself, whatever its name points to meanwhile.
+void writeHolder(int lockFd)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(lockFd);
+    const int fd = open(self.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const std::string content = std::to_string(getpid()) + "\n";
+    (void)!write(fd, content.data(), content.size());
+    close(fd);
+}
+
+InstanceLock refused(std::string reason)
+{
+    InstanceLock lock;
+    lock.error = std::move(reason);
+    return lock;
+}
+
+std::string lockFailure(const std::filesystem::path& path, std::string_view what, int error)
+{
+    std::string message = "Die Sperrdatei " + path.string() + " " + std::string(what);
+    if (error != 0)
+        message += " (" + std::error_code(error, std::system_category()).message() + ")";
+    return message + ". Quenmar startet nicht, damit nicht zwei Instanzen dasselbe Profil benutzen.";
+}
+
 }  // namespace
 
 bool InstanceLock::isOwnExecutable(std::string_view target)
@@ -65,31 +93,48 @@ bool InstanceLock::isRunningInstance(int pid)
 InstanceLock acquireInstanceLock(const std::filesystem::path& dataFolder)
 {
     const std::filesystem::path path = dataFolder / InstanceLock::fileName;
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Non-blocking, so a pipe put in its place cannot hold the start. The
+    // lock is held through a descriptor that only reads: one open for
+    // writing for the whole run would keep the data folder's file system
+    // from being made read-only.
+    const int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
     if (fd < 0)
-        return {};
+        return refused(lockFailure(path, "lässt sich nicht öffnen", errno));
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return refused(lockFailure(path, "ist keine gewöhnliche Datei", 0));
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        const std::string content = std::to_string(getpid()) + "\n";
-        if (ftruncate(fd, 0) == 0)
-            (void)!pwrite(fd, content.data(), content.size(), 0);
+        writeHolder(fd);
         // The descriptor stays open, and so the lock held, until the process ends.
         return {};
+    }
+    if (errno != EWOULDBLOCK) {
+        const int error = errno;
+        close(fd);
+        return refused(lockFailure(path, "lässt sich nicht sperren", error));
     }
     const std::optional<int> holder = readHolder(fd);
     close(fd);
     if (holder && InstanceLock::isRunningInstance(*holder))
-        return {.runningInstance = holder};
-    return {.runningInstance = std::nullopt, .heldByStranger = true};
+        return {.runningInstance = holder, .heldByStranger = false, .error = std::nullopt};
+    return {.runningInstance = std::nullopt, .heldByStranger = true, .error = std::nullopt};
 }
 
 std::expected<std::optional<int>, std::error_code> findRunningInstance(const std::filesystem::path& dataFolder)
 {
     const std::filesystem::path path = dataFolder / InstanceLock::fileName;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0 && (errno == ENOENT || errno == ENOTDIR))
         return std::nullopt;
     if (fd < 0)
         return std::unexpected(std::error_code(errno, std::system_category()));
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+    }
     std::optional<int> holder;
     // A shared lock that can be had means nobody holds the exclusive one.
     if (flock(fd, LOCK_SH | LOCK_NB) == 0)

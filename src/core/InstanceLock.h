@@ -3,6 +3,7 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -18,11 +19,15 @@ struct InstanceLock {
         "quenmar.lock von Fremdprozess oder toter pid gehalten, starte trotzdem";
 
     // The pid of the running instance that holds the lock; nothing when this
-    // process may run (it holds the lock now, or the file could not be
-    // opened, or the holder is a stranger).
+    // process may run (it holds the lock now, or the holder is a stranger)
+    // or when `error` says why it must not.
     std::optional<int> runningInstance;
     // The lock is held, but not by a running instance of this program.
     bool heldByStranger = false;
+    // The lock file cannot serve as one (a folder, a pipe or a device in its
+    // place, or it cannot be opened or locked): the German reason, naming
+    // the file. This process must not start, or two could share a profile.
+    std::optional<std::string> error;
 
     // Every copy of the program carries this file name, wherever it lies.
     static constexpr std::string_view executableName = "quenmar";
@@ -41,8 +46,8 @@ InstanceLock acquireInstanceLock(const std::filesystem::path& dataFolder);
 
 // The pid of the running instance that holds the lock of `dataFolder`, for
 // processes that only look: the lock is tested, never taken. A missing lock
-// file means nothing runs; one that exists but cannot be opened is an error,
-// since who holds it cannot be told.
+// file means nothing runs; one that exists but cannot be opened, or is no
+// regular file, is an error, since who holds it cannot be told.
 std::expected<std::optional<int>, std::error_code> findRunningInstance(const std::filesystem::path& dataFolder);
 
 }  // namespace quenmar

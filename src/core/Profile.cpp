@@ -1,6 +1,7 @@
 #include "core/Profile.h"
 
 #include "core/FileText.h"
+#include "core/PrivateFolder.h"
 
 #include <pwd.h>
 #include <signal.h>
@@ -159,11 +160,7 @@ Result<fs::path> Profile::createDataFolder() const
     if (!isTemporary()) {
         // The folder holds the control socket and the session lists: only
         // its owner may enter a folder we create.
-        std::error_code ignored;
-        const bool existed = fs::exists(folder, ignored);
-        fs::create_directories(folder, ignored);
-        if (!existed)
-            fs::permissions(folder, fs::perms::owner_all, ignored);
+        (void)createPrivateFolders(folder);
         return folder;
     }
     if (mkdir(folder.c_str(), 0700) == 0)

@@ -1,12 +1,9 @@
 #include "core/QuitMarker.h"
 
+#include "core/AtomicFile.h"
 #include "core/FileText.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <charconv>
-#include <cstdio>
 #include <string>
 
 namespace quenmar {
@@ -55,14 +52,7 @@ void writeQuitMarker(const std::filesystem::path& dataFolder, std::chrono::syste
     if (text.find('.') == std::string::npos)
         text += ".0";
 
-    std::string temporary = (dataFolder / ".quit.marker.XXXXXX").string();
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return;
-    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    close(fd);
-    if (!written || std::rename(temporary.c_str(), (dataFolder / QuitMarker::fileName).c_str()) != 0)
-        unlink(temporary.c_str());
+    (void)writeFileAtomically(dataFolder / QuitMarker::fileName, text);
 }
 
 }  // namespace quenmar

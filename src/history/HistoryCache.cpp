@@ -1,5 +1,7 @@
 #include "history/HistoryCache.h"
 
+#include "core/AtomicFile.h"
+#include "core/PrivateFolder.h"
 #include "core/Profile.h"
 #include "history/ParallelWork.h"
 
@@ -8,11 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <bit>
+#include <filesystem>
 #include <atomic>
 #include <vector>
 
@@ -397,12 +399,11 @@ QHash<QString, HistorySession> HistoryCache::load(const QString& file, QThreadPo
 
 bool HistoryCache::save(const QString& file, const QList<HistorySession>& sessions)
 {
-    QDir().mkpath(QFileInfo(file).path());
-    QSaveFile output(file);
-    if (!output.open(QIODevice::WriteOnly))
+    const std::filesystem::path path = QFile::encodeName(file).toStdString();
+    if (createPrivateFolders(path.parent_path()))
         return false;
-    output.write(encode(sessions));
-    return output.commit();
+    const QByteArray data = encode(sessions);
+    return writeFileAtomically(path, std::string_view(data.constData(), data.size())).has_value();
 }
 
 }  // namespace quenmar

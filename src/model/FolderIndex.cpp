@@ -1,5 +1,7 @@
 #include "model/FolderIndex.h"
 
+#include "core/AtomicFile.h"
+#include "core/PrivateFolder.h"
 #include "core/Profile.h"
 #include "model/FuzzyMatch.h"
 #include "model/JSONFile.h"
@@ -17,13 +19,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
-#include <QSaveFile>
 #include <QSet>
 #include <QThreadPool>
 #include <QUrl>
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
 
 namespace quenmar {
 namespace {
@@ -37,14 +39,19 @@ QString childPath(const QString& folder, const QString& name)
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
 
-bool writeAtomically(const QString& path, const QByteArray& data, QString* error = nullptr)
+// Makes the data folder when it is missing; the old file stays whole on
+// any failure.
+std::optional<SaveError> writeAtomically(const QString& path, const QByteArray& data)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit())
-        return true;
-    if (error)
-        *error = file.errorString();
-    return false;
+    const std::filesystem::path file = QFile::encodeName(path).toStdString();
+    std::error_code reason = createPrivateFolders(file.parent_path());
+    if (!reason) {
+        if (auto written = writeFileAtomically(file, std::string_view(data.constData(), data.size())); !written)
+            reason = written.error();
+    }
+    if (!reason)
+        return std::nullopt;
+    return SaveError{lastPathComponent(path), reason};
 }
 
 // Every value must carry an integral "count" and a numeric "last".
@@ -286,7 +293,6 @@ void FolderIndex::pruneMissing()
             kept.append(repo);
     if (kept.size() != m_repos.size()) {
         m_repos = kept;
-        QDir().mkpath(m_dataFolder);
         writeAtomically(m_reposPath, QJsonDocument(QJsonArray::fromStringList(m_repos)).toJson(QJsonDocument::Compact));
     }
     const qsizetype before = m_uses.size();
@@ -317,14 +323,8 @@ void FolderIndex::saveUses()
     QJsonObject object;
     for (auto it = m_uses.cbegin(); it != m_uses.cend(); ++it)
         object.insert(it.key(), QJsonObject{{u"count"_qs, it->count}, {u"last"_qs, it->last}});
-    QString error;
-    if (!QDir().mkpath(m_dataFolder))
-        error = QStringLiteral("Ordner %1 lässt sich nicht anlegen").arg(m_dataFolder);
-    else
-        writeAtomically(m_usesPath, QJsonDocument(object).toJson(QJsonDocument::Compact), &error);
-    if (!error.isEmpty())
-        JSONFile::reportError(
-            QStringLiteral("Speichern von %1 fehlgeschlagen: %2").arg(lastPathComponent(m_usesPath), error), {});
+    if (const auto error = writeAtomically(m_usesPath, QJsonDocument(object).toJson(QJsonDocument::Compact)))
+        JSONFile::reportError(error->message(), {});
 }
 
 void FolderIndex::load()
@@ -364,10 +364,9 @@ void FolderIndex::startScan(const QStringList& roots, std::function<void()> comp
         if (const QString path = normalizePath(root); !unique.contains(path))
             unique.append(path);
     QThreadPool::globalInstance()->start(
-        [this, unique, alive = std::weak_ptr<int>(m_alive), dataFolder = m_dataFolder, reposPath = m_reposPath,
+        [this, unique, alive = std::weak_ptr<int>(m_alive), reposPath = m_reposPath,
          completion = std::move(completion)] {
             const QStringList found = scanRepositories(unique, scanDepth, scanLimit);
-            QDir().mkpath(dataFolder);
             writeAtomically(reposPath, QJsonDocument(QJsonArray::fromStringList(found)).toJson(QJsonDocument::Compact));
             QCoreApplication* application = QCoreApplication::instance();
             if (!application)

@@ -56,14 +56,21 @@ GroupStore::GroupStore(const QString& path) : m_path(path)
     }
 }
 
-void GroupStore::save()
+bool GroupStore::save()
 {
     if (readOnly()) {
         qCCritical(lcGroups).noquote()
             << JSONFile::refusalMessage(QFileInfo(m_path).fileName(), m_protection);
-        return;
+        return false;
     }
-    JSONFile::save(m_groups, m_path, 1, [this](const QString& message) { m_lastError = message; });
+    return m_saveState.record(
+        JSONFile::save(m_groups, m_path, 1, [this](const QString& message) { m_lastError = message; }));
+}
+
+void GroupStore::retrySave()
+{
+    if (m_saveState.due())
+        save();
 }
 
 bool GroupStore::removeDuplicateSessionIds()
@@ -116,23 +123,38 @@ std::optional<Group> GroupStore::groupForHost(const QString& host) const
 
 QString GroupStore::nextColor() const
 {
-    QStringList used;
+    QSet<QString> used;
     for (const Group& group : m_groups)
-        used.append(group.color);
+        used.insert(canonicalText(group.color));
+    return colorAfter(used, m_groups.size());
+}
+
+QString GroupStore::colorAfter(const QSet<QString>& usedColors, qsizetype groupCount)
+{
     for (const char* color : palette)
-        if (!containsText(used, QLatin1String(color)))
+        if (!usedColors.contains(canonicalText(QLatin1String(color))))
             return QLatin1String(color);
-    return QLatin1String(palette[m_groups.size() % palette.size()]);
+    return QLatin1String(palette[groupCount % palette.size()]);
 }
 
 Group GroupStore::makeGroup(const QString& cwd, const std::optional<QString>& name) const
 {
-    return Group{newGroupId(), groupNameForFolder(cwd, name), nextColor(), cwd, {}, false, std::nullopt};
+    return localGroup(cwd, name, nextColor());
 }
 
 Group GroupStore::makeRemoteGroup(const QString& host) const
 {
-    return Group{newGroupId(), host, nextColor(), QDir::homePath(), {}, false, host};
+    return remoteGroup(host, nextColor());
+}
+
+Group GroupStore::localGroup(const QString& cwd, const std::optional<QString>& name, const QString& color)
+{
+    return Group{newGroupId(), groupNameForFolder(cwd, name), color, cwd, {}, false, std::nullopt};
+}
+
+Group GroupStore::remoteGroup(const QString& host, const QString& color)
+{
+    return Group{newGroupId(), host, color, QDir::homePath(), {}, false, host};
 }
 
 void GroupStore::add(const Group& group)
@@ -237,28 +259,48 @@ bool GroupStore::adoptUngrouped(const QList<Session>& sessions)
 {
     if (sessions.isEmpty())
         return false;
-    const QList<Group> before = m_groups;
+    // Hashed by canonical text, so a list of any length costs one pass over
+    // the sessions and one over the groups.
+    QSet<QString> grouped;
+    QHash<QString, qsizetype> folderGroup;
+    QHash<QString, qsizetype> hostGroup;
+    QSet<QString> usedColors;
+    auto note = [&](qsizetype index) {
+        const Group& group = m_groups[index];
+        if (group.host)
+            hostGroup.insert(canonicalText(*group.host), index);
+        else
+            folderGroup.insert(canonicalText(group.cwd), index);
+        usedColors.insert(canonicalText(group.color));
+    };
+    for (qsizetype i = m_groups.size() - 1; i >= 0; --i) {
+        for (const QString& key : std::as_const(m_groups[i].sessionIds))
+            grouped.insert(canonicalText(key));
+        // From the last to the first: the first group of a folder wins.
+        note(i);
+    }
+    bool changed = false;
     for (const Session& session : sessions) {
-        if (groupContaining(session.id))
+        const QString key = canonicalText(session.id);
+        if (grouped.contains(key))
             continue;
-        qsizetype home = -1;
-        for (qsizetype i = 0; i < m_groups.size() && home < 0; ++i) {
-            const Group& group = m_groups[i];
-            const bool fits = session.host ? (group.host && sameText(*group.host, *session.host))
-                                           : (group.isLocal() && sameText(group.cwd, session.cwd));
-            if (fits)
-                home = i;
-        }
-        if (home >= 0) {
-            m_groups[home].sessionIds.append(session.id);
+        grouped.insert(key);
+        changed = true;
+        const auto& homes = session.host ? hostGroup : folderGroup;
+        const auto home = homes.constFind(canonicalText(session.host ? *session.host : session.cwd));
+        if (home != homes.constEnd()) {
+            m_groups[*home].sessionIds.append(session.id);
             continue;
         }
-        Group group = session.host ? makeRemoteGroup(*session.host) : makeGroup(session.cwd);
+        const QString color = colorAfter(usedColors, m_groups.size());
+        Group group = session.host ? remoteGroup(*session.host, color) : localGroup(session.cwd, std::nullopt, color);
         group.sessionIds = {session.id};
         m_groups.append(group);
+        note(m_groups.size() - 1);
     }
+    const qsizetype before = m_groups.size();
     pruneEmptyGroups();
-    if (m_groups == before)
+    if (!changed && m_groups.size() == before)
         return false;
     save();
     return true;

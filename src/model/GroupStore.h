@@ -2,9 +2,11 @@
 
 #include "model/Group.h"
 #include "model/JSONFile.h"
+#include "model/SaveState.h"
 #include "model/Session.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -27,7 +29,13 @@ public:
     const QString& path() const { return m_path; }
     bool readOnly() const { return m_protection != JSONFile::Protection::none; }
 
-    void save();
+    // Writes groups.json. A failure keeps the groups as they are in memory
+    // and the file due, with the reason in `saveError`, until a later
+    // write, or `retrySave`, succeeds.
+    bool save();
+    // Writes again when the last write failed.
+    void retrySave();
+    const SaveState& saveState() const { return m_saveState; }
 
     std::optional<Group> groupWithId(const QString& id) const;
     std::optional<Group> groupContaining(const QString& sessionKey) const;
@@ -51,6 +59,10 @@ public:
     void pruneEmptyGroups();
 
 private:
+    // The first colour of the palette no group has, else one by count.
+    static QString colorAfter(const QSet<QString>& usedColors, qsizetype groupCount);
+    static Group localGroup(const QString& cwd, const std::optional<QString>& name, const QString& color);
+    static Group remoteGroup(const QString& host, const QString& color);
     qsizetype indexOfGroup(const QString& id) const;
     void removeKeyEverywhere(const QString& sessionKey);
     bool removeDuplicateSessionIds();
@@ -58,6 +70,7 @@ private:
     QString m_path;
     QList<Group> m_groups;
     std::optional<QString> m_lastError;
+    SaveState m_saveState;
     JSONFile::Protection m_protection = JSONFile::Protection::none;
 };
 

@@ -1,5 +1,7 @@
 #include "model/JSONFile.h"
 
+#include "core/AtomicFile.h"
+#include "core/PrivateFolder.h"
 #include "platform/Log.h"
 
 #include <QDateTime>
@@ -8,7 +10,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -191,33 +192,27 @@ JSONFile::RawLoad JSONFile::loadNewer(const QString& fileName, const QJsonValue&
     return result;
 }
 
-void JSONFile::saveRaw(const QJsonArray& items, const QString& path, int schema,
-                       const ErrorCallback& onError)
+std::expected<void, SaveError> JSONFile::saveRaw(const QJsonArray& items, const QString& path, int schema,
+                                                 const ErrorCallback& onError)
 {
-    const QString fileName = QFileInfo(path).fileName();
-    auto fail = [&](const QString& reason) {
-        reportError(QStringLiteral("Speichern von %1 fehlgeschlagen: %2").arg(fileName, reason), onError);
-    };
-    std::error_code folderError;
-    std::filesystem::create_directories(QFileInfo(path).absolutePath().toStdString(), folderError);
-    if (folderError) {
-        fail(QString::fromStdString(folderError.message()));
-        return;
-    }
+    const std::filesystem::path file = QFile::encodeName(path).toStdString();
     QJsonDocument document;
     if (schema < 2)
         document = QJsonDocument(items);
     else
         document = QJsonDocument(QJsonObject{{"version", schema}, {"items", items}});
     // QJsonObject keeps its keys sorted, so the output has sorted keys.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        fail(file.errorString());
-        return;
+    const QByteArray text = document.toJson(QJsonDocument::Indented);
+    std::error_code reason = createPrivateFolders(file.parent_path());
+    if (!reason) {
+        if (auto written = writeFileAtomically(file, std::string_view(text.constData(), text.size())); !written)
+            reason = written.error();
     }
-    file.write(document.toJson(QJsonDocument::Indented));
-    if (!file.commit())
-        fail(file.errorString());
+    if (!reason)
+        return {};
+    const SaveError error{QFileInfo(path).fileName(), reason};
+    reportError(error.message(), onError);
+    return std::unexpected(error);
 }
 
 }  // namespace quenmar

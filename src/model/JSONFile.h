@@ -1,10 +1,13 @@
 #pragma once
 
+#include "model/SaveError.h"
+
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
 
+#include <expected>
 #include <functional>
 #include <optional>
 
@@ -42,15 +45,17 @@ public:
         return loaded;
     }
 
-    // Item provides `QJsonObject toJson() const`.
+    // Item provides `QJsonObject toJson() const`. The old file stays whole
+    // unless the new one was written completely; a failure is logged,
+    // handed to `onError` and returned.
     template <class Item>
-    static void save(const QList<Item>& items, const QString& path, int schema,
-                     const ErrorCallback& onError = {})
+    static std::expected<void, SaveError> save(const QList<Item>& items, const QString& path, int schema,
+                                               const ErrorCallback& onError = {})
     {
         QJsonArray array;
         for (const Item& item : items)
             array.append(item.toJson());
-        saveRaw(array, path, schema, onError);
+        return saveRaw(array, path, schema, onError);
     }
 
     // Moves the file aside as "<name>.corrupt-<yyyy-MM-dd>.json" (UTC date).
@@ -77,8 +82,8 @@ private:
     static RawLoad loadNewer(const QString& fileName, const QJsonValue& items,
                              const std::function<bool(const QJsonValue&)>& decodes,
                              const ErrorCallback& onError);
-    static void saveRaw(const QJsonArray& items, const QString& path, int schema,
-                        const ErrorCallback& onError);
+    static std::expected<void, SaveError> saveRaw(const QJsonArray& items, const QString& path, int schema,
+                                                  const ErrorCallback& onError);
 };
 
 }  // namespace quenmar

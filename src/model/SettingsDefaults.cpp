@@ -1,5 +1,6 @@
 #include "model/SettingsDefaults.h"
 
+#include "core/PrivateFolder.h"
 #include "model/JSONFile.h"
 #include "platform/Log.h"
 
@@ -10,6 +11,10 @@
 #include <QJsonObject>
 
 #include <atomic>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quenmar {
 
@@ -102,12 +107,35 @@ bool readJson(QIODevice& device, QSettings::SettingsMap& map)
     return true;
 }
 
+// Whether the last write of this thread failed; QSettings' own status
+// stays an error for good once one write has failed.
+thread_local bool writeFailed = false;
+
 bool writeJson(QIODevice& device, const QSettings::SettingsMap& map)
 {
     QJsonObject object;
     for (auto it = map.begin(); it != map.end(); ++it)
         object.insert(it.key(), toJson(it.value()));
-    return device.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) >= 0;
+    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    // Qt's save file renames whatever reached the disk even when its last
+    // buffered write failed (a full disk) and leaves an empty file: the
+    // whole text must be on disk before the rename, or the old file stays.
+    auto* file = qobject_cast<QFileDevice*>(&device);
+    const bool written =
+        device.write(text) == text.size() && (!file || (file->flush() && ::fsync(file->handle()) == 0));
+    writeFailed = !written;
+    return written;
+}
+
+// A new settings file is its owner's alone; Qt keeps an existing file's
+// mode when it replaces it.
+void createPrivateFile(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    (void)createPrivateFolders(std::filesystem::path(QFileInfo(path).absolutePath().toStdString()));
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
 }
 
 // A file that is not a JSON object would be replaced by the next write;
@@ -141,7 +169,19 @@ QSettings::Format SettingsDefaults::format()
 SettingsDefaults::SettingsDefaults(const QString& filePath)
 {
     setAsideIfDamaged(filePath);
+    createPrivateFile(filePath);
     m_settings = std::make_unique<QSettings>(filePath, format());
+}
+
+void SettingsDefaults::syncAndReport()
+{
+    writeFailed = false;
+    m_settings->sync();
+    // Qt keeps the changes that were not written and writes them with the
+    // next change.
+    if (writeFailed)
+        qCCritical(lcProfile).noquote() << QStringLiteral("Einstellungen nicht gespeichert: %1 lässt sich nicht schreiben")
+                                               .arg(m_settings->fileName());
 }
 
 SettingsDefaults::~SettingsDefaults()
@@ -159,14 +199,14 @@ void SettingsDefaults::setValue(const QString& key, const QVariant& value)
 {
     std::lock_guard lock(m_mutex);
     m_settings->setValue(key, value);
-    m_settings->sync();
+    syncAndReport();
 }
 
 void SettingsDefaults::remove(const QString& key)
 {
     std::lock_guard lock(m_mutex);
     m_settings->remove(key);
-    m_settings->sync();
+    syncAndReport();
 }
 
 QStringList SettingsDefaults::keys() const

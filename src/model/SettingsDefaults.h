@@ -60,6 +60,8 @@ public:
     };
 
 private:
+    void syncAndReport();
+
     mutable std::mutex m_mutex;
     std::unique_ptr<QSettings> m_settings;
 };

@@ -1,5 +1,6 @@
 #include "platform/ClaudeLoginFile.h"
 
+#include "core/AtomicFile.h"
 #include "platform/Log.h"
 
 #include <QPromise>
@@ -65,22 +66,6 @@ std::optional<std::string> readAll(int fd, qint64 limit)
     }
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
 // Reads at most `limit` bytes of a regular file. Opening never waits (a FIFO
 // without a writer) and a device or an endless file is refused before any
 // read, so a hostile link cannot hang or exhaust the reader.
@@ -105,16 +90,6 @@ std::optional<std::string> readRegularFile(const std::string& path, qint64 limit
     return text;
 }
 
-// The rename is durable only once the folder's entry is on disk.
-void flushFolder(const std::filesystem::path& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 }  // namespace
 
 ClaudeLoginFile::ClaudeLoginFile(QString folder) : m_folder(std::move(folder)) {}
@@ -137,19 +112,8 @@ bool ClaudeLoginFile::writeNow(const QString& text) const
     const std::filesystem::path folder = m_folder.toStdString();
     if (!ensureFolder(folder))
         return false;
-    // mkostemp creates the file 0600, whatever the old file's mode was.
-    std::string temporary = (folder / (std::string(fileName) + ".new-XXXXXX")).string();
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool written = writeAll(fd, text.toUtf8()) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), path().toStdString().c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    flushFolder(folder);
-    return true;
+    const QByteArray bytes = text.toUtf8();
+    return writeFileAtomically(path().toStdString(), std::string_view(bytes.constData(), bytes.size())).has_value();
 }
 
 QFuture<std::optional<QString>> ClaudeLoginFile::read() const

@@ -1,5 +1,6 @@
 #include "sessions/PiLaunch.h"
 
+#include "core/AtomicFile.h"
 #include "model/LocalModelRef.h"
 #include "model/LocalModels.h"
 #include "platform/Localized.h"
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace quenmar {
 
@@ -72,9 +72,12 @@ bool PiLaunch::installPiExtension(const std::optional<QString>& text, const QStr
     if (!QDir().mkpath(folder)) {
         problem = QStringLiteral("Ordner %1 kann nicht angelegt werden").arg(folder);
     } else {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text->toUtf8()) < 0 || !file.commit())
-            problem = file.errorString();
+        const QByteArray bytes = text->toUtf8();
+        // Pi reads it like any other of its extensions.
+        if (auto written = writeFileAtomically(QFile::encodeName(path).toStdString(),
+                                               std::string_view(bytes.constData(), bytes.size()), 0644);
+            !written)
+            problem = QString::fromStdString(written.error().message());
     }
     if (!problem.isEmpty()) {
         qCCritical(lcPi, "Pi-Extension nicht geschrieben: %s", qUtf8Printable(problem));

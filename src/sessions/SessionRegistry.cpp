@@ -317,38 +317,43 @@ void SessionRegistry::saveSoon()
     if (m_saveDue)
         return;
     m_saveDue = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (m_saveDue)
-                save();
-        },
-        Qt::QueuedConnection);
+    auto saveIfDue = [this] {
+        if (m_saveDue)
+            save();
+    };
+    QMetaObject::invokeMethod(this, saveIfDue, Qt::QueuedConnection);
+    // However long the burst, a confirmed report is on disk within a second.
+    QTimer::singleShot(saveSoonLimit, Qt::PreciseTimer, this, saveIfDue);
 }
 
-void SessionRegistry::save()
+bool SessionRegistry::save()
 {
     m_saveDue = false;
     if (readOnly()) {
         qCCritical(lcRegistry).noquote() << JSONFile::refusalMessage(QFileInfo(m_path).fileName(), m_protection);
-        return;
+        return false;
     }
-    QPointer<SessionRegistry> self(this);
-    JSONFile::save(m_sessions, m_path, sessionsSchema, [self](const QString& message) {
-        if (self)
-            self->m_lastError = message;
-    });
+    return m_sessionsSave.record(JSONFile::save(m_sessions, m_path, sessionsSchema));
 }
 
 void SessionRegistry::saveClosed()
 {
     if (readOnly())
         return;
-    QPointer<SessionRegistry> self(this);
-    JSONFile::save(m_closed, m_closedPath, sessionsSchema, [self](const QString& message) {
-        if (self)
-            self->m_lastError = message;
-    });
+    m_closedSave.record(JSONFile::save(m_closed, m_closedPath, sessionsSchema));
+}
+
+void SessionRegistry::retrySave()
+{
+    if (m_saveDue || m_sessionsSave.due())
+        save();
+    if (m_closedSave.due())
+        saveClosed();
+}
+
+std::optional<SaveError> SessionRegistry::saveError() const
+{
+    return m_sessionsSave.due() ? m_sessionsSave.error() : m_closedSave.error();
 }
 
 void SessionRegistry::add(const Session& session)

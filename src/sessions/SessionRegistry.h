@@ -5,6 +5,7 @@
 #include "core/Transcript.h"
 #include "model/ClosedSession.h"
 #include "model/JSONFile.h"
+#include "model/SaveState.h"
 #include "model/Session.h"
 #include "sessions/ClaudeCLI.h"
 #include "sessions/Worktree.h"
@@ -79,11 +80,21 @@ public:
     void setLocalTitle(const QString& id, const QString& title);
     void setError(const QString& message, bool isMissingBinary);
     void clearError();
-    void save();
-    // Saves once the events already waiting have been handled: a burst of
+    // Writes sessions.json. A failure keeps the list in memory and the
+    // file due until a later write succeeds; whether this one did.
+    bool save();
+    // Writes whatever is due: a pending write, or one that failed.
+    void retrySave();
+    // Why sessions.json or closed.json could not be written, while it could not.
+    std::optional<SaveError> saveError() const;
+    // How many writes of either file have failed so far.
+    quint64 failedSaves() const { return m_sessionsSave.failures() + m_closedSave.failures(); }
+    // Saves once the events already waiting have been handled, and at the
+    // latest `saveSoonLimit` after the first pending change: a burst of
     // hook reports (every session at once) then costs one write, not one
     // each. Whatever saves first takes the pending write with it.
     void saveSoon();
+    static constexpr std::chrono::milliseconds saveSoonLimit{1000};
 
     // The entry point of the control socket's `status` command (and of a user
     // typing it): a hook reported `status` for the session `key`. From now on
@@ -152,6 +163,8 @@ private:
     quint64 m_pollGeneration = 0;
     bool m_isBackground = false;
     bool m_saveDue = false;
+    SaveState m_sessionsSave;
+    SaveState m_closedSave;
 };
 
 }  // namespace quenmar

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 
 #include "support/QtPrint.h"
+#include "support/SmallDisk.h"
 #include "support/TempHome.h"
 
 #include "support/Fixtures.h"
@@ -60,3 +61,30 @@ TEST(AppDelegate, LaunchTakesTheProfileLockAndOpensTheMainWindow)
     EXPECT_EQ(**answer, quenmar::ControlResponse::starting());
 }
 
+
+// A store that cannot write says so in the status bar until it can again;
+// the changes wait in memory for the next write.
+TEST(AppDelegate, AStoreThatCannotWriteShowsInTheBar)
+{
+    quenmar::test::TempHome home;
+    std::string whyNot;
+    const auto disk = quenmar::test::SmallDisk::mount(home.dataFolder(), whyNot);
+    if (!disk)
+        GTEST_SKIP() << whyNot;
+    quenmar::AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    ASSERT_NE(delegate.windowController(), nullptr);
+    auto* bar = quenmar::AppDelegate::barOf(*delegate.windowController());
+
+    disk->setReadOnly(true);
+    delegate.store().add(quenmar::Group{"g", "Gruppe", "#fab387", "/tmp", {}, true, std::nullopt});
+    delegate.refreshState();
+    EXPECT_EQ(bar->errorText, "Speichern von groups.json fehlgeschlagen: Datenträger ist schreibgeschützt");
+    EXPECT_TRUE(delegate.saveRetry().isWaiting());
+
+    disk->setReadOnly(false);
+    EXPECT_TRUE(delegate.saveStores().isEmpty());
+    delegate.refreshState();
+    EXPECT_EQ(bar->errorText, std::nullopt);
+    EXPECT_NE(quenmar::test::readFile(home.dataFolder() / "groups.json").find("Gruppe"), std::string::npos);
+}

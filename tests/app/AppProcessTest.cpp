@@ -122,7 +122,35 @@ TEST_P(QuitSignal, EndsTheSessionsAndQuitsWithoutAsking)
 INSTANTIATE_TEST_SUITE_P(AppProcess, QuitSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
-TEST_F(AppRun, SignalWithTheConfirmationOnLeavesTheApplicationRunning)
+// A desktop logging out sends SIGTERM, a closed terminal SIGHUP: nobody is
+// there to answer the question, so the application ends its sessions,
+// saves and leaves the marker without asking.
+class TerminationSignal : public AppRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TerminationSignal, QuitsWithoutTheQuestion)
+{
+    // A shell that ends on the hang-up, as most do.
+    quenmar::test::writeFile(shell, "#!/bin/sh\n"
+                                    "if [ $# -gt 0 ]; then exec /bin/sh \"$@\"; fi\n"
+                                    "echo $$ > '" + shellPid.string() + "'\n"
+                                    "exec sleep 1000\n");
+    showShellSession(true);
+    AppProcess app({}, log("app"));
+    const std::optional<int> child = waitForShell();
+    ASSERT_TRUE(child) << app.output();
+    app.signal(GetParam());
+    EXPECT_EQ(app.waitForExit(6s), 0) << app.output();
+    EXPECT_TRUE(quenmar::test::waitUntil([&] { return quenmar::test::hasEnded(*child); }, 5s));
+    EXPECT_TRUE(fs::exists(home.dataFolder() / "quit.marker")) << app.output();
+    EXPECT_NE(quenmar::test::readFile(home.dataFolder() / "sessions.json").find("shell-1"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(AppProcess, TerminationSignal, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// Ctrl-C in the terminal that started it, while the window shows: the
+// question comes as from the menu.
+TEST_F(AppRun, InterruptWithTheConfirmationOnAsks)
 {
     showShellSession(true);
     AppProcess app({}, log("app"));
@@ -130,7 +158,7 @@ TEST_F(AppRun, SignalWithTheConfirmationOnLeavesTheApplicationRunning)
     ASSERT_TRUE(child) << app.output();
     // The shell ignores the hang-up and lives in a session of its own.
     const auto endShell = qScopeGuard([&] { ::kill(*child, SIGKILL); });
-    app.signal(SIGTERM);
+    app.signal(SIGINT);
     EXPECT_EQ(app.waitForExit(3s), std::nullopt) << app.output();
     EXPECT_FALSE(quenmar::test::hasEnded(*child));
     EXPECT_FALSE(fs::exists(home.dataFolder() / "quit.marker"));
@@ -379,7 +407,7 @@ TEST_F(ShownApp, TheQuitQuestionShowsOverTheWindow)
     ASSERT_TRUE(child) << app.output();
     // The shell ignores the hang-up and lives in a session of its own.
     const auto endShell = qScopeGuard([&] { ::kill(*child, SIGKILL); });
-    app.signal(SIGTERM);
+    app.signal(SIGINT);
     std::this_thread::sleep_for(2s);
     EXPECT_FALSE(app.hasExited());
     const fs::path folder = quenmar::test::binaryFolder().parent_path() / "screenshots";

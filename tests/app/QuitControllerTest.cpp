@@ -13,6 +13,7 @@
 
 #include "EventWait.h"
 #include "support/Fixtures.h"
+#include "support/LogCapture.h"
 #include "support/TempHome.h"
 
 #include <QAbstractButton>
@@ -22,7 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <tuple>
 
 namespace fs = std::filesystem;
 using namespace quenmar;
@@ -79,6 +83,7 @@ protected:
             hooks.terminate = [this] { ++terminations; };
             hooks.stopServices = [this] { ++stops; };
             hooks.relaunch = [this] { ++relaunches; };
+            hooks.saveStores = [this] { return unsaved; };
             m_controller = std::make_unique<QuitController>(hooks);
         }
         return *m_controller;
@@ -112,6 +117,7 @@ protected:
     std::unique_ptr<AttachManager> attach;
     std::unique_ptr<SessionRegistry> registry;
     int terminations = 0, stops = 0, relaunches = 0;
+    QStringList unsaved;
 
 private:
     std::unique_ptr<QuitController> m_controller;
@@ -182,6 +188,47 @@ TEST_F(Quit, WithoutTheConfirmationTheSessionsEndAtOnce)
     ASSERT_TRUE(waitFor([&] { return terminations == 1; }));
     EXPECT_EQ(dialog(), nullptr);
     EXPECT_TRUE(attach->terminalKeys().isEmpty());
+}
+
+// A desktop that logs out sends SIGTERM, a closed terminal SIGHUP: nobody
+// is there to answer, so they end the sessions and quit without asking.
+// SIGINT asks like the menu while a window shows, and quits when none does.
+TEST_F(Quit, SignalsAskOnlyWhereSomeoneCanAnswer)
+{
+    const std::vector<std::tuple<int, bool, bool>> cases{
+        {SIGTERM, true, false}, {SIGHUP, true, false}, {SIGINT, false, false}, {SIGINT, true, true}};
+    for (const auto& [signal, windowShown, asks] : cases) {
+        SCOPED_TRACE(sigabbrev_np(signal) + std::string(windowShown ? " with a window" : " without a window"));
+        startShell();
+        terminations = 0;
+        QuitController controller(QuitController::Hooks{
+            [this] { return attach.get(); }, [this] { return registry.get(); }, [this]() -> SheetPresenter& { return sheets; },
+            [] {}, [] {}, [this] { ++terminations; }, [] {}});
+        controller.quitOnSignal(signal, windowShown);
+        if (asks) {
+            ASSERT_TRUE(waitFor([&] { return dialog() != nullptr; }));
+            EXPECT_EQ(terminations, 0);
+            dialog()->cancelButton()->click();
+            EXPECT_NE(attach->terminal("shell-1"), nullptr);
+            continue;
+        }
+        ASSERT_TRUE(waitFor([&] { return terminations == 1; }));
+        EXPECT_EQ(dialog(), nullptr);
+        EXPECT_TRUE(attach->terminalKeys().isEmpty());
+        EXPECT_TRUE(controller.quitConfirmed());
+    }
+}
+
+TEST_F(Quit, TheLastStepsSayWhatCouldNotBeSaved)
+{
+    unsaved = QStringList{"Speichern von sessions.json fehlgeschlagen: Datenträger ist schreibgeschützt"};
+    test::LogCapture log;
+    controller().requestQuit();
+    controller().willTerminate();
+    EXPECT_EQ(log.count("Speichern von sessions.json fehlgeschlagen: Datenträger ist schreibgeschützt – diese "
+                        "Änderungen gehen beim Beenden verloren"),
+              1);
+    EXPECT_TRUE(hasMarker());
 }
 
 }  // namespace

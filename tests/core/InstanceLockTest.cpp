@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -149,11 +150,36 @@ TEST_F(InstanceLockTest, ChildProgramsDoNotInheritTheLock)
     EXPECT_EQ(listing.output.find("quenmar.lock"), std::string::npos) << listing.output;
 }
 
-TEST_F(InstanceLockTest, UnopenableFileLetsTheProcessRun)
+// Anything but a lockable regular file would let a second instance run on
+// the same profile: the start ends with a reason that names the file, at
+// once (a pipe does not hold it up), and the client does not take it for a
+// free lock either.
+TEST_F(InstanceLockTest, ALockFileThatIsNoFileStopsTheStart)
 {
-    const InstanceLock outcome = acquireInstanceLock(folder() / "missing");
-    EXPECT_EQ(outcome.runningInstance, std::nullopt);
-    EXPECT_FALSE(outcome.heldByStranger);
+    const fs::path lock = folder() / "quenmar.lock";
+    const std::vector<std::pair<std::string, std::function<void()>>> cases{
+        {"folder", [&] { fs::create_directories(lock); }},
+        {"pipe", [&] { ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0); }},
+        {"device", [&] { fs::create_symlink("/dev/null", lock); }},
+        {"dangling link into a missing folder", [&] { fs::create_symlink(folder() / "weg/quenmar.lock", lock); }},
+    };
+    for (const auto& [kind, make] : cases) {
+        fs::remove_all(lock);
+        make();
+        const InstanceLock outcome = acquireInstanceLock(folder());
+        ASSERT_TRUE(outcome.error) << kind;
+        EXPECT_NE(outcome.error->find("Die Sperrdatei " + lock.string()), std::string::npos) << *outcome.error;
+        EXPECT_NE(outcome.error->find("Quenmar startet nicht"), std::string::npos) << *outcome.error;
+        EXPECT_EQ(outcome.runningInstance, std::nullopt) << kind;
+        if (kind != "dangling link into a missing folder")
+            EXPECT_FALSE(quenmar::findRunningInstance(folder())) << kind;
+    }
+    // A data folder that is missing cannot hold the lock either.
+    const InstanceLock missing = acquireInstanceLock(folder() / "missing");
+    ASSERT_TRUE(missing.error);
+    EXPECT_NE(missing.error->find((folder() / "missing" / "quenmar.lock").string() + " lässt sich nicht öffnen"),
+              std::string::npos)
+        << *missing.error;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "model/GroupStore.h"
 #include "support/Fixtures.h"
 #include "support/LogCapture.h"
+#include "support/SmallDisk.h"
 #include "support/TempHome.h"
 
 #include <QDir>
+#include <QSet>
 #include <QUuid>
 
 #include "support/QtPrint.h"
@@ -281,6 +283,90 @@ TEST_F(GroupStoreTest, FailedWriteKeepsMemoryAndSetsLastError)
     EXPECT_EQ(store.groups().size(), 1);
     ASSERT_TRUE(store.lastError());
     EXPECT_TRUE(store.lastError()->startsWith("Speichern von groups.json fehlgeschlagen: "));
+}
+
+// A disk that fills up or turns read-only: the groups stay as they are in
+// memory, the store says why it could not write, and writes them once it can.
+TEST_F(GroupStoreTest, AFailedWriteStaysDueUntilItSucceeds)
+{
+    std::string whyNot;
+    const auto disk = quenmar::test::SmallDisk::mount(home.dataFolder(), whyNot);
+    if (!disk)
+        GTEST_SKIP() << whyNot;
+    GroupStore store(path());
+    store.add(local("g1", "/g1", {"a"}));
+    const std::string before = onDisk();
+    EXPECT_FALSE(store.saveState().due());
+
+    disk->setReadOnly(true);
+    store.add(local("g2", "/g2", {"b"}));
+    store.update(Group{"g2", "Zwei", "#89b4fa", "/g2", {"b"}, false, std::nullopt});
+    EXPECT_EQ(ids(store.groups()), QStringList({"g1", "g2"}));
+    EXPECT_EQ(store.saveState().failures(), 2u);
+    ASSERT_TRUE(store.saveState().due());
+    EXPECT_EQ(store.saveState().error()->message(),
+              "Speichern von groups.json fehlgeschlagen: Datenträger ist schreibgeschützt");
+    store.retrySave();
+    EXPECT_EQ(store.saveState().failures(), 3u);
+    EXPECT_EQ(onDisk(), before);
+
+    disk->setReadOnly(false);
+    store.retrySave();
+    EXPECT_FALSE(store.saveState().due());
+    const GroupStore reread(path());
+    ASSERT_EQ(ids(reread.groups()), QStringList({"g1", "g2"}));
+    EXPECT_EQ(reread.groups()[1].name, "Zwei");
+    EXPECT_EQ(reread.groups()[1].color, "#89b4fa");
+}
+
+// A list far longer than anyone keeps by hand is placed in one pass over the
+// sessions: half of them already in a group, the other half new, in a
+// hundred folders and on three hosts.
+TEST_F(GroupStoreTest, AdoptUngroupedTakesALongListInOnePass)
+{
+    constexpr int count = 120000;
+    QList<Session> sessions;
+    QStringList grouped;
+    sessions.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QString key = QStringLiteral("s%1").arg(i);
+        if (i % 2 == 0) {
+            grouped.append(key);
+            sessions.append(session(key, "/w/old"));
+        } else if (i % 10 == 1) {
+            sessions.append(session(key, "/w/x", QStringLiteral("host%1").arg(i % 3)));
+        } else {
+            sessions.append(session(key, QStringLiteral("/w/f%1").arg(i % 100)));
+        }
+    }
+    GroupStore store(path());
+    store.add(local("old", "/w/old", grouped));
+    store.add(local("f3", "/w/f3"));
+    ASSERT_TRUE(store.adoptUngrouped(sessions));
+
+    // The old group, the existing one of folder f3, 39 more folders (odd
+    // numbers not ending in 1, less f3) and the three hosts, in the order
+    // their first session came.
+    ASSERT_EQ(store.groups().size(), 2 + 39 + 3);
+    EXPECT_EQ(store.groups()[0].sessionIds.size(), count / 2);
+    EXPECT_EQ(store.groups()[1].id, "f3");
+    EXPECT_EQ(store.groups()[1].sessionIds.size(), count / 100);
+    EXPECT_EQ(store.groups()[1].sessionIds.front(), "s3");
+    qsizetype placed = 0;
+    QSet<QString> colours;
+    for (const Group& group : store.groups()) {
+        placed += group.sessionIds.size();
+        colours.insert(group.color);
+    }
+    EXPECT_EQ(placed, count);
+    EXPECT_EQ(colours.size(), qsizetype(GroupStore::palette.size()));
+    EXPECT_EQ(store.groups()[2].host, "host1");
+    EXPECT_EQ(store.groups()[2].sessionIds.mid(0, 2), QStringList({"s1", "s31"}));
+    EXPECT_EQ(store.groups()[3].cwd, "/w/f5");
+    EXPECT_EQ(store.groups()[3].sessionIds.front(), "s5");
+    EXPECT_EQ(store.groups()[6].host, "host2");
+    EXPECT_FALSE(store.adoptUngrouped(sessions));
+    EXPECT_EQ(GroupStore(path()).groups(), store.groups());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "model/JSONFile.h"
 #include "support/Fixtures.h"
 #include "support/LogCapture.h"
+#include "support/SmallDisk.h"
 #include "support/TempHome.h"
 
 #include <QDateTime>
@@ -220,6 +221,48 @@ TEST(JSONFile, SaveFailureIsReportedAndKeepsThePreviousFile)
     EXPECT_TRUE(messages[0].startsWith("Speichern von groups.json fehlgeschlagen: ")) << messages[0].toStdString();
     EXPECT_GT(messages[0].size(), QString("Speichern von groups.json fehlgeschlagen: ").size());
     EXPECT_EQ(quenmar::test::readFile(home.dataFolder() / "blocker"), "x");
+}
+
+// The list files hold titles, prompts and folders: for their owner only,
+// in a folder only the owner may enter.
+TEST(JSONFile, WritesForItsOwnerOnly)
+{
+    quenmar::test::TempHome home;
+    const fs::path file = home.dataFolder() / "sessions.json";
+    ASSERT_TRUE(JSONFile::save(QList<Group>{group("a")}, qpath(file), 1));
+    struct stat info {};
+    ASSERT_EQ(::stat(home.dataFolder().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    // A file someone made readable for all is replaced by one that is not.
+    ::chmod(file.c_str(), 0644);
+    ASSERT_TRUE(JSONFile::save(QList<Group>{group("b")}, qpath(file), 1));
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// A full disk once emptied the list it should have replaced.
+TEST(JSONFile, AFullDiskKeepsTheListWholeAndSaysWhy)
+{
+    quenmar::test::TempHome home;
+    std::string whyNot;
+    const auto disk = quenmar::test::SmallDisk::mount(home.dataFolder(), whyNot);
+    if (!disk)
+        GTEST_SKIP() << whyNot;
+    const fs::path file = home.dataFolder() / "groups.json";
+    ASSERT_TRUE(JSONFile::save(QList<Group>{group("a"), group("b")}, qpath(file), 1));
+    const std::string before = quenmar::test::readFile(file);
+    disk->fill();
+
+    QStringList messages;
+    const auto saved = JSONFile::save(QList<Group>{group("a"), group("b"), group("c")}, qpath(file), 1,
+                                      [&](const QString& m) { messages << m; });
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().message(), "Speichern von groups.json fehlgeschlagen: kein Platz mehr auf dem Datenträger");
+    EXPECT_EQ(messages, QStringList{saved.error().message()});
+    EXPECT_EQ(quenmar::test::readFile(file), before);
+    EXPECT_EQ(JSONFile::load<Group>(qpath(file), 1).items.size(), 2);
 }
 
 TEST(JSONFile, MessagesGoToTheLog)

@@ -1,7 +1,9 @@
 #include "model/Settings.h"
 
 #include "support/Fixtures.h"
+#include "support/LogCapture.h"
 #include "support/QtPrint.h"
+#include "support/SmallDisk.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +12,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <sys/stat.h>
+
 #include <functional>
+#include <memory>
 #include <ostream>
 
 namespace fs = std::filesystem;
@@ -216,6 +221,39 @@ TEST_F(SettingsTest, DamagedFileIsSetAsideNotOverwritten)
     ASSERT_EQ(asides.size(), 1);
     EXPECT_EQ(readFile(m_home.configHome() / asides.front().toStdString()), "{\"colorTheme\": ");
     EXPECT_EQ(Settings::colorTheme(), "mocha");
+}
+
+TEST_F(SettingsTest, TheFileIsTheOwnersAlone)
+{
+    Settings::setColorTheme("mocha");
+    struct stat info {};
+    ASSERT_EQ(::stat(file().toLocal8Bit().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// Qt replaced the settings with an empty file when the disk was full.
+TEST(SettingsOnAFullDisk, KeepTheFileWholeAndWriteLater)
+{
+    TempHome home;
+    std::string whyNot;
+    const auto disk = quenmar::test::SmallDisk::mount(home.configHome(), whyNot);
+    if (!disk)
+        GTEST_SKIP() << whyNot;
+    const QString path = QString::fromStdString((home.configHome() / "test.json").string());
+    auto store = std::make_unique<SettingsDefaults>(path);
+    store->setValue("colorTheme", "mocha");
+    const std::string before = readFile(path.toStdString());
+    disk->fill();
+    quenmar::test::LogCapture log;
+    store->setValue("colorTheme", QString(3000, u'x'));
+    EXPECT_EQ(readFile(path.toStdString()), before);
+    // The change waits in memory and goes out with the next one.
+    disk->makeRoom();
+    store->setValue("layoutMode", "grid");
+    const QJsonObject written = QJsonDocument::fromJson(QByteArray::fromStdString(readFile(path.toStdString()))).object();
+    EXPECT_EQ(written.value("colorTheme").toString(), QString(3000, u'x'));
+    EXPECT_EQ(written.value("layoutMode").toString(), "grid");
+    EXPECT_EQ(log.count("Einstellungen nicht gespeichert"), 1);
 }
 
 TEST_F(SettingsTest, EnumerationsReadOnlyTheirExactNames)

@@ -9,6 +9,7 @@
 #include "support/LogCapture.h"
 #include "support/ManualClock.h"
 #include "support/QtPrint.h"
+#include "support/SmallDisk.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -333,6 +334,39 @@ TEST_F(RegistryTest, ReportsWriteOnlyWhatIsStoredAndAnnounceOnlyChanges)
     registry->applyReportedStatus("a", "working", {}, {}, {}, QStringLiteral("Neu."));
     EXPECT_EQ(changes, changesBefore + 1);
     EXPECT_EQ(registry->lastMessages().value("a"), "Fertig.");
+}
+
+// A disk that fills up: the list stays in memory, the registry says why it
+// could not write, and whatever writes next takes every change with it.
+TEST_F(RegistryTest, AFailedWriteStaysDueUntilItSucceeds)
+{
+    std::string whyNot;
+    const auto disk = test::SmallDisk::mount(home.dataFolder(), whyNot);
+    if (!disk)
+        GTEST_SKIP() << whyNot;
+    auto registry = open();
+    registry->add(makeSession("a"));
+    registry->add(makeSession("b"));
+    const std::string before = readFile(sessionsPath);
+    disk->fill();
+
+    registry->rename("a", QString(2000, u'n'));
+    registry->remove({"b"});
+    EXPECT_EQ(registry->sessions().size(), 1);
+    EXPECT_EQ(registry->failedSaves(), 3u);  // the list twice, closed.json once
+    ASSERT_TRUE(registry->saveError());
+    EXPECT_EQ(registry->saveError()->message(),
+              "Speichern von sessions.json fehlgeschlagen: kein Platz mehr auf dem Datenträger");
+    EXPECT_EQ(readFile(sessionsPath), before);
+
+    disk->makeRoom();
+    registry->retrySave();
+    EXPECT_FALSE(registry->saveError());
+    const auto reopened = open();
+    ASSERT_EQ(reopened->sessions().size(), 1);
+    EXPECT_EQ(reopened->sessions()[0].customName, QString(2000, u'n'));
+    ASSERT_EQ(reopened->closed().size(), 1);
+    EXPECT_EQ(reopened->closed()[0].session.id, "b");
 }
 
 TEST_F(RegistryTest, FirstReportedPromptWinsAndIdleMakesTranscriptDue)

@@ -1,0 +1,225 @@
+// The running application on a data folder that fills up or turns
+// read-only, killed at the wrong moment, or started on a damaged profile:
+// nothing confirmed is lost and nothing fails in silence.
+#include "AppProcess.h"
+
+#include "support/ChildRun.h"
+#include "support/Fixtures.h"
+#include "support/SessionBus.h"
+#include "support/SmallDisk.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using quenmar::test::AppProcess;
+using quenmar::test::ChildResult;
+using quenmar::test::SmallDisk;
+
+namespace {
+
+class StoredData : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(home.configHome() / "de.ostrel.quenmar");
+        quenmar::test::writeFile(home.configHome() / "de.ostrel.quenmar" / "de.ostrel.quenmar.json",
+                                 R"({"helpShown":true})");
+        fs::create_directories(folder);
+        fs::create_directories(other);
+    }
+
+    // The data folder on a disk of its own; false with the test skipped
+    // where the machine forbids mounting.
+    bool mountDisk()
+    {
+        std::string whyNot;
+        disk = SmallDisk::mount(home.dataFolder(), whyNot);
+        if (!disk)
+            reason = whyNot;
+        return disk != nullptr;
+    }
+
+    void start()
+    {
+        app = std::make_unique<AppProcess>(std::vector<std::string>{}, home.root() / "app.log");
+        // Before the socket is there the client would start an instance of its own.
+        ASSERT_TRUE(quenmar::test::waitUntil([&] { return fs::exists(home.dataFolder() / "quenmar.sock"); }, 60s))
+            << app->output();
+        ASSERT_TRUE(quenmar::test::waitUntil([&] { return quenmar({"ls"}).exitStatus == 0; }, 60s)) << app->output();
+    }
+
+    ChildResult quenmar(std::vector<std::string> words) const
+    {
+        words.insert(words.begin(), (quenmar::test::binaryFolder() / "quenmar").string());
+        return quenmar::test::runChild(words, 30s);
+    }
+
+    // A new session in `folder`, its key.
+    std::string newSession(const std::string& name) const
+    {
+        const ChildResult started = quenmar({"new", "-d", "-c", folder.string(), "--name", name});
+        EXPECT_EQ(started.exitStatus, 0) << started.output;
+        std::string key = started.output;
+        while (!key.empty() && key.back() == '\n')
+            key.pop_back();
+        return key;
+    }
+
+    std::string file(const char* name) const
+    {
+        const fs::path path = home.dataFolder() / name;
+        return fs::exists(path) ? quenmar::test::readFile(path) : std::string();
+    }
+
+    // Ends the application as a desktop logging out would.
+    void terminate()
+    {
+        app->signal(SIGTERM);
+        ASSERT_EQ(app->waitForExit(20s), 0) << app->output();
+    }
+
+    quenmar::test::TempHome home;
+    quenmar::test::SessionBus bus{home.root()};
+    fs::path folder = home.root() / "projekt";
+    fs::path other = home.root() / "sammlung";
+    std::unique_ptr<SmallDisk> disk;
+    std::string reason;
+    std::unique_ptr<AppProcess> app;
+};
+
+// A full disk emptied sessions.json and groups.json while the commands
+// answered 0. Now the command says why, the files stay whole, and the next
+// change once there is room writes everything.
+TEST_F(StoredData, AFullDiskLosesNothing)
+{
+    if (!mountDisk())
+        GTEST_SKIP() << reason;
+    start();
+    newSession("Eins");
+    const std::string sessions = file("sessions.json");
+    const std::string groups = file("groups.json");
+    ASSERT_NE(sessions.find("Eins"), std::string::npos) << sessions;
+    disk->fill();
+
+    const ChildResult renamed = quenmar({"rename", "-t", "Eins", "Zwei"});
+    EXPECT_EQ(renamed.exitStatus, 1);
+    EXPECT_NE(renamed.output.find("Speichern von sessions.json fehlgeschlagen: kein Platz mehr auf dem Datenträger"),
+              std::string::npos)
+        << renamed.output;
+    const ChildResult grouped = quenmar({"new-group", other.string(), "--name", "Sammlung"});
+    EXPECT_EQ(grouped.exitStatus, 1) << grouped.output;
+    EXPECT_NE(grouped.output.find("kein Platz mehr auf dem Datenträger"), std::string::npos) << grouped.output;
+    EXPECT_EQ(file("sessions.json"), sessions);
+    EXPECT_EQ(file("groups.json"), groups);
+    // The application itself goes on with the changes.
+    EXPECT_NE(quenmar({"ls"}).output.find("Zwei"), std::string::npos);
+
+    disk->makeRoom();
+    EXPECT_EQ(quenmar({"rename", "-t", "Zwei", "Drei"}).exitStatus, 0);
+    EXPECT_NE(file("sessions.json").find("Drei"), std::string::npos) << file("sessions.json");
+    terminate();
+    EXPECT_NE(file("groups.json").find("Sammlung"), std::string::npos) << file("groups.json");
+}
+
+// A read-only data folder: every change says it is not saved; quitting
+// tries once more, and says so when it still cannot.
+TEST_F(StoredData, AReadOnlyFolderKeepsTheChangesUntilItCanWrite)
+{
+    if (!mountDisk())
+        GTEST_SKIP() << reason;
+    start();
+    newSession("Eins");
+    newSession("Zwei");
+    disk->setReadOnly(true);
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+             {"rename", "-t", "Eins", "Umbenannt"}, {"new-group", other.string(), "--name", "Neu"}, {"kill", "-t", "Zwei"}}) {
+        const ChildResult answer = quenmar(words);
+        EXPECT_EQ(answer.exitStatus, 1) << words.front() << ": " << answer.output;
+        EXPECT_NE(answer.output.find("Datenträger ist schreibgeschützt"), std::string::npos) << answer.output;
+    }
+    disk->setReadOnly(false);
+    terminate();
+    EXPECT_NE(file("sessions.json").find("Umbenannt"), std::string::npos) << file("sessions.json");
+    EXPECT_EQ(file("sessions.json").find("Zwei"), std::string::npos) << file("sessions.json");
+    EXPECT_NE(file("groups.json").find("Neu"), std::string::npos) << file("groups.json");
+    EXPECT_EQ(app->output().find("gehen beim Beenden verloren"), std::string::npos) << app->output();
+}
+
+TEST_F(StoredData, QuittingSaysWhatCouldNotBeSaved)
+{
+    if (!mountDisk())
+        GTEST_SKIP() << reason;
+    start();
+    newSession("Eins");
+    disk->setReadOnly(true);
+    EXPECT_EQ(quenmar({"rename", "-t", "Eins", "Umbenannt"}).exitStatus, 1);
+    terminate();
+    EXPECT_NE(app->output().find("Speichern von sessions.json fehlgeschlagen: Datenträger ist schreibgeschützt – "
+                                 "diese Änderungen gehen beim Beenden verloren"),
+              std::string::npos)
+        << app->output();
+}
+
+// A data folder an older version left open to everyone is closed at the
+// start, and what the application writes is its owner's alone.
+TEST_F(StoredData, AnOpenDataFolderIsClosed)
+{
+    fs::create_directories(home.dataFolder());
+    quenmar::test::writeFile(home.dataFolder() / "sessions.json", "[]");
+    fs::permissions(home.dataFolder(), fs::perms(0755));
+    fs::permissions(home.dataFolder() / "sessions.json", fs::perms(0644));
+    start();
+    newSession("Eins");
+    for (const auto& [path, mode] : std::vector<std::pair<fs::path, unsigned>>{
+             {home.dataFolder(), 0700}, {home.dataFolder() / "sessions.json", 0600},
+             {home.dataFolder() / "groups.json", 0600}, {home.configHome() / "de.ostrel.quenmar", 0700}}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
+        EXPECT_EQ(info.st_mode & 0777, mode) << path;
+    }
+    EXPECT_NE(app->output().find("Ordner " + home.dataFolder().string() + " war für andere lesbar"), std::string::npos)
+        << app->output();
+}
+
+// A confirmed hook report reaches the disk within a second: killed right
+// after, the next start shows the title.
+TEST_F(StoredData, AReportedTitleSurvivesAKill)
+{
+    start();
+    const ChildResult started = quenmar({"new", "-d", "-c", folder.string()});
+    ASSERT_EQ(started.exitStatus, 0) << started.output;
+    const std::string key = started.output.substr(0, started.output.find('\n'));
+    const ChildResult reported = quenmar({"status", "idle", "-t", key, "--title", "Gemeldeter Titel"});
+    ASSERT_EQ(reported.exitStatus, 0) << reported.output;
+    // Generous for a loaded machine; the write is due within a second.
+    EXPECT_TRUE(quenmar::test::waitUntil(
+        [&] { return file("sessions.json").find("Gemeldeter Titel") != std::string::npos; }, 10s));
+    app->signal(SIGKILL);
+    app->waitForExit(10s);
+    start();
+    EXPECT_NE(quenmar({"ls"}).output.find("Gemeldeter Titel"), std::string::npos) << quenmar({"ls"}).output;
+}
+
+// A folder where the profile's lock file should be once let a second
+// instance run beside the first. Now the start ends with the reason.
+TEST_F(StoredData, ALockThatIsAFolderStopsTheStart)
+{
+    fs::create_directories(home.dataFolder() / "quenmar.lock");
+    AppProcess refused({}, home.root() / "refused.log");
+    EXPECT_EQ(refused.waitForExit(30s), 1) << refused.output();
+    EXPECT_NE(refused.output().find("quenmar: Die Sperrdatei " + (home.dataFolder() / "quenmar.lock").string() +
+                                    " lässt sich nicht öffnen (Is a directory). Quenmar startet nicht"),
+              std::string::npos)
+        << refused.output();
+    EXPECT_FALSE(fs::exists(home.dataFolder() / "quenmar.sock"));
+}
+
+}  // namespace
