@@ -26,6 +26,13 @@ public:
         std::chrono::milliseconds delay{0};
         // Closes the connection without any answer.
         bool hangUp = false;
+        // A streamed reply: when set, `body` is ignored and these are sent
+        // one by one with chunked transfer encoding, `chunkPause` apart.
+        QList<QByteArray> chunks;
+        std::chrono::milliseconds chunkPause{0};
+        // Drops the connection after the last chunk instead of ending the
+        // stream properly.
+        bool cut = false;
     };
 
     struct Request {
@@ -56,6 +63,7 @@ public:
     void clearRequests();
 
     static Reply json(int status, const QByteArray& body, std::chrono::milliseconds delay = {});
+    static Reply stream(QList<QByteArray> chunks, std::chrono::milliseconds pause = {}, bool cut = false);
 
 private:
     class Worker;
