@@ -300,7 +300,6 @@ QFuture<LocalResult<QUrl>> LlamaServerProcess::launch(const QString& executable,
 {
     stop();
     if (!executableFile(executable)) {
-        QFile::remove(m_pidFile);
         return QtFuture::makeReadyFuture<LocalResult<QUrl>>(
             localFailure(LocalModelError::invalid(localized("%1: llama-server nicht gefunden").arg(executable))));
     }

@@ -37,6 +37,19 @@ bool alive(int pid)
     return text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
 }
 
+bool listening(quint16 port)
+{
+    QFile table("/proc/net/tcp");
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray local = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0') + ' ';
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        if (line.contains(local) && line.simplified().split(' ').value(3) == "0A")
+            return true;
+    }
+    return false;
+}
+
 class LlamaServerProcessTest : public ::testing::Test {
 protected:
     ProcessEnvironment environment(const QString& mode = {}) const
@@ -123,6 +136,17 @@ TEST_F(LlamaServerProcessTest, StartsReusesAndRelaunchesOnANewFolder)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(pidPath); }, 10'000));
 }
 
+TEST_F(LlamaServerProcessTest, AStartDuringAnothersWaitTakesItsServer)
+{
+    QFuture<LocalResult<QUrl>> first = server.start(fake, "", environment());
+    QFuture<LocalResult<QUrl>> second = server.start(fake, "", environment());
+    const auto firstURL = test::await(first, 60s);
+    ASSERT_TRUE(firstURL.has_value());
+    EXPECT_EQ(test::await(second, 60s), firstURL);
+    EXPECT_EQ(recorded("ARG ").size(), 8) << "one launch only";
+    EXPECT_TRUE(server.isRunning());
+}
+
 TEST_F(LlamaServerProcessTest, MissingExecutable)
 {
     EXPECT_EQ(failureOf(server.start("", "", environment())), ": llama-server nicht gefunden");
@@ -145,6 +169,10 @@ TEST_F(LlamaServerProcessTest, GivesUpAfterSixtyChecks)
     const auto previous = ClockTimer::recheck;
     ClockTimer::recheck = 5ms;
     QFuture<LocalResult<QUrl>> future = timed.start(fake, "", environment("503"));
+    // Time moves only once the stand-in listens, so every check but the
+    // first (made at once) reaches it.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return recorded("ARG ").size() >= 4 && listening(recorded("ARG ")[3].toUShort()); }, 30'000));
     const bool finished = QTest::qWaitFor(
         [&] {
             clock.advance(250ms);
@@ -155,8 +183,6 @@ TEST_F(LlamaServerProcessTest, GivesUpAfterSixtyChecks)
     ASSERT_TRUE(finished);
     ASSERT_FALSE(future.result().has_value());
     EXPECT_EQ(LocalModelError::wrap(future.result().error()), "llama-server startet nicht");
-    // The first check goes out at once and may find the stand-in not yet
-    // listening; every later one reaches it.
     const qsizetype reached = recorded("HEALTH").size();
     EXPECT_GE(reached, LlamaServerProcess::healthChecks - 1);
     EXPECT_LE(reached, LlamaServerProcess::healthChecks);

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,43 @@ TEST_F(OllamaClientTest, PullFailures)
             EXPECT_EQ(wrapped(done), c.error) << c.name;
         }
     }
+}
+
+// A service that dies while it streams: the pull fails, whether Qt sees the
+// closed connection or only the missing "success".
+TEST(OllamaServiceKilled, PullFailsWhenTheServiceDiesMidStream)
+{
+    const char* script = R"(
+import http.server
+class Pull(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    def do_POST(self):
+        self.rfile.read(int(self.headers["Content-Length"]))
+        self.send_response(200)
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        line = b'{"status":"pulling","completed":1,"total":2}\n'
+        self.wfile.write(b"%x\r\n%s\r\n" % (len(line), line))
+        self.wfile.flush()
+        self.rfile.read(1)
+server = http.server.HTTPServer(("127.0.0.1", 0), Pull)
+print(server.server_port, flush=True)
+server.serve_forever()
+)";
+    QProcess service;
+    service.start("/usr/bin/python3", {"-c", script});
+    ASSERT_TRUE(service.waitForReadyRead(30'000));
+    const QString port = QString::fromLatin1(service.readLine()).trimmed();
+    QNetworkAccessManager network;
+    QList<PullProgress> seen;
+    QFuture<LocalResult<void>> future = OllamaClient(QUrl("http://127.0.0.1:" + port), network)
+                                            .pull("m", [&seen](const PullProgress& p) { seen.append(p); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty(); }, 30'000));
+    service.kill();
+    service.waitForFinished();
+    const LocalResult<void> result = test::await(future);
+    EXPECT_FALSE(future.isCanceled());
+    EXPECT_FALSE(result.has_value());
 }
 
 TEST_F(OllamaClientTest, CancellingThePullStopsIt)
