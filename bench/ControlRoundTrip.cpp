@@ -106,7 +106,7 @@ public:
     quenmar::ControlResult<void> confirmCloseGroup(const QString&, bool) override { return {}; }
     void refreshWindows() override {}
     void titleSession(const quenmar::Session&) override {}
-    std::optional<quenmar::LocalModelRef> piSessionModel() const override { return std::nullopt; }
+    quenmar::PiModelChoice piSessionModel() const override { return {}; }
 
     QStringList shown;
 };

@@ -1851,5 +1851,73 @@
         <source>Ordner fehlt</source>
         <translation>folder missing</translation>
     </message>
+    <message>
+        <source>nicht erreichbar: %1</source>
+        <translation>unreachable: %1</translation>
+    </message>
+    <message>
+        <source>keine Antwort in der Zeit</source>
+        <translation>no answer in time</translation>
+    </message>
+    <message>
+        <source>Anfrage fehlgeschlagen: %1</source>
+        <translation>request failed: %1</translation>
+    </message>
+    <message>
+        <source>Antwort nicht lesbar: %1</source>
+        <translation>answer not readable: %1</translation>
+    </message>
+    <message>
+        <source>abgebrochen</source>
+        <translation>cancelled</translation>
+    </message>
+    <message>
+        <source>Download ohne Abschluss beendet</source>
+        <translation>download ended without completing</translation>
+    </message>
+    <message>
+        <source>%1: llama-server nicht gefunden</source>
+        <translation>%1: llama-server not found</translation>
+    </message>
+    <message>
+        <source>llama-server startet nicht</source>
+        <translation>llama-server does not start</translation>
+    </message>
+    <message>
+        <source>llama-server nicht gestartet: %1</source>
+        <translation>llama-server not started: %1</translation>
+    </message>
+    <message>
+        <source>Pi-Sessions</source>
+        <translation>Pi sessions</translation>
+    </message>
+    <message>
+        <source>Sessiontitel</source>
+        <translation>Session titles</translation>
+    </message>
+    <message>
+        <source>ordnet die Idee einem Projekt zu, wenn der Name im Text nicht eindeutig ist</source>
+        <translation>assigns the idea to a project when the name in the text is ambiguous</translation>
+    </message>
+    <message>
+        <source>Modell für Pi statt Claude, im Schnellstart mit Tab umschalten</source>
+        <translation>model for Pi instead of Claude, switch with Tab in the quick start</translation>
+    </message>
+    <message>
+        <source>gibt neuen Claude-Sessions nach dem ersten Prompt einen kurzen Titel, startet dafür bei Bedarf Ollama</source>
+        <translation>gives new Claude sessions a short title after the first prompt, starting Ollama if needed</translation>
+    </message>
+    <message>
+        <source>kein Modell (nur Namenssuche)</source>
+        <translation>no model (name search only)</translation>
+    </message>
+    <message>
+        <source>kein Modell (nur Claude)</source>
+        <translation>no model (Claude only)</translation>
+    </message>
+    <message>
+        <source>kein Modell (Titel von Claude Code)</source>
+        <translation>no model (title from Claude Code)</translation>
+    </message>
 </context>
 </TS>

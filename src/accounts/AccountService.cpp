@@ -1,7 +1,7 @@
 #include "accounts/AccountService.h"
 
 #include "accounts/AutoSwitchChoice.h"
-#include "accounts/ClockTimer.h"
+#include "platform/ClockTimer.h"
 #include "accounts/CredentialsJson.h"
 #include "accounts/UsageService.h"
 #include "accounts/UsageSummary.h"

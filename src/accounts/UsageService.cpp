@@ -1,6 +1,6 @@
 #include "accounts/UsageService.h"
 
-#include "accounts/ClockTimer.h"
+#include "platform/ClockTimer.h"
 #include "accounts/CredentialsJson.h"
 #include "accounts/HttpExchange.h"
 #include "platform/Log.h"

@@ -1,10 +1,11 @@
 #include "app/AppDelegate.h"
 
+#include "localmodels/LocalFeature.h"
+
 #include "app/ApplicationIcon.h"
 #include "app/LiveAccountServices.h"
 #include "app/LiveHistoryServices.h"
 #include "app/RestoredFocus.h"
-#include "app/SessionTitleFeature.h"
 
 #include "control/CommandLineInstaller.h"
 #include "core/CommandLineClient.h"
@@ -194,7 +195,7 @@ SessionTitler* AppDelegate::sessionTitler()
         m_sessionTitlerMade = true;
         QPointer<AppDelegate> self(this);
         SessionTitlerHooks hooks;
-        hooks.isActive = &SessionTitleFeature::isActive;
+        hooks.isActive = [] { return LocalFeature(LocalFeature::sessionTitle).configuredModel().has_value(); };
         hooks.onTitle = [self](const QString& key, const QString& title) {
             if (self && self->m_registry)
                 self->m_registry->setLocalTitle(key, title);

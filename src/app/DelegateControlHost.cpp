@@ -1,5 +1,7 @@
 #include "app/DelegateControlHost.h"
 
+#include "localmodels/LocalFeature.h"
+
 #include "app/AppDelegate.h"
 
 namespace quenmar {
@@ -100,9 +102,9 @@ void DelegateControlHost::refreshWindows()
 // Local titles come with the local models.
 void DelegateControlHost::titleSession(const Session&) {}
 
-std::optional<LocalModelRef> DelegateControlHost::piSessionModel() const
+PiModelChoice DelegateControlHost::piSessionModel() const
 {
-    return std::nullopt;
+    return LocalFeature::piSessionModel();
 }
 
 }  // namespace quenmar

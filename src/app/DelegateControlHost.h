@@ -32,7 +32,7 @@ public:
     ControlResult<void> confirmCloseGroup(const QString& id, bool force) override;
     void refreshWindows() override;
     void titleSession(const Session& session) override;
-    std::optional<LocalModelRef> piSessionModel() const override;
+    PiModelChoice piSessionModel() const override;
 
 private:
     WorkspaceView* workspace() const;

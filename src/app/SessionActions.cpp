@@ -88,7 +88,7 @@ QString SessionActions::startSession(const std::optional<Group>& group, const QS
     session.sessionId = sessionKey;
     session.name = QString();
     if (piModel)
-        session.model = piModel->text();
+        session.model = piModel->id();
     if (initialPrompt)
         attach->initialPrompts.insert(sessionKey, *initialPrompt);
     // The registry's change report reaches every workspace before the

@@ -41,11 +41,13 @@ ControlResult<std::optional<LocalModelRef>> ControlDispatcher::piModelFor(const 
 {
     if (!command.pi)
         return std::optional<LocalModelRef>();
-    const auto model = m_host.piSessionModel();
-    if (!model || !PiLaunch::findPiExecutable(m_registry->cli().environment(), QDir::homePath()))
+    const PiModelChoice choice = m_host.piSessionModel();
+    if (choice.kind == PiModelChoice::Kind::noModel ||
+        !PiLaunch::findPiExecutable(m_registry->cli().environment(), QDir::homePath()))
         return controlFailure(
             "--pi braucht pi und ein Modell unter Einstellungen › Modelle für Funktionen › Pi-Sessions");
-    return model;
+    // Pi's own default model: Pi starts without a provider of ours.
+    return choice.model;
 }
 
 ControlResult<QString> ControlDispatcher::newSession(const ControlCommand::NewSession& command, const Turn& turn)

@@ -4,6 +4,7 @@
 #include "core/LayoutMode.h"
 #include "model/Group.h"
 #include "model/LocalModelRef.h"
+#include "model/PiModelChoice.h"
 #include "model/Session.h"
 
 #include <QString>
@@ -47,7 +48,7 @@ public:
     // Asks for a short title once the first prompt is known.
     virtual void titleSession(const Session& session) = 0;
     // The model Pi sessions run on, or nothing when none is chosen.
-    virtual std::optional<LocalModelRef> piSessionModel() const = 0;
+    virtual PiModelChoice piSessionModel() const = 0;
 };
 
 }  // namespace quenmar

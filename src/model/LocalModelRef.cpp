@@ -1,29 +1,35 @@
 #include "model/LocalModelRef.h"
 
-#include <QStringList>
-
 namespace quenmar {
 
-QString providerName(LocalProviderKind kind)
-{
-    return kind == LocalProviderKind::ollama ? QStringLiteral("ollama") : QStringLiteral("llamacpp");
-}
-
-QString LocalModelRef::text() const
+QString LocalModelRef::id() const
 {
     return providerName(provider) + u'|' + name;
 }
 
+QString LocalModelRef::label() const
+{
+    return providerTitle(provider) + QStringLiteral(" \u00b7 ") + name;
+}
+
 std::optional<LocalModelRef> LocalModelRef::parse(const QString& text)
 {
-    const QStringList parts = text.split(u'|');
-    if (parts.size() != 2 || parts[1].isEmpty())
+    qsizetype start = 0;
+    while (start < text.size() && text[start] == u'|')
+        ++start;
+    const qsizetype bar = text.indexOf(u'|', start);
+    if (bar < 0)
         return std::nullopt;
-    for (LocalProviderKind kind : {LocalProviderKind::ollama, LocalProviderKind::llamacpp}) {
-        if (parts[0] == providerName(kind))
-            return LocalModelRef{kind, parts[1]};
-    }
-    return std::nullopt;
+    const QString name = text.mid(bar + 1);
+    const std::optional<LocalProviderKind> provider = providerFromName(text.mid(start, bar - start));
+    if (!provider || name.isEmpty())
+        return std::nullopt;
+    return LocalModelRef{*provider, name};
+}
+
+size_t qHash(const LocalModelRef& ref, size_t seed)
+{
+    return qHashMulti(seed, providerName(ref.provider), ref.name);
 }
 
 }  // namespace quenmar

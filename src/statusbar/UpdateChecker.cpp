@@ -1,6 +1,6 @@
 #include "statusbar/UpdateChecker.h"
 
-#include "accounts/ClockTimer.h"
+#include "platform/ClockTimer.h"
 #include "accounts/HttpExchange.h"
 #include "model/Settings.h"
 #include "platform/Log.h"

@@ -1,7 +1,7 @@
 #include "AccountsFixture.h"
 
 #include "accounts/AccountService.h"
-#include "accounts/ClockTimer.h"
+#include "platform/ClockTimer.h"
 #include "accounts/CredentialsJson.h"
 #include "accounts/UsageService.h"
 #include "sessions/Feedback.h"

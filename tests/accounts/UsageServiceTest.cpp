@@ -1,6 +1,6 @@
 #include "AccountsFixture.h"
 
-#include "accounts/ClockTimer.h"
+#include "platform/ClockTimer.h"
 #include "accounts/UsageService.h"
 #include "support/AwaitFuture.h"
 #include "support/Fixtures.h"

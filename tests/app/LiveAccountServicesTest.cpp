@@ -3,7 +3,7 @@
 // menu, and the notices they lead to in the delegate.
 #include "app/AppDelegate.h"
 #include "app/LiveAccountServices.h"
-#include "accounts/ClockTimer.h"
+#include "platform/ClockTimer.h"
 #include "accounts/UsageHistory.h"
 #include "model/Settings.h"
 #include "model/SettingsDefaults.h"

@@ -1,7 +1,7 @@
 // The delegate's session titler: made once, on first use, by the local-model
 // service, over a rule that reads the settings anew on every call.
 #include "app/AppDelegate.h"
-#include "app/SessionTitleFeature.h"
+#include "localmodels/LocalFeature.h"
 #include "model/SettingsDefaults.h"
 
 #include "support/TempHome.h"
@@ -28,14 +28,18 @@ public:
     SessionTitlerHooks hooks;
 };
 
+const QString enabledKey = "local.feature.sessionTitle.enabled";
+const QString modelKey = "local.feature.sessionTitle.model";
+const QString ollamaKey = "local.ollama.enabled";
+const QString llamaKey = "local.llama.enabled";
+
 class SessionTitlerSlot : public ::testing::Test {
 protected:
     SessionTitlerSlot() { std::filesystem::create_directories(home.dataFolder()); }
 
     void store(const QVariantMap& values)
     {
-        for (const QString& key : {SessionTitleFeature::enabledKey, SessionTitleFeature::modelKey,
-                                   SessionTitleFeature::ollamaKey, SessionTitleFeature::llamaKey})
+        for (const QString& key : {enabledKey, modelKey, ollamaKey, llamaKey})
             settings.remove(key);
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             settings.setValue(it.key(), it.value());
@@ -48,8 +52,8 @@ protected:
 
 TEST_F(SessionTitlerSlot, ActiveOnlyWithTheFeatureAModelAndItsProviderOn)
 {
-    const QString enabled = SessionTitleFeature::enabledKey;
-    const QString model = SessionTitleFeature::modelKey;
+    const QString enabled = enabledKey;
+    const QString model = modelKey;
     const struct {
         const char* name;
         QVariantMap values;
@@ -62,14 +66,14 @@ TEST_F(SessionTitlerSlot, ActiveOnlyWithTheFeatureAModelAndItsProviderOn)
         {"model without provider", {{enabled, true}, {model, "llama3"}}, false},
         {"unknown provider", {{enabled, true}, {model, "other|llama3"}}, false},
         {"ollama, its switch never set", {{enabled, true}, {model, "ollama|llama3"}}, true},
-        {"ollama switched off", {{enabled, true}, {model, "ollama|llama3"}, {SessionTitleFeature::ollamaKey, false}}, false},
+        {"ollama switched off", {{enabled, true}, {model, "ollama|llama3"}, {ollamaKey, false}}, false},
         {"llama.cpp, its switch never set", {{enabled, true}, {model, "llamacpp|qwen"}}, false},
-        {"llama.cpp switched on", {{enabled, true}, {model, "llamacpp|qwen"}, {SessionTitleFeature::llamaKey, true}}, true},
+        {"llama.cpp switched on", {{enabled, true}, {model, "llamacpp|qwen"}, {llamaKey, true}}, true},
         {"feature as text", {{enabled, "true"}, {model, "ollama|llama3"}}, false},
     };
     for (const auto& c : cases) {
         store(c.values);
-        EXPECT_EQ(SessionTitleFeature::isActive(), c.active) << c.name;
+        EXPECT_EQ(LocalFeature(LocalFeature::sessionTitle).configuredModel().has_value(), c.active) << c.name;
     }
 }
 
@@ -88,7 +92,7 @@ TEST_F(SessionTitlerSlot, MadeOnceOnFirstUseOverTheLiveRule)
 
     store({});
     EXPECT_FALSE(recorded.hooks.isActive());
-    store({{SessionTitleFeature::enabledKey, true}, {SessionTitleFeature::modelKey, "ollama|llama3"}});
+    store({{enabledKey, true}, {modelKey, "ollama|llama3"}});
     EXPECT_TRUE(recorded.hooks.isActive());
     // Without a registry a title has nowhere to go.
     recorded.hooks.onTitle("a", "Titel");

@@ -253,6 +253,41 @@ TEST(NewSession, MissingFoldersAndPiAreRefusedBeforeAnythingStarts)
     EXPECT_TRUE(rig.registry->sessions().isEmpty());
 }
 
+// The choice of model decides whether and how `new --pi` starts Pi: on the
+// local model, on Pi's default (no model of ours), or not at all.
+TEST(NewSession, PiRunsOnTheChosenModel)
+{
+    ControlRig rig;
+    const auto bin = rig.home.home() / ".local/bin";
+    std::filesystem::create_directories(bin);
+    quenmar::test::writeFile(bin / "pi", "#!/bin/sh\n");
+    std::filesystem::permissions(bin / "pi", std::filesystem::perms::owner_all);
+    const quenmar::LocalModelRef local{quenmar::LocalProviderKind::ollama, u"qwen3:1.7b"_qs};
+    struct Case {
+        const char* name;
+        quenmar::PiModelChoice choice;
+        std::optional<quenmar::LocalModelRef> started;
+    };
+    const Case cases[] = {
+        {"local model", quenmar::PiModelChoice::localModel(local), local},
+        {"Pi's default", quenmar::PiModelChoice::piDefault(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        rig.host->piChoice = c.choice;
+        rig.host->starts.clear();
+        const Ran ran = rig.runOutside({u"new"_qs, u"-d"_qs, u"--pi"_qs}, rig.text(rig.project()));
+        ASSERT_EQ(ran.status, 0) << c.name << ": " << ran.err.toStdString();
+        ASSERT_EQ(rig.host->starts.size(), 1u) << c.name;
+        EXPECT_EQ(rig.host->starts[0].piModel, c.started) << c.name;
+        EXPECT_TRUE(rig.host->starts[0].key.value_or(QString()).startsWith(u"pi-"_qs)) << c.name;
+    }
+    rig.host->piChoice = quenmar::PiModelChoice::noModel();
+    rig.host->starts.clear();
+    EXPECT_EQ(rig.ask({u"new"_qs, u"--pi"_qs}).standardError,
+              "quenmar: --pi braucht pi und ein Modell unter Einstellungen › Modelle für Funktionen › Pi-Sessions\n");
+    EXPECT_TRUE(rig.host->starts.empty());
+}
+
 TEST(NewSession, ThePromptReachesClaudeAsOneWordAfterTheOptionsAndNameOnlyRenames)
 {
     ControlRig rig;

@@ -57,14 +57,14 @@ public:
     ControlResult<void> confirmCloseGroup(const QString& id, bool force) override;
     void refreshWindows() override { ++refreshes; }
     void titleSession(const Session& session) override { titled.append(session.id); }
-    std::optional<LocalModelRef> piSessionModel() const override { return piModel; }
+    PiModelChoice piSessionModel() const override { return piChoice; }
 
     bool window = true;
     std::optional<QString> focusedKey;
     QStringList selectedKeys;
     LayoutMode layoutMode = LayoutMode::grid;
     bool zenFlag = false;
-    std::optional<LocalModelRef> piModel;
+    PiModelChoice piChoice;
     std::vector<Start> starts;
     QStringList log;
     QStringList titled;

@@ -1,4 +1,4 @@
-#include "accounts/ClockTimer.h"
+#include "platform/ClockTimer.h"
 #include "model/Settings.h"
 #include "model/SettingsDefaults.h"
 #include "statusbar/UpdateChecker.h"

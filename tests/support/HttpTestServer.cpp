@@ -166,6 +166,11 @@ private:
         QByteArray text = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
         for (const auto& [name, value] : reply.headers)
             text += name + ": " + value + "\r\n";
+        if (!reply.chunks.isEmpty()) {
+            socket.write(text + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+            sendChunk(&socket, std::make_shared<Reply>(reply), 0);
+            return;
+        }
         const qint64 length = reply.contentLength.value_or(reply.body.size());
         if (length >= 0)
             text += "Content-Length: " + QByteArray::number(length) + "\r\n";
@@ -173,6 +178,40 @@ private:
         text += reply.body;
         socket.write(text);
         socket.disconnectFromHost();
+    }
+
+    static void sendChunk(QPointer<QTcpSocket> socket, std::shared_ptr<Reply> reply, qsizetype index)
+    {
+        if (!socket)
+            return;
+        // Without pauses, chunks go out until a megabyte waits in the socket,
+        // so a large stream never sits in memory whole.
+        do {
+            if (index == reply->chunks.size()) {
+                if (reply->cut) {
+                    socket->flush();
+                    socket->abort();
+                    return;
+                }
+                socket->write("0\r\n\r\n");
+                socket->disconnectFromHost();
+                return;
+            }
+            const QByteArray& chunk = reply->chunks[index++];
+            socket->write(QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n");
+        } while (reply->chunkPause.count() == 0 && socket->bytesToWrite() < (1 << 20));
+        if (reply->chunkPause.count() == 0) {
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket, reply, index] {
+                if (socket->bytesToWrite() >= (1 << 20) || socket->property("draining").toLongLong() != index)
+                    return;
+                socket->setProperty("draining", -1);
+                QObject::disconnect(socket, &QTcpSocket::bytesWritten, socket, nullptr);
+                sendChunk(socket, reply, index);
+            }, Qt::QueuedConnection);
+            socket->setProperty("draining", static_cast<qlonglong>(index));
+            return;
+        }
+        QTimer::singleShot(reply->chunkPause, socket, [socket, reply, index] { sendChunk(socket, reply, index); });
     }
 
     QThread m_thread;
@@ -210,6 +249,15 @@ QList<HttpTestServer::Request> HttpTestServer::requests(const QByteArray& path) 
 HttpTestServer::Reply HttpTestServer::json(int status, const QByteArray& body, std::chrono::milliseconds delay)
 {
     return Reply{status, body, {{"Content-Type", "application/json"}}, delay};
+}
+
+HttpTestServer::Reply HttpTestServer::stream(QList<QByteArray> chunks, std::chrono::milliseconds pause, bool cut)
+{
+    Reply reply{200, {}, {{"Content-Type", "application/x-ndjson"}}};
+    reply.chunks = std::move(chunks);
+    reply.chunkPause = pause;
+    reply.cut = cut;
+    return reply;
 }
 
 }  // namespace quenmar::test

@@ -31,6 +31,13 @@ public:
         // off or announce more than comes; negative: none, the body ends
         // where the connection closes.
         std::optional<qint64> contentLength = std::nullopt;
+        // A streamed reply: when set, `body` is ignored and these are sent
+        // one by one with chunked transfer encoding, `chunkPause` apart.
+        QList<QByteArray> chunks;
+        std::chrono::milliseconds chunkPause{0};
+        // Drops the connection after the last chunk instead of ending the
+        // stream properly.
+        bool cut = false;
     };
 
     struct Request {
@@ -61,6 +68,7 @@ public:
     void clearRequests();
 
     static Reply json(int status, const QByteArray& body, std::chrono::milliseconds delay = {});
+    static Reply stream(QList<QByteArray> chunks, std::chrono::milliseconds pause = {}, bool cut = false);
 
 private:
     class Worker;

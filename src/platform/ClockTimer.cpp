@@ -1,4 +1,4 @@
-#include "accounts/ClockTimer.h"
+#include "platform/ClockTimer.h"
 
 #include <QPromise>
 #include <QTimer>

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "localmodels/LocalModelError.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include <chrono>
+#include <optional>
+
+namespace quenmar {
+
+// A server address as the user typed it: trimmed, trailing "/" dropped,
+// "http://" assumed; nothing without a host.
+std::optional<QUrl> parseBaseURL(const QString& text);
+
+// `base` with `path` ("api/tags") appended as path components.
+QUrl appendPath(const QUrl& base, const QString& path);
+
+// A request with the JSON content type when it carries a body.
+QNetworkRequest localRequest(const QUrl& url, std::chrono::milliseconds timeout, bool jsonBody);
+
+// The server's message in an error reply: "error" as a text or as an object
+// with a text "message", else the first 200 bytes of the body, trimmed.
+QString errorBodyText(const QByteArray& body);
+
+// The object between the first "{" and the last "}" of a model's reply.
+std::optional<QJsonObject> extractJSONObject(const QString& text);
+
+// Sends one request and checks its status: a status outside 200–299 fails
+// with LocalModelError::http, a missing reply with a TransportFailure. The
+// manager must belong to the calling thread; the future finishes on it.
+QFuture<LocalResult<QByteArray>> fetchChecked(QNetworkAccessManager& network, const QNetworkRequest& request,
+                                              const QByteArray& verb, const QByteArray& body = {});
+
+// Marks a reply as given up by us, so its end reads as a cancel and not as
+// Qt's transfer time-out (which Qt also reports as a cancel).
+void cancelReply(QNetworkReply& reply);
+
+// The failure of a reply that got no usable HTTP answer.
+LocalFailure transportFailure(const QNetworkReply& reply);
+
+// The status of a reply, or nothing without an HTTP answer.
+std::optional<int> httpStatus(const QNetworkReply& reply);
+
+// "Antwort nicht lesbar: <member>"
+DecodingFailure unreadable(const QString& member);
+
+// A request body.
+QByteArray compactJSON(const QJsonObject& object);
+
+// The body as a JSON object, or a DecodingFailure.
+LocalResult<QJsonObject> jsonObject(const QByteArray& body);
+
+}  // namespace quenmar

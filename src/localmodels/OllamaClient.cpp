@@ -1,0 +1,280 @@
+#include "localmodels/OllamaClient.h"
+
+#include "localmodels/LocalRequest.h"
+#include "platform/Localized.h"
+
+#include <QFutureWatcher>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QPromise>
+
+#include <algorithm>
+#include <memory>
+
+namespace quenmar {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::int64_t wholeNumber(const QJsonValue& value)
+{
+    return value.isDouble() ? static_cast<std::int64_t>(value.toDouble()) : 0;
+}
+
+LocalResult<LocalModel> makeLocalModel(const QJsonValue& value)
+{
+    const QJsonObject item = value.toObject();
+    const QJsonValue name = item.value(QLatin1StringView("name"));
+    if (!value.isObject() || !name.isString())
+        return localFailure(unreadable(QStringLiteral("models.name")));
+    LocalModel model{LocalProviderKind::ollama, name.toString(), std::nullopt, {}, true, false};
+    const QJsonValue size = item.value(QLatin1StringView("size"));
+    if (size.isDouble())
+        model.size = size.toInteger();
+    else if (!size.isUndefined() && !size.isNull())
+        return localFailure(unreadable(QStringLiteral("models.size")));
+    const QJsonObject details = item.value(QLatin1StringView("details")).toObject();
+    QStringList facts;
+    for (const char* key : {"parameter_size", "quantization_level"}) {
+        const QString fact = details.value(QLatin1StringView(key)).toString();
+        if (!fact.isEmpty())
+            facts << fact;
+    }
+    model.detail = facts.join(QStringLiteral(" \u00b7 "));
+    return model;
+}
+
+}  // namespace
+
+void sortLocalModels(QList<LocalModel>& models)
+{
+    std::stable_sort(models.begin(), models.end(), [](const LocalModel& a, const LocalModel& b) {
+        return a.name.toLower() < b.name.toLower();
+    });
+}
+
+LocalResult<QList<LocalModel>> OllamaClient::decodeTags(const QByteArray& body)
+{
+    const auto object = jsonObject(body);
+    if (!object)
+        return localFailure(object.error());
+    const QJsonValue items = object->value(QLatin1StringView("models"));
+    if (!items.isArray())
+        return localFailure(unreadable(QStringLiteral("models")));
+    QList<LocalModel> models;
+    for (const QJsonValue& item : items.toArray()) {
+        auto model = makeLocalModel(item);
+        if (!model)
+            return localFailure(model.error());
+        models.append(std::move(*model));
+    }
+    sortLocalModels(models);
+    return models;
+}
+
+QFuture<LocalResult<QString>> OllamaClient::version() const
+{
+    return fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/version")), 3s, false), "GET")
+        .then([](const LocalResult<QByteArray>& body) -> LocalResult<QString> {
+            if (!body)
+                return localFailure(body.error());
+            const auto object = jsonObject(*body);
+            const QJsonValue version = object ? object->value(QLatin1StringView("version")) : QJsonValue();
+            if (!version.isString())
+                return localFailure(unreadable(QStringLiteral("version")));
+            return version.toString();
+        });
+}
+
+QFuture<LocalResult<QList<LocalModel>>> OllamaClient::models() const
+{
+    return fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/tags")), 5s, false), "GET")
+        .then([](const LocalResult<QByteArray>& body) -> LocalResult<QList<LocalModel>> {
+            if (!body)
+                return localFailure(body.error());
+            return decodeTags(*body);
+        });
+}
+
+OllamaClient::PullLine OllamaClient::parsePullLine(const QByteArray& line)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(line);
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    const QJsonValue error = object.value(QLatin1StringView("error"));
+    if (error.isString())
+        return std::unexpected(LocalModelError::invalid(error.toString()));
+    const QJsonValue status = object.value(QLatin1StringView("status"));
+    if (!status.isString())
+        return std::nullopt;
+    return PullProgress{status.toString(), wholeNumber(object.value(QLatin1StringView("completed"))),
+                        wholeNumber(object.value(QLatin1StringView("total")))};
+}
+
+namespace {
+
+// One running download: reads the reply line by line as it arrives.
+struct Pull {
+    std::shared_ptr<QPromise<LocalResult<void>>> promise;
+    std::function<void(const PullProgress&)> progress;
+    bool succeeded = false;
+    bool settled = false;
+
+    void settle(LocalResult<void> result)
+    {
+        if (settled)
+            return;
+        settled = true;
+        promise->addResult(std::move(result));
+        promise->finish();
+    }
+
+    // False once the stream reported an error.
+    bool take(const QByteArray& line)
+    {
+        const OllamaClient::PullLine parsed = OllamaClient::parsePullLine(line);
+        if (!parsed)
+            return true;
+        if (!parsed->has_value()) {
+            settle(localFailure(parsed->error()));
+            return false;
+        }
+        if (progress)
+            progress(**parsed);
+        if ((*parsed)->status == QLatin1StringView("success"))
+            succeeded = true;
+        return true;
+    }
+};
+
+bool failedStatus(const QNetworkReply& reply)
+{
+    const std::optional<int> status = httpStatus(reply);
+    return status && (*status < 200 || *status > 299);
+}
+
+}  // namespace
+
+QFuture<LocalResult<void>> OllamaClient::pull(const QString& name,
+                                              std::function<void(const PullProgress&)> progress) const
+{
+    auto state = std::make_shared<Pull>();
+    state->promise = std::make_shared<QPromise<LocalResult<void>>>();
+    state->progress = std::move(progress);
+    QFuture<LocalResult<void>> future = state->promise->future();
+    state->promise->start();
+
+    const QJsonObject body{{QStringLiteral("model"), name}, {QStringLiteral("stream"), true}};
+    QNetworkReply* reply = m_network->post(localRequest(appendPath(m_base, QStringLiteral("api/pull")), 600s, true),
+                                           compactJSON(body));
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state] {
+        // An error reply is read whole at its end.
+        if (state->settled || failedStatus(*reply))
+            return;
+        while (reply->canReadLine()) {
+            if (!state->take(reply->readLine())) {
+                cancelReply(*reply);
+                return;
+            }
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, state] {
+        reply->deleteLater();
+        if (state->settled)
+            return;
+        if (failedStatus(*reply)) {
+            state->settle(localFailure(LocalModelError::http(*httpStatus(*reply), errorBodyText(reply->readAll()))));
+            return;
+        }
+        if (reply->error() != QNetworkReply::NoError) {
+            state->settle(localFailure(transportFailure(*reply)));
+            return;
+        }
+        while (!reply->atEnd()) {
+            if (!state->take(reply->readLine()))
+                return;
+        }
+        if (state->succeeded)
+            state->settle({});
+        else
+            state->settle(localFailure(LocalModelError::invalid(localized("Download ohne Abschluss beendet"))));
+    });
+    auto* watcher = new QFutureWatcher<LocalResult<void>>(reply);
+    QObject::connect(watcher, &QFutureWatcherBase::canceled, reply, [reply, state] {
+        state->settled = true;
+        cancelReply(*reply);
+    });
+    watcher->setFuture(future);
+    return future;
+}
+
+QFuture<LocalResult<void>> OllamaClient::remove(const QString& name) const
+{
+    const QJsonObject body{{QStringLiteral("model"), name}};
+    return fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/delete")), 30s, true),
+                        "DELETE", compactJSON(body))
+        .then([](const LocalResult<QByteArray>& reply) -> LocalResult<void> {
+            if (!reply)
+                return localFailure(reply.error());
+            return {};
+        });
+}
+
+QFuture<void> OllamaClient::load(const QString& name) const
+{
+    const QJsonObject body{{QStringLiteral("model"), name},
+                           {QStringLiteral("messages"), QJsonArray()},
+                           {QStringLiteral("keep_alive"), QStringLiteral("10m")}};
+    return fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/chat")), 60s, true), "POST",
+                        compactJSON(body))
+        .then([](const LocalResult<QByteArray>&) {});
+}
+
+QJsonObject OllamaClient::chatBody(const QString& model, const QString& system, const QString& user,
+                                   const std::optional<QByteArray>& schema, std::optional<bool> think)
+{
+    QJsonObject body{
+        {QStringLiteral("model"), model},
+        {QStringLiteral("stream"), false},
+        {QStringLiteral("keep_alive"), QStringLiteral("10m")},
+        {QStringLiteral("options"), QJsonObject{{QStringLiteral("temperature"), 0}}},
+        {QStringLiteral("messages"),
+         QJsonArray{QJsonObject{{QStringLiteral("role"), QStringLiteral("system")}, {QStringLiteral("content"), system}},
+                    QJsonObject{{QStringLiteral("role"), QStringLiteral("user")}, {QStringLiteral("content"), user}}}},
+    };
+    if (schema) {
+        QJsonParseError error;
+        const QJsonDocument parsed = QJsonDocument::fromJson(*schema, &error);
+        if (error.error == QJsonParseError::NoError && !parsed.isNull())
+            body.insert(QStringLiteral("format"), parsed.isObject() ? QJsonValue(parsed.object()) : QJsonValue(parsed.array()));
+    }
+    if (think)
+        body.insert(QStringLiteral("think"), *think);
+    return body;
+}
+
+QFuture<LocalResult<QString>> OllamaClient::chat(const QString& model, const QString& system, const QString& user,
+                                                 const std::optional<QByteArray>& schema, std::optional<bool> think,
+                                                 double timeoutSeconds) const
+{
+    const auto timeout = std::chrono::milliseconds(static_cast<std::int64_t>(timeoutSeconds * 1000));
+    return fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/chat")), timeout, true), "POST",
+                        compactJSON(chatBody(model, system, user, schema, think)))
+        .then([](const LocalResult<QByteArray>& body) -> LocalResult<QString> {
+            if (!body)
+                return localFailure(body.error());
+            const auto object = jsonObject(*body);
+            const QJsonValue message = object ? object->value(QLatin1StringView("message")) : QJsonValue();
+            const QJsonValue content = message.toObject().value(QLatin1StringView("content"));
+            if (!message.isObject())
+                return localFailure(unreadable(QStringLiteral("message")));
+            if (!content.isString())
+                return localFailure(unreadable(QStringLiteral("message.content")));
+            return content.toString();
+        });
+}
+
+}  // namespace quenmar

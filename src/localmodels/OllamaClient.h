@@ -1,0 +1,63 @@
+#pragma once
+
+#include "localmodels/LocalModel.h"
+#include "localmodels/LocalModelError.h"
+#include "localmodels/PullProgress.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QJsonObject>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace quenmar {
+
+// Speaks the HTTP interface of an Ollama service. Holds only its address and
+// the caller's network access manager, so copies are interchangeable; every
+// future finishes on the manager's thread.
+class OllamaClient {
+public:
+    OllamaClient(QUrl base, QNetworkAccessManager& network) : m_base(std::move(base)), m_network(&network) {}
+
+    const QUrl& base() const { return m_base; }
+
+    QFuture<LocalResult<QString>> version() const;
+    // Installed models, sorted by lower-case name (stable).
+    QFuture<LocalResult<QList<LocalModel>>> models() const;
+    // Succeeds only once the service reported "success". `progress` is called
+    // on the manager's thread for every status line, "success" included.
+    // Cancelling the future stops the download.
+    QFuture<LocalResult<void>> pull(const QString& name, std::function<void(const PullProgress&)> progress) const;
+    QFuture<LocalResult<void>> remove(const QString& name) const;
+    // Loads the model for ten minutes; never fails.
+    QFuture<void> load(const QString& name) const;
+    // One non-streamed chat turn; the reply text exactly as received.
+    QFuture<LocalResult<QString>> chat(const QString& model, const QString& system, const QString& user,
+                                       const std::optional<QByteArray>& schema, std::optional<bool> think,
+                                       double timeoutSeconds) const;
+
+    // The request bodies, for the tests of their exact form.
+    static QJsonObject chatBody(const QString& model, const QString& system, const QString& user,
+                                const std::optional<QByteArray>& schema, std::optional<bool> think);
+
+    // One line of the pull stream: nothing (skipped), a progress, or the
+    // service's own error text.
+    using PullLine = std::optional<std::expected<PullProgress, LocalModelError>>;
+    static PullLine parsePullLine(const QByteArray& line);
+
+    static LocalResult<QList<LocalModel>> decodeTags(const QByteArray& body);
+
+private:
+    QUrl m_base;
+    QNetworkAccessManager* m_network;
+};
+
+// Sorts by lower-case name, keeping the server's order among equals.
+void sortLocalModels(QList<LocalModel>& models);
+
+}  // namespace quenmar
