@@ -810,11 +810,16 @@ bool TerminalView::find(const QString& text, bool backwards, bool caseSensitive)
     auto match = m_screen->find(text, after, backwards, caseSensitive);
     if (!match)
         return false;
-    const long long stable = m_screen->droppedLines() + match->line;
-    m_selection = Selection{{stable, match->column}, {stable, match->column + match->length - 1}};
-    scrollToLine(match->line);
-    viewport()->update();
+    showMatch(*match);
     return true;
+}
+
+void TerminalView::showMatch(const TextMatch& match)
+{
+    const long long stable = m_screen->droppedLines() + match.line;
+    m_selection = Selection{{stable, match.column}, {stable, match.column + match.length - 1}};
+    scrollToLine(match.line);
+    viewport()->update();
 }
 
 bool TerminalView::findOccurrence(const QString& text, int index)
@@ -828,10 +833,7 @@ bool TerminalView::findOccurrence(const QString& text, int index)
         if (!match)
             return false;
     }
-    const long long stable = m_screen->droppedLines() + match->line;
-    m_selection = Selection{{stable, match->column}, {stable, match->column + match->length - 1}};
-    scrollToLine(match->line);
-    viewport()->update();
+    showMatch(*match);
     return true;
 }
 

@@ -141,6 +141,8 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // Selects a found text and scrolls to it.
+    void showMatch(const TextMatch& match);
     struct Point {
         long long line;  // stable: dropped lines plus the index
         int column;
