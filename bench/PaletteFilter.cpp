@@ -132,7 +132,7 @@ std::vector<std::unique_ptr<TerminalView>> startShells()
     QElapsedTimer waited;
     waited.start();
     for (const auto& shell : shells)
-        while (!shell->bufferText().contains(last) && waited.elapsed() < 120000)
+        while (!shell->bufferText().contains(last) && waited.elapsed() < 900000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
     return shells;
 }
@@ -188,10 +188,13 @@ int main(int argc, char** argv)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     const std::optional<HistoryIndex> index = history.index();
     auto shells = startShells();
-    std::printf("%lld sessions in %d groups, %lld past sessions, %d shells of %d lines (ready in %.1f s)\n\n",
+    qsizetype held = 0;
+    for (const auto& shell : shells)
+        held += shell->bufferText().count(u'\n');
+    std::printf("%lld sessions in %d groups, %lld past sessions, %d shells holding %lld lines (ready in %.1f s)\n\n",
                 static_cast<long long>(groupCount * sessionsPerGroup), groupCount,
-                static_cast<long long>(index ? index->sessions().size() : 0), shellCount, shellLines,
-                double(preparing.elapsed()) / 1e3);
+                static_cast<long long>(index ? index->sessions().size() : 0), shellCount,
+                static_cast<long long>(held), double(preparing.elapsed()) / 1e3);
 
     PaletteSource source = sessionSource();
     source.history = [index] { return index; };
