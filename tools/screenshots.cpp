@@ -10,6 +10,7 @@
 #include "ui/DialogFoot.h"
 #include "ui/EditGroupModel.h"
 #include "ui/EditGroupView.h"
+#include "ui/FlippedView.h"
 #include "ui/FilterBar.h"
 #include "ui/FilterKeyHook.h"
 #include "ui/ListFilter.h"
@@ -29,6 +30,8 @@
 #include "newsession/NewSessionModel.h"
 #include "newsession/NewSessionView.h"
 #include "ui/PathField.h"
+#include "history/HistoryIndex.h"
+#include "palette/PaletteWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -387,6 +390,87 @@ bool shootNewSession(AppDelegate& delegate, const QDir& out, const QString& home
 
 }  // namespace
 
+// ---- the command palette: each mode over the real window, dark and light.
+
+PaletteSource demoPaletteSource(const QString& home)
+{
+    PaletteSource source;
+    const Group app{"p1", "quenmar", "#a6e3a1", home + "/dev/quenmar", {"q1", "q2", "q3"}, false, {}};
+    const Group web{"p2", "website", "#89b4fa", home + "/dev/website", {"w1"}, false, {}};
+    source.groups = {app, web};
+    const auto entry = [&](const QString& id, const QString& title, const QString& cwd, const char* status,
+                           const Group& group, QStringList lines) {
+        Session session;
+        session.id = id;
+        session.cwd = cwd;
+        session.customName = title;
+        session.rawStatus = QString(status);
+        return PaletteSource::SessionEntry{session, group, lines};
+    };
+    source.sessions = {
+        entry("q1", "Parser umbauen", home + "/dev/quenmar", "working", app, {"✻ Lese src/history/Parser.cpp …"}),
+        entry("q2", "Tests für die Suche", home + "/dev/quenmar", "waiting", app, {"Darf ich ctest ausführen? (j/n)"}),
+        entry("q3", "Release-Notizen", home + "/dev/quenmar/docs", "idle", app, {}),
+        entry("w1", "Startseite neu", home + "/dev/website", "error", web, {"npm ERR! missing script: build"}),
+    };
+    source.commands = {{"Layout: Raster", [] {}}, {"Neue Session", [] {}}, {"Schnellstart: Idee rein, Session raus", [] {}},
+                       {"Alle Claude-Sessions durchsuchen, auch beendete", [] {}}, {"Remote verbinden (ssh → tmux)", [] {}},
+                       {"Statistik", [] {}}, {"Zoom ein/aus (fokussierte)", [] {}}};
+    source.buffers = [source] {
+        QList<PaletteSource::SessionEntry> buffers = source.sessions;
+        buffers[0].lines = {"$ ctest -R history", "1/3 Test #1: HistoryIndex ... Passed", "ERROR: parser lost a line",
+                            "2/3 Test #2: SessionHistory ... Passed"};
+        buffers[3].lines = {"npm ERR! missing script: build", "npm ERR! A complete log of this run can be found in:"};
+        return buffers;
+    };
+    QList<HistorySession> past;
+    const double now = QDateTime::currentSecsSinceEpoch();
+    const auto add = [&](const QString& id, const QString& title, const QString& cwd, double age) {
+        HistorySession session;
+        session.sessionId = id;
+        session.cwd = cwd;
+        session.customTitle = title;
+        session.prompts = {title};
+        session.lastActive = now - age;
+        past.append(session);
+    };
+    add("h1", "Parser umbauen", home + "/dev/quenmar", 3 * 3600);
+    add("h2", "Sidebar-Farben prüfen", home + "/dev/quenmar", 26 * 3600);
+    add("h3", "Kontaktformular reparieren", home + "/dev/website", 5 * 86400);
+    add("h4", "Notizen sortieren", home + "/notes", 20 * 86400);
+    const HistoryIndex index = HistoryIndex::build(past);
+    source.history = [index] { return std::optional(index); };
+    source.liveBySessionId.insert("h1", source.sessions[0].session);
+    source.hosts = [] { return QStringList({"build-box", "pi"}); };
+    source.remoteSessions = [](const QString&, PaletteSource::RemoteAnswer) {};
+    return source;
+}
+
+bool shootPalette(AppDelegate& delegate, const QDir& out, const QString& home)
+{
+    bool ok = true;
+    for (const QString theme : {"instrument-dark", "instrument-light"}) {
+        // Through the delegate, so the palette is made anew in this theme.
+        Settings::setColorTheme(theme);
+        delegate.applyAppearance();
+        const QString suffix = theme.section('-', 1);
+        const std::pair<const char*, const char*> shots[] = {
+            {"", "sessions"}, {">", "commands"}, {"/error", "terminals"}, {"#", "history"},
+            {"@build-box:", "remote-loading"}, {"xyzzy", "no-match"}};
+        for (const auto& [text, name] : shots) {
+            PaletteWindow& palette = delegate.palette();
+            palette.dismiss(false);
+            palette.source = demoPaletteSource(home);
+            palette.present(delegate.windowController()->content(), QString::fromUtf8(text));
+            ok &= shoot(delegate, out, QStringLiteral("palette-%1-%2").arg(name, suffix));
+        }
+        delegate.palette().dismiss(true);
+    }
+    return ok;
+}
+
+// ---- end of the command palette
+
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
@@ -482,5 +566,6 @@ int main(int argc, char** argv)
 
     // ---- The new-session sheet and the agent choice
     ok &= shootNewSession(delegate, out, home.path());
+    ok &= shootPalette(delegate, out, home.path());
     return ok ? 0 : 1;
 }

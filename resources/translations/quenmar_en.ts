@@ -1919,5 +1919,93 @@
         <source>kein Modell (Titel von Claude Code)</source>
         <translation>no model (title from Claude Code)</translation>
     </message>
+    <message>
+        <source>Kommando</source>
+        <translation>Command</translation>
+    </message>
+    <message>
+        <source>Session, Gruppe, Pfad suchen …  ( &gt; Kommandos, / in allen Terminals, # alle Claude-Sessions, @ Remote )</source>
+        <translation>Search sessions, groups, paths …  ( &gt; commands, / in all terminals, # all Claude sessions, @ remote )</translation>
+    </message>
+    <message>
+        <source>↑↓ wählen · ⏎ öffnen · Esc schließen</source>
+        <translation>↑↓ select · ⏎ open · Esc close</translation>
+    </message>
+    <message>
+        <source>ssh · ⏎ tmux attach · „%1:“ wählt die Session</source>
+        <translation>ssh · ⏎ tmux attach · “%1:” chooses the session</translation>
+    </message>
+    <message>
+        <source>Neu: %1</source>
+        <translation>New: %1</translation>
+    </message>
+    <message>
+        <source>tmux new -As auf %1</source>
+        <translation>tmux new -As on %1</translation>
+    </message>
+    <message>
+        <source>lädt …</source>
+        <translation>loading …</translation>
+    </message>
+    <message>
+        <source>tmux ls auf %1</source>
+        <translation>tmux ls on %1</translation>
+    </message>
+    <message>
+        <source>%1 nicht erreichbar</source>
+        <translation>%1 unreachable</translation>
+    </message>
+    <message>
+        <source>kein tmux-Server auf %1</source>
+        <translation>no tmux server on %1</translation>
+    </message>
+    <message>
+        <source>„Neu: …“ versucht es trotzdem</source>
+        <translation>“New: …” tries anyway</translation>
+    </message>
+    <message>
+        <source>tmux-Session auf %1</source>
+        <translation>tmux session on %1</translation>
+    </message>
+    <message>
+        <source>Verlauf wird eingelesen …</source>
+        <translation>Reading the history …</translation>
+    </message>
+    <message>
+        <source>beim ersten Mal einmalig alle Transcripts, danach nur neue</source>
+        <translation>all transcripts once the first time, then only new ones</translation>
+    </message>
+    <message>
+        <source>vor %1 Sek.</source>
+        <translation>%1 sec. ago</translation>
+    </message>
+    <message>
+        <source>vor %1 Min.</source>
+        <translation>%1 min. ago</translation>
+    </message>
+    <message>
+        <source>vor %1 Std.</source>
+        <translation>%1 hr. ago</translation>
+    </message>
+    <message>
+        <source>vor 1 Tag</source>
+        <translation>1 day ago</translation>
+    </message>
+    <message>
+        <source>vor %1 Tagen</source>
+        <translation>%1 days ago</translation>
+    </message>
+    <message>
+        <source>vor %1 Wo.</source>
+        <translation>%1 wk. ago</translation>
+    </message>
+    <message>
+        <source>vor %1 Mon.</source>
+        <translation>%1 mo. ago</translation>
+    </message>
+    <message>
+        <source>vor %1 J.</source>
+        <translation>%1 yr. ago</translation>
+    </message>
 </context>
 </TS>

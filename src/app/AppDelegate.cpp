@@ -207,6 +207,7 @@ SessionTitler* AppDelegate::sessionTitler()
 
 AppDelegate::~AppDelegate()
 {
+    delete m_palette.data();
     if (m_controlServer)
         m_controlServer->stop();
     // Sends still waiting for their Return are answered while the
@@ -226,7 +227,7 @@ SheetPresenter& AppDelegate::sheets()
     if (!m_sheets) {
         QPointer<AppDelegate> self(this);
         m_sheets = std::make_unique<SheetPresenter>([self] { return self ? self->current() : nullptr; },
-                                                    [self] { return self ? self->m_services.history->palette() : nullptr; });
+                                                    [self]() -> ChildPanel* { return self ? self->m_palette.data() : nullptr; });
     }
     return *m_sheets;
 }
@@ -248,8 +249,24 @@ AppKeyFilter& AppDelegate::keys()
 PaletteCommands& AppDelegate::paletteCommands()
 {
     if (!m_paletteCommands)
-        m_paletteCommands = std::make_unique<PaletteCommands>(*this, *m_services.palette);
+        m_paletteCommands = std::make_unique<PaletteCommands>(*this);
     return *m_paletteCommands;
+}
+
+PaletteWindow& AppDelegate::palette()
+{
+    if (!m_palette)
+        m_palette = new PaletteWindow();
+    return *m_palette;
+}
+
+void AppDelegate::replacePalette()
+{
+    if (!m_palette)
+        return;
+    if (m_palette->isVisible())
+        m_palette->dismiss(true);
+    delete m_palette.data();
 }
 
 EditorOpener& AppDelegate::editor()
@@ -1366,7 +1383,7 @@ void AppDelegate::applyAppearance()
     const Settings::Language language = Settings::language();
     const ThemeNotifier::Changes changes = ThemeNotifier::instance().applySettings();
     if (language != m_paletteLanguage || changes.any()) {
-        m_services.history->rebuildPalette();
+        replacePalette();
         if (language != m_paletteLanguage)
             m_services.extensions->sendLocale();
         m_paletteLanguage = language;

@@ -16,7 +16,6 @@
 #include "app/LocalModelServices.h"
 #include "app/NewSessionServices.h"
 #include "app/PaletteCommands.h"
-#include "app/PaletteWindow.h"
 #include "app/QuitController.h"
 #include "app/SaveRetry.h"
 #include "app/SessionActions.h"
@@ -25,6 +24,7 @@
 #include "control/ControlDispatcher.h"
 #include "control/ControlServer.h"
 #include "model/GroupStore.h"
+#include "palette/PaletteWindow.h"
 #include "sessions/AttachManager.h"
 #include "sessions/AttentionTracker.h"
 #include "sessions/ClaudeCLI.h"
@@ -66,7 +66,6 @@ public:
         std::unique_ptr<NewSessionServices> newSession = std::make_unique<NewSessionServices>();
         std::unique_ptr<ExtensionServices> extensions = std::make_unique<ExtensionServices>();
         std::unique_ptr<StatsServices> stats = std::make_unique<StatsServices>();
-        std::unique_ptr<PaletteWindow> palette = std::make_unique<PaletteWindow>();
     };
 
     explicit AppDelegate(QObject* parent = nullptr);
@@ -190,6 +189,10 @@ public:
 
     // Keys, clicks and the wheel, decided in one place.
     AppKeyFilter& keys();
+    // The one palette, made on first use and anew when theme, scale or
+    // language change; `existingPalette` makes none.
+    PaletteWindow& palette();
+    PaletteWindow* existingPalette() const { return m_palette; }
     // The palette and its command list.
     PaletteCommands& paletteCommands();
     void showPalette(const QString& query) { paletteCommands().showPalette(query); }
@@ -226,6 +229,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Closes the palette with restore and drops it; the next use makes one.
+    void replacePalette();
     // Ends a start that found the profile running elsewhere, bringing that
     // instance forward.
     void handOverToRunningInstance(int runningPid);
@@ -262,6 +267,8 @@ private:
     std::unique_ptr<BackgroundAdoption> m_adoption;
     std::unique_ptr<AppKeyFilter> m_keys;
     std::unique_ptr<PaletteCommands> m_paletteCommands;
+    // A child of the content it shows over, so it goes with that window.
+    QPointer<PaletteWindow> m_palette;
     std::unique_ptr<SessionActions> m_sessionActions;
     UpdateChecker m_updates;
     std::optional<QString> m_versionWarning;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PaletteCommand.h"
+#include "palette/PaletteCommand.h"
 #include "platform/ProcessRunner.h"
 
 #include "model/Session.h"

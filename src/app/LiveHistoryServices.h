@@ -4,8 +4,7 @@
 
 namespace quenmar {
 
-// The transcript index of the process; the palette window comes with the
-// search's own window.
+// The transcript index of the process.
 class LiveHistoryServices : public HistoryServices {
 public:
     void refreshIndex(const QString& claudeConfigFolder) override;

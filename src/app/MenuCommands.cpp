@@ -94,8 +94,8 @@ bool MenuCommands::keyboardInMainWindow() const
     // shows, the keyboard is theirs.
     if (const OverlayPanel* overlay = m_delegate.sheets().overlay(); overlay && overlay->isVisible())
         return false;
-    const ChildPanel* palette = m_delegate.services().history->palette();
-    return (!palette || !palette->isVisible()) && !m_delegate.services().palette->isVisible();
+    const PaletteWindow* palette = m_delegate.existingPalette();
+    return !palette || !palette->isVisible();
 }
 
 // ---- the application menu

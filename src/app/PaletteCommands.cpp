@@ -1,6 +1,7 @@
 #include "app/PaletteCommands.h"
 
 #include "app/AppDelegate.h"
+#include "ui/FlippedView.h"
 #include "core/LayoutMode.h"
 #include "model/FolderIndex.h"
 #include "model/Settings.h"
@@ -33,13 +34,12 @@ PaletteCommand command(const QPointer<AppDelegate>& delegate, const QString& tit
 
 }  // namespace
 
-PaletteCommands::PaletteCommands(AppDelegate& delegate, PaletteWindow& palette)
+PaletteCommands::PaletteCommands(AppDelegate& delegate)
     : showQuickStart(beep),
       renameSession([](const QString&) { beep(); }),
       showEditGroup([](const QString&) { beep(); }),
       showGroupSheet([](const Group&, std::function<void(const Group&)>) { beep(); }),
-      m_delegate(&delegate),
-      m_palette(palette)
+      m_delegate(&delegate)
 {
 }
 
@@ -68,12 +68,14 @@ void PaletteCommands::showPalette(const QString& query)
 {
     if (!m_delegate)
         return;
-    if (m_palette.isVisible()) {
+    // Asked for at each use: a new theme, scale or language replaces it.
+    PaletteWindow& palette = m_delegate->palette();
+    if (palette.isVisible()) {
         if (query.isEmpty()) {
-            m_palette.showCommands();
+            palette.showCommands();
             return;
         }
-        m_palette.dismiss(false);
+        palette.dismiss(false);
     }
     m_delegate->sheets().dismiss();
     if (AttachManager* attach = m_delegate->attachManager())
@@ -81,14 +83,14 @@ void PaletteCommands::showPalette(const QString& query)
     PaletteSource source = buildSource();
     m_delegate->services().history->fillPaletteHistory(source);
     source.commands = commandList(focusedSession());
-    m_palette.source = std::move(source);
+    palette.source = std::move(source);
     QPointer<AppDelegate> delegate = m_delegate;
-    m_palette.onClose = [delegate] {
+    palette.onClose = [delegate] {
         if (delegate && delegate->current())
             AppDelegate::workspaceOf(*delegate->current())->focusTerminal();
     };
     MainWindowController* current = m_delegate->current();
-    m_palette.present(current ? current->window() : nullptr, query);
+    palette.present(current ? current->content() : nullptr, query);
 }
 
 PaletteSource PaletteCommands::buildSource() const
@@ -130,32 +132,31 @@ PaletteSource PaletteCommands::buildSource() const
         }
         return buffers;
     };
-    source.onFindInSession = [delegate, self](const QString& key, const QString& text, int count) {
+    source.onFindInSession = [delegate, self](const QString& key, const QString& text, int index) {
         if (delegate)
-            self->findInSession(key, text, count);
+            self->findInSession(key, text, index);
     };
     source.hosts = [] { return Settings::remoteRecent(); };
-    source.onConnect = [delegate](const QString& host, const QString& tmuxSession) {
+    source.onConnect = [delegate](const QString& host, const std::optional<QString>& tmuxSession) {
         if (!delegate)
             return;
-        const auto started = delegate->sessionActions().startRemoteSession(
-            host, tmuxSession.isEmpty() ? std::nullopt : std::optional(tmuxSession), true);
+        const auto started = delegate->sessionActions().startRemoteSession(host, tmuxSession, true);
         if (!started)
             delegate->sheets().showError(QString::fromStdString(started.error().message),
                                          localized("Remote-Session nicht gestartet"));
     };
     // The listing of a host's tmux sessions comes with the remote palette;
     // until then a host offers none.
-    source.remoteSessions = [](const QString&, std::function<void(const QStringList&)> done) { done({}); };
+    source.remoteSessions = [](const QString&, PaletteSource::RemoteAnswer done) { done(QStringList()); };
     return source;
 }
 
-void PaletteCommands::findInSession(const QString& key, const QString& text, int count) const
+void PaletteCommands::findInSession(const QString& key, const QString& text, int index) const
 {
     selectInWorkspace({key});
     const QPointer<AppDelegate> delegate = m_delegate;
     // The tile must be on screen before its terminal can show a hit.
-    QTimer::singleShot(0, m_delegate, [delegate, key, text, count] {
+    QTimer::singleShot(0, m_delegate, [delegate, key, text, index] {
         AttachManager* attach = delegate ? delegate->attachManager() : nullptr;
         QuenmarTerminalView* terminal = attach ? attach->terminal(key) : nullptr;
         MainWindowController* current = delegate ? delegate->current() : nullptr;
@@ -163,8 +164,8 @@ void PaletteCommands::findInSession(const QString& key, const QString& text, int
             return;
         terminal->setFocus(Qt::OtherFocusReason);
         terminal->clearSelection();
-        for (int hit = 0; hit < count; ++hit)
-            terminal->find(text, false);
+        terminal->showFindBar(text);
+        terminal->findOccurrence(text, index);
     });
 }
 
@@ -318,7 +319,8 @@ void PaletteCommands::newEmptyGroup()
     // Behind an open panel the sheet waits; otherwise it replaces what is
     // shown, the palette included.
     if (!m_delegate->sheets().openPanel())
-        m_palette.dismiss(false);
+        if (PaletteWindow* palette = m_delegate->existingPalette(); palette && palette->isVisible())
+            palette->dismiss(false);
     const QPointer<AppDelegate> delegate = m_delegate;
     showGroupSheet(emptyGroup(), [delegate](const Group& edited) {
         if (!delegate)

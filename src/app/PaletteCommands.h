@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/PaletteCommand.h"
-#include "app/PaletteWindow.h"
+#include "palette/PaletteCommand.h"
+#include "palette/PaletteSource.h"
 #include "model/Group.h"
 #include "model/Session.h"
 
@@ -22,7 +22,7 @@ class WorkspaceView;
 // list), and the new empty group its command and the menu open.
 class PaletteCommands {
 public:
-    PaletteCommands(AppDelegate& delegate, PaletteWindow& palette);
+    explicit PaletteCommands(AppDelegate& delegate);
 
     // Opens the palette with `query`; an empty query on an open palette
     // switches it to its commands, any other text opens it afresh.
@@ -50,12 +50,11 @@ private:
     WorkspaceView* workspace() const;
     std::optional<Session> focusedSession() const;
     void selectInWorkspace(const QStringList& keys) const;
-    void findInSession(const QString& key, const QString& text, int count) const;
+    void findInSession(const QString& key, const QString& text, int index) const;
     QList<PaletteCommand> fixedCommands(const std::optional<Session>& focused);
     QList<PaletteCommand> sessionCommands(const std::optional<Session>& focused);
 
     QPointer<AppDelegate> m_delegate;
-    PaletteWindow& m_palette;
 };
 
 }  // namespace quenmar

@@ -65,6 +65,14 @@ void TerminalFindBar::open()
     m_field->selectAll();
 }
 
+void TerminalFindBar::open(const QString& text)
+{
+    m_field->setText(text);
+    m_found = false;
+    m_state->clear();
+    open();
+}
+
 void TerminalFindBar::close()
 {
     hide();

@@ -20,6 +20,8 @@ public:
 
     // Shows the bar with its text selected and the keyboard in it.
     void open();
+    // Opens on `text` without searching.
+    void open(const QString& text);
     void close();
     // One step on; shows the bar when there is nothing to search for yet.
     void findNext();

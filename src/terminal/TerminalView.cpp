@@ -813,11 +813,38 @@ bool TerminalView::find(const QString& text, bool backwards, bool caseSensitive)
     auto match = m_screen->find(text, after, backwards, caseSensitive);
     if (!match)
         return false;
-    const long long stable = m_screen->droppedLines() + match->line;
-    m_selection = Selection{{stable, match->column}, {stable, match->column + match->length - 1}};
-    scrollToLine(match->line);
-    viewport()->update();
+    showMatch(*match);
     return true;
+}
+
+void TerminalView::showMatch(const TextMatch& match)
+{
+    const long long stable = m_screen->droppedLines() + match.line;
+    m_selection = Selection{{stable, match.column}, {stable, match.column + match.length - 1}};
+    scrollToLine(match.line);
+    viewport()->update();
+}
+
+bool TerminalView::findOccurrence(const QString& text, int index)
+{
+    std::optional<TextMatch> match;
+    for (int step = 0; step <= index; ++step) {
+        // The next search starts behind the whole of the previous match.
+        const std::optional<TextMatch> after =
+            match ? std::optional(TextMatch{match->line, match->column + match->length - 1, 0}) : std::nullopt;
+        match = m_screen->find(text, after, false, false);
+        if (!match)
+            return false;
+    }
+    showMatch(*match);
+    return true;
+}
+
+void TerminalView::showFindBar(const QString& text)
+{
+    if (!m_findBar)
+        m_findBar = new TerminalFindBar(*this);
+    m_findBar->open(text);
 }
 
 void TerminalView::showFindBar()

@@ -69,9 +69,15 @@ public:
     void selectAll();
     // Finds the text in screen and scrollback, selects it and scrolls to it.
     bool find(const QString& text, bool backwards = true, bool caseSensitive = false);
+    // Selects occurrence `index` (0 the first) of the text, counted from the
+    // oldest line on without overlaps and case ignored, and scrolls to it;
+    // whether there is one.
+    bool findOccurrence(const QString& text, int index);
     // The find bar: shown with the keyboard in it, then stepping to older
     // ("next") or newer ("previous") matches of its text.
     void showFindBar();
+    // The find bar on `text`, searching nothing yet.
+    void showFindBar(const QString& text);
     void findNext();
     void findPrevious();
     TerminalFindBar* findBar() const { return m_findBar; }
@@ -135,6 +141,8 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // Selects a found text and scrolls to it.
+    void showMatch(const TextMatch& match);
     struct Point {
         long long line;  // stable: dropped lines plus the index
         int column;

@@ -54,20 +54,6 @@ private:
     QStringList& m_events;
 };
 
-// Counts how often the palette window is built anew.
-class RecordingHistory : public HistoryServices {
-public:
-    explicit RecordingHistory(int& rebuilds) : m_rebuilds(rebuilds) {}
-    ChildPanel* rebuildPalette() override
-    {
-        ++m_rebuilds;
-        return nullptr;
-    }
-
-private:
-    int& m_rebuilds;
-};
-
 class Delegate : public ::testing::Test {
 protected:
     Delegate() { fs::create_directories(home.dataFolder()); }
@@ -77,7 +63,6 @@ protected:
         if (!m_delegate) {
             AppDelegate::Services services;
             services.extensions = std::make_unique<RecordingExtensions>(events);
-            services.history = std::make_unique<RecordingHistory>(paletteRebuilds);
             m_delegate = std::make_unique<AppDelegate>(std::move(services), nullptr);
         }
         return *m_delegate;
@@ -113,7 +98,6 @@ protected:
     SettingsDefaults settings{q(home.configHome() / "delegate-test.json")};
     SettingsDefaults::Redirect redirect{settings};
     QStringList events;
-    int paletteRebuilds = 0;
 
 private:
     std::unique_ptr<AppDelegate> m_delegate;
@@ -420,21 +404,34 @@ namespace {
 TEST_F(Delegate, AppearanceRebuildsThePaletteOnlyForLanguageThemeOrScale)
 {
     delegate().restoreWindows();
+    QPointer<PaletteWindow> first = &delegate().palette();
     settings.setValue("terminal.fontSize", 17);
     delegate().applyAppearance();
-    EXPECT_EQ(paletteRebuilds, 0);
+    EXPECT_EQ(first.data(), &delegate().palette());
     EXPECT_TRUE(events.isEmpty());
 
     settings.setValue("language", "en");
     delegate().applyAppearance();
-    EXPECT_EQ(paletteRebuilds, 1);
+    EXPECT_TRUE(first.isNull());
     EXPECT_EQ(events, QStringList({"locale"}));
 
+    // An open palette closes with restore, and the next opening shows the
+    // new one.
+    delegate().showPalette("");
+    QPointer<PaletteWindow> open = &delegate().palette();
+    ASSERT_TRUE(open->isVisible());
+    int restored = 0;
+    open->onHighlight = [&](const std::optional<QSet<QString>>& keys) { restored += !keys; };
     settings.setValue("colorTheme", "latte");
     delegate().applyAppearance();
-    EXPECT_EQ(paletteRebuilds, 2);
     EXPECT_EQ(ThemeNotifier::instance().theme().id, "latte");
+    EXPECT_TRUE(open.isNull());
+    EXPECT_EQ(restored, 1);
     EXPECT_EQ(events, QStringList({"locale"}));
+    delegate().showPalette(">");
+    EXPECT_TRUE(delegate().palette().isVisible());
+    EXPECT_EQ(delegate().palette().text(), ">");
+    EXPECT_FALSE(delegate().palette().items().isEmpty());
 }
 
 }  // namespace

@@ -139,7 +139,8 @@ private:
 void resetWindow(AppDelegate& delegate, WorkspaceView& workspace)
 {
     delegate.sheets().dismiss();
-    delegate.services().palette->dismiss(false);
+    if (PaletteWindow* palette = delegate.existingPalette(); palette && palette->isVisible())
+        palette->dismiss(false);
     delegate.keys().endPreview(false);
     workspace.sync = false;
     workspace.zen = false;
@@ -242,7 +243,7 @@ TEST_F(Keys, ThePaletteKeepsTheKeyboardFromTheMainWindow)
 {
     startLoggingTiles();
     delegate().showPalette("");
-    ASSERT_TRUE(delegate().services().palette->isVisible());
+    ASSERT_TRUE(delegate().palette().isVisible());
     int questions = 0;
     delegate().keys().onMenuKey = [&](const MenuItem& item) { questions += item.action == "menuCloseSession"; };
     const test::XkbKeyboard us("us");

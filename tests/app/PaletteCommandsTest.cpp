@@ -2,20 +2,28 @@
 // terminal font under the wheel, against a real window whose workspace
 // knows sessions without terminals.
 #include "app/AppDelegate.h"
+#include "ui/FlippedView.h"
 #include "model/Settings.h"
 #include "model/SettingsDefaults.h"
 
 #include "EventWait.h"
+#include "SessionsFile.h"
+#include "support/Fixtures.h"
+#include "terminal/TerminalFindBar.h"
 #include "support/QtPrint.h"
 #include "support/TempHome.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#include <csignal>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using namespace quenmar;
@@ -55,7 +63,7 @@ protected:
     }
 
     WorkspaceView& workspace() { return *AppDelegate::workspaceOf(*delegate().current()); }
-    PaletteWindow& palette() { return *delegate().services().palette; }
+    PaletteWindow& palette() { return delegate().palette(); }
 
     // Groups A, B and C with one session each, plus a session the groups
     // list but the workspace does not know and one in no group.
@@ -78,7 +86,7 @@ protected:
     QStringList titles() const
     {
         QStringList titles;
-        for (const PaletteCommand& command : m_delegate->services().palette->source.commands)
+        for (const PaletteCommand& command : m_delegate->palette().source.commands)
             titles.append(command.title);
         return titles;
     }
@@ -153,7 +161,7 @@ TEST_F(Window, CommandListWithAndWithoutAFocusedSession)
     EXPECT_EQ(titles(), withFocus);
     QStringList listed;
     for (const PaletteSource::SessionEntry& entry : palette().source.sessions)
-        listed.append(entry.session.id + "@" + entry.group.name);
+        listed.append(entry.session.id + "@" + entry.group->name);
     EXPECT_EQ(listed, QStringList({"s-A@A", "s-B@B", "s-C@C"}));
 
     // The session commands keep the session focused at the opening.
@@ -177,7 +185,7 @@ TEST_F(Window, OpeningsOfAnOpenPalette)
     delegate().showPalette("#");
     ASSERT_TRUE(palette().isVisible());
     EXPECT_EQ(palette().text(), "#");
-    EXPECT_EQ(palette().host(), delegate().mainWindow());
+    EXPECT_EQ(palette().host(), static_cast<QWidget*>(delegate().windowController()->content()));
 
     // An empty text switches the open palette to its commands and keeps
     // what it lists.
@@ -352,6 +360,78 @@ TEST_F(Window, SidewaysWheelScrollsTheStripOnlyInTheScrollLayout)
     EXPECT_FALSE(passes(QPoint(-30, 2))) << "taken as sideways scrolling";
     EXPECT_TRUE(passes(QPoint(-3, 20))) << "a mostly vertical gesture is no sideways scroll";
     workspace().removeEventFilter(&reached);
+}
+
+// Two shells whose text "/" searches: choosing a line shows its session
+// with the find on that line's occurrence and the find bar on the query.
+class Find : public ::testing::Test {
+protected:
+    Find()
+    {
+        fs::create_directories(home.dataFolder());
+        const fs::path script = home.home() / "lines";
+        test::writeFile(script, "#!/bin/sh\nprintf 'fund eins FUND\\nnichts\\nFund zwei\\n'\nexec cat\n");
+        ::chmod(script.c_str(), 0755);
+        test::writeSessions(home, {"shell-1", "shell-2"});
+        settings.setValue("workspace.selected", QStringList{"shell-1", "shell-2"});
+    }
+    ~Find() override
+    {
+        if (AttachManager* attach = m_delegate ? m_delegate->attachManager() : nullptr)
+            for (const QString& key : attach->terminalKeys())
+                if (const pid_t pid = attach->terminal(key)->processId(); pid > 0)
+                    ::kill(-pid, SIGKILL);
+    }
+
+    AppDelegate& delegate()
+    {
+        if (!m_delegate) {
+            m_delegate = std::make_unique<AppDelegate>(AppDelegate::Services{}, nullptr);
+            m_delegate->restoreWindows();
+            m_delegate->startServicesWith(ClaudeCLI(QStringLiteral("/bin/false"),
+                                                    {{"SHELL", q(home.home() / "lines")},
+                                                     {"PATH", qEnvironmentVariable("PATH")},
+                                                     {"HOME", q(home.home())}}));
+            m_delegate->mainWindow()->show();
+        }
+        return *m_delegate;
+    }
+    QuenmarTerminalView* terminal(const QString& key) { return delegate().attachManager()->terminal(key); }
+
+    test::TempHome home;
+    SettingsDefaults settings{q(home.configHome() / "find-test.json")};
+    SettingsDefaults::Redirect redirect{settings};
+
+private:
+    std::unique_ptr<AppDelegate> m_delegate;
+};
+
+TEST_F(Find, ChoosingALineLandsOnItsOccurrence)
+{
+    AttachManager& attach = *delegate().attachManager();
+    ASSERT_TRUE(test::waitWithEvents([&] { return attach.terminalKeys().size() == 2; }));
+    for (const QString& key : {QStringLiteral("shell-1"), QStringLiteral("shell-2")})
+        ASSERT_TRUE(test::waitWithEvents([&] { return terminal(key)->bufferText().contains("Fund zwei"); }));
+
+    const auto choose = [&](const QString& key, const QString& label) {
+        delegate().showPalette("/fund");
+        PaletteWindow& palette = delegate().palette();
+        for (int row = 0; row < palette.items().size(); ++row)
+            if (palette.items()[row].sessionKey == key && palette.items()[row].label == label)
+                return palette.runRow(row);
+        FAIL() << label.toStdString();
+    };
+    // Two occurrences stand in the first line, so the second line's is the third.
+    choose("shell-1", "Fund zwei");
+    ASSERT_TRUE(test::waitWithEvents([&] { return terminal("shell-1")->hasSelection(); }));
+    EXPECT_EQ(terminal("shell-1")->selectedText(), "Fund");
+    ASSERT_TRUE(terminal("shell-1")->findBar());
+    EXPECT_TRUE(terminal("shell-1")->findBar()->isVisible());
+    EXPECT_EQ(terminal("shell-1")->findBar()->text(), "fund");
+
+    choose("shell-2", "fund eins FUND");
+    ASSERT_TRUE(test::waitWithEvents([&] { return terminal("shell-2")->hasSelection(); }));
+    EXPECT_EQ(terminal("shell-2")->selectedText(), "fund") << "occurrence 0 is the first";
 }
 
 }  // namespace

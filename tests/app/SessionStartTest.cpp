@@ -237,7 +237,7 @@ TEST_F(Start, AHostSshWouldTakeForAnOptionIsRefusedBeforeAnythingIsWritten)
         EXPECT_NE(refused.error().message.find("Host"), std::string::npos) << refused.error().message;
     }
     // The palette's host choice shows the refusal.
-    delegate().paletteCommands().buildSource().onConnect(u"-oProxyCommand=x"_qs, QString());
+    delegate().paletteCommands().buildSource().onConnect(u"-oProxyCommand=x"_qs, std::nullopt);
     ASSERT_NE(question(), nullptr);
     EXPECT_TRUE(question()->question().infoOnly);
     EXPECT_TRUE(question()->question().info.contains("-oProxyCommand=x"));
