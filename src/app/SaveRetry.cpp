@@ -1,6 +1,6 @@
 #include "app/SaveRetry.h"
 
-#include "accounts/ClockTimer.h"
+#include "platform/ClockTimer.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #include "palette/PaletteWindow.h"
 
-#include "accounts/ClockTimer.h"
+#include "platform/ClockTimer.h"
 #include "palette/PaletteList.h"
 #include "platform/Localized.h"
 #include "platform/MainThreadContinuation.h"

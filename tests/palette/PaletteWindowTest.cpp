@@ -1,6 +1,6 @@
 // The palette panel: its size and place over the window's content, the
 // delayed refresh while typing, and the keys and clicks of its list.
-#include "accounts/ClockTimer.h"
+#include "platform/ClockTimer.h"
 #include "palette/PaletteList.h"
 #include "palette/PaletteWindow.h"
 #include "platform/ScreenReaderAnnouncer.h"
