@@ -110,6 +110,9 @@ bool readJson(QIODevice& device, QSettings::SettingsMap& map)
 // Whether the last write of this thread failed; QSettings' own status
 // stays an error for good once one write has failed.
 thread_local bool writeFailed = false;
+// Whether this thread's last sync reached the writer at all: Qt gives up
+// before it when its lock file cannot be written (a full disk).
+thread_local bool writeCalled = false;
 
 bool writeJson(QIODevice& device, const QSettings::SettingsMap& map)
 {
@@ -124,6 +127,7 @@ bool writeJson(QIODevice& device, const QSettings::SettingsMap& map)
     const bool written =
         device.write(text) == text.size() && (!file || (file->flush() && ::fsync(file->handle()) == 0));
     writeFailed = !written;
+    writeCalled = true;
     return written;
 }
 
@@ -176,10 +180,11 @@ SettingsDefaults::SettingsDefaults(const QString& filePath)
 void SettingsDefaults::syncAndReport()
 {
     writeFailed = false;
+    writeCalled = false;
     m_settings->sync();
     // Qt keeps the changes that were not written and writes them with the
     // next change.
-    if (writeFailed)
+    if (writeFailed || (!writeCalled && m_settings->status() != QSettings::NoError))
         qCCritical(lcProfile).noquote() << QStringLiteral("Einstellungen nicht gespeichert: %1 lässt sich nicht schreiben")
                                                .arg(m_settings->fileName());
 }
