@@ -111,10 +111,8 @@ TEST_F(LlamaClientTest, DeleteSendsTheExactNameAndNestedErrors)
 }
 
 // A real llama-server, built by tools/build-llama-server, over a models folder
-// holding a tiny model and a file that is no model. Off for now: the server
-// starts and lists both, but the chat with the tiny model gets no answer
-// within 60 s yet.
-TEST(RealLlamaServerTest, DISABLED_ServesTheFolderAndReportsABrokenModel)
+// holding a tiny model and a file that is no model.
+TEST(RealLlamaServerTest, ServesTheFolderAndReportsABrokenModel)
 {
     if (!QFile::exists(QUENMAR_LLAMA_SERVER) || !QFile::exists(QUENMAR_LLAMA_MODEL))
         GTEST_SKIP() << "tools/build-llama-server has not run";
@@ -129,7 +127,12 @@ TEST(RealLlamaServerTest, DISABLED_ServesTheFolderAndReportsABrokenModel)
 
     QNetworkAccessManager network;
     LlamaServerProcess server(network, QString::fromStdString((home.root() / "llama-server.pid").string()));
-    const ProcessEnvironment environment{{"PATH", "/usr/bin:/bin"}, {"HOME", QString::fromStdString(home.home().string())}};
+    // One thread: the server's default spins a thread on
+    // every core, and beside other busy tests that slows each token a
+    // thousandfold.
+    const ProcessEnvironment environment{{"PATH", "/usr/bin:/bin"},
+                                         {"HOME", QString::fromStdString(home.home().string())},
+                                         {"LLAMA_ARG_THREADS", "1"}};
     const auto url = test::await(server.start(QUENMAR_LLAMA_SERVER, QString::fromStdString(models.string()), environment),
                                  120s);
     ASSERT_TRUE(url.has_value()) << LocalModelError::wrap(url.error()).toStdString();
