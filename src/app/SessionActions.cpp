@@ -236,7 +236,7 @@ QStringList SessionActions::scanRoots(const FolderIndex& index) const
     return roots;
 }
 
-void SessionActions::startFromNewSessionSheet(const std::optional<Group>& group, const QString& folder)
+void SessionActions::startFromNewSessionSheet(std::optional<Group> group, QString folder)
 {
     if (!m_delegate)
         return;
@@ -244,6 +244,8 @@ void SessionActions::startFromNewSessionSheet(const std::optional<Group>& group,
         beep();
         return;
     }
+    // Closing the sheet ends the closure that called us; the arguments are
+    // our own copies.
     m_delegate->sheets().dismiss();
     // A remote group's folder lies on its host: as in the tree, its host's
     // sessions are offered instead of a local agent in a folder that is
@@ -285,11 +287,13 @@ void SessionActions::pickAgentAndStart(const std::optional<Group>& group, const 
     AgentPickView::present(m_delegate->sheets(), picker);
 }
 
-void SessionActions::startPickedAgent(AgentKind kind, const std::optional<Group>& group, const QString& folder,
-                                      const std::optional<QString>& prompt, const PiModelChoice& model)
+void SessionActions::startPickedAgent(AgentKind kind, std::optional<Group> group, QString folder,
+                                      std::optional<QString> prompt, PiModelChoice model)
 {
     if (!m_delegate)
         return;
+    // Closing the sheet ends the picker and the closure that called us, which
+    // holds what the arguments were taken from: they are our own copies.
     m_delegate->sheets().dismiss();
     Settings::setLastAgent(kind);
     if (kind == AgentKind::pi)

@@ -56,15 +56,15 @@ public:
     void showNewSession(const std::optional<QString>& groupId);
     // The sheet's start: closes it and goes on to the agent choice; before
     // the registry exists only a beep, and the sheet stays.
-    void startFromNewSessionSheet(const std::optional<Group>& group, const QString& folder);
+    void startFromNewSessionSheet(std::optional<Group> group, QString folder);
     // Claude at once, unless Pi is installed and has a model for its
     // sessions: then the choice between the two, the preferred one first.
     void pickAgentAndStart(const std::optional<Group>& group, const QString& folder,
                            const std::optional<QString>& prompt = std::nullopt);
     // The choice's answer: remembered as the last agent, then started; a Pi
     // session gets a key of its own ("pi-" and a new key).
-    void startPickedAgent(AgentKind kind, const std::optional<Group>& group, const QString& folder,
-                          const std::optional<QString>& prompt, const PiModelChoice& model);
+    void startPickedAgent(AgentKind kind, std::optional<Group> group, QString folder, std::optional<QString> prompt,
+                          PiModelChoice model);
 
     // The questions; each names what ends and can be switched off.
     static ConfirmView::Question closeSessionQuestion(const Session& session);

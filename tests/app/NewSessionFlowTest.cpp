@@ -115,6 +115,13 @@ TEST_F(NewSessionFlow, PiIsOfferedRememberedAndPrewarmedOnceChosen)
     EXPECT_EQ(stored("sessions.json", piKey)->value("model").toString(), u"llamacpp|tiny");
     EXPECT_EQ(settings.value("lastAgent").toString(), u"pi");
 
+    // The next choice opens on Pi and warms its model up at once.
+    actions().pickAgentAndStart(group, qs(project));
+    ASSERT_TRUE(shown<AgentPickView>());
+    EXPECT_EQ(labels(), QStringList({u"Pi"_qs, u"Claude"_qs}));
+    EXPECT_EQ(shown<AgentPickView>()->model().selected(), 0);
+    EXPECT_EQ(pi->prewarms, 1);
+    delegate().sheets().dismiss();
 }
 
 TEST_F(NewSessionFlow, PisOwnDefaultIsNamedInItsRow)

@@ -280,10 +280,20 @@ quenmar.system("cpu", report("second"))
         EXPECT_TRUE(load.get<double>() >= 0 && load.get<double>() <= 1) << load;
 }
 
+// A child may end between the listing and the look at its name: it then has
+// no name and is not counted.
+std::string processName(int pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
 std::optional<int> childNamed(int pid, const std::string& name)
 {
     for (int child : quenmar::childProcessIds(pid)) {
-        if (quenmar::test::readFile("/proc/" + std::to_string(child) + "/comm") == name + "\n")
+        if (processName(child) == name)
             return child;
     }
     return std::nullopt;
@@ -303,7 +313,7 @@ std::vector<int> childrenNamed(int pid, const std::string& name)
 {
     std::vector<int> found;
     for (int child : quenmar::childProcessIds(pid)) {
-        if (quenmar::test::readFile("/proc/" + std::to_string(child) + "/comm") == name + "\n")
+        if (processName(child) == name)
             found.push_back(child);
     }
     return found;
