@@ -161,12 +161,16 @@ TEST_F(Close, AForcedGroupCloseEndsAllItsSessionsAtOnce)
     delegate().confirmCloseGroup("g", true);
     EXPECT_EQ(question(), nullptr);
     EXPECT_FALSE(groupIds().contains("g"));
+    // Both go in one change and one write; what the ending programs report
+    // afterwards may change the list again, but never brings them back.
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(sessionWrites.count(), 1);
     for (const QString& key : keys) {
         EXPECT_TRUE(closed(key)) << key.toStdString();
         EXPECT_TRUE(waitWithEvents([&] { return hungUp(key); })) << key.toStdString();
     }
-    EXPECT_EQ(changes, 1);
-    EXPECT_EQ(sessionWrites.count(), 1);
+    for (const QString& key : keys)
+        EXPECT_TRUE(closed(key)) << key.toStdString();
     EXPECT_EQ(sounds, QStringList{Feedback::themeSoundName(Feedback::Sound::close)});
 }
 
