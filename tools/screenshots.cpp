@@ -3,6 +3,7 @@
 // folder given as the first argument (build/screenshots by default).
 // tools/screenshots starts it under Xvfb.
 #include "app/AppDelegate.h"
+#include "app/HistoryResume.h"
 #include "model/GroupStore.h"
 #include "model/Settings.h"
 #include "core/Profile.h"
@@ -425,19 +426,23 @@ PaletteSource demoPaletteSource(const QString& home)
     };
     QList<HistorySession> past;
     const double now = QDateTime::currentSecsSinceEpoch();
-    const auto add = [&](const QString& id, const QString& title, const QString& cwd, double age) {
+    const auto add = [&](const QString& id, const QString& title, const QString& cwd, double age,
+                         const QString& prompt) {
         HistorySession session;
         session.sessionId = id;
         session.cwd = cwd;
         session.customTitle = title;
-        session.prompts = {title};
+        session.prompts = {prompt};
         session.lastActive = now - age;
         past.append(session);
     };
-    add("h1", "Parser umbauen", home + "/dev/quenmar", 3 * 3600);
-    add("h2", "Sidebar-Farben prüfen", home + "/dev/quenmar", 26 * 3600);
-    add("h3", "Kontaktformular reparieren", home + "/dev/website", 5 * 86400);
-    add("h4", "Notizen sortieren", home + "/notes", 20 * 86400);
+    add("h1", "Parser umbauen", home + "/dev/quenmar", 3 * 3600,
+        "Der Parser verliert bei Zeilen über 16 MB das Ende, bitte in Blöcken lesen");
+    add("h2", "Sidebar-Farben prüfen", home + "/dev/quenmar", 26 * 3600,
+        "Prüfe die Farben der Sidebar im hellen Thema, der Parser-Status ist kaum lesbar");
+    add("h3", "Kontaktformular reparieren", home + "/dev/website", 5 * 86400,
+        "Das Kontaktformular schickt nichts ab, der JSON-Parser im Backend wirft");
+    add("h4", "Notizen sortieren", home + "/notes", 20 * 86400, "Sortiere die Notizen nach Datum");
     const HistoryIndex index = HistoryIndex::build(past);
     source.history = [index] { return std::optional(index); };
     source.liveBySessionId.insert("h1", source.sessions[0].session);
@@ -456,6 +461,7 @@ bool shootPalette(AppDelegate& delegate, const QDir& out, const QString& home)
         const QString suffix = theme.section('-', 1);
         const std::pair<const char*, const char*> shots[] = {
             {"", "sessions"}, {">", "commands"}, {"/error", "terminals"}, {"#", "history"},
+            {"#parser", "history-search"},
             {"@build-box:", "remote-loading"}, {"xyzzy", "no-match"}};
         for (const auto& [text, name] : shots) {
             PaletteWindow& palette = delegate.palette();
@@ -465,6 +471,14 @@ bool shootPalette(AppDelegate& delegate, const QDir& out, const QString& home)
             ok &= shoot(delegate, out, QStringLiteral("palette-%1-%2").arg(name, suffix));
         }
         delegate.palette().dismiss(true);
+        // Choosing a conversation another claude still holds.
+        HistorySession held;
+        held.sessionId = "h1";
+        held.customTitle = "Parser umbauen";
+        const ResumeObstacle elsewhere{ResumeObstacle::Kind::runningElsewhere, 48213};
+        delegate.sheets().showError(*HistoryResume::obstacleRefusal(held, elsewhere), HistoryResume::refusalTitle());
+        ok &= shoot(delegate, out, QStringLiteral("resume-refused-%1").arg(suffix));
+        delegate.sheets().dismiss();
     }
     return ok;
 }

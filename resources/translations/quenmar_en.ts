@@ -2007,5 +2007,21 @@
         <source>vor %1 J.</source>
         <translation>%1 yr. ago</translation>
     </message>
+    <message>
+        <source>Den Ordner %1 gibt es nicht mehr.</source>
+        <translation>The folder %1 no longer exists.</translation>
+    </message>
+    <message>
+        <source>Das Transcript von „%1“ ist nicht mehr da.</source>
+        <translation>The transcript of “%1” is gone.</translation>
+    </message>
+    <message>
+        <source>„%1“ läuft noch außerhalb dieses Quenmar (pid %2). Erst dort beenden.</source>
+        <translation>“%1” is still running outside this Quenmar (pid %2). Quit it there first.</translation>
+    </message>
+    <message>
+        <source>Session lässt sich nicht fortsetzen</source>
+        <translation>Session cannot be resumed</translation>
+    </message>
 </context>
 </TS>

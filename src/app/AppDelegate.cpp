@@ -137,6 +137,7 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
     };
     m_saveRetry = std::make_unique<SaveRetry>(std::move(retry));
     m_sessionActions = std::make_unique<SessionActions>(*this);
+    m_historyResume = std::make_unique<HistoryResume>(*this);
     m_menuCommands = std::make_unique<MenuCommands>(*this);
     m_sessionMenu = std::make_unique<SessionMenu>(*this);
     m_groupMenu = std::make_unique<GroupMenu>(*this);

@@ -12,6 +12,7 @@
 #include "app/SessionMenu.h"
 #include "app/Notices.h"
 #include "app/ExtensionServices.h"
+#include "app/HistoryResume.h"
 #include "app/HistoryServices.h"
 #include "app/LocalModelServices.h"
 #include "app/NewSessionServices.h"
@@ -196,6 +197,8 @@ public:
     // The palette and its command list.
     PaletteCommands& paletteCommands();
     void showPalette(const QString& query) { paletteCommands().showPalette(query); }
+    // The palette's past conversations and their resumption.
+    HistoryResume& historyResume() { return *m_historyResume; }
     void newEmptyGroup() { paletteCommands().newEmptyGroup(); }
     // Asks a local model for short session titles; made on first use, none
     // while the local-model service has no titler.
@@ -210,9 +213,10 @@ public:
     QString startSession(const std::optional<Group>& group, const QString& cwd, bool select,
                          const std::optional<QString>& initialPrompt = std::nullopt,
                          const std::optional<QString>& key = std::nullopt,
-                         const std::optional<LocalModelRef>& piModel = std::nullopt)
+                         const std::optional<LocalModelRef>& piModel = std::nullopt,
+                         const std::optional<QString>& conversationId = std::nullopt)
     {
-        return m_sessionActions->startSession(group, cwd, select, initialPrompt, key, piModel);
+        return m_sessionActions->startSession(group, cwd, select, initialPrompt, key, piModel, conversationId);
     }
     Result<QString> startRemoteSession(const QString& host, const std::optional<QString>& tmuxSession, bool select)
     {
@@ -270,6 +274,7 @@ private:
     // A child of the content it shows over, so it goes with that window.
     QPointer<PaletteWindow> m_palette;
     std::unique_ptr<SessionActions> m_sessionActions;
+    std::unique_ptr<HistoryResume> m_historyResume;
     UpdateChecker m_updates;
     std::optional<QString> m_versionWarning;
     Settings::Language m_paletteLanguage;

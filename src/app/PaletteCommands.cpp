@@ -5,10 +5,14 @@
 #include "core/LayoutMode.h"
 #include "model/FolderIndex.h"
 #include "model/Settings.h"
+#include "model/RecentHosts.h"
 #include "model/SettingsDefaults.h"
 #include "platform/Localized.h"
+#include "platform/MainThreadContinuation.h"
+#include "sessions/RemoteTmuxSessions.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 #include <QUuid>
@@ -81,7 +85,7 @@ void PaletteCommands::showPalette(const QString& query)
     if (AttachManager* attach = m_delegate->attachManager())
         attach->refreshSnapshots();
     PaletteSource source = buildSource();
-    m_delegate->services().history->fillPaletteHistory(source);
+    m_delegate->historyResume().fillHistorySource(source);
     source.commands = commandList(focusedSession());
     palette.source = std::move(source);
     QPointer<AppDelegate> delegate = m_delegate;
@@ -136,7 +140,7 @@ PaletteSource PaletteCommands::buildSource() const
         if (delegate)
             self->findInSession(key, text, index);
     };
-    source.hosts = [] { return Settings::remoteRecent(); };
+    source.hosts = [] { return offeredRemoteHosts(QDir::homePath() + QStringLiteral("/.ssh/config")); };
     source.onConnect = [delegate](const QString& host, const std::optional<QString>& tmuxSession) {
         if (!delegate)
             return;
@@ -145,9 +149,18 @@ PaletteSource PaletteCommands::buildSource() const
             delegate->sheets().showError(QString::fromStdString(started.error().message),
                                          localized("Remote-Session nicht gestartet"));
     };
-    // The listing of a host's tmux sessions comes with the remote palette;
-    // until then a host offers none.
-    source.remoteSessions = [](const QString&, PaletteSource::RemoteAnswer done) { done(QStringList()); };
+    source.remoteSessions = [delegate, ssh = sshProgram](const QString& host, PaletteSource::RemoteAnswer done) {
+        if (!delegate) {
+            done(std::nullopt);
+            return;
+        }
+        // ssh gets the agent's environment (its agent and keys); before
+        // that is known, the application's own.
+        const ProcessEnvironment environment =
+            delegate->cli() ? delegate->cli()->environment() : applicationEnvironment();
+        remoteTmuxSessions(host, environment, ssh)
+            .then(mainThreadContext(), [done](std::optional<QStringList> names) { done(std::move(names)); });
+    };
     return source;
 }
 

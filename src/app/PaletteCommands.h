@@ -4,6 +4,7 @@
 #include "palette/PaletteSource.h"
 #include "model/Group.h"
 #include "model/Session.h"
+#include "sessions/RemoteTmux.h"
 
 #include <QList>
 #include <QPointer>
@@ -45,6 +46,9 @@ public:
     std::function<void(const QString& groupId)> showEditGroup;
     // Shows the group sheet for `group`; `save` stores the edited group.
     std::function<void(const Group& group, std::function<void(const Group&)> save)> showGroupSheet;
+    // The ssh that lists a host's tmux sessions; tests name one that reads
+    // their own client configuration.
+    QString sshProgram = QString::fromLatin1(RemoteTmux::sshPath);
 
 private:
     WorkspaceView* workspace() const;

@@ -65,7 +65,8 @@ bool SessionActions::readyToStart(const char* operation)
 
 QString SessionActions::startSession(const std::optional<Group>& group, const QString& cwd, bool select,
                                      const std::optional<QString>& initialPrompt, const std::optional<QString>& key,
-                                     const std::optional<LocalModelRef>& piModel)
+                                     const std::optional<LocalModelRef>& piModel,
+                                     const std::optional<QString>& conversationId)
 {
     const QString sessionKey = key.value_or(newKey());
     if (!readyToStart("startSession"))
@@ -85,7 +86,7 @@ QString SessionActions::startSession(const std::optional<Group>& group, const QS
     session.id = sessionKey;
     session.cwd = cwd;
     session.startedAt = nowMilliseconds();
-    session.sessionId = sessionKey;
+    session.sessionId = conversationId.value_or(sessionKey);
     session.name = QString();
     if (piModel)
         session.model = piModel->id();

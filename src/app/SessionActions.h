@@ -38,11 +38,14 @@ public:
 
     // Starts a local session and returns its key, also when nothing could
     // be started (before the registry exists). `select` shows it as a tile
-    // in the current window; otherwise it runs without a tile.
+    // in the current window; otherwise it runs without a tile. The
+    // conversation is `conversationId` when given, else the key (a given
+    // key names a conversation of that id).
     QString startSession(const std::optional<Group>& group, const QString& cwd, bool select,
                          const std::optional<QString>& initialPrompt = std::nullopt,
                          const std::optional<QString>& key = std::nullopt,
-                         const std::optional<LocalModelRef>& piModel = std::nullopt);
+                         const std::optional<LocalModelRef>& piModel = std::nullopt,
+                         const std::optional<QString>& conversationId = std::nullopt);
     // Starts an ssh tile into the host's tmux session. A host that is empty
     // or that ssh would read as an option is refused before anything is
     // written.

@@ -1,5 +1,6 @@
 #include "model/RecentHosts.h"
 
+#include "model/SSHConfig.h"
 #include "model/Settings.h"
 
 namespace quenmar {
@@ -7,6 +8,15 @@ namespace quenmar {
 QStringList recentRemoteHosts()
 {
     return Settings::remoteRecent();
+}
+
+QStringList offeredRemoteHosts(const QString& sshConfig)
+{
+    QStringList hosts = recentRemoteHosts();
+    for (const QString& host : loadSSHHosts(sshConfig))
+        if (!hosts.contains(host))
+            hosts.append(host);
+    return hosts;
 }
 
 void rememberRemoteHost(const QString& host)

@@ -32,19 +32,41 @@ std::vector<std::int64_t> livingAgentPids(const QString& configDirectory)
 
 }  // namespace
 
-std::optional<QString> resumeObstacle(const QString& id, const QList<Session>& sessions,
-                                      const QString& configDirectory)
+std::optional<ResumeObstacle> ResumeObstacle::find(const QString& id, const QList<Session>& sessions,
+                                                   const QString& configDirectory)
 {
     for (const Session& session : sessions)
         if (session.sessionId == id || session.id == id)
-            return id + QStringLiteral(" ist schon in Quenmar");
+            return ResumeObstacle{Kind::inRegistry};
     const std::string config = configDirectory.toStdString();
     if (!Transcript::locate(id.toStdString(), config))
-        return QStringLiteral("kein Transcript für ") + id;
+        return ResumeObstacle{Kind::noTranscript};
     for (const Agent& agent : readAgentFiles(livingAgentPids(configDirectory), config))
         if (agent.sessionId == id.toStdString())
-            return id + QStringLiteral(" läuft noch (pid %1), erst dort beenden").arg(agent.pid.value_or(0));
+            return ResumeObstacle{Kind::runningElsewhere, agent.pid.value_or(0)};
     return std::nullopt;
+}
+
+QString ResumeObstacle::controlText(const QString& id) const
+{
+    switch (kind) {
+    case Kind::inRegistry:
+        return id + QStringLiteral(" ist schon in Quenmar");
+    case Kind::noTranscript:
+        return QStringLiteral("kein Transcript für ") + id;
+    case Kind::runningElsewhere:
+        break;
+    }
+    return id + QStringLiteral(" läuft noch (pid %1), erst dort beenden").arg(pid);
+}
+
+std::optional<QString> resumeObstacle(const QString& id, const QList<Session>& sessions,
+                                      const QString& configDirectory)
+{
+    const std::optional<ResumeObstacle> obstacle = ResumeObstacle::find(id, sessions, configDirectory);
+    if (!obstacle)
+        return std::nullopt;
+    return obstacle->controlText(id);
 }
 
 }  // namespace quenmar

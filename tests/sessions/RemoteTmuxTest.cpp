@@ -1,10 +1,10 @@
 #include "model/SettingsDefaults.h"
 #include "sessions/AttachManager.h"
 #include "sessions/RemoteTmux.h"
-#include "support/BackgroundProcess.h"
-#include "support/ChildRun.h"
+#include "sessions/RemoteTmuxSessions.h"
 #include "support/Fixtures.h"
 #include "support/QtPrint.h"
+#include "support/RemoteHost.h"
 #include "support/TempHome.h"
 
 #include <QTest>
@@ -15,13 +15,9 @@
 #include <filesystem>
 #include <memory>
 
-#include <netinet/in.h>
-#include <pwd.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using quenmar::RemoteTmux;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -86,85 +82,19 @@ TEST(RemoteTmux, ManagerStartsNoProcessForARefusedHost)
     EXPECT_FALSE(std::filesystem::exists(home.root() / "pwned"));
 }
 
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-// An sshd on 127.0.0.1 that accepts one key made for the test, a client
-// configuration naming it "remote-test", and a tmux server of the test's own.
+// The test's ssh host, and a terminal for a tile on it.
 class RemoteHost : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const auto dir = home.root() / "ssh";
-        std::filesystem::create_directories(dir);
-        for (const char* key : {"host_key", "client_key"})
-            ASSERT_EQ(quenmar::test::runChild({"/usr/bin/ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f",
-                                               (dir / key).string()},
-                                              10s)
-                          .exitStatus,
-                      0);
-        std::filesystem::copy_file(dir / "client_key.pub", dir / "authorized_keys");
-        tmuxFolder = home.root() / "tmux";
-        std::filesystem::create_directories(tmuxFolder);
-        std::filesystem::permissions(tmuxFolder, std::filesystem::perms::owner_all);
-        const int port = freePort();
-        const std::string user = ::getpwuid(::getuid())->pw_name;
-        quenmar::test::writeFile(dir / "sshd_config",
-                                 "ListenAddress 127.0.0.1\nPort " + std::to_string(port) + "\nHostKey " +
-                                     (dir / "host_key").string() + "\nAuthorizedKeysFile " +
-                                     (dir / "authorized_keys").string() +
-                                     "\nPasswordAuthentication no\nKbdInteractiveAuthentication no\n"
-                                     "UsePAM no\nStrictModes no\nPidFile none\nPermitRootLogin prohibit-password\n"
-                                     "SetEnv TMUX_TMPDIR=" +
-                                     tmuxFolder.string() + "\n");
-        quenmar::test::writeFile(dir / "config", "Host remote-test\n  HostName 127.0.0.1\n  Port " +
-                                                     std::to_string(port) + "\n  User " + user +
-                                                     "\n  IdentityFile " + (dir / "client_key").string() +
-                                                     "\n  IdentitiesOnly yes\n  UserKnownHostsFile /dev/null\n"
-                                                     "  StrictHostKeyChecking no\n  LogLevel ERROR\n");
-        // ssh reads its configuration from the real home folder, so the
-        // tile's ssh is a wrapper that names the test's configuration.
-        ssh = dir / "ssh";
-        quenmar::test::writeFile(ssh, "#!/bin/sh\nexec /usr/bin/ssh -F " + (dir / "config").string() + " \"$@\"\n");
-        std::filesystem::permissions(ssh, std::filesystem::perms::owner_all);
-
-        if (::getuid() == 0)
-            std::filesystem::create_directories("/run/sshd");  // sshd's privilege separation folder
-        sshd = std::make_unique<quenmar::test::BackgroundProcess>(
-            std::vector<std::string>{"/usr/sbin/sshd", "-D", "-e", "-f", (dir / "sshd_config").string()});
-        ASSERT_TRUE(quenmar::test::waitUntil(
-            [&] {
-                if (quenmar::test::runChild({ssh.string(), "-o", "BatchMode=yes", "--", "remote-test", "true"}, 10s)
-                        .exitStatus == 0)
-                    return true;
-                ::usleep(200'000);  // sshd may still be starting
-                return false;
-            },
-            40s))
-            << "sshd did not accept the test key";
-    }
+    void SetUp() override { ASSERT_EQ(host.problem(), ""); }
     void TearDown() override
     {
         if (view.isProcessRunning())
             ::kill(-view.processId(), SIGKILL);
-        ::setenv("TMUX_TMPDIR", tmuxFolder.c_str(), 1);
-        quenmar::test::runChild({"/usr/bin/tmux", "kill-server"}, 5s);
-        ::unsetenv("TMUX_TMPDIR");
     }
 
     void startTile(const std::optional<QString>& tmuxSession)
     {
-        auto command = RemoteTmux::command(u"remote-test"_qs, tmuxSession, q(ssh));
+        auto command = RemoteTmux::command(u"remote-test"_qs, tmuxSession, q(host.ssh()));
         ASSERT_TRUE(command);
         view.resize(800, 300);
         auto started = view.startProcess(command->executable, command->arguments,
@@ -176,20 +106,23 @@ protected:
     {
         return QTest::qWaitFor([&] { return view.bufferText().contains(text); }, 30000);
     }
+    // The listing as the palette asks for it, waited for.
+    std::optional<QStringList> listing(const QString& hostName)
+    {
+        auto future = quenmar::remoteTmuxSessions(hostName, {{u"PATH"_qs, u"/usr/bin:/bin"_qs}}, q(host.ssh()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 60000));
+        return future.isFinished() ? future.result() : std::nullopt;
+    }
 
     quenmar::test::TempHome home;
-    std::filesystem::path tmuxFolder;
-    std::filesystem::path ssh;
-    std::unique_ptr<quenmar::test::BackgroundProcess> sshd;
+    quenmar::test::RemoteHost host{home.root() / "ssh"};
     quenmar::TerminalView view;
 };
 
 TEST_F(RemoteHost, TileShowsTheNamedTmuxSessionOfTheHost)
 {
-    ::setenv("TMUX_TMPDIR", tmuxFolder.c_str(), 1);
-    const auto created = quenmar::test::runChild(
-        {"/usr/bin/tmux", "new-session", "-d", "-s", "it's", "sh -c 'echo REMOTE-$((40+2)); exec sleep 60'"}, 10s);
-    ::unsetenv("TMUX_TMPDIR");
+    const auto created =
+        host.tmux({"new-session", "-d", "-s", "it's", "sh -c 'echo REMOTE-$((40+2)); exec sleep 60'"});
     ASSERT_EQ(created.exitStatus, 0) << created.output;
 
     startTile(u"it's"_qs);
@@ -200,8 +133,8 @@ TEST_F(RemoteHost, HostWithoutTmuxGetsTheMessageAndAPlainShell)
 {
     // A fake ssh that answers the probe like a host without tmux, then runs ssh.
     const auto noTmux = home.root() / "ssh-no-tmux";
-    quenmar::test::writeFile(noTmux, "#!/bin/sh\ncase \"$*\" in *'tmux -V'*) exit 127;; esac\nexec " + ssh.string() +
-                                         " \"$@\"\n");
+    quenmar::test::writeFile(noTmux, "#!/bin/sh\ncase \"$*\" in *'tmux -V'*) exit 127;; esac\nexec " +
+                                         host.ssh().string() + " \"$@\"\n");
     std::filesystem::permissions(noTmux, std::filesystem::perms::owner_all);
     auto command = RemoteTmux::command(u"remote-test"_qs, std::nullopt, q(noTmux));
     ASSERT_TRUE(command);
@@ -211,6 +144,21 @@ TEST_F(RemoteHost, HostWithoutTmuxGetsTheMessageAndAPlainShell)
     EXPECT_TRUE(shows(u"Kein tmux auf diesem Host, normale Shell"_qs));
     view.sendText(u"echo LOGGED-$((1+1))\r"_qs);
     EXPECT_TRUE(shows(u"LOGGED-2"_qs)) << view.bufferText().toStdString();
+}
+
+TEST_F(RemoteHost, ListingGivesTheSessionsInOrderWithoutAnEmptyLastName)
+{
+    // No server yet: the host answers, with nothing.
+    EXPECT_EQ(listing(u"remote-test"_qs), QStringList());
+    for (const char* name : {"alpha", "beta two "})
+        ASSERT_EQ(host.tmux({"new-session", "-d", "-s", name, "sleep 60"}).exitStatus, 0);
+    EXPECT_EQ(listing(u"remote-test"_qs), (QStringList{u"alpha"_qs, u"beta two "_qs}));
+}
+
+TEST_F(RemoteHost, AHostSshCannotReachGivesNone)
+{
+    host.stop();
+    EXPECT_EQ(listing(u"remote-test"_qs), std::nullopt);
 }
 
 }  // namespace

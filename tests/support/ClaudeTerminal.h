@@ -19,6 +19,8 @@ public:
     ClaudeInTerminal(const ClaudeInTerminal&) = delete;
     ClaudeInTerminal& operator=(const ClaudeInTerminal&) = delete;
 
+    int pid() const { return m_pid; }
+
     // Returns whether every byte went in.
     bool type(const std::string& text);
 

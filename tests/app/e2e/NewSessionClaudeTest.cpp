@@ -9,16 +9,13 @@
 #include "ui/OverlayScroll.h"
 
 #include "app/EventWait.h"
-#include "support/ClaudeOffline.h"
+#include "app/e2e/ClaudeAppKit.h"
 #include "support/Fixtures.h"
-#include "support/TempHome.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
-
-#include <signal.h>
 
 using namespace quenmar;
 using namespace quenmar::test;
@@ -26,34 +23,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString qs(const std::filesystem::path& path)
-{
-    return QString::fromStdString(path.string());
-}
-
-class NewSessionClaude : public ::testing::Test {
+class NewSessionClaude : public ClaudeApp {
 protected:
-    void SetUp() override
+    // Claude's project is a repository an earlier scan found.
+    void prepareProfile() override
     {
-        QUENMAR_REQUIRE_CLAUDE();
-        offline = std::make_unique<ClaudeOffline>(home.root() / "claude");
-        // Claude's project is a repository an earlier scan found.
         writeFile(home.dataFolder() / "folders.json", "[\"" + offline->projectDirectory().string() + "\"]");
-        ProcessEnvironment environment;
-        for (const auto& [name, value] : offline->environment())
-            environment.insert(QString::fromStdString(name), QString::fromStdString(value));
-        environment.insert("HOME", qs(home.home()));
-        delegate = std::make_unique<AppDelegate>();
-        delegate->restoreWindows();
-        delegate->startServicesWith(ClaudeCLI(qs(ClaudeOffline::executable()), environment));
-    }
-    void TearDown() override
-    {
-        if (delegate && delegate->attachManager())
-            for (const QString& key : delegate->attachManager()->terminalKeys())
-                if (const pid_t pid = delegate->attachManager()->terminal(key)->processId(); pid > 0)
-                    ::kill(-pid, SIGKILL);
-        delegate.reset();
     }
     NewSessionView* sheet() const
     {
@@ -90,10 +65,7 @@ protected:
         return object.value(folder).toObject().value("count").toInt();
     }
 
-    TempHome home;
     SettingsDefaults settings{qs(home.configHome() / "newsession-e2e.json")};
-    std::unique_ptr<ClaudeOffline> offline;
-    std::unique_ptr<AppDelegate> delegate;
 };
 
 TEST_F(NewSessionClaude, ANameAndReturnRunClaudeThereAndCountTheUse)
