@@ -2007,5 +2007,17 @@
         <source>vor %1 J.</source>
         <translation>%1 yr. ago</translation>
     </message>
+    <message>
+        <source>Fokus</source>
+        <translation>Focus</translation>
+    </message>
+    <message>
+        <source>Kacheln verschieben</source>
+        <translation>Move tiles</translation>
+    </message>
+    <message>
+        <source>Größe ändern</source>
+        <translation>Resize</translation>
+    </message>
 </context>
 </TS>

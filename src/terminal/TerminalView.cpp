@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleHints>
 #include <QUrl>
 
@@ -317,8 +318,10 @@ QSize TerminalView::gridArea() const
 {
     if (viewport()->isVisible())
         return viewport()->size();
-    // Not laid out yet: the viewport will get the frame less the scroll bar.
-    const int bar = verticalScrollBar()->sizeHint().width();
+    // Not laid out yet: the viewport will get the frame less the scroll bar,
+    // unless the bar lies over the text.
+    const bool overlay = style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, verticalScrollBar());
+    const int bar = overlay ? 0 : verticalScrollBar()->sizeHint().width();
     return QSize(std::max(0, contentsRect().width() - bar), contentsRect().height());
 }
 
