@@ -79,6 +79,14 @@ void useHome(const QString& home)
 // run in them.
 const std::pair<const char*, const char*> demoProjects[] = {{"dev/quenmar", "quenmar"}, {"dev/website", "website"}};
 
+void writeText(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(text);
+}
+
 void seedDemoProfile(const QString& home)
 {
     const QString folder = QString::fromStdString(profileDataFolder().string());
@@ -88,20 +96,16 @@ void seedDemoProfile(const QString& home)
         groups.add(groups.makeGroup(home + '/' + path, QString(name)));
     }
     groups.save();
-}
-
-void writeText(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(text);
+    const QString build = home + '/' + demoProjects[0].first + "/build.sh";
+    writeText(build, "#!/bin/sh\nfor i in $(seq 1 240); do echo \"[$i/240] Baue src/modul$i.cpp\"; sleep 1; done\n");
+    QFile::setPermissions(build, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 // Claude Code for the demo: the copy tools/setup installed, linked where the
 // application looks for it in the demo home, talking to the model stand-in
 // on 127.0.0.1. It has finished onboarding, trusts the demo's folders, and
-// may run `sleep` without asking, so one session keeps working.
+// may run the demo project's slow build without asking, so one session keeps
+// working.
 class DemoClaude {
 public:
     explicit DemoClaude(const QString& home)
@@ -123,7 +127,7 @@ public:
                                             {"projects", projects}})
                       .toJson());
         writeText(home + "/.claude/settings.json",
-                  QJsonDocument(QJsonObject{{"permissions", QJsonObject{{"defaultMode", "default"}, {"allow", QJsonArray{"Bash(sleep:*)"}}}}}).toJson());
+                  QJsonDocument(QJsonObject{{"permissions", QJsonObject{{"defaultMode", "default"}, {"allow", QJsonArray{"Bash(./build.sh:*)"}}}}}).toJson());
         m_server.setProgram(QStringLiteral("python3"));
         m_server.setArguments({QStringLiteral(QUENMAR_DEMO_MODEL_SERVER), QStringLiteral("0")});
         m_server.start();
@@ -187,17 +191,26 @@ bool startDemoSessions(AppDelegate& delegate, const QString& home)
     struct Start {
         int group;
         const char* prompt;
+        const char* name;
         bool typedAgain;
     };
-    QList<std::pair<QString, QString>> commands;
-    for (const Start& start : {Start{0, "RUN: sleep 900", true}, Start{0, "RUN: rm -rf build", true},
-                               Start{0, "Fasse die letzten Änderungen zusammen", false},
-                               Start{1, "RUN: npm publish", true}, Start{1, "Prüfe das Kontaktformular", false}}) {
+    struct Demo {
+        QString key;
+        QString prompt;
+        bool typedAgain;
+        int typed = 0;
+    };
+    QList<Demo> demos;
+    for (const Start& start : {Start{0, "RUN: ./build.sh", "Build nach dem Umbau", true},
+                               Start{0, "RUN: rm -rf build", "Build-Ordner aufräumen", true},
+                               Start{0, "Fasse die letzten Änderungen zusammen", "Release-Notizen", false},
+                               Start{1, "RUN: npm publish", "Paket veröffentlichen", true},
+                               Start{1, "Prüfe das Kontaktformular", "Kontaktformular", false}}) {
         const Group& group = groups.at(start.group);
         const QString prompt = QString::fromUtf8(start.prompt);
         const QString key = delegate.startSession(group, group.cwd, true, prompt);
-        if (start.typedAgain)
-            commands.append({key, prompt});
+        delegate.sessionRegistry()->rename(key, QString::fromUtf8(start.name));
+        demos.append({key, prompt, start.typedAgain});
         settle(300);
     }
     delegate.sessionActions().newShell(home + "/dev/website");
@@ -208,29 +221,37 @@ bool startDemoSessions(AppDelegate& delegate, const QString& home)
         }
         return std::nullopt;
     };
-    QHash<QString, int> typed;
     const bool shown = waitFor([&] {
         bool done = true;
-        for (const auto& [key, prompt] : commands) {
-            const std::optional<SessionStatus> now = status(key);
-            if (now == SessionStatus::waiting || (now == SessionStatus::running && typed.value(key) > 0))
+        for (Demo& demo : demos) {
+            TerminalView* terminal = delegate.attachManager()->terminal(demo.key);
+            const std::optional<SessionStatus> now = status(demo.key);
+            if (!terminal || !now) {
+                done = false;
                 continue;
-            done = false;
-            TerminalView* terminal = delegate.attachManager()->terminal(key);
-            if (!terminal || now != SessionStatus::idle)
-                continue;
+            }
             // What the screen shows now, not what scrolled by.
             const QStringList lines = terminal->bufferText().split(QLatin1Char('\n'));
             const QString screen = lines.mid(std::max<qsizetype>(0, lines.size() - 30)).join(QLatin1Char('\n'));
-            if (screen.contains(QStringLiteral("Make auto mode your default"))) {
+            if (screen.contains(QStringLiteral("keep manual mode"))) {
                 // Declined: the demo's commands ask as in the default mode.
+                done = false;
                 terminal->send("\x1b[B");
                 settle(500);
                 terminal->send("\r");
                 settle(1500);
-            } else if (typed.value(key) < 3 && screen.contains(QStringLiteral("Erledigt."))) {
-                typed[key] += 1;
-                terminal->sendText(prompt);
+                continue;
+            }
+            if (!demo.typedAgain) {
+                done &= now == SessionStatus::idle && screen.contains(QStringLiteral("Erledigt."));
+                continue;
+            }
+            if (now == SessionStatus::waiting || (now == SessionStatus::running && demo.typed > 0))
+                continue;
+            done = false;
+            if (now == SessionStatus::idle && demo.typed < 3 && screen.contains(QStringLiteral("Erledigt."))) {
+                demo.typed += 1;
+                terminal->sendText(demo.prompt);
                 settle(500);
                 terminal->send("\r");
                 settle(3000);

@@ -1,5 +1,7 @@
 #include "model/RecentHosts.h"
 
+#include "platform/Localized.h"
+
 #include "model/Settings.h"
 
 namespace quenmar {
@@ -21,9 +23,9 @@ std::expected<QString, QString> checkedRemoteHost(const QString& host)
 {
     const QString trimmed = host.trimmed();
     if (trimmed.isEmpty())
-        return std::unexpected(QStringLiteral("Kein Host angegeben."));
+        return std::unexpected(localized("Kein Host angegeben."));
     if (trimmed.startsWith(u'-'))
-        return std::unexpected(QStringLiteral("Ungültiger Host „%1“: ein Host darf nicht mit „-“ beginnen.").arg(trimmed));
+        return std::unexpected(localized("Ungültiger Host „%1“: ein Host darf nicht mit „-“ beginnen.").arg(trimmed));
     return trimmed;
 }
 

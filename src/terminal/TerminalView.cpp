@@ -1,5 +1,7 @@
 #include "terminal/TerminalView.h"
 
+#include "platform/Localized.h"
+
 #include "terminal/TerminalFindBar.h"
 
 #include "terminal/BoxDrawing.h"
@@ -117,7 +119,7 @@ Result<void> TerminalView::startProcess(const QString& executable, const QString
                                         const QString& workingFolder)
 {
     if (m_pty)
-        return failure("Im Terminal läuft schon ein Prozess.");
+        return failure(localized("Im Terminal läuft schon ein Prozess.").toStdString());
     auto* pty = new Pty(this);
     pty->onData = [this](std::string_view bytes) { received(bytes); };
     pty->onFinished = [this](std::optional<int> status) {
