@@ -52,9 +52,11 @@
 #include <QFileInfo>
 #include <QDragEnterEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -285,6 +287,24 @@ bool shoot(AppDelegate& delegate, const QDir& out, const QString& name)
     }
     std::printf("%s\n", qPrintable(path));
     return true;
+}
+
+// The shell's tile scrolled back: its thin scroll bar shows while it scrolls.
+bool shootScrolledShell(AppDelegate& delegate, const QDir& out)
+{
+    AttachManager& attach = *delegate.attachManager();
+    const QStringList keys = attach.terminalKeys();
+    const auto shell = std::find_if(keys.begin(), keys.end(), [](const QString& key) { return key.startsWith("shell-"); });
+    if (shell == keys.end())
+        return false;
+    TerminalView& terminal = *attach.terminal(*shell);
+    terminal.sendText(QStringLiteral("seq 1 400"));
+    terminal.send("\r");
+    waitFor([&] { return terminal.bufferText().contains(QStringLiteral("\n400")); }, 10'000);
+    settle(300);
+    QScrollBar& bar = *terminal.verticalScrollBar();
+    bar.setValue(bar.maximum() / 2);
+    return shoot(delegate, out, "window-scrolled-dark");
 }
 
 // A list that filters as the user types, as the about overlay has one.
@@ -670,6 +690,8 @@ int main(int argc, char** argv)
     QDir().mkpath(out.path());
 
     seedDemoProfile(home.path());
+    // The demo reaches no host but 127.0.0.1.
+    Settings::setCheckForUpdates(false);
     DemoClaude claude(home.path());
     AppDelegate delegate;
     delegate.applicationDidFinishLaunching();
@@ -693,6 +715,7 @@ int main(int argc, char** argv)
         ok &= shoot(delegate, out, QStringLiteral("window-%1-dark").arg(QLatin1StringView(mode)));
     }
     delegate.menuCommands().menuLayout(QStringLiteral("grid"));
+    ok &= shootScrolledShell(delegate, out);
 
     window->setRightDockPanels({{"git", {"Git", {}}}, {"todo", {"Aufgaben", {}}}});
     window->setLeftDockPanels({{"notes", {"Notizen", {}}}});
