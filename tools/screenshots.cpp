@@ -4,6 +4,11 @@
 // tools/screenshots starts it under Xvfb.
 #include "app/AppDelegate.h"
 #include "app/HistoryResume.h"
+#include "app/MenuCommands.h"
+#include "app/SessionActions.h"
+#include "model/SessionStatus.h"
+#include "sessions/SessionRegistry.h"
+#include "terminal/TerminalView.h"
 #include "model/GroupStore.h"
 #include "model/Settings.h"
 #include "core/Profile.h"
@@ -17,6 +22,7 @@
 #include "ui/ListFilter.h"
 #include "ui/MainWindowController.h"
 #include "ui/OverlayPanel.h"
+#include "ui/OverlayScrollStyle.h"
 #include "ui/OverlayWidth.h"
 #include "ui/RenameSessionView.h"
 #include "ui/SheetCaption.h"
@@ -40,14 +46,22 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QFileInfo>
 #include <QDragEnterEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 using namespace quenmar;
 
@@ -64,15 +78,86 @@ void useHome(const QString& home)
     qunsetenv("QUENMAR_PROFILE");
 }
 
-void seedDemoProfile()
+// The demo's project folders below the temporary home, so Claude Code can
+// run in them.
+const std::pair<const char*, const char*> demoProjects[] = {{"dev/quenmar", "quenmar"}, {"dev/website", "website"}};
+
+void writeText(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(text);
+}
+
+void seedDemoProfile(const QString& home)
 {
     const QString folder = QString::fromStdString(profileDataFolder().string());
     GroupStore groups(folder + "/groups.json");
-    for (const auto& [cwd, name] : {std::pair{"/home/demo/quenmar", "quenmar"}, std::pair{"/home/demo/website", "website"},
-                                    std::pair{"/home/demo/notes", "Notizen"}})
-        groups.add(groups.makeGroup(cwd, QString(name)));
+    for (const auto& [path, name] : demoProjects) {
+        QDir().mkpath(home + '/' + path);
+        groups.add(groups.makeGroup(home + '/' + path, QString(name)));
+    }
     groups.save();
+    const QString build = home + '/' + demoProjects[0].first + "/build.sh";
+    writeText(build, "#!/bin/sh\nfor i in $(seq 1 240); do echo \"[$i/240] Baue src/modul$i.cpp\"; sleep 1; done\n");
+    QFile::setPermissions(build, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
+
+// Claude Code for the demo: the copy tools/setup installed, linked where the
+// application looks for it in the demo home, talking to the model stand-in
+// on 127.0.0.1. It has finished onboarding, trusts the demo's folders, and
+// may run the demo project's slow build without asking, so one session keeps
+// working.
+class DemoClaude {
+public:
+    explicit DemoClaude(const QString& home)
+    {
+        if (!QFileInfo(QStringLiteral(QUENMAR_DEMO_CLAUDE)).isExecutable()) {
+            std::fprintf(stderr, "screenshots: no Claude Code in build/npm; run tools/setup\n");
+            return;
+        }
+        QDir().mkpath(home + "/.local/bin");
+        QFile::link(QStringLiteral(QUENMAR_DEMO_CLAUDE), home + "/.local/bin/claude");
+        QJsonObject projects;
+        for (const auto& [path, name] : demoProjects)
+            projects.insert(home + '/' + path, QJsonObject{{"hasTrustDialogAccepted", true}});
+        const QString key = QStringLiteral("sk-ant-demo-0000000000000000000000");
+        writeText(home + "/.claude.json",
+                  QJsonDocument(QJsonObject{{"hasCompletedOnboarding", true},
+                                            {"customApiKeyResponses",
+                                             QJsonObject{{"approved", QJsonArray{key.right(20)}}, {"rejected", QJsonArray{}}}},
+                                            {"projects", projects}})
+                      .toJson());
+        writeText(home + "/.claude/settings.json",
+                  QJsonDocument(QJsonObject{{"permissions", QJsonObject{{"defaultMode", "default"}, {"allow", QJsonArray{"Bash(./build.sh:*)"}}}}}).toJson());
+        m_server.setProgram(QStringLiteral("python3"));
+        m_server.setArguments({QStringLiteral(QUENMAR_DEMO_MODEL_SERVER), QStringLiteral("0")});
+        m_server.start();
+        // The server prints its port once it listens.
+        if (!m_server.waitForReadyRead(60'000)) {
+            std::fprintf(stderr, "screenshots: the model stand-in did not start\n");
+            return;
+        }
+        const int port = m_server.readLine().trimmed().toInt();
+        qputenv("ANTHROPIC_BASE_URL", QByteArray("http://127.0.0.1:") + QByteArray::number(port));
+        qputenv("ANTHROPIC_API_KEY", key.toLatin1());
+        qputenv("CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC", "1");
+        qputenv("DISABLE_TELEMETRY", "1");
+        qunsetenv("QUENMAR_CLAUDE");
+        m_ready = true;
+    }
+    ~DemoClaude()
+    {
+        m_server.kill();
+        m_server.waitForFinished();
+    }
+    bool ready() const { return m_ready; }
+
+private:
+    QProcess m_server;
+    bool m_ready = false;
+};
 
 void settle(int milliseconds)
 {
@@ -80,6 +165,107 @@ void settle(int milliseconds)
     timer.start();
     while (timer.elapsed() < milliseconds)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+bool waitFor(const std::function<bool()>& done, int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+// Real Claude Code sessions in both groups, working (a permitted `sleep`),
+// waiting (a command it must ask for) and idle (answered), and a shell;
+// returns once their states showed. The stand-in sees no tools in a prompt
+// given at the start and answers it with text, so the commands are typed
+// again once Claude Code is idle, as a user would.
+bool startDemoSessions(AppDelegate& delegate, const QString& home)
+{
+    if (!waitFor([&] { return delegate.attachManager() != nullptr; }, 60'000)) {
+        std::fprintf(stderr, "screenshots: the sessions' services did not start\n");
+        return false;
+    }
+    const QList<Group> groups = delegate.store().groups();
+    struct Start {
+        int group;
+        const char* prompt;
+        const char* name;
+        bool typedAgain;
+    };
+    struct Demo {
+        QString key;
+        QString prompt;
+        bool typedAgain;
+        int typed = 0;
+    };
+    QList<Demo> demos;
+    for (const Start& start : {Start{0, "RUN: ./build.sh", "Build nach dem Umbau", true},
+                               Start{0, "RUN: rm -rf build", "Build-Ordner aufräumen", true},
+                               Start{0, "Fasse die letzten Änderungen zusammen", "Release-Notizen", false},
+                               Start{1, "RUN: npm publish", "Paket veröffentlichen", true},
+                               Start{1, "Prüfe das Kontaktformular", "Kontaktformular", false}}) {
+        const Group& group = groups.at(start.group);
+        const QString prompt = QString::fromUtf8(start.prompt);
+        const QString key = delegate.startSession(group, group.cwd, true, prompt);
+        delegate.sessionRegistry()->rename(key, QString::fromUtf8(start.name));
+        demos.append({key, prompt, start.typedAgain});
+        settle(300);
+    }
+    delegate.sessionActions().newShell(home + "/dev/website");
+    const auto status = [&](const QString& key) -> std::optional<SessionStatus> {
+        for (const Session& session : delegate.sessionRegistry()->sessions()) {
+            if (session.id == key && session.rawStatus)
+                return session.status();
+        }
+        return std::nullopt;
+    };
+    const bool shown = waitFor([&] {
+        bool done = true;
+        for (Demo& demo : demos) {
+            TerminalView* terminal = delegate.attachManager()->terminal(demo.key);
+            const std::optional<SessionStatus> now = status(demo.key);
+            if (!terminal || !now) {
+                done = false;
+                continue;
+            }
+            // What the screen shows now, not what scrolled by.
+            const QStringList lines = terminal->bufferText().split(QLatin1Char('\n'));
+            const QString screen = lines.mid(std::max<qsizetype>(0, lines.size() - 30)).join(QLatin1Char('\n'));
+            if (screen.contains(QStringLiteral("keep manual mode"))) {
+                // Declined: the demo's commands ask as in the default mode.
+                done = false;
+                terminal->send("\x1b[B");
+                settle(500);
+                terminal->send("\r");
+                settle(1500);
+                continue;
+            }
+            if (!demo.typedAgain) {
+                done &= now == SessionStatus::idle && screen.contains(QStringLiteral("Erledigt."));
+                continue;
+            }
+            if (now == SessionStatus::waiting || (now == SessionStatus::running && demo.typed > 0))
+                continue;
+            done = false;
+            if (now == SessionStatus::idle && demo.typed < 3 && screen.contains(QStringLiteral("Erledigt."))) {
+                demo.typed += 1;
+                terminal->sendText(demo.prompt);
+                settle(500);
+                terminal->send("\r");
+                settle(3000);
+            }
+        }
+        return done;
+    }, 240'000);
+    if (!shown)
+        std::fprintf(stderr, "screenshots: the demo sessions did not reach their states\n");
+    settle(1500);
+    return shown;
 }
 
 void applyTheme(AppDelegate& delegate, const QString& theme)
@@ -102,6 +288,24 @@ bool shoot(AppDelegate& delegate, const QDir& out, const QString& name)
     }
     std::printf("%s\n", qPrintable(path));
     return true;
+}
+
+// The shell's tile scrolled back: its thin scroll bar shows while it scrolls.
+bool shootScrolledShell(AppDelegate& delegate, const QDir& out)
+{
+    AttachManager& attach = *delegate.attachManager();
+    const QStringList keys = attach.terminalKeys();
+    const auto shell = std::find_if(keys.begin(), keys.end(), [](const QString& key) { return key.startsWith("shell-"); });
+    if (shell == keys.end())
+        return false;
+    TerminalView& terminal = *attach.terminal(*shell);
+    terminal.sendText(QStringLiteral("seq 1 400"));
+    terminal.send("\r");
+    waitFor([&] { return terminal.bufferText().contains(QStringLiteral("\n400")); }, 10'000);
+    settle(300);
+    QScrollBar& bar = *terminal.verticalScrollBar();
+    bar.setValue(bar.maximum() / 2);
+    return shoot(delegate, out, "window-scrolled-dark");
 }
 
 // A list that filters as the user types, as the about overlay has one.
@@ -494,11 +698,15 @@ int main(int argc, char** argv)
     }
     useHome(home.path());
     QApplication application(argc, argv);
+    QApplication::setStyle(new OverlayScrollStyle);
     QApplication::setApplicationName(QStringLiteral("Quenmar"));
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("build/screenshots"));
     QDir().mkpath(out.path());
 
-    seedDemoProfile();
+    seedDemoProfile(home.path());
+    // The demo reaches no host but 127.0.0.1.
+    Settings::setCheckForUpdates(false);
+    DemoClaude claude(home.path());
     AppDelegate delegate;
     delegate.applicationDidFinishLaunching();
     MainWindowController* window = delegate.windowController();
@@ -509,11 +717,19 @@ int main(int argc, char** argv)
     window->window()->resize(1400, 900);
     settle(300);
 
-    bool ok = true;
+    bool ok = claude.ready() && startDemoSessions(delegate, home.path());
     applyTheme(delegate, "instrument-dark");
     ok &= shoot(delegate, out, "window-dark");
     applyTheme(delegate, "instrument-light");
     ok &= shoot(delegate, out, "window-light");
+    applyTheme(delegate, "instrument-dark");
+    for (const char* mode : {"spiral", "stack"}) {
+        delegate.menuCommands().menuLayout(QString::fromLatin1(mode));
+        settle(600);
+        ok &= shoot(delegate, out, QStringLiteral("window-%1-dark").arg(QLatin1StringView(mode)));
+    }
+    delegate.menuCommands().menuLayout(QStringLiteral("grid"));
+    ok &= shootScrolledShell(delegate, out);
 
     window->setRightDockPanels({{"git", {"Git", {}}}, {"todo", {"Aufgaben", {}}}});
     window->setLeftDockPanels({{"notes", {"Notizen", {}}}});
@@ -552,7 +768,7 @@ int main(int argc, char** argv)
         const Group demo{"demo", "quenmar", "#a6e3a1", home.path() + "/dev/quenmar", {}, false, {}};
         EditGroupView::present(delegate.sheets(), demo, {}, true, {});
         ok &= shoot(delegate, out, "group-sheet-new-" + suffix);
-        auto* lost = EditGroupView::present(delegate.sheets(), {"e", "website", "#89b4fa", "/home/demo/website", {}, false, {}},
+        auto* lost = EditGroupView::present(delegate.sheets(), {"e", "website", "#89b4fa", home.path() + "/dev/website", {}, false, {}},
                                             {}, false, {});
         lost->model().setFolder("~/nirgends");
         ok &= shoot(delegate, out, "group-sheet-error-" + suffix);
@@ -561,7 +777,7 @@ int main(int argc, char** argv)
         ok &= shoot(delegate, out, "group-sheet-remote-" + suffix);
         Session session;
         session.id = "abcd1234";
-        session.cwd = "/home/demo/quenmar";
+        session.cwd = home.path() + "/dev/quenmar";
         session.name = "Fehler im Parser suchen";
         RenameSessionView::present(delegate.sheets(), session, {});
         ok &= shoot(delegate, out, "rename-sheet-" + suffix);
@@ -581,5 +797,12 @@ int main(int argc, char** argv)
     // ---- The new-session sheet and the agent choice
     ok &= shootNewSession(delegate, out, home.path());
     ok &= shootPalette(delegate, out, home.path());
+    // The demo's Claude Code sessions and the shell end with the run.
+    if (AttachManager* attach = delegate.attachManager()) {
+        for (const QString& key : attach->terminalKeys()) {
+            if (const pid_t pid = attach->terminal(key)->processId(); pid > 0)
+                ::kill(-pid, SIGKILL);
+        }
+    }
     return ok ? 0 : 1;
 }

@@ -2023,5 +2023,85 @@
         <source>Session lässt sich nicht fortsetzen</source>
         <translation>Session cannot be resumed</translation>
     </message>
+    <message>
+        <source>Fokus</source>
+        <translation>Focus</translation>
+    </message>
+    <message>
+        <source>Kacheln verschieben</source>
+        <translation>Move tiles</translation>
+    </message>
+    <message>
+        <source>Größe ändern</source>
+        <translation>Resize</translation>
+    </message>
+    <message>
+        <source>%1 hat eine neuere Schema-Version, wird nicht überschrieben</source>
+        <translation>%1 has a newer schema version, will not be overwritten</translation>
+    </message>
+    <message>
+        <source>%1 hat eine neuere Schema-Version: %2 von %3 Einträgen hier nicht lesbar, Datei bleibt unverändert</source>
+        <translation>%1 has a newer schema version: %2 of %3 entries cannot be read here, the file stays unchanged</translation>
+    </message>
+    <message>
+        <source>%1 ist kaputt, Original gesichert, Datei beginnt leer</source>
+        <translation>%1 is damaged, original kept, the file starts empty</translation>
+    </message>
+    <message>
+        <source>%1 ist nicht lesbar, wird nicht überschrieben</source>
+        <translation>%1 cannot be read, will not be overwritten</translation>
+    </message>
+    <message>
+        <source>%1 kann nicht gelesen werden (%2), Datei bleibt unverändert</source>
+        <translation>%1 cannot be read (%2), the file stays unchanged</translation>
+    </message>
+    <message>
+        <source>%1 konnte nicht gestartet werden.</source>
+        <translation>%1 could not be started.</translation>
+    </message>
+    <message>
+        <source>%1: %2 von %3 Einträgen kaputt, Rest übernommen, Original gesichert</source>
+        <translation>%1: %2 of %3 entries damaged, the rest taken over, original kept</translation>
+    </message>
+    <message>
+        <source>Der Befehl „%1“ hat ein offenes Anführungszeichen.</source>
+        <translation>The command “%1” has an unclosed quote.</translation>
+    </message>
+    <message>
+        <source>Im Terminal läuft schon ein Prozess.</source>
+        <translation>A process is already running in the terminal.</translation>
+    </message>
+    <message>
+        <source>Kein Host angegeben.</source>
+        <translation>No host given.</translation>
+    </message>
+    <message>
+        <source>Kein Pseudo-Terminal frei: %1</source>
+        <translation>No pseudo-terminal free: %1</translation>
+    </message>
+    <message>
+        <source>Prozess kann nicht gestartet werden: %1</source>
+        <translation>The process cannot be started: %1</translation>
+    </message>
+    <message>
+        <source>Prozess kann nicht überwacht werden: %1</source>
+        <translation>The process cannot be watched: %1</translation>
+    </message>
+    <message>
+        <source>Pseudo-Terminal nicht nutzbar: %1</source>
+        <translation>The pseudo-terminal cannot be used: %1</translation>
+    </message>
+    <message>
+        <source>Ungültiger Host für ssh: Er darf nicht leer sein und nicht mit „-“ beginnen.</source>
+        <translation>Invalid host for ssh: it must not be empty or begin with “-”.</translation>
+    </message>
+    <message>
+        <source>Ungültiger Host „%1“: ein Host darf nicht mit „-“ beginnen.</source>
+        <translation>Invalid host “%1”: a host must not begin with “-”.</translation>
+    </message>
+    <message>
+        <source>xdg-open ist nicht installiert, deshalb kann nichts mit der Standard-App geöffnet werden.</source>
+        <translation>xdg-open is not installed, so nothing can be opened with the default app.</translation>
+    </message>
 </context>
 </TS>

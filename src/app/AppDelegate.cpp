@@ -32,7 +32,9 @@
 #include "ui/EditGroupView.h"
 #include "ui/FolderInput.h"
 #include "ui/Localization.h"
+#include "ui/OverlayScrollStyle.h"
 #include "ui/ThemeNotifier.h"
+#include "ui/ThemePalette.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -102,6 +104,7 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
       m_paletteLanguage(Settings::language())
 {
     m_controlDispatcher = std::make_unique<ControlDispatcher>(m_store, m_controlHost);
+    applyMenuPalette(ColorTheme::current());
     isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     QPointer<AppDelegate> self(this);
     onWhatsNew = [self](const QString& version) {
@@ -1389,6 +1392,8 @@ void AppDelegate::applyAppearance()
             m_services.extensions->sendLocale();
         m_paletteLanguage = language;
     }
+    if (changes.theme)
+        applyMenuPalette(ColorTheme::current());
     for (MainWindowController* controller : windows())
         controller->applyTheme(changes.theme);
     if (changes.any() && m_sheets && m_sheets->overlay())
@@ -1406,6 +1411,7 @@ int AppDelegate::runDesktop(int argc, char** argv)
     // not end the application.
     std::signal(SIGPIPE, SIG_IGN);
     QApplication application(argc, argv);
+    QApplication::setStyle(new OverlayScrollStyle);
     QApplication::setApplicationName(QStringLiteral("Quenmar"));
     // The what's-new notice finds its change-log section by this version.
     QApplication::setApplicationVersion(QStringLiteral(QUENMAR_VERSION));

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 
 #include <algorithm>
+#include <map>
 
 namespace quenmar {
 
@@ -209,11 +210,41 @@ MenuItem MainMenu::viewMenu() const
     return MenuItem::menu(localized("Ansicht"), items);
 }
 
+namespace {
+
+// The kinds the keyboard actions are listed under in "Ansicht", so the menu
+// stays short enough for a small screen.
+enum class ActionKind { focus, move, resize, layout, sessions };
+
+ActionKind kindOf(HotkeyAction action)
+{
+    switch (action) {
+    case HotkeyAction::swapLeft: case HotkeyAction::swapRight: case HotkeyAction::swapUp: case HotkeyAction::swapDown:
+        return ActionKind::move;
+    case HotkeyAction::resizeLeft: case HotkeyAction::resizeRight: case HotkeyAction::resizeUp:
+    case HotkeyAction::resizeDown:
+        return ActionKind::resize;
+    case HotkeyAction::splitRight: case HotkeyAction::splitDown: case HotkeyAction::zoom:
+    case HotkeyAction::nextLayout: case HotkeyAction::cycleSort: case HotkeyAction::toggleGrouping:
+    case HotkeyAction::toggleRightSidebar:
+        return ActionKind::layout;
+    case HotkeyAction::previewNext: case HotkeyAction::previewPrev: case HotkeyAction::nextWaiting:
+    case HotkeyAction::closeFocused: case HotkeyAction::openEditor: case HotkeyAction::renameSession:
+    case HotkeyAction::syncInput: case HotkeyAction::quickStart: case HotkeyAction::searchHistory:
+    case HotkeyAction::restart:
+        return ActionKind::sessions;
+    default:
+        return ActionKind::focus;
+    }
+}
+
+}  // namespace
+
 QList<MenuItem> MainMenu::keyboardActionItems() const
 {
     MenuCommands& c = m_delegate.menuCommands();
     const std::map<HotkeyAction, Hotkey> bindings = Hotkey::currentBindings();
-    QList<MenuItem> items;
+    std::map<ActionKind, QList<MenuItem>> kinds;
     QList<MenuItem> tiles;
     qsizetype tileSlot = 0;
     for (const HotkeyAction action : HotkeyAction::allCases()) {
@@ -227,12 +258,16 @@ QList<MenuItem> MainMenu::keyboardActionItems() const
         if (binding != bindings.end() && !binding->second.isEmpty())
             entry.key = binding->second.linuxCombination();
         entry.value = raw;
-        (action.focusIndex() ? tiles : items).append(entry);
+        (action.focusIndex() ? tiles : kinds[kindOf(action)]).append(entry);
         if (action == HotkeyAction::lastSession)
-            tileSlot = items.size();
+            tileSlot = kinds[ActionKind::focus].size();
     }
-    items.insert(tileSlot, MenuItem::menu(localized("Kachel wählen"), tiles));
-    return items;
+    kinds[ActionKind::focus].insert(tileSlot, MenuItem::menu(localized("Kachel wählen"), tiles));
+    return {MenuItem::menu(localized("Fokus"), kinds[ActionKind::focus]),
+            MenuItem::menu(localized("Kacheln verschieben"), kinds[ActionKind::move]),
+            MenuItem::menu(localized("Größe ändern"), kinds[ActionKind::resize]),
+            MenuItem::menu(localized("Layout"), kinds[ActionKind::layout]),
+            MenuItem::menu(localized("Sessions"), kinds[ActionKind::sessions])};
 }
 
 MenuItem MainMenu::sessionMenu() const

@@ -6,6 +6,7 @@
 #include "model/FuzzyMatch.h"
 #include "model/JSONFile.h"
 #include "model/PathNames.h"
+#include "platform/Localized.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -351,7 +352,7 @@ void FolderIndex::load()
     }
     JSONFile::quarantineCorruptFile(m_usesPath);
     JSONFile::reportError(
-        QStringLiteral("%1 ist kaputt, Original gesichert, Datei beginnt leer").arg(lastPathComponent(m_usesPath)), {});
+        localized("%1 ist kaputt, Original gesichert, Datei beginnt leer").arg(lastPathComponent(m_usesPath)), {});
 }
 
 void FolderIndex::startScan(const QStringList& roots, std::function<void()> completion)

@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/PrivateFolder.h"
+#include "platform/Localized.h"
 #include "platform/Log.h"
 
 #include <QDateTime>
@@ -109,8 +110,8 @@ void JSONFile::reportError(const QString& message, const ErrorCallback& onError)
 QString JSONFile::refusalMessage(const QString& fileName, Protection protection)
 {
     if (protection == Protection::unreadable)
-        return fileName + QStringLiteral(" ist nicht lesbar, wird nicht überschrieben");
-    return fileName + QStringLiteral(" hat eine neuere Schema-Version, wird nicht überschrieben");
+        return localized("%1 ist nicht lesbar, wird nicht überschrieben").arg(fileName);
+    return localized("%1 hat eine neuere Schema-Version, wird nicht überschrieben").arg(fileName);
 }
 
 JSONFile::RawLoad JSONFile::loadRaw(const QString& path, int schema,
@@ -129,8 +130,8 @@ JSONFile::RawLoad JSONFile::loadRaw(const QString& path, int schema,
         data = file.readAll();
     if (!file.isOpen() || file.error() != QFileDevice::NoError) {
         result.protection = Protection::unreadable;
-        reportError(fileName + QStringLiteral(" kann nicht gelesen werden (") + file.errorString() +
-                        QStringLiteral("), Datei bleibt unverändert"),
+        reportError(localized("%1 kann nicht gelesen werden (%2), Datei bleibt unverändert")
+                        .arg(fileName, file.errorString()),
                     onError);
         return result;
     }
@@ -156,15 +157,14 @@ JSONFile::RawLoad JSONFile::loadRaw(const QString& path, int schema,
     const QJsonArray raw = salvageableElements(document);
     if (raw.isEmpty()) {
         quarantineCorruptFile(path);
-        reportError(fileName + QStringLiteral(" ist kaputt, Original gesichert, Datei beginnt leer"),
-                    onError);
+        reportError(localized("%1 ist kaputt, Original gesichert, Datei beginnt leer").arg(fileName), onError);
         return result;
     }
     for (const QJsonValue& element : raw)
         if (decodes(element))
             result.items.append(element);
     quarantineCorruptFile(path);
-    reportError(QStringLiteral("%1: %2 von %3 Einträgen kaputt, Rest übernommen, Original gesichert")
+    reportError(localized("%1: %2 von %3 Einträgen kaputt, Rest übernommen, Original gesichert")
                     .arg(fileName)
                     .arg(raw.size() - result.items.size())
                     .arg(raw.size()),
@@ -183,8 +183,8 @@ JSONFile::RawLoad JSONFile::loadNewer(const QString& fileName, const QJsonValue&
         if (decodes(element))
             result.items.append(element);
     if (result.items.size() < raw.size())
-        reportError(QStringLiteral("%1 hat eine neuere Schema-Version: %2 von %3 Einträgen hier nicht lesbar, "
-                                   "Datei bleibt unverändert")
+        reportError(localized("%1 hat eine neuere Schema-Version: %2 von %3 Einträgen hier nicht lesbar, "
+                              "Datei bleibt unverändert")
                         .arg(fileName)
                         .arg(raw.size() - result.items.size())
                         .arg(raw.size()),

@@ -1,6 +1,8 @@
 #include "model/RecentHosts.h"
 
 #include "model/SSHConfig.h"
+#include "platform/Localized.h"
+
 #include "model/Settings.h"
 
 namespace quenmar {
@@ -31,9 +33,9 @@ std::expected<QString, QString> checkedRemoteHost(const QString& host)
 {
     const QString trimmed = host.trimmed();
     if (trimmed.isEmpty())
-        return std::unexpected(QStringLiteral("Kein Host angegeben."));
+        return std::unexpected(localized("Kein Host angegeben."));
     if (trimmed.startsWith(u'-'))
-        return std::unexpected(QStringLiteral("Ungültiger Host „%1“: ein Host darf nicht mit „-“ beginnen.").arg(trimmed));
+        return std::unexpected(localized("Ungültiger Host „%1“: ein Host darf nicht mit „-“ beginnen.").arg(trimmed));
     return trimmed;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/CommandWords.h"
 
+#include "platform/Localized.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -17,7 +19,7 @@ Result<QStringList> CommandWords::split(const QString& line)
     GError* error = nullptr;
     if (!g_shell_parse_argv(bytes.constData(), nullptr, &words, &error)) {
         g_clear_error(&error);
-        return failure(QStringLiteral("Der Befehl „%1“ hat ein offenes Anführungszeichen.").arg(line).toStdString());
+        return failure(localized("Der Befehl „%1“ hat ein offenes Anführungszeichen.").arg(line).toStdString());
     }
     QStringList result;
     for (gchar** word = words; *word; ++word)

@@ -1,5 +1,7 @@
 #include "platform/Opener.h"
 
+#include "platform/Localized.h"
+
 #include "core/Relaunch.h"
 #include "platform/Log.h"
 
@@ -16,11 +18,12 @@ Result<void> Opener::open(const QString& target)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (program.isEmpty())
-        return failure("xdg-open ist nicht installiert, deshalb kann nichts mit der Standard-App geöffnet werden.");
+        return failure(localized("xdg-open ist nicht installiert, deshalb kann nichts mit der Standard-App geöffnet werden.")
+                           .toStdString());
     // A relative path that begins with "-" would be read as an option.
     const QString word = target.startsWith(u'-') ? QStringLiteral("./") + target : target;
     if (!handOff({program.toStdString(), word.toStdString()}, true))
-        return failure(QStringLiteral("%1 konnte nicht gestartet werden.").arg(program).toStdString());
+        return failure(localized("%1 konnte nicht gestartet werden.").arg(program).toStdString());
     return {};
 }
 

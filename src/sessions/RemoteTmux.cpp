@@ -31,7 +31,8 @@ Result<LaunchCommand> RemoteTmux::command(const QString& host, const std::option
                                           const QString& ssh)
 {
     if (host.isEmpty() || host.startsWith(u'-'))
-        return failure("Ungültiger Host für ssh: Er darf nicht leer sein und nicht mit „-“ beginnen.");
+        return failure(
+            localized("Ungültiger Host für ssh: Er darf nicht leer sein und nicht mit „-“ beginnen.").toStdString());
     return LaunchCommand{QStringLiteral("/bin/sh"),
                          {QStringLiteral("-c"), probeScript(), ssh, host, tmuxCommand(sessionName),
                           localized("Kein tmux auf diesem Host, normale Shell")},

@@ -1,5 +1,7 @@
 #include "terminal/Pty.h"
 
+#include "platform/Localized.h"
+
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -65,6 +67,12 @@ std::string errnoText(int error)
 {
     const char* text = strerrordesc_np(error);
     return text ? text : std::to_string(error);
+}
+
+// A step that failed, in the interface's language, with the system's reason.
+std::unexpected<Error> stepFailure(const char* germanText, int error)
+{
+    return failure(localized(germanText).arg(QString::fromStdString(errnoText(error))).toStdString());
 }
 
 void writeAll(int fd, const char* text)
@@ -166,7 +174,7 @@ Pty::~Pty()
 Result<void> Pty::start(const PtyLaunch& launch, int rows, int columns)
 {
     if (m_pid > 0)
-        return failure("Im Terminal läuft schon ein Prozess.");
+        return failure(localized("Im Terminal läuft schon ein Prozess.").toStdString());
 
     const QByteArray executable = launch.executable.toLocal8Bit();
     const QByteArray folder = launch.workingFolder.toLocal8Bit();
@@ -198,18 +206,18 @@ Result<void> Pty::start(const PtyLaunch& launch, int rows, int columns)
 
     const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0)
-        return failure("Kein Pseudo-Terminal frei: " + errnoText(errno));
+        return stepFailure(QT_TR_NOOP("Kein Pseudo-Terminal frei: %1"), errno);
     std::array<char, 128> slaveName{};
     if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, slaveName.data(), slaveName.size()) != 0) {
         const int error = errno;
         close(master);
-        return failure("Pseudo-Terminal nicht nutzbar: " + errnoText(error));
+        return stepFailure(QT_TR_NOOP("Pseudo-Terminal nicht nutzbar: %1"), error);
     }
     const int slave = open(slaveName.data(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (slave < 0) {
         const int error = errno;
         close(master);
-        return failure("Pseudo-Terminal nicht nutzbar: " + errnoText(error));
+        return stepFailure(QT_TR_NOOP("Pseudo-Terminal nicht nutzbar: %1"), error);
     }
     winsize size{};
     size.ws_row = static_cast<unsigned short>(std::max(rows, 1));
@@ -221,7 +229,7 @@ Result<void> Pty::start(const PtyLaunch& launch, int rows, int columns)
         const int error = errno;
         close(slave);
         close(master);
-        return failure("Prozess kann nicht gestartet werden: " + errnoText(error));
+        return stepFailure(QT_TR_NOOP("Prozess kann nicht gestartet werden: %1"), error);
     }
     if (pid == 0)
         runChild(slave, folder.constData(), executable.constData(), argv.data(), envp.data());
@@ -233,7 +241,7 @@ Result<void> Pty::start(const PtyLaunch& launch, int rows, int columns)
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         close(master);
-        return failure("Prozess kann nicht überwacht werden: " + errnoText(error));
+        return stepFailure(QT_TR_NOOP("Prozess kann nicht überwacht werden: %1"), error);
     }
     fcntl(pidfd, F_SETFD, FD_CLOEXEC);
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);

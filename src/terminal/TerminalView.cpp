@@ -1,5 +1,7 @@
 #include "terminal/TerminalView.h"
 
+#include "platform/Localized.h"
+
 #include "terminal/TerminalFindBar.h"
 
 #include "terminal/BoxDrawing.h"
@@ -18,6 +20,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleHints>
 #include <QUrl>
 
@@ -116,7 +119,7 @@ Result<void> TerminalView::startProcess(const QString& executable, const QString
                                         const QString& workingFolder)
 {
     if (m_pty)
-        return failure("Im Terminal läuft schon ein Prozess.");
+        return failure(localized("Im Terminal läuft schon ein Prozess.").toStdString());
     auto* pty = new Pty(this);
     pty->onData = [this](std::string_view bytes) { received(bytes); };
     pty->onFinished = [this](std::optional<int> status) {
@@ -317,8 +320,10 @@ QSize TerminalView::gridArea() const
 {
     if (viewport()->isVisible())
         return viewport()->size();
-    // Not laid out yet: the viewport will get the frame less the scroll bar.
-    const int bar = verticalScrollBar()->sizeHint().width();
+    // Not laid out yet: the viewport will get the frame less the scroll bar,
+    // unless the bar lies over the text.
+    const bool overlay = style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, verticalScrollBar());
+    const int bar = overlay ? 0 : verticalScrollBar()->sizeHint().width();
     return QSize(std::max(0, contentsRect().width() - bar), contentsRect().height());
 }
 

@@ -2,6 +2,9 @@
 
 #include "ui/ThemeColors.h"
 
+#include <QApplication>
+#include <QMenu>
+
 namespace quenmar {
 
 QPalette themePalette(const ColorTheme& theme)
@@ -29,6 +32,19 @@ QPalette themePalette(const ColorTheme& theme)
     palette.setColor(QPalette::Disabled, QPalette::WindowText, theme.muted);
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, theme.muted);
     return palette;
+}
+
+void applyMenuPalette(const ColorTheme& theme)
+{
+    const QPalette palette = themePalette(theme);
+    // Menus made from now on take it when they are polished.
+    QApplication::setPalette(palette, "QMenu");
+    // Qt hands a class palette on only to widgets that are not windows, and
+    // only while its event loop runs; menus already made get it here.
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* menu = qobject_cast<QMenu*>(widget))
+            menu->setPalette(palette);
+    }
 }
 
 }  // namespace quenmar

@@ -11,4 +11,9 @@ namespace quenmar {
 // standing out.
 QPalette themePalette(const ColorTheme& theme);
 
+// Gives every menu, open or made later (menu bar, context and tray menus),
+// the theme's palette. Menus are windows of their own, so they inherit no
+// palette from the window they open over.
+void applyMenuPalette(const ColorTheme& theme);
+
 }  // namespace quenmar

@@ -12,6 +12,8 @@
 
 #include <QMainWindow>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace quenmar;
@@ -87,15 +89,24 @@ const Row windowMenu[] = {
     {"[x] Quenmar", "[x] Quenmar"},
 };
 
-// The keyboard actions listed in "Ansicht", in their order; the tiles go
-// into "Kachel wählen" after lastSession.
-const char* const keyboardActions[] = {
-    "focusLeft", "focusRight", "focusUp", "focusDown", "swapLeft", "swapRight", "swapUp", "swapDown",
-    "resizeLeft", "resizeRight", "resizeUp", "resizeDown", "splitRight", "splitDown", "nextSession",
-    "prevSession", "lastSession", "*tiles", "previewNext", "previewPrev", "nextWaiting", "zoom",
-    "nextLayout", "closeFocused", "openEditor", "renameSession", "syncInput", "focusSidebar",
-    "focusWorkspace", "cycleSort", "toggleGrouping", "focusRightSidebar", "toggleRightSidebar",
-    "quickStart", "searchHistory", "restart",
+// The keyboard actions listed in "Ansicht", by kind in their submenus and
+// in their order; the tiles go into "Kachel wählen" after lastSession.
+struct ActionKind {
+    const char* de;
+    const char* en;
+    std::vector<const char*> actions;
+};
+const ActionKind keyboardActions[] = {
+    {"Fokus", "Focus",
+     {"focusLeft", "focusRight", "focusUp", "focusDown", "nextSession", "prevSession", "lastSession", "*tiles",
+      "focusSidebar", "focusWorkspace", "focusRightSidebar"}},
+    {"Kacheln verschieben", "Move tiles", {"swapLeft", "swapRight", "swapUp", "swapDown"}},
+    {"Größe ändern", "Resize", {"resizeLeft", "resizeRight", "resizeUp", "resizeDown"}},
+    {"Layout", "Layout",
+     {"splitRight", "splitDown", "zoom", "nextLayout", "cycleSort", "toggleGrouping", "toggleRightSidebar"}},
+    {"Sessions", "Sessions",
+     {"previewNext", "previewPrev", "nextWaiting", "closeFocused", "openEditor", "renameSession", "syncInput",
+      "quickStart", "searchHistory", "restart"}},
 };
 
 QString keyLine(const QString& indent, const HotkeyAction action)
@@ -112,14 +123,19 @@ QStringList expected(const Row* rows, std::size_t count, bool english)
     for (std::size_t i = 0; i < count; ++i) {
         const Row& row = rows[i];
         if (QLatin1StringView(row.de) == "*") {
-            for (const char* name : keyboardActions) {
-                if (QLatin1StringView(name) != "*tiles") {
-                    lines << keyLine(QString(), *HotkeyAction::fromRawValue(QLatin1StringView(name)));
-                    continue;
+            for (const ActionKind& kind : keyboardActions) {
+                lines << QString::fromUtf8(english ? kind.en : kind.de) + QStringLiteral(" >");
+                for (const char* name : kind.actions) {
+                    if (QLatin1StringView(name) != "*tiles") {
+                        lines << keyLine(QStringLiteral("  "), *HotkeyAction::fromRawValue(QLatin1StringView(name)));
+                        continue;
+                    }
+                    lines << (english ? QStringLiteral("  Choose tile >") : QStringLiteral("  Kachel wählen >"));
+                    for (int tile = 1; tile <= 9; ++tile) {
+                        lines << keyLine(QStringLiteral("    "),
+                                         *HotkeyAction::fromRawValue(QStringLiteral("focus%1").arg(tile)));
+                    }
                 }
-                lines << (english ? QStringLiteral("Choose tile >") : QStringLiteral("Kachel wählen >"));
-                for (int tile = 1; tile <= 9; ++tile)
-                    lines << keyLine(QStringLiteral("  "), *HotkeyAction::fromRawValue(QStringLiteral("focus%1").arg(tile)));
             }
             continue;
         }
@@ -214,9 +230,9 @@ TEST_F(MainMenuTest, AnUnboundActionLosesItsKeyWhenTheSettingsApply)
     auto zoomLine = [&] {
         const QStringList lines = menuLines(*barMenu(*delegate().mainWindow()->menuBar(), 3));
         const auto found = std::find_if(lines.begin(), lines.end(), [](const QString& line) {
-            return line.startsWith(HotkeyAction(HotkeyAction::zoom).title());
+            return line.trimmed().startsWith(HotkeyAction(HotkeyAction::zoom).title());
         });
-        return found == lines.end() ? QString() : *found;
+        return found == lines.end() ? QString() : found->trimmed();
     };
     EXPECT_EQ(zoomLine(), HotkeyAction(HotkeyAction::zoom).title() + " | Alt+Z");
     const QMenuBar* before = delegate().mainWindow()->menuBar();
