@@ -2007,5 +2007,17 @@
         <source>vor %1 J.</source>
         <translation>%1 yr. ago</translation>
     </message>
+    <message>
+        <source>Extensions: </source>
+        <translation>Extensions: </translation>
+    </message>
+    <message>
+        <source>Statusleiste der Extensions</source>
+        <translation>Extensions status bar</translation>
+    </message>
+    <message>
+        <source>Statusleiste: %1 · %2</source>
+        <translation>Status bar: %1 · %2</translation>
+    </message>
 </context>
 </TS>
