@@ -109,6 +109,20 @@ bool shoot(AppDelegate& delegate, const QDir& out, const QString& name)
     return true;
 }
 
+// The bottom band of the window, where the footer bar sits.
+bool shootBottom(AppDelegate& delegate, const QDir& out, const QString& name, int height)
+{
+    settle(150);
+    const QString path = out.filePath(name + ".png");
+    QWidget* window = delegate.mainWindow();
+    if (!window->grab(QRect(0, window->height() - height, window->width(), height)).save(path)) {
+        std::fprintf(stderr, "screenshots: %s could not be written\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
 // Copies the sample extension into the demo profile's extensions folder;
 // it runs once it is switched on.
 void installSampleExtension()
@@ -166,7 +180,7 @@ bool shootExtensions(AppDelegate& delegate, const QDir& out)
         applyTheme(delegate, theme);
         const QString suffix = theme.section('-', 1);
         ok &= shoot(delegate, out, "extensions-panel-right-" + suffix);
-        ok &= shoot(delegate, out, "extensions-footer-" + suffix);
+        ok &= shootBottom(delegate, out, "extensions-footer-" + suffix, 60);
     }
     quenmarSettingsDefaults().setValue("extensions.sample.dock", "left");
     live->manager()->handle("sample", {SupervisorEvent::Reload{}});
