@@ -3,6 +3,7 @@
 // extensions run by the real manager showing up in a main window and
 // hearing of the clicks on what they show.
 #include "app/AppDelegate.h"
+#include "ExtensionDelegate.h"
 #include "app/LiveExtensionServices.h"
 #include "extensions/ExtensionManager.h"
 #include "model/SettingsDefaults.h"
@@ -29,11 +30,6 @@ using namespace quenmar;
 using namespace std::chrono_literals;
 
 namespace {
-
-QString q(const fs::path& path)
-{
-    return QString::fromStdString(path.string());
-}
 
 Session session(const QString& key, const std::optional<QString>& status = QStringLiteral("idle"))
 {
@@ -150,7 +146,7 @@ for _, name in ipairs({ 'session.new', 'session.status', 'session.remove', 'sess
 end
 )";
 
-class ExtensionsInAWindow : public ::testing::Test {
+class ExtensionsInAWindow : public test::ExtensionDelegate {
 protected:
     ExtensionsInAWindow()
     {
@@ -166,17 +162,7 @@ quenmar.palette({ { id = 'pick', title = 'Auswahl', group = 'Gruppe' }, { id = '
 quenmar.panel({ title = 'Links', children = { { type = 'text', text = 'links' } } }, 'left')
 )");
         settings.setValue("extensions.enabled", QStringList{"rechts", "links"});
-        LiveExtensionServices::Options options;
-        options.executable = q(test::binaryFolder() / "quenmar");
-        options.catalogDir = q(catalog);
-        options.dataFolder = q(home.dataFolder());
-        auto live = std::make_unique<LiveExtensionServices>(options);
-        services = live.get();
-        AppDelegate::Services all;
-        all.extensions = std::move(live);
-        delegate = std::make_unique<AppDelegate>(std::move(all), nullptr);
-        delegate->restoreWindows();
-        window = delegate->windows().first();
+        makeDelegate();
     }
 
     void writeExtension(const std::string& name, const std::string& lua)
@@ -207,14 +193,6 @@ quenmar.panel({ title = 'Links', children = { { type = 'text', text = 'links' } 
     {
         return test::waitFor([&] { return events(name) == lines; }, 30s);
     }
-
-    test::TempHome home;
-    fs::path catalog = home.home() / "extensions";
-    SettingsDefaults settings{q(home.configHome() / "extensions-test.json")};
-    SettingsDefaults::Redirect redirect{settings};
-    LiveExtensionServices* services = nullptr;
-    std::unique_ptr<AppDelegate> delegate;
-    MainWindowController* window = nullptr;
 };
 
 TEST_F(ExtensionsInAWindow, ContributionsReachTheWindowAndClicksComeBack)

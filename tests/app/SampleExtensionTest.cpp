@@ -12,6 +12,7 @@
 #include "ui/FooterBarBase.h"
 #include "ui/MainWindowController.h"
 
+#include "ExtensionDelegate.h"
 #include "SessionsFile.h"
 #include "support/EventLoopWait.h"
 #include "support/Fixtures.h"
@@ -32,11 +33,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString q(const fs::path& path)
-{
-    return QString::fromStdString(path.string());
-}
-
 // The texts of a panel's nodes and the ids of its items' actions, depth first.
 void collectTexts(const QList<PanelNode>& nodes, QStringList& texts)
 {
@@ -53,28 +49,17 @@ void collectTexts(const QList<PanelNode>& nodes, QStringList& texts)
     }
 }
 
-class SampleExtension : public ::testing::Test {
+class SampleExtension : public test::ExtensionDelegate {
 protected:
     SampleExtension()
     {
         fs::create_directories(home.dataFolder());
-        fs::create_directories(catalog);
         fs::copy(fs::path(QUENMAR_FIXTURE_DIR) / "extensions" / "sample", catalog / "sample",
                  fs::copy_options::recursive);
         settings.setValue("extensions.enabled", QStringList{"sample"});
         settings.setValue("extensions.sample.interval", 7);
         test::writeSessions(home, {"shell-1", "shell-2"});
-        LiveExtensionServices::Options options;
-        options.executable = q(test::binaryFolder() / "quenmar");
-        options.catalogDir = q(catalog);
-        options.dataFolder = q(home.dataFolder());
-        auto live = std::make_unique<LiveExtensionServices>(options);
-        services = live.get();
-        AppDelegate::Services all;
-        all.extensions = std::move(live);
-        delegate = std::make_unique<AppDelegate>(std::move(all), nullptr);
-        delegate->restoreWindows();
-        window = delegate->windows().first();
+        makeDelegate();
     }
 
     void start()
@@ -95,14 +80,6 @@ protected:
     }
 
     bool panelShows(const QString& text) { return test::waitFor([&] { return panelTexts().contains(text); }, 30s); }
-
-    test::TempHome home;
-    fs::path catalog = home.home() / "extensions";
-    SettingsDefaults settings{q(home.configHome() / "sample-test.json")};
-    SettingsDefaults::Redirect redirect{settings};
-    LiveExtensionServices* services = nullptr;
-    std::unique_ptr<AppDelegate> delegate;
-    MainWindowController* window = nullptr;
 };
 
 TEST_F(SampleExtension, ShowsSessionsSettingsAndRenamesThroughItsButton)
