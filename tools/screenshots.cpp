@@ -9,8 +9,14 @@
 #include "model/SessionStatus.h"
 #include "sessions/SessionRegistry.h"
 #include "terminal/TerminalView.h"
+#include "app/LiveExtensionServices.h"
+#include "extensions/ExtensionManager.h"
+#include "extensions/ExtensionsFolder.h"
+#include "ui/ExtensionPanelBase.h"
+#include "ui/FooterBarBase.h"
 #include "model/GroupStore.h"
 #include "model/Settings.h"
+#include "model/SettingsDefaults.h"
 #include "core/Profile.h"
 #include "statusbar/StatusBarView.h"
 #include "ui/DialogFoot.h"
@@ -306,6 +312,84 @@ bool shootScrolledShell(AppDelegate& delegate, const QDir& out)
     QScrollBar& bar = *terminal.verticalScrollBar();
     bar.setValue(bar.maximum() / 2);
     return shoot(delegate, out, "window-scrolled-dark");
+}
+
+// The bottom band of the window, where the footer bar sits.
+bool shootBottom(AppDelegate& delegate, const QDir& out, const QString& name, int height)
+{
+    settle(150);
+    const QString path = out.filePath(name + ".png");
+    QWidget* window = delegate.mainWindow();
+    if (!window->grab(QRect(0, window->height() - height, window->width(), height)).save(path)) {
+        std::fprintf(stderr, "screenshots: %s could not be written\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+// Copies the sample extension into the demo profile's extensions folder;
+// it runs once it is switched on.
+void installSampleExtension()
+{
+    const QDir source(QStringLiteral(QUENMAR_SAMPLE_EXTENSION));
+    const QDir target(extensionsFolder() + QStringLiteral("/sample"));
+    QDir().mkpath(target.path());
+    for (const QString& file : source.entryList(QDir::Files))
+        QFile::copy(source.filePath(file), target.filePath(file));
+}
+
+// The sample extension through the real manager: its panel at the right,
+// then at the left, and its footer entries, in both themes.
+bool shootExtensions(AppDelegate& delegate, const QDir& out)
+{
+    auto* live = dynamic_cast<LiveExtensionServices*>(delegate.services().extensions.get());
+    MainWindowController* window = delegate.windowController();
+    if (!live || !live->manager()) {
+        std::fprintf(stderr, "screenshots: the extensions did not start\n");
+        return false;
+    }
+    live->manager()->setEnabled("sample", true);
+    if (!waitFor([&] { return !window->extensionPanel()->panels.isEmpty() && !window->footer()->entries.isEmpty(); }, 30'000)) {
+        std::fprintf(stderr, "screenshots: the sample extension showed nothing\n");
+        return false;
+    }
+    // The extension hears of a few sessions directly, so its panel shows
+    // every status at once.
+    QList<Session> sessions;
+    for (const auto& [key, title, status] : {std::tuple{"q1", "Parser umbauen", "running"},
+                                             std::tuple{"q2", "Tests für die Suche", "waiting"},
+                                             std::tuple{"w1", "Startseite neu", "error"},
+                                             std::tuple{"q3", "Release-Notizen", "idle"}}) {
+        Session session;
+        session.id = key;
+        session.cwd = "/home/demo/quenmar";
+        session.customName = title;
+        session.rawStatus = status;
+        sessions.append(session);
+    }
+    live->syncSessions(sessions);
+    waitFor([&] { return window->footer()->entries.size() == 2 && window->extensionPanel()->panels.first().tree.nodes.size() > 0
+                         && AppDelegate::barOf(*window)->extensionItems.value(0).text.contains("4"); }, 30'000);
+    bool ok = true;
+    for (const QString theme : {"instrument-dark", "instrument-light"}) {
+        applyTheme(delegate, theme);
+        const QString suffix = theme.section('-', 1);
+        ok &= shoot(delegate, out, "extensions-panel-right-" + suffix);
+        ok &= shootBottom(delegate, out, "extensions-footer-" + suffix, 60);
+    }
+    quenmarSettingsDefaults().setValue("extensions.sample.dock", "left");
+    live->manager()->handle("sample", {SupervisorEvent::Reload{}});
+    if (!waitFor([&] { return !window->leftDockPanel()->panels.isEmpty(); }, 30'000)) {
+        std::fprintf(stderr, "screenshots: the sample extension did not move to the left\n");
+        return false;
+    }
+    for (const QString theme : {"instrument-dark", "instrument-light"}) {
+        applyTheme(delegate, theme);
+        ok &= shoot(delegate, out, "extensions-panel-left-" + QString(theme).section('-', 1));
+    }
+    live->manager()->setEnabled("sample", false);
+    return ok;
 }
 
 // A list that filters as the user types, as the about overlay has one.
@@ -707,7 +791,12 @@ int main(int argc, char** argv)
     // The demo reaches no host but 127.0.0.1.
     Settings::setCheckForUpdates(false);
     DemoClaude claude(home.path());
-    AppDelegate delegate;
+    installSampleExtension();
+    AppDelegate::Services services;
+    LiveExtensionServices::Options extensions;
+    extensions.executable = QCoreApplication::applicationDirPath() + QStringLiteral("/quenmar");
+    services.extensions = std::make_unique<LiveExtensionServices>(extensions);
+    AppDelegate delegate(std::move(services), nullptr);
     delegate.applicationDidFinishLaunching();
     MainWindowController* window = delegate.windowController();
     if (!window) {
@@ -797,6 +886,7 @@ int main(int argc, char** argv)
     // ---- The new-session sheet and the agent choice
     ok &= shootNewSession(delegate, out, home.path());
     ok &= shootPalette(delegate, out, home.path());
+    ok &= shootExtensions(delegate, out);
     // The demo's Claude Code sessions and the shell end with the run.
     if (AttachManager* attach = delegate.attachManager()) {
         for (const QString& key : attach->terminalKeys()) {

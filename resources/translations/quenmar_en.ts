@@ -2103,5 +2103,17 @@
         <source>xdg-open ist nicht installiert, deshalb kann nichts mit der Standard-App geöffnet werden.</source>
         <translation>xdg-open is not installed, so nothing can be opened with the default app.</translation>
     </message>
+    <message>
+        <source>Extensions: </source>
+        <translation>Extensions: </translation>
+    </message>
+    <message>
+        <source>Statusleiste der Extensions</source>
+        <translation>Extensions status bar</translation>
+    </message>
+    <message>
+        <source>Statusleiste: %1 · %2</source>
+        <translation>Status bar: %1 · %2</translation>
+    </message>
 </context>
 </TS>

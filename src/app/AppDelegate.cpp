@@ -4,6 +4,7 @@
 
 #include "app/ApplicationIcon.h"
 #include "app/LiveAccountServices.h"
+#include "app/LiveExtensionServices.h"
 #include "app/LiveHistoryServices.h"
 #include "app/RestoredFocus.h"
 
@@ -26,6 +27,8 @@
 #include "sessions/Feedback.h"
 #include "sessions/HookRunner.h"
 #include "terminal/TerminalView.h"
+#include "extensionviews/ExtensionPanelView.h"
+#include "extensionviews/FooterBarView.h"
 #include "sidebar/ClassicSidebarRenderer.h"
 #include "sidebar/CompactSidebarRenderer.h"
 #include "statusbar/StatusBarView.h"
@@ -147,6 +150,7 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
     wireSessionActions();
     m_mainMenu = std::make_unique<MainMenu>(*this);
     m_services.accounts->setHooks(accountHooks());
+    m_services.extensions->bind(*this);
     // The palette and the hotkeys for the menus and the session actions.
     m_menuCommands->showPalette = [self](const QString& query) {
         if (self)
@@ -632,6 +636,7 @@ void AppDelegate::applySessionList(const QList<Session>& sessions)
         return;
     m_attach->prune(sessions);
     refreshWindows();
+    m_services.extensions->syncSessions(sessions);
     QList<MainWindowController*> order = windows();
     if (MainWindowController* first = current()) {
         order.removeOne(first);
@@ -810,6 +815,9 @@ std::unique_ptr<MainWindowController> AppDelegate::buildWindow(int index, MainWi
     views.bar = new StatusBarView;
     views.workspace = workspace;
     views.sidebar = new SidebarView;
+    views.rightPanel = new ExtensionPanelView;
+    views.leftPanel = new ExtensionPanelView;
+    views.footer = new FooterBarView;
     views.releaseTerminals = [workspace = QPointer<WorkspaceView>(workspace)] {
         if (workspace)
             workspace->releaseTerminals();
@@ -1423,6 +1431,7 @@ int AppDelegate::runDesktop(int argc, char** argv)
     AppDelegate::Services services;
     services.accounts = std::make_unique<LiveAccountServices>();
     services.history = std::make_unique<LiveHistoryServices>();
+    services.extensions = std::make_unique<LiveExtensionServices>();
     AppDelegate delegate(std::move(services), nullptr);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
     return QApplication::exec();

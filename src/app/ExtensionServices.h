@@ -14,6 +14,7 @@ class QKeyEvent;
 
 namespace quenmar {
 
+class AppDelegate;
 class MainWindowController;
 
 
@@ -22,6 +23,9 @@ class MainWindowController;
 class ExtensionServices {
 public:
     virtual ~ExtensionServices() = default;
+    // The application the services read sessions and windows from; set once
+    // as the delegate is made.
+    virtual void bind(AppDelegate& /*delegate*/) {}
     virtual void start(const ProcessEnvironment& /*agentEnvironment*/) {}
     virtual bool isRunning() const { return false; }
     virtual void emitEvent(const QString& /*event*/, const QJsonObject& /*data*/) {}

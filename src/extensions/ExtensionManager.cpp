@@ -398,7 +398,7 @@ void ExtensionManager::handleMessage(const ExtensionMessage& message, const std:
                    [&](const ExtensionMessage::Palette& palette) {
                        if (!accepted)
                            return;
-                       m_palettes[name] = PaletteItem::parseList(palette.items.value_or(JSONValue()));
+                       m_palettes[name] = ExtensionPaletteItem::parseList(palette.items.value_or(JSONValue()));
                        onChange();
                    },
                    [&](const ExtensionMessage::Footer& footer) {
@@ -595,12 +595,12 @@ QList<FooterEntry> ExtensionManager::footerItems() const
     return entries;
 }
 
-QList<std::pair<QString, PaletteItem>> ExtensionManager::paletteItems() const
+QList<std::pair<QString, ExtensionPaletteItem>> ExtensionManager::paletteItems() const
 {
-    QList<std::pair<QString, PaletteItem>> entries;
+    QList<std::pair<QString, ExtensionPaletteItem>> entries;
     for (const FoundExtension& extension : m_found) {
         if (const auto items = m_palettes.find(extension.name); items != m_palettes.end()) {
-            for (const PaletteItem& item : items->second)
+            for (const ExtensionPaletteItem& item : items->second)
                 entries.append({extension.name, item});
         }
     }

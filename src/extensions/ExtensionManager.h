@@ -10,7 +10,7 @@
 #include "extensions/FolderWatcher.h"
 #include "extensions/FoundExtension.h"
 #include "extensions/JSONValue.h"
-#include "extensions/PaletteItem.h"
+#include "extensions/ExtensionPaletteItem.h"
 #include "model/ExtensionStatusItem.h"
 #include "model/FooterItem.h"
 #include "model/PanelTree.h"
@@ -99,7 +99,7 @@ public:
     QList<PanelEntry> dockPanels(Dock side) const;
     QList<ExtensionStatusItem> statusItems() const;
     QList<FooterEntry> footerItems() const;
-    QList<std::pair<QString, PaletteItem>> paletteItems() const;
+    QList<std::pair<QString, ExtensionPaletteItem>> paletteItems() const;
 
     // One keyring operation an extension asked for: status and output.
     QFuture<std::pair<std::int32_t, QString>> secretOp(const QString& name, const QString& op, const QString& key,
@@ -157,7 +157,7 @@ private:
     std::map<QString, PanelTree> m_trees;
     std::map<QString, Dock> m_docks;
     std::map<QString, ExtensionStatusItem> m_statuses;
-    std::map<QString, QList<PaletteItem>> m_palettes;
+    std::map<QString, QList<ExtensionPaletteItem>> m_palettes;
     std::map<QString, QList<FooterItem>> m_footers;
     std::map<QString, QStringList> m_logs;
     std::map<QString, Stamps> m_stamps;

@@ -12,11 +12,8 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QHelpEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QTextDocument>
-#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -166,49 +163,19 @@ void StatusBarView::updateToolTips()
     for (const HitRegion& region : m_hitRects)
         m_toolTipEntries << ToolTip{region.rect, region.value ? region.label + QStringLiteral(": ") + *region.value
                                                               : region.label};
-    QString key;
-    for (const ToolTip& entry : m_toolTipEntries)
-        key += QStringLiteral("%1 %2 %3 %4\x1f")
-                   .arg(entry.rect.x())
-                   .arg(entry.rect.y())
-                   .arg(entry.rect.width())
-                   .arg(entry.rect.height())
-               + entry.text + QChar(0x1e);
-    if (key == m_toolTipsKey)
-        return;
-    m_toolTipsKey = key;
-    const double scale = currentUIScale();
-    m_registeredToolTips.clear();
-    for (const ToolTip& entry : m_toolTipEntries)
-        m_registeredToolTips << ToolTip{QRectF(entry.rect.x() * scale, entry.rect.y() * scale,
-                                               entry.rect.width() * scale, entry.rect.height() * scale),
-                                        entry.text};
-    ++m_toolTipRegistrations;
+    m_toolTips.update(m_toolTipEntries);
 }
 
 QString StatusBarView::toolTipAt(QPointF viewPoint) const
 {
-    for (const ToolTip& entry : m_registeredToolTips)
-        if (entry.rect.contains(viewPoint))
-            return entry.text;
-    return {};
+    return m_toolTips.textAt(viewPoint);
 }
 
 bool StatusBarView::event(QEvent* event)
 {
     if (event->type() != QEvent::ToolTip)
         return QWidget::event(event);
-    const auto* help = static_cast<QHelpEvent*>(event);
-    const QString text = toolTipAt(help->pos());
-    if (text.isEmpty()) {
-        QToolTip::hideText();
-        event->ignore();
-        return true;
-    }
-    // Session, error and extension texts come from outside: shown as plain
-    // text, never as markup.
-    QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal), this);
-    return true;
+    return m_toolTips.handle(this, event);
 }
 
 void StatusBarView::copyClaudeUpdateCommand()

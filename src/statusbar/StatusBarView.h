@@ -8,6 +8,7 @@
 #include "statusbar/BarPart.h"
 #include "statusbar/BarPlan.h"
 #include "model/ExtensionStatusItem.h"
+#include "ui/ToolTipRegions.h"
 #include "statusbar/StatusCounts.h"
 #include "statusbar/StyledText.h"
 #include "statusbar/UpdateManifest.h"
@@ -90,11 +91,7 @@ public:
     QList<ExtensionStatusItem> extensionItems;
     std::function<void(const QString& name, const QString& action)> onExtensionAction;
 
-    struct ToolTip {
-        QRectF rect;
-        QString text;
-        bool operator==(const ToolTip&) const = default;
-    };
+    using ToolTip = ToolTipRegion;
 
     // The usage figures; a change starts a half-second animation from the old
     // ones, an equal value changes nothing.
@@ -133,9 +130,9 @@ public:
     const QList<HitRegion>& hitRects() const { return m_hitRects; }
     const QList<ToolTip>& moduleTips() const { return m_moduleTips; }
     const QList<ToolTip>& toolTipEntries() const { return m_toolTipEntries; }
-    const QString& toolTipsKey() const { return m_toolTipsKey; }
+    const QString& toolTipsKey() const { return m_toolTips.key(); }
     // How often the tool tips were registered anew.
-    int toolTipRegistrations() const { return m_toolTipRegistrations; }
+    int toolTipRegistrations() const { return m_toolTips.registrations(); }
     const ToolTip& status() const { return m_status; }
     // The tool tip at a point in view points, escaped for display.
     QString toolTipAt(QPointF viewPoint) const;
@@ -217,9 +214,7 @@ private:
     QList<HitRegion> m_hitRects;
     QList<ToolTip> m_moduleTips;
     QList<ToolTip> m_toolTipEntries;
-    QString m_toolTipsKey;
-    QList<ToolTip> m_registeredToolTips;
-    int m_toolTipRegistrations = 0;
+    ToolTipRegions m_toolTips;
     ToolTip m_status;
     QList<A11yElement*> m_a11y;
     A11yElement* m_statusA11y = nullptr;

@@ -3,9 +3,9 @@
 #include "core/Profile.h"
 #include "model/SettingsDefaults.h"
 #include "platform/Localized.h"
-#include "ui/ExtensionPanelView.h"
+#include "ui/ExtensionPanelBase.h"
 #include "ui/FlippedView.h"
-#include "ui/FooterBarView.h"
+#include "ui/FooterBarBase.h"
 #include "ui/ColorTheme.h"
 #include "ui/ModuleCornerView.h"
 #include "ui/PlaceholderView.h"
@@ -92,15 +92,15 @@ MainWindowController::~MainWindowController()
 void MainWindowController::buildViews(const MainWindowViews& views)
 {
     m_bar = views.bar ? views.bar : new PlaceholderView(PlaceholderView::Surface::bar);
-    m_footer = new FooterBarView;
+    m_footer = views.footer ? views.footer : new FooterBarBase;
     m_wallpaper = views.wallpaper ? views.wallpaper : new PlaceholderView(PlaceholderView::Surface::wallpaper);
     m_split = new ThinSplitView(Qt::Horizontal);
     m_leftColumn = new ThinSplitView(Qt::Vertical);
     m_sidebar = views.sidebar ? views.sidebar : new PlaceholderView(PlaceholderView::Surface::tree);
     m_sidebarScroll = scrollFor(m_sidebar);
-    m_leftDockPanel = new ExtensionPanelView;
+    m_leftDockPanel = views.leftPanel ? views.leftPanel : new ExtensionPanelBase;
     m_leftDockScroll = scrollFor(m_leftDockPanel);
-    m_extensionPanel = new ExtensionPanelView;
+    m_extensionPanel = views.rightPanel ? views.rightPanel : new ExtensionPanelBase;
     m_rightScroll = scrollFor(m_extensionPanel);
     m_corner = new ModuleCornerView;
     m_workspace = views.workspace ? views.workspace : new PlaceholderView(PlaceholderView::Surface::workspace);
@@ -245,7 +245,7 @@ void MainWindowController::setLeftDockPanels(const QList<PanelEntry>& panels)
     setDockPanels(m_leftDockPanel, panels, &MainWindowController::applyLeftDock);
 }
 
-void MainWindowController::setDockPanels(ExtensionPanelView* view, const QList<PanelEntry>& panels,
+void MainWindowController::setDockPanels(ExtensionPanelBase* view, const QList<PanelEntry>& panels,
                                          void (MainWindowController::*apply)())
 {
     if (panels == view->panels)

@@ -19,9 +19,9 @@ class QScrollArea;
 
 namespace quenmar {
 
-class ExtensionPanelView;
+class ExtensionPanelBase;
 class FlippedView;
-class FooterBarView;
+class FooterBarBase;
 class ModuleCornerView;
 class ThinSplitView;
 
@@ -52,17 +52,17 @@ public:
     QMainWindow* window() const { return m_window; }
     FlippedView* content() const { return m_content; }
     QWidget* bar() const { return m_bar; }
-    FooterBarView* footer() const { return m_footer; }
+    FooterBarBase* footer() const { return m_footer; }
     QWidget* wallpaper() const { return m_wallpaper; }
     ThinSplitView* split() const { return m_split; }
     ThinSplitView* leftColumn() const { return m_leftColumn; }
     QScrollArea* sidebarScroll() const { return m_sidebarScroll; }
     QWidget* sidebar() const { return m_sidebar; }
     QScrollArea* leftDockScroll() const { return m_leftDockScroll; }
-    ExtensionPanelView* leftDockPanel() const { return m_leftDockPanel; }
+    ExtensionPanelBase* leftDockPanel() const { return m_leftDockPanel; }
     QWidget* workspace() const { return m_workspace; }
     QScrollArea* rightScroll() const { return m_rightScroll; }
-    ExtensionPanelView* extensionPanel() const { return m_extensionPanel; }
+    ExtensionPanelBase* extensionPanel() const { return m_extensionPanel; }
     ModuleCornerView* corner() const { return m_corner; }
     double lastSidebarWidth() const { return m_lastSidebarWidth; }
     bool isRightSidebarHidden() const { return m_isRightSidebarHidden; }
@@ -97,7 +97,7 @@ protected:
 private:
     void buildViews(const MainWindowViews& views);
     void buildWindow(MainWindowController* cascadeFrom);
-    void setDockPanels(ExtensionPanelView* view, const QList<PanelEntry>& panels, void (MainWindowController::*apply)());
+    void setDockPanels(ExtensionPanelBase* view, const QList<PanelEntry>& panels, void (MainWindowController::*apply)());
     void takeOut(QWidget* pane);
     bool holdsFocus(const QWidget* view) const;
     void storeNumber(const QString& key, double value) const;
@@ -113,17 +113,17 @@ private:
     FlippedView* m_content = nullptr;
     QWidget* m_shelf = nullptr;
     QWidget* m_bar = nullptr;
-    FooterBarView* m_footer = nullptr;
+    FooterBarBase* m_footer = nullptr;
     QWidget* m_wallpaper = nullptr;
     ThinSplitView* m_split = nullptr;
     ThinSplitView* m_leftColumn = nullptr;
     QScrollArea* m_sidebarScroll = nullptr;
     QWidget* m_sidebar = nullptr;
     QScrollArea* m_leftDockScroll = nullptr;
-    ExtensionPanelView* m_leftDockPanel = nullptr;
+    ExtensionPanelBase* m_leftDockPanel = nullptr;
     QWidget* m_workspace = nullptr;
     QScrollArea* m_rightScroll = nullptr;
-    ExtensionPanelView* m_extensionPanel = nullptr;
+    ExtensionPanelBase* m_extensionPanel = nullptr;
     ModuleCornerView* m_corner = nullptr;
     bool m_observingCorner = false;
     QTimer m_footerHideTask;

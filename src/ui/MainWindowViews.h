@@ -6,6 +6,9 @@
 
 namespace quenmar {
 
+class ExtensionPanelBase;
+class FooterBarBase;
+
 // The views a main window shows that belong to the folders above this one.
 // The application makes them for the window's settings suffix; any left
 // empty holds its place with a plain surface.
@@ -15,6 +18,11 @@ struct MainWindowViews {
     // Takes the keyboard for the focused tile (its focus proxy), or itself.
     QWidget* workspace = nullptr;
     QWidget* wallpaper = nullptr;
+    // The extension panels of the right sidebar and the left dock, and the
+    // bar of extension footer items.
+    ExtensionPanelBase* rightPanel = nullptr;
+    ExtensionPanelBase* leftPanel = nullptr;
+    FooterBarBase* footer = nullptr;
     // Lets the workspace give back the terminals it borrowed.
     std::function<void()> releaseTerminals;
 };

@@ -1,7 +1,7 @@
 // The parsers that turn what an extension declares (panel, status entry,
 // palette, footer) into records: limits, cuts and the German warnings.
 #include "extensions/FooterParse.h"
-#include "extensions/PaletteItem.h"
+#include "extensions/ExtensionPaletteItem.h"
 #include "extensions/PanelParse.h"
 #include "support/QtPrint.h"
 
@@ -165,18 +165,18 @@ TEST(PaletteList, KeepsUsableEntriesOfTheFirstTwoThousand)
     JSONValue::Array many;
     for (int i = 0; i < 2500; ++i)
         many.push_back(JSONValue(object({{"id", QString::number(i)}, {"title", "T"}})));
-    const auto items = PaletteItem::parseList(JSONValue(many));
+    const auto items = ExtensionPaletteItem::parseList(JSONValue(many));
     ASSERT_EQ(items.size(), 2000);
     EXPECT_EQ(items.back().id, "1999");
 
-    const auto mixed = PaletteItem::parseList(json(R"([
+    const auto mixed = ExtensionPaletteItem::parseList(json(R"([
         {"id":"a","title":3},
         {"id":"b","title":"B","detail":"d","group":"0123456789012345678901234567890123456789-cut"},
         {"id":"b","title":"again"}, "x"])"));
     ASSERT_EQ(mixed.size(), 2);
-    EXPECT_EQ(mixed[0], (PaletteItem{"b", "B", "d", "0123456789012345678901234567890123456789"}));
+    EXPECT_EQ(mixed[0], (ExtensionPaletteItem{"b", "B", "d", "0123456789012345678901234567890123456789"}));
     EXPECT_EQ(mixed[1].title, "again");
-    EXPECT_TRUE(PaletteItem::parseList(json(R"({"id":"a"})")).isEmpty());
+    EXPECT_TRUE(ExtensionPaletteItem::parseList(json(R"({"id":"a"})")).isEmpty());
 }
 
 TEST(FooterList, KeepsSixteenAndWarnsFirst)

@@ -3,7 +3,7 @@
 // 2000 nodes is always refused, one panel never yields more than 21 warnings,
 // a footer never more than 16 items with distinct ids and bars within 0…1.
 #include "extensions/FooterParse.h"
-#include "extensions/PaletteItem.h"
+#include "extensions/ExtensionPaletteItem.h"
 #include "extensions/PanelParse.h"
 
 #include <cstddef>
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     checkPanel(*value);
     checkFooter(*value);
-    check(static_cast<std::size_t>(PaletteItem::parseList(*value).size()) <= PaletteItem::maximumItems);
+    check(static_cast<std::size_t>(ExtensionPaletteItem::parseList(*value).size()) <= ExtensionPaletteItem::maximumItems);
     (void)parseStatusEntry(*value);
     // The same value as a panel's children and as one footer entry.
     checkPanel(JSONValue(JSONValue::Object{{QStringLiteral("children"), *value}}));

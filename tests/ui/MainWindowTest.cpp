@@ -1,6 +1,6 @@
-#include "ui/ExtensionPanelView.h"
+#include "ui/ExtensionPanelBase.h"
 #include "ui/FlippedView.h"
-#include "ui/FooterBarView.h"
+#include "ui/FooterBarBase.h"
 #include "ui/MainWindowController.h"
 #include "ui/ModuleCornerView.h"
 #include "ui/ThinSplitView.h"

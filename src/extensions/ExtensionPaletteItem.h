@@ -10,7 +10,7 @@
 namespace quenmar {
 
 // One command-palette entry an extension declares.
-struct PaletteItem {
+struct ExtensionPaletteItem {
     static constexpr std::size_t maximumItems = 2000;
 
     QString id;  // handed back to the extension when chosen
@@ -20,9 +20,9 @@ struct PaletteItem {
 
     // The usable entries among the first 2000 elements of an array, in order;
     // other elements are skipped without a word, duplicate ids kept.
-    static QList<PaletteItem> parseList(const JSONValue& value);
+    static QList<ExtensionPaletteItem> parseList(const JSONValue& value);
 
-    bool operator==(const PaletteItem&) const = default;
+    bool operator==(const ExtensionPaletteItem&) const = default;
 };
 
 }  // namespace quenmar

@@ -1,4 +1,4 @@
-#include "extensions/PaletteItem.h"
+#include "extensions/ExtensionPaletteItem.h"
 
 #include "extensions/TextCut.h"
 
@@ -6,9 +6,9 @@
 
 namespace quenmar {
 
-QList<PaletteItem> PaletteItem::parseList(const JSONValue& value)
+QList<ExtensionPaletteItem> ExtensionPaletteItem::parseList(const JSONValue& value)
 {
-    QList<PaletteItem> items;
+    QList<ExtensionPaletteItem> items;
     const auto* array = value.array();
     if (!array)
         return items;
