@@ -3,6 +3,7 @@
 // (the bar redraws every frame for half a second after a usage change),
 // beside the same bar without accounts and usage. Prints the median and the
 // slowest run in microseconds, at interface scales 1 and 1.5.
+#include "core/Clock.h"
 #include "model/Settings.h"
 #include "model/SettingsDefaults.h"
 #include "statusbar/StatusBarView.h"

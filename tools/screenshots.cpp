@@ -554,6 +554,10 @@ int main(int argc, char** argv)
     window->window()->resize(1400, 900);
     settle(300);
 
+    // The demo runs without the account services: the key and the figures
+    // are given to the bar as the services would.
+    if (auto* bar = qobject_cast<StatusBarView*>(window->bar()))
+        loadAccounts(*bar);
     bool ok = true;
     applyTheme(delegate, "instrument-dark");
     ok &= shoot(delegate, out, "window-dark");

@@ -80,7 +80,8 @@ std::unique_ptr<QMenu> StatusBarView::accountMenu() const
     for (const AccountMenuEntry& entry : accounts) {
         const QString title = entry.detail.isEmpty() ? entry.title : entry.title + QStringLiteral("   ") + entry.detail;
         QAction* item = menu->addAction(menuTitle(title));
-        item->setCheckable(true);
+        // Only the active entry carries a mark; the others show no empty box.
+        item->setCheckable(entry.active);
         item->setChecked(entry.active);
         item->setData(entry.id);
         connect(item, &QAction::triggered, menu.get(), [view, item] {
