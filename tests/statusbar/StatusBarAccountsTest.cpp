@@ -154,6 +154,12 @@ TEST_P(BarAccountsTest, TheKeyRecordsItsCapAndAClickOpensTheMenuAtItsLowerLeft)
     const QRectF content(0, 0, 500, StatusBarView::logicalHeight - 2 * onePoint());
     EXPECT_EQ(bar.accountRect, QRectF(key->rect.left(), snapToPoint(content.center().y() - 10), key->rect.width(), 20));
     EXPECT_DOUBLE_EQ(bar.accountRect.width(), keyTextWidth("Arbeit") + 16);
+    // A screen reader meets a button with the whole name as its value.
+    bool announced = false;
+    for (A11yElement* element : bar.accessibleElements())
+        announced |= element->text(QAccessible::Name) == u"Aktives Konto" && element->role() == QAccessible::Button
+                     && element->text(QAccessible::Value) == u"Arbeit";
+    EXPECT_TRUE(announced);
 
     const double scale = currentUIScale();
     const QPoint corner = bar.mapToGlobal(QPointF(bar.accountRect.left() * scale, bar.accountRect.bottom() * scale).toPoint());
