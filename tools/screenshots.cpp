@@ -17,6 +17,7 @@
 #include "model/GroupStore.h"
 #include "model/Settings.h"
 #include "model/SettingsDefaults.h"
+#include "core/Clock.h"
 #include "core/Profile.h"
 #include "statusbar/StatusBarView.h"
 #include "ui/DialogFoot.h"
@@ -51,6 +52,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QPainter>
 #include <QMimeData>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -418,6 +421,23 @@ QWidget* filteredList(bool centred)
     return content;
 }
 
+// Two accounts, the active one with a long name, and three fresh figures in
+// the third day of the week, so the seven-day run shows its pace.
+void loadAccounts(StatusBarView& bar)
+{
+    using namespace std::chrono_literals;
+    bar.accounts = {{"A", "Arbeit & Co", false, "5h 12% · 7d 30%"}, {"B", "entwicklung@beispiel-firma.de", true, ""}};
+    const TimePoint now = Clock::system().now();
+    Usage usage;
+    usage.session = 38;
+    usage.weekly = 52;
+    usage.fable = 12;
+    usage.sessionResets = now + 2h;
+    usage.weeklyResets = now + 108h;
+    bar.setUsage(usage);
+    bar.usageMeasured = now;
+}
+
 // Everything the status bar can show at once.
 void loadBar(StatusBarView& bar)
 {
@@ -430,24 +450,60 @@ void loadBar(StatusBarView& bar)
     bar.extensionItems = {{"git", "main ↑2", ThemeColor::ok, "status"},
                           {"todo", "3 offen", ThemeColor::warn, std::nullopt},
                           {"ci", "Build grün", ThemeColor::accent, "runs"}};
+    loadAccounts(bar);
     bar.update();
 }
 
-// The bar alone at a width, as a narrow window shows it.
-bool shootBar(const QDir& out, const QString& name, double width, bool zoomed)
+bool save(const QPixmap& picture, const QDir& out, const QString& name)
 {
-    StatusBarView bar;
-    loadBar(bar);
-    bar.zoomed = zoomed;
-    const double scale = currentUIScale();
-    bar.resize(int(width * scale + 0.5), int(StatusBarView::logicalHeight * scale + 0.5));
     const QString path = out.filePath(name + ".png");
-    if (!bar.grab().save(path)) {
+    if (!picture.save(path)) {
         std::fprintf(stderr, "screenshots: %s could not be written\n", qPrintable(path));
         return false;
     }
     std::printf("%s\n", qPrintable(path));
     return true;
+}
+
+// The bar alone at a width, as a narrow window shows it; `stale` figures
+// were measured eleven minutes ago.
+bool shootBar(const QDir& out, const QString& name, double width, bool zoomed, bool stale = false)
+{
+    using namespace std::chrono_literals;
+    StatusBarView bar;
+    loadBar(bar);
+    if (stale)
+        bar.usageMeasured = Clock::system().now() - 11min;
+    bar.zoomed = zoomed;
+    const double scale = currentUIScale();
+    bar.resize(int(width * scale + 0.5), int(StatusBarView::logicalHeight * scale + 0.5));
+    settle(600);  // past the figures' first animation
+    return save(bar.grab(), out, name);
+}
+
+// The bar with its account menu open under the key, in one picture.
+bool shootAccountMenu(const QDir& out, const QString& name)
+{
+    const double width = 1000;
+    StatusBarView bar;
+    loadAccounts(bar);
+    bar.counts = {.running = 2, .waiting = 0, .idle = 1, .error = 0, .detached = 0};
+    const double scale = currentUIScale();
+    bar.resize(int(width * scale + 0.5), int(StatusBarView::logicalHeight * scale + 0.5));
+    settle(600);
+    const QPixmap barPicture = bar.grab();
+    std::unique_ptr<QMenu> menu = bar.accountMenu();
+    menu->popup(QPoint(0, 0));
+    settle(200);
+    const QPixmap menuPicture = menu->grab();
+    menu->close();
+    QPixmap picture(barPicture.width(), barPicture.height() + menuPicture.height() + 10);
+    picture.fill(ColorTheme::current().bg);
+    QPainter painter(&picture);
+    painter.drawPixmap(0, 0, barPicture);
+    painter.drawPixmap(QPointF(bar.accountRect.left() * scale, bar.accountRect.bottom() * scale), menuPicture);
+    painter.end();
+    return save(picture, out, name);
 }
 
 bool shootBars(const QDir& out)
@@ -461,6 +517,9 @@ bool shootBars(const QDir& out)
         const QString look = QString(theme).mid(11) + (scale == 1.0 ? "" : "-15");
         for (const int width : {1400, 800, 560, 380})
             ok &= shootBar(out, QStringLiteral("bar-%1-%2").arg(look).arg(width), width, width == 800);
+        ok &= shootBar(out, QStringLiteral("bar-%1-stale-1400").arg(look), 1400, false, true);
+        if (scale == 1.0)
+            ok &= shootAccountMenu(out, QStringLiteral("bar-%1-menu").arg(look));
     }
     Settings::setUIScale(1.0);
     ThemeNotifier::instance().applySettings();
@@ -806,6 +865,10 @@ int main(int argc, char** argv)
     window->window()->resize(1400, 900);
     settle(300);
 
+    // The demo runs without the account services: the key and the figures
+    // are given to the bar as the services would.
+    if (auto* bar = qobject_cast<StatusBarView*>(window->bar()))
+        loadAccounts(*bar);
     bool ok = claude.ready() && startDemoSessions(delegate, home.path());
     applyTheme(delegate, "instrument-dark");
     ok &= shoot(delegate, out, "window-dark");

@@ -2115,5 +2115,49 @@
         <source>Statusleiste: %1 · %2</source>
         <translation>Status bar: %1 · %2</translation>
     </message>
+    <message>
+        <source>Konto wählen</source>
+        <translation>Choose account</translation>
+    </message>
+    <message>
+        <source>Aktives Konto</source>
+        <translation>Active account</translation>
+    </message>
+    <message>
+        <source>Automatisch wechseln bei Limit</source>
+        <translation>Switch automatically at limit</translation>
+    </message>
+    <message>
+        <source>Konto hinzufügen …</source>
+        <translation>Add account …</translation>
+    </message>
+    <message>
+        <source>Konten verwalten …</source>
+        <translation>Manage accounts …</translation>
+    </message>
+    <message>
+        <source>Fable-Kontingent</source>
+        <translation>Fable allowance</translation>
+    </message>
+    <message>
+        <source>Claude-Nutzung der letzten 7 Tage</source>
+        <translation>Claude usage of the last 7 days</translation>
+    </message>
+    <message>
+        <source>Claude-Nutzung der letzten 5 Stunden</source>
+        <translation>Claude usage of the last 5 hours</translation>
+    </message>
+    <message>
+        <source>Stand von vor %1 min</source>
+        <translation>as of %1 min ago</translation>
+    </message>
+    <message>
+        <source>Konto konnte nicht gespeichert werden</source>
+        <translation>The account could not be saved</translation>
+    </message>
+    <message>
+        <source>Der Schlüsselbund ist nicht erreichbar; die Anmeldung von Claude Code bleibt unverändert.</source>
+        <translation>The keyring cannot be reached; Claude Code's login stays unchanged.</translation>
+    </message>
 </context>
 </TS>

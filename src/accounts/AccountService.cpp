@@ -230,14 +230,14 @@ QFuture<bool> AccountService::switchToUnderBusy(const QString& id)
 
 // --- capture ---
 
-QFuture<bool> AccountService::captureCurrentLogin()
+QFuture<CaptureOutcome> AccountService::captureCurrentLogin()
 {
     return m_loginFile.read()
         .then(mainThreadContext(), whileAlive(this, [this](const std::optional<QString>& text) {
                   const auto oauth = text ? oauthObject(*text) : std::nullopt;
                   const auto token = oauth ? stringOf(*oauth, "accessToken") : std::nullopt;
                   if (!token)
-                      return ready(false);
+                      return ready(CaptureOutcome::noLogin);
                   return m_client.fetchAccountProfile(*token)
                       .then(mainThreadContext(), whileAlive(this, [this, oauth = *oauth](const std::optional<AccountProfile>& profile) {
                                 return finishCapture(oauth, profile);
@@ -247,7 +247,7 @@ QFuture<bool> AccountService::captureCurrentLogin()
         .unwrap();
 }
 
-QFuture<bool> AccountService::finishCapture(const QJsonObject& oauth, std::optional<AccountProfile> profile)
+QFuture<CaptureOutcome> AccountService::finishCapture(const QJsonObject& oauth, std::optional<AccountProfile> profile)
 {
     const std::optional<QString> email = profile ? profile->email : std::nullopt;
     const std::optional<QString> subscription = stringOf(oauth, "subscriptionType");
@@ -265,7 +265,7 @@ QFuture<bool> AccountService::finishCapture(const QJsonObject& oauth, std::optio
     const QString id = known.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     return writeCopy(id, oauth).then(mainThreadContext(), whileAlive(this, [=, this](bool written) {
         if (!written)
-            return false;
+            return CaptureOutcome::notStored;
         if (Account* account = known ? find(id) : nullptr) {
             account->subscription = subscription;
             account->tier = tier;
@@ -276,7 +276,7 @@ QFuture<bool> AccountService::finishCapture(const QJsonObject& oauth, std::optio
         }
         setActive(id);
         saveAccounts();
-        return true;
+        return CaptureOutcome::stored;
     }));
 }
 

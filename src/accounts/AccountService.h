@@ -3,6 +3,7 @@
 #include "accounts/Account.h"
 #include "accounts/AccountMenuEntry.h"
 #include "accounts/CachedUsage.h"
+#include "accounts/CaptureOutcome.h"
 #include "accounts/LimitSource.h"
 #include "accounts/OAuthClient.h"
 #include "core/Clock.h"
@@ -80,8 +81,8 @@ public:
     void recordUsage(const Usage& usage);
     void storeUsage(const Usage& usage, const QString& id);
 
-    // Adds or updates the login Claude Code holds; true when it was stored.
-    QFuture<bool> captureCurrentLogin();
+    // Adds or updates the login Claude Code holds.
+    QFuture<CaptureOutcome> captureCurrentLogin();
     // Puts a stored login into Claude Code's login file; true when it is there.
     // Call it under the busy protocol, as `switchToUnderBusy` does.
     QFuture<bool> switchTo(const QString& id);
@@ -136,7 +137,7 @@ private:
     Account* find(const QString& id);
     // The copy, or a refreshed object that could not be stored yet.
     QFuture<std::optional<QJsonObject>> currentCopy(const QString& id);
-    QFuture<bool> finishCapture(const QJsonObject& oauth, std::optional<AccountProfile> profile);
+    QFuture<CaptureOutcome> finishCapture(const QJsonObject& oauth, std::optional<AccountProfile> profile);
     QFuture<bool> replaceLogin(const QString& id, QJsonObject credentials);
     QFuture<std::optional<QString>> refreshedToken(const QString& id, const QJsonObject& oauth);
     QFuture<void> refreshProfile(const Account& account);

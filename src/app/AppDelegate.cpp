@@ -1198,9 +1198,15 @@ void AppDelegate::wireBar(WorkspaceView& workspace, StatusBarView& bar)
             self->notices().showUpdatePrompt(self->m_updates.available);
     };
     bar.onDetachIdle = [self] {
-        if (!self || !self->m_attach)
+        if (!self)
             return;
-        for (const QString& key : self->detachableSessionKeys())
+        const QStringList keys = self->detachableSessionKeys();
+        if (keys.isEmpty()) {
+            self->m_sessionActions->beep();
+            return;
+        }
+        Feedback::play(Feedback::Sound::close);
+        for (const QString& key : keys)
             self->m_attach->detach(key);
         self->refreshState();
     };

@@ -196,13 +196,22 @@ QFuture<bool> LiveAccountServices::switchAccount(const QString& id)
 QFuture<bool> LiveAccountServices::addCurrentLogin()
 {
     return m_accounts->captureCurrentLogin().then(
-        mainThreadContext(), whileAlive(m_accounts.get(), [this](bool stored) {
-            if (stored)
+        mainThreadContext(), whileAlive(m_accounts.get(), [this](CaptureOutcome outcome) {
+            switch (outcome) {
+            case CaptureOutcome::stored:
                 Feedback::play(Feedback::Sound::done);
-            else
+                break;
+            case CaptureOutcome::noLogin:
                 m_hooks.alert(localized("Kein angemeldeter Claude-Account gefunden"),
                               localized("Melde dich zuerst in einer Session mit „claude“ an, dann versuch es erneut."));
-            return stored;
+                break;
+            case CaptureOutcome::notStored:
+                m_hooks.alert(localized("Konto konnte nicht gespeichert werden"),
+                              localized("Der Schlüsselbund ist nicht erreichbar; die Anmeldung von Claude Code bleibt "
+                                        "unverändert."));
+                break;
+            }
+            return outcome == CaptureOutcome::stored;
         }));
 }
 

@@ -60,11 +60,27 @@ void draw(QPainter& painter, const StyledText& text, double x, double centreY, d
     painter.restore();
 }
 
+double piecesWidth(const QList<StyledText>& pieces)
+{
+    double sum = 0;
+    for (const StyledText& piece : pieces)
+        sum += width(piece);
+    return sum;
+}
+
 double chipWidth(const QList<StyledText>& texts)
 {
-    double sum = 20;
+    QList<QList<StyledText>> single;
     for (const StyledText& text : texts)
-        sum += width(text);
+        single.push_back(QList<StyledText>{text});
+    return piecesChipWidth(single);
+}
+
+double piecesChipWidth(const QList<QList<StyledText>>& texts)
+{
+    double sum = 20;
+    for (const QList<StyledText>& text : texts)
+        sum += piecesWidth(text);
     if (texts.size() > 1)
         sum += 5.0 * double(texts.size() - 1);
     return sum;

@@ -31,8 +31,11 @@ double baseline(const QFont& font, double centreY);
 // text is cut and ends in "…".
 void draw(QPainter& painter, const StyledText& text, double x, double centreY, double maxWidth);
 
+// The width of pieces drawn touching, as one text in several styles.
+double piecesWidth(const QList<StyledText>& pieces);
 // 20 + the widths + 5 between consecutive texts.
 double chipWidth(const QList<StyledText>& texts);
+double piecesChipWidth(const QList<QList<StyledText>>& texts);
 
 // The theme's error colour, raised towards white until it reads on the
 // status display's near-black well.

@@ -67,11 +67,6 @@ QColor StatusBarView::statusDotColor() const
     return clockColor;
 }
 
-QString StatusBarView::hiddenUsageSummary() const
-{
-    return {};
-}
-
 BarPart StatusBarView::statusPart(const BarPlan& plan, const QRectF& content)
 {
     const QString counted = (plan.compact ? barText::countBadges(counts.running, counts.waiting, counts.error)
@@ -80,7 +75,7 @@ BarPart StatusBarView::statusPart(const BarPlan& plan, const QRectF& content)
     const StyledText text = barText::styled(errorText.value_or(counted), true, 10.5,
                                             errorText ? barText::readableErrorColor() : statusTextColor);
     const StyledText clock = barText::styled(barText::clockText(m_clock->now()), false, 10.5, clockColor);
-    const QString toolTip = errorText.value_or(barText::countsSummary(counts)) + hiddenUsageSummary();
+    const QString toolTip = errorText.value_or(barText::countsSummary(counts)) + hiddenUsageSummary(plan.usage);
     const double textWidth = std::max(0.0, barText::width(text) - plan.shrink);
     const double clockWidth = barText::width(clock);
     const double inner = 23 + textWidth + (textWidth > 0 ? 8 : 0) + clockWidth + 10;
@@ -119,16 +114,20 @@ BarPart StatusBarView::keyPart(Key key, const QRectF& content)
 
 BarPart StatusBarView::runPart(Run run, const QRectF& content)
 {
-    const double chip = barText::chipWidth(run.texts);
+    const double chip = barText::piecesChipWidth(run.texts);
     const double seam = 2 * onePoint();
     return {chip + seam, [=, this](double& x) {
                 QPainter& painter = *m_painter;
                 drawVerticalSeam(painter, x - seam, content.top(), content.height());
                 const QRectF rect(x - seam - chip, 0, chip, content.height());
                 double textX = rect.left() + 10;
-                for (const StyledText& text : run.texts) {
-                    barText::draw(painter, text, textX, content.center().y(), unlimited);
-                    textX += barText::width(text) + 5;
+                for (const QList<StyledText>& text : run.texts) {
+                    double pieceX = textX;
+                    for (const StyledText& piece : text) {
+                        barText::draw(painter, piece, pieceX, content.center().y(), unlimited);
+                        pieceX += barText::width(piece);
+                    }
+                    textX += barText::piecesWidth(text) + 5;
                 }
                 if (run.toolTip)
                     m_moduleTips << ToolTip{rect, *run.toolTip};
@@ -159,6 +158,10 @@ QList<BarPart> StatusBarView::noticeParts(const BarPlan& plan, const QRectF& con
                          std::nullopt, localized("Update verfügbar"), updateAvailable->version,
                          callField(&StatusBarView::onShowUpdate)},
                         content);
+    if (plan.account) {
+        if (std::optional<BarPart> key = accountPart(plan.shortAccount, content))
+            keys << *key;
+    }
     return keys;
 }
 
@@ -167,25 +170,20 @@ QList<BarPart> StatusBarView::hintParts(const BarPlan& plan, const QRectF& conte
     const ColorTheme theme = ColorTheme::current();
     QList<BarPart> runs;
     if (tip && plan.tip)
-        runs << runPart({{barText::styled(*tip + QStringLiteral("  ×"), false, 10.5, theme.waiting)},
+        runs << runPart({{{barText::styled(*tip + QStringLiteral("  ×"), false, 10.5, theme.waiting)}},
                          std::nullopt,
                          localized("Tipp"),
                          *tip,
                          callField(&StatusBarView::onDismissTip)},
                         content);
     if (versionWarning && plan.version)
-        runs << runPart({{barText::styled(localized("claude alt · claude update"), true, 10.5, theme.waiting)},
+        runs << runPart({{{barText::styled(localized("claude alt · claude update"), true, 10.5, theme.waiting)}},
                          std::nullopt,
                          localized("Ältere claude-Version"),
                          *versionWarning,
                          &StatusBarView::copyClaudeUpdateCommand},
                         content);
     return runs;
-}
-
-QList<BarPart> StatusBarView::usageParts(const BarPlan&, const QRectF&)
-{
-    return {};
 }
 
 QList<BarPart> StatusBarView::extensionParts(int count, const QRectF& content)
@@ -195,7 +193,7 @@ QList<BarPart> StatusBarView::extensionParts(int count, const QRectF& content)
     const qsizetype first = std::max<qsizetype>(0, extensionItems.size() - std::max(0, count));
     for (qsizetype i = extensionItems.size() - 1; i >= first; --i) {
         const ExtensionStatusItem& item = extensionItems[i];
-        Run run{{barText::styled(item.text, false, 11, extensionColor(item.color, theme))}, {}, {}, {}, {}};
+        Run run{{{barText::styled(item.text, false, 11, extensionColor(item.color, theme))}}, {}, {}, {}, {}};
         if (item.action) {
             run.label = item.name;
             run.value = item.text;

@@ -55,7 +55,7 @@ void StatusBarView::setUsage(const Usage& next)
         return;
     m_usageFrom = m_usage;
     m_usage = next;
-    m_usageAt = mediaTime();
+    m_usageAt = m_clock->monotonic();
     animate(0.5);
 }
 
@@ -105,7 +105,7 @@ void StatusBarView::computeUsageProgress()
     m_usageProgress.reset();
     if (Feedback::reduceMotion())
         return;
-    const double t = (mediaTime() - m_usageAt) * 2;
+    const double t = std::chrono::duration<double>(m_clock->monotonic() - m_usageAt).count() * 2;
     if (t >= 0 && t < 1)
         m_usageProgress = 1 - std::pow(1 - t, 3);
 }

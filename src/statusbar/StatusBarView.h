@@ -12,6 +12,7 @@
 #include "statusbar/StatusCounts.h"
 #include "statusbar/StyledText.h"
 #include "statusbar/UpdateManifest.h"
+#include "statusbar/UsageRow.h"
 #include "ui/A11yElement.h"
 #include "ui/HitRegion.h"
 
@@ -98,7 +99,7 @@ public:
     void setUsage(const Usage& next);
     const Usage& usage() const { return m_usage; }
     const Usage& usageFrom() const { return m_usageFrom; }
-    double usageAt() const { return m_usageAt; }
+    double usageAt() const { return std::chrono::duration<double>(m_usageAt.time_since_epoch()).count(); }
     std::optional<double> usageProgress() const { return m_usageProgress; }
 
     // Redraws every frame until `duration` seconds from now; a running
@@ -152,6 +153,21 @@ public:
     // A mode by its raw name; an unknown name does nothing.
     void pickLayout(const QString& rawName);
 
+    // The stored accounts, the active one checked, then automatic switching,
+    // adding and managing; built anew for every opening. Each item reports
+    // through its closure field.
+    std::unique_ptr<QMenu> accountMenu() const;
+    // Opens the menu under the account key as last drawn.
+    void showAccountMenu();
+
+    // The usage rows the settings and the account allow: fable, 7d, 5h.
+    QList<UsageRow> usageRows() const;
+    // The figure a usage run shows at this moment: counting towards `pct`
+    // during the change, "–%" when it is unknown.
+    QString shownFigure(const UsageRow& row) const;
+    // " · 5h 40%" for each row the plan leaves out, last row first.
+    QString hiddenUsageSummary(const QSet<QString>& shown) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     // A click acts on the press, on the first region under the pointer.
@@ -167,7 +183,8 @@ private:
     double drawLayoutControls(QPainter& painter, const QRectF& content);
     void drawZoomKey(QPainter& painter, double& x, const QRectF& content);
     QColor statusDotColor() const;
-    QString hiddenUsageSummary() const;
+    std::optional<BarPart> accountPart(bool shortAccount, const QRectF& content);
+    std::optional<qint64> shownPercent(const UsageRow& row) const;
 
     struct Key {
         StyledText text;
@@ -176,8 +193,9 @@ private:
         std::optional<QString> value;
         std::function<void()> action;
     };
+    // A run's texts stand 5 points apart; the pieces of one text touch.
     struct Run {
-        QList<StyledText> texts;
+        QList<QList<StyledText>> texts;
         std::optional<QString> toolTip;
         std::optional<QString> label;
         std::optional<QString> value;
@@ -199,7 +217,9 @@ private:
 
     Usage m_usage;
     Usage m_usageFrom;
-    double m_usageAt = 0;
+    // Kept as the clock's own value: seconds as a double lose the sub-
+    // microsecond steps that decide the rounding of a counting figure.
+    std::chrono::steady_clock::time_point m_usageAt{};
     std::optional<double> m_usageProgress;
     double m_animUntil = 0;
     QTimer m_animTimer;

@@ -23,6 +23,7 @@
 using namespace std::chrono_literals;
 using quenmar::Account;
 using quenmar::AccountService;
+using quenmar::CaptureOutcome;
 using quenmar::ClaudeLoginFile;
 using quenmar::KeychainStore;
 using quenmar::OAuthClient;
@@ -113,7 +114,7 @@ TEST_F(AccountSwitchTest, CaptureUpdatesAKnownLoginOrAddsANewOne)
     held.remove("subscriptionType");
     writeClaudeLogin(held);
     server.queueReply("/api/oauth/profile", HttpTestServer::json(200, R"({"account":{"email":"B@example.org"}})"));
-    ASSERT_TRUE(await(service->captureCurrentLogin()));
+    ASSERT_EQ(await(service->captureCurrentLogin()), CaptureOutcome::stored);
     ASSERT_EQ(service->accounts.size(), 3);
     EXPECT_EQ(service->accounts[1].subscription, std::nullopt) << "replaced, also by a missing value";
     EXPECT_EQ(service->accounts[1].tier, std::nullopt);
@@ -126,7 +127,7 @@ TEST_F(AccountSwitchTest, CaptureUpdatesAKnownLoginOrAddsANewOne)
     service->accounts.removeLast();
     server.queueReply("/api/oauth/profile", HttpTestServer::json(500, "{}"));
     writeClaudeLogin(oauthOf("N"));
-    ASSERT_TRUE(await(service->captureCurrentLogin()));
+    ASSERT_EQ(await(service->captureCurrentLogin()), CaptureOutcome::stored);
     ASSERT_EQ(service->accounts.size(), 3);
     const Account added = service->accounts.last();
     EXPECT_EQ(added.alias, "Konto 3");
@@ -138,7 +139,22 @@ TEST_F(AccountSwitchTest, CaptureUpdatesAKnownLoginOrAddsANewOne)
     EXPECT_EQ(copy(added.id), oauthOf("N"));
 
     writeClaudeLogin(QJsonObject{{"refreshToken", "x"}});
-    EXPECT_FALSE(await(service->captureCurrentLogin())) << "no access token";
+    EXPECT_EQ(await(service->captureCurrentLogin()), CaptureOutcome::noLogin) << "no access token";
+}
+
+// A login the keyring cannot take is not reported as missing, and leaves the
+// list and Claude Code's login as they were.
+TEST_F(AccountSwitchTest, ALoginTheKeyringCannotTakeIsNotStored)
+{
+    storeThree();
+    writeClaudeLogin(oauthOf("N"));
+    const std::string held = quenmar::test::readFile(claudeFolder / ".credentials.json");
+    bus.stopKeyring();
+    server.queueReply("/api/oauth/profile", HttpTestServer::json(200, R"({"account":{"email":"N@example.org"}})"));
+    EXPECT_EQ(await(service->captureCurrentLogin()), CaptureOutcome::notStored);
+    EXPECT_EQ(service->accounts.size(), 3);
+    EXPECT_EQ(service->activeId, "A");
+    EXPECT_EQ(quenmar::test::readFile(claudeFolder / ".credentials.json"), held);
 }
 
 TEST_F(AccountSwitchTest, ASwitchBacksUpTheLeftLoginAndKeepsClaudeCodesOtherKeys)

@@ -39,6 +39,14 @@ protected:
         bar.extensionItems = {{"git", "main ↑2", ThemeColor::ok, "open"},
                               {"todo", "3 offen", ThemeColor::warn, std::nullopt},
                               {"ci", "grün", ThemeColor::accent, "runs"}};
+        bar.accounts = {{"A", "Arbeit", true, ""}, {"B", "Privat", false, "5h 12%"}};
+        Usage usage;
+        usage.session = 38;
+        usage.weekly = 52;
+        usage.fable = 12;
+        usage.weeklyResets = m_clock.now() + std::chrono::hours(108);
+        bar.setUsage(usage);
+        bar.usageMeasured = m_clock.now();
     }
 
     const HitRegion* region(const QString& label) const

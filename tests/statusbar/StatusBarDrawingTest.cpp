@@ -1,5 +1,7 @@
 #include "BarFixture.h"
 
+#include "support/QtPrint.h"
+
 #include "statusbar/BarText.h"
 #include "ui/PixelGrid.h"
 
@@ -28,18 +30,18 @@ protected:
 TEST_P(BarDrawingTest, WideBarShowsEverything)
 {
     load();
-    const QImage image = paint(1400);
+    const QImage image = paint(1800);
     BarPlan full;
     full.extensions = 3;
     EXPECT_EQ(bar.plan(), full);
-    EXPECT_EQ(labels(), (QStringList{"Wartende Sessions", "Fertige Sessions trennen", "Update verfügbar", "Tipp",
-                                     "Ältere claude-Version", "ci", "git"}));
+    EXPECT_EQ(labels(), (QStringList{"Wartende Sessions", "Fertige Sessions trennen", "Update verfügbar",
+                                     "Aktives Konto", "Tipp", "Ältere claude-Version", "ci", "git"}));
     EXPECT_EQ(region("Update verfügbar")->value, QStringLiteral("2.4.0"));
     EXPECT_EQ(region("ci")->value, QStringLiteral("grün"));
 
     // Right to left without overlap, the status piece 6 points from the edge.
     const QRectF status = bar.status().rect;
-    EXPECT_NEAR(status.right(), 1400 - 6, 1e-9);
+    EXPECT_NEAR(status.right(), 1800 - 6, 1e-9);
     double left = status.left();
     for (const HitRegion& region : pieceRegions()) {
         EXPECT_LE(region.rect.right(), left + 1e-9) << region.label.toStdString();

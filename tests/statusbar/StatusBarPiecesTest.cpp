@@ -21,7 +21,14 @@ int distance(const QColor& a, const QColor& b)
 
 class BarPiecesTest : public BarTest {
 protected:
-    BarPiecesTest() { applyLook("instrument-dark", 1); }
+    BarPiecesTest()
+    {
+        applyLook("instrument-dark", 1);
+        // The usage runs, present even without figures, have tests of their own.
+        Settings::setBarUsageSession(false);
+        Settings::setBarUsageWeekly(false);
+        Settings::setBarUsageFable(false);
+    }
 
     QRectF content() const { return {0, 0, 400, 28}; }
 

@@ -70,7 +70,15 @@ void SessionBus::startKeyring()
         throw std::runtime_error("the keyring did not appear on the session bus");
 }
 
-bool SessionBus::waitForName(const std::string& name, std::chrono::milliseconds limit) const
+void SessionBus::stopKeyring()
+{
+    m_keyring.reset();
+    // The bus has no service files, so nothing starts the keyring again.
+    if (!waitForName("org.freedesktop.secrets", std::chrono::seconds(10), false))
+        throw std::runtime_error("the keyring did not leave the session bus");
+}
+
+bool SessionBus::waitForName(const std::string& name, std::chrono::milliseconds limit, bool owned) const
 {
     return waitUntil(
         [&] {
@@ -78,7 +86,7 @@ bool SessionBus::waitForName(const std::string& name, std::chrono::milliseconds 
                 {"/usr/bin/dbus-send", "--bus=" + m_address, "--print-reply", "--dest=org.freedesktop.DBus",
                  "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:" + name},
                 std::chrono::seconds(5));
-            return answer.output.find("boolean true") != std::string::npos;
+            return (answer.output.find("boolean true") != std::string::npos) == owned;
         },
         limit);
 }

@@ -26,9 +26,13 @@ public:
     // Starts gnome-keyring's Secret Service on this bus with an unlocked
     // "login" keyring below $XDG_DATA_HOME, and waits until it answers.
     void startKeyring();
+    // Ends the keyring; it has left the bus when this returns.
+    void stopKeyring();
 
-    // Whether `name` gets an owner on the bus within `limit`.
-    bool waitForName(const std::string& name, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+    // Whether `name` gets an owner on the bus (or, with `owned` false, loses
+    // it) within `limit`.
+    bool waitForName(const std::string& name, std::chrono::milliseconds limit = std::chrono::seconds(10),
+                     bool owned = true) const;
 
 private:
     std::unique_ptr<BackgroundProcess> m_daemon;
