@@ -1,6 +1,7 @@
 // The layout kit: the search of a section, the columns and their split,
 // and the controls over plain bindings.
 #include "settings/IntSlider.h"
+#include "settings/SettingsButtons.h"
 #include "settings/SettingRow.h"
 #include "settings/SettingsColumns.h"
 #include "settings/SettingsHeading.h"
@@ -11,7 +12,11 @@
 
 #include "support/QtPrint.h"
 
+#include <QAbstractButton>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
+#include <QPainter>
 #include <QMenu>
 #include <QSlider>
 
@@ -290,6 +295,51 @@ TEST(SettingsControls, DoubleBindingOverAnInteger)
     EXPECT_EQ(lines, 12000);
     IntSlider slider(binding, {1000, 100000, 1000, 1, QStringLiteral("Zeilen"), false});
     EXPECT_EQ(slider.valueLabel()->text(), QStringLiteral("12000 Zeilen"));
+}
+
+TEST(SettingsControls, KeyAndIconButtonsRunTheirAction)
+{
+    int pressed = 0;
+    std::unique_ptr<QAbstractButton> key(settingsKeyButton(QStringLiteral("Standard"), [&] { ++pressed; }));
+    EXPECT_EQ(key->text(), QStringLiteral("Standard"));
+    key->click();
+    int drawn = 0;
+    std::unique_ptr<QAbstractButton> icon(settingsIconButton(
+        [&](QPainter&, const QColor&, const QRectF& rect) {
+            ++drawn;
+            EXPECT_EQ(rect.width(), rect.height());
+        },
+        QStringLiteral("Ordner wählen"), [&] { ++pressed; }));
+    EXPECT_EQ(icon->toolTip(), QStringLiteral("Ordner wählen"));
+    EXPECT_GE(icon->sizeHint().width(), 22);
+    icon->click();
+    EXPECT_EQ(pressed, 2);
+    icon->resize(icon->sizeHint());
+    icon->grab();
+    EXPECT_EQ(drawn, 1);
+}
+
+TEST(SettingsControls, FileDropHandsOverTheAddressesInOrder)
+{
+    QWidget target;
+    QList<QUrl> received;
+    bool take = false;
+    QObject* filter = SettingsFileDrop::attach(&target, [&](const QList<QUrl>& urls) {
+        received = urls;
+        return take;
+    });
+    EXPECT_TRUE(target.acceptDrops());
+    const QList<QUrl> dropped{QUrl::fromLocalFile(QStringLiteral("/tmp/b.png")),
+                              QUrl::fromLocalFile(QStringLiteral("/tmp/a.png"))};
+    QMimeData data;
+    data.setUrls(dropped);
+    for (const bool taken : {false, true}) {
+        take = taken;
+        QDropEvent drop(QPointF(1, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        EXPECT_TRUE(filter->eventFilter(&target, &drop));
+        EXPECT_EQ(received, dropped);
+        EXPECT_EQ(drop.isAccepted(), taken);
+    }
 }
 
 }  // namespace
