@@ -1,54 +1,16 @@
 #include "settings/SettingsButtons.h"
 
-#include "ui/ColorTheme.h"
 #include "ui/InstrumentKeyStyle.h"
 #include "ui/KeyboardFocusRing.h"
-#include "ui/ThemeNotifier.h"
+#include "ui/PictogramKey.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QPainter>
-
-#include <cmath>
 
 namespace quenmar {
 
 namespace {
-
-// A key cap whose label is a pictogram instead of text.
-class IconKey : public InstrumentKeyStyle {
-public:
-    explicit IconKey(Pictogram icon) : InstrumentKeyStyle(QString(), KeyRole::neutral, true), m_icon(std::move(icon))
-    {
-        connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] { updateGeometry(); });
-    }
-
-    QSize sizeHint() const override
-    {
-        const double s = currentUIScale();
-        const QSize cap = InstrumentKeyStyle::sizeHint();
-        return {std::max(cap.width(), static_cast<int>(std::round(22 * s)) + 8),
-                std::max(cap.height(), static_cast<int>(std::round(16 * s)))};
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        InstrumentKeyStyle::paintEvent(event);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const double s = currentUIScale();
-        const QRectF label = labelRect();
-        const QRectF frame(label.center().x() - 11 * s, label.center().y() - 8 * s, 22 * s, 16 * s);
-        // The pictogram keeps its proportions inside the frame.
-        const double side = std::min(frame.width(), frame.height());
-        m_icon(painter, labelColor(), QRectF(frame.center().x() - side / 2, frame.top(), side, side));
-    }
-
-private:
-    Pictogram m_icon;
-};
 
 QAbstractButton* withAction(QAbstractButton* button, std::function<void()> action)
 {
@@ -70,7 +32,7 @@ QAbstractButton* settingsKeyButton(const QString& title, std::function<void()> a
 
 QAbstractButton* settingsIconButton(Pictogram icon, const QString& help, std::function<void()> action)
 {
-    auto* button = new IconKey(std::move(icon));
+    auto* button = new PictogramKey(std::move(icon));
     button->setToolTip(help);
     button->setAccessibleName(help);
     return withAction(button, std::move(action));

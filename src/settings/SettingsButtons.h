@@ -1,16 +1,15 @@
 #pragma once
 
-#include <QColor>
+#include "ui/PictogramKey.h"
+
 #include <QList>
 #include <QObject>
-#include <QRectF>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
 
 class QAbstractButton;
-class QPainter;
 class QWidget;
 
 namespace quenmar {
@@ -22,7 +21,7 @@ QAbstractButton* settingsKeyButton(const QString& title, std::function<void()> a
 
 // A key cap around a pictogram of `ui/Icons`, in a frame 22 × 16 × the
 // interface scale, with `help` as its tool tip.
-using Pictogram = std::function<void(QPainter&, const QColor&, const QRectF&)>;
+using Pictogram = PictogramKey::Pictogram;
 QAbstractButton* settingsIconButton(Pictogram icon, const QString& help, std::function<void()> action);
 
 // Makes `target` take dropped files: the handler gets the dropped addresses
