@@ -157,6 +157,43 @@ TEST_F(SettingsOverlayTest, RecordedKeyWorksAtOnceAndShowsInTheMenu)
     EXPECT_EQ(performed, QList<HotkeyAction>{HotkeyAction::zoom});
 }
 
+TEST_F(SettingsOverlayTest, RecorderEdgeCasesThroughTheKeyFilter)
+{
+    SettingsView& settings = openSettings();
+    std::map<HotkeyAction, Hotkey> builtIn;
+    for (const HotkeyAction action : HotkeyAction::allCases())
+        builtIn.emplace(action, action.defaultHotkey());
+    const Hotkey nextDefault = HotkeyAction(HotkeyAction::nextSession).defaultHotkey();
+    struct Case {
+        const char* name;
+        QKeyCombination key;
+        Hotkey zoom;
+        bool nextSessionKeepsItsKey;
+    };
+    const Case cases[] = {
+        {"another action's key moves", QKeyCombination(Qt::AltModifier, Qt::Key_N), {Hotkey::option, "n"}, false},
+        {"F5 alone", QKeyCombination(Qt::Key_F5), {0, "F5"}, true},
+        {"Shift F5", QKeyCombination(Qt::ShiftModifier, Qt::Key_F5), {Hotkey::shift, "F5"}, true},
+        {"backspace unbinds", QKeyCombination(Qt::Key_Backspace), {}, true},
+        {"command backspace is a key", QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Backspace),
+         {Hotkey::command, "⌫"}, true},
+    };
+    for (const char* layout : {"us", "de"}) {
+        const test::XkbKeyboard keyboard(layout);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(layout) + ": " + c.name);
+            Hotkey::saveBindings(builtIn);
+            settings.model().startRecording(HotkeyAction::zoom);
+            press(keyboard, c.key);
+            EXPECT_FALSE(settings.model().recording());
+            EXPECT_EQ(Hotkey::currentBindings().at(HotkeyAction::zoom), c.zoom);
+            EXPECT_EQ(Hotkey::currentBindings().at(HotkeyAction::nextSession),
+                      c.nextSessionKeepsItsKey ? nextDefault : Hotkey{});
+        }
+    }
+    EXPECT_EQ(beeps, 0);
+}
+
 TEST_F(SettingsOverlayTest, RefusedKeysKeepRecordingAndReachNoField)
 {
     SettingsView& settings = openSettings();
