@@ -8,8 +8,10 @@
 #include "settings/SettingsSections.h"
 #include "settings/SettingsTable.h"
 #include "settings/SettingsView.h"
+#include "ui/DialogFoot.h"
 #include "ui/FilterBar.h"
 #include "ui/ListFilter.h"
+#include "ui/Localization.h"
 
 #include "SettingsFixture.h"
 #include "support/QtPrint.h"
@@ -62,6 +64,22 @@ TEST_F(SettingsViewTest, HitsAddUpOverPagesAndTheHintFollowsTheFilter)
     EXPECT_EQ(view.hits(), 5);
     view.filter().setOpen(false);
     EXPECT_EQ(view.hits(), 0);
+}
+
+TEST_F(SettingsViewTest, ALanguageChangeBuildsThePagesAgain)
+{
+    SettingsView view(new SettingsModel);
+    view.filter().open();
+    view.filter().setQuery(QStringLiteral("sound"));
+    ASSERT_EQ(view.hits(), 1);
+    Localization::apply(Settings::Language::en);
+    ASSERT_TRUE(test::waitFor([&] {
+        return qobject_cast<SettingsPage*>(view.blocks().first())->title() == QStringLiteral("Tree and tiles");
+    }));
+    EXPECT_EQ(view.foot().data().button, QStringLiteral("Done"));
+    // The new pages search too.
+    EXPECT_EQ(view.hits(), 1);
+    Localization::apply(Settings::Language::de);
 }
 
 }  // namespace
