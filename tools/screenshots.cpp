@@ -46,6 +46,8 @@
 #include "ui/PathField.h"
 #include "history/HistoryIndex.h"
 #include "palette/PaletteWindow.h"
+#include "app/MenuCommands.h"
+#include "settings/SettingsView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -832,6 +834,42 @@ bool shootPalette(AppDelegate& delegate, const QDir& out, const QString& home)
 
 // ---- end of the command palette
 
+// ---- the settings overlay: wide (two columns) and narrow (one), light and
+// dark, at scale 1 and 1.5, and a search for "sound" with its hits.
+bool shootSettings(AppDelegate& delegate, const QDir& out)
+{
+    bool ok = true;
+    QMainWindow* window = delegate.mainWindow();
+    for (const int width : {1600, 1000}) {
+        window->resize(width, 1000);
+        for (const double scale : {1.0, 1.5}) {
+            Settings::setUIScale(scale);
+            for (const QString theme : {"instrument-light", "instrument-dark"}) {
+                applyTheme(delegate, theme);
+                delegate.menuCommands().menuSettings();
+                settle(500);
+                const QString name = QStringLiteral("settings-%1-%2-%3")
+                                         .arg(width)
+                                         .arg(theme.section('-', 1))
+                                         .arg(scale == 1.0 ? QStringLiteral("1x") : QStringLiteral("15x"));
+                ok &= shoot(delegate, out, name);
+                if (scale == 1.0) {
+                    auto* view = delegate.sheets().overlay()->findChild<SettingsView*>();
+                    view->filter().open();
+                    view->filter().setQuery(QStringLiteral("sound"));
+                    ok &= shoot(delegate, out, name + "-sound");
+                }
+                delegate.sheets().dismiss();
+                settle(300);
+            }
+        }
+    }
+    Settings::setUIScale(1.0);
+    window->resize(1400, 900);
+    applyTheme(delegate, "instrument-dark");
+    return ok;
+}
+
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
@@ -949,13 +987,5 @@ int main(int argc, char** argv)
     // ---- The new-session sheet and the agent choice
     ok &= shootNewSession(delegate, out, home.path());
     ok &= shootPalette(delegate, out, home.path());
-    ok &= shootExtensions(delegate, out);
-    // The demo's Claude Code sessions and the shell end with the run.
-    if (AttachManager* attach = delegate.attachManager()) {
-        for (const QString& key : attach->terminalKeys()) {
-            if (const pid_t pid = attach->terminal(key)->processId(); pid > 0)
-                ::kill(-pid, SIGKILL);
-        }
-    }
     return ok ? 0 : 1;
 }

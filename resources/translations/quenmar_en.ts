@@ -2159,5 +2159,141 @@
         <source>Der Schlüsselbund ist nicht erreichbar; die Anmeldung von Claude Code bleibt unverändert.</source>
         <translation>The keyring cannot be reached; Claude Code's login stays unchanged.</translation>
     </message>
+    <message>
+        <source>Baum und Kacheln</source>
+        <translation>Tree and tiles</translation>
+    </message>
+    <message>
+        <source>Design des Baums</source>
+        <translation>Tree design</translation>
+    </message>
+    <message>
+        <source>Klassisch</source>
+        <translation>Classic</translation>
+    </message>
+    <message>
+        <source>Kompakt</source>
+        <translation>Compact</translation>
+    </message>
+    <message>
+        <source>Laufzeit im Baum</source>
+        <translation>Running time in the tree</translation>
+    </message>
+    <message>
+        <source>Pfad in Stack-Zeilen</source>
+        <translation>Path in stack rows</translation>
+    </message>
+    <message>
+        <source>Letzte Antwort von Claude im Baum</source>
+        <translation>Claude's last answer in the tree</translation>
+    </message>
+    <message>
+        <source>Sounds</source>
+        <translation>Sounds</translation>
+    </message>
+    <message>
+        <source>nur wartet und fertig</source>
+        <translation>only waiting and done</translation>
+    </message>
+    <message>
+        <source>alle</source>
+        <translation>all</translation>
+    </message>
+    <message>
+        <source>Systembenachrichtigungen</source>
+        <translation>System notifications</translation>
+    </message>
+    <message>
+        <source>nur wartet</source>
+        <translation>only waiting</translation>
+    </message>
+    <message>
+        <source>wartet und fertig</source>
+        <translation>waiting and done</translation>
+    </message>
+    <message>
+        <source>Updates</source>
+        <translation>Updates</translation>
+    </message>
+    <message>
+        <source>Nach Updates suchen</source>
+        <translation>Check for updates</translation>
+    </message>
+    <message>
+        <source>AUTO in der Leiste</source>
+        <translation>AUTO in the bar</translation>
+    </message>
+    <message>
+        <source>Gilt für</source>
+        <translation>Applies to</translation>
+    </message>
+    <message>
+        <source>alle Sessions</source>
+        <translation>all sessions</translation>
+    </message>
+    <message>
+        <source>nur die Auswahl im Baum</source>
+        <translation>only the selection in the tree</translation>
+    </message>
+    <message>
+        <source>Zeigt</source>
+        <translation>Shows</translation>
+    </message>
+    <message>
+        <source>wartende</source>
+        <translation>waiting</translation>
+    </message>
+    <message>
+        <source>arbeitende</source>
+        <translation>working</translation>
+    </message>
+    <message>
+        <source>wartende und arbeitende</source>
+        <translation>waiting and working</translation>
+    </message>
+    <message>
+        <source>keine</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>Rückfragen</source>
+        <translation>Confirmations</translation>
+    </message>
+    <message>
+        <source>aus = ohne Nachfrage ausführen</source>
+        <translation>off = run without asking</translation>
+    </message>
+    <message>
+        <source>EINSTELLUNGEN</source>
+        <translation>SETTINGS</translation>
+    </message>
+    <message>
+        <source>Quenmar v%1</source>
+        <translation>Quenmar v%1</translation>
+    </message>
+    <message>
+        <source>Fertig</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>⏎ zum ersten Treffer · Esc beendet die Suche</source>
+        <translation>⏎ to the first match · Esc ends the search</translation>
+    </message>
+    <message>
+        <source>Änderungen gelten sofort · / sucht · Esc schließt</source>
+        <translation>Changes apply at once · / searches · Esc closes</translation>
+    </message>
+    <message>
+        <source>%1 gehört dem Terminal</source>
+        <translation>%1 belongs to the terminal</translation>
+    </message>
+    <message>
+        <source>%1 gehört dem Desktop</source>
+        <translation>%1 belongs to the desktop</translation>
+    </message>
+    <message>
+        <source>%1 gehört zu „%2“</source>
+        <translation>%1 belongs to “%2”</translation>
+    </message>
 </context>
 </TS>

@@ -13,6 +13,7 @@
 
 namespace quenmar {
 
+class AccountService;
 class StatusBarView;
 
 // Accounts and usage for the delegate: started once the agent is known,
@@ -46,6 +47,8 @@ public:
     virtual void showUsage(StatusBarView& /*bar*/) {}
     // Connects the bar's account menu to the services.
     virtual void wireBar(StatusBarView& /*bar*/) {}
+    // The service behind the settings' accounts page; the stand-in has none.
+    virtual AccountService* accountService() { return nullptr; }
     // The stored logins in their order, the active one included.
     virtual QList<Account> accountList() const { return {}; }
     // Claude Code's login becomes that account's; the outcome is reported

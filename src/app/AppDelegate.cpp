@@ -185,10 +185,7 @@ AccountServices::Hooks AppDelegate::accountHooks()
     };
     hooks.manage = [self] {
         if (self)
-            self->notices().showSettings([self] {
-                if (self)
-                    self->settingsClosed();
-            });
+            self->menuCommands().menuSettings();
     };
     hooks.alert = [self](const QString& title, const QString& text) {
         if (self)
@@ -1050,6 +1047,7 @@ void AppDelegate::wireWorkspace(MainWindowController& controller, WorkspaceView&
 
 void AppDelegate::wireSidebar(MainWindowController& controller, WorkspaceView& workspace, SidebarView& sidebar)
 {
+    applySidebarStyle(sidebar);
     Q_UNUSED(controller);
     QPointer<AppDelegate> self(this);
     QPointer<WorkspaceView> view(&workspace);
@@ -1414,7 +1412,22 @@ void AppDelegate::applyAppearance()
         m_sheets->overlay()->applyTheme();
     if (m_attach)
         m_attach->applyAppearance();
+    for (MainWindowController* controller : windows()) {
+        if (SidebarView* sidebar = sidebarOf(*controller))
+            applySidebarStyle(*sidebar);
+    }
     refreshWindows();
+}
+
+void AppDelegate::applySidebarStyle(SidebarView& sidebar)
+{
+    const auto style = Settings::sidebarStyle() == Settings::SidebarStyle::compact ? SidebarRenderer::Style::compact
+                                                                                   : SidebarRenderer::Style::classic;
+    if (sidebar.renderer->style() == style)
+        return;
+    // The rows take the new renderer's heights at the refresh that follows.
+    sidebar.renderer = SidebarRenderer::forStyle(style);
+    sidebar.update();
 }
 
 // ---- the process

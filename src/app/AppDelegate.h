@@ -124,6 +124,8 @@ public:
     StatusCounts statusCounts(const QHash<QString, Session>& sessions) const;
     // The one place where theme, language and scale change.
     void applyAppearance();
+    // The tree's renderer after "sidebar.style".
+    static void applySidebarStyle(SidebarView& sidebar);
 
     // Start-up after the windows.
     void startServices();

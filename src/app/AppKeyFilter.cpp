@@ -4,6 +4,7 @@
 #include "model/Settings.h"
 #include "ui/ChildPanel.h"
 #include "ui/ColorTheme.h"
+#include "ui/KeyMonitor.h"
 #include "ui/ThinSplitView.h"
 
 #include <QApplication>
@@ -110,6 +111,9 @@ bool AppKeyFilter::eventFilter(QObject* watched, QEvent* event)
     if (focus ? widget != focus : !widget->isWindow())
         return false;
     auto& key = *static_cast<QKeyEvent*>(event);
+    // A shortcut being recorded sees every key before anything else.
+    if (KeyMonitor::isActive() && KeyMonitor::offer(key))
+        return true;
     if (type == QEvent::ShortcutOverride) {
         // Taken keys never become a shortcut of some widget; the press
         // that follows carries them out.

@@ -8,6 +8,8 @@
 #include "model/HotkeyAction.h"
 #include "model/Settings.h"
 #include "platform/Localized.h"
+#include "settings/SettingsModel.h"
+#include "settings/SettingsView.h"
 #include "terminal/TerminalView.h"
 #include "ui/ChildPanel.h"
 #include "ui/OverlayPanel.h"
@@ -111,13 +113,37 @@ void MenuCommands::menuWhatsNew()
 
 void MenuCommands::menuSettings()
 {
-    // The overlay has no settings of its own yet; closing it applies what
-    // changed elsewhere (bindings, language) as an apply would.
     QPointer<AppDelegate> owner(&m_delegate);
-    m_delegate.notices().showSettings([owner] {
+    auto* model = new SettingsModel;
+    model->attachAccounts(m_delegate.services().accounts->accountService());
+    model->onApply = [owner] {
         if (owner)
-            owner->menuCommands().settingsApplied();
-    });
+            owner->settingsApplied();
+    };
+    QPointer<SettingsModel> weakModel(model);
+    model->onClose = [owner, weakModel] {
+        if (weakModel)
+            weakModel->stopRecording();
+        if (owner)
+            owner->settingsClosed();
+    };
+    // A menu item's own key is not for a shortcut; the keys of the keyboard
+    // actions are, since recording one moves it.
+    model->menuKeyOwner = [owner](QKeyCombination key) -> std::optional<QString> {
+        if (!owner)
+            return std::nullopt;
+        for (const MenuItem& item : owner->mainMenu().allItems()) {
+            if (item.key == key && item.action != QLatin1StringView("menuHotkey"))
+                return item.title;
+        }
+        return std::nullopt;
+    };
+    auto* view = new SettingsView(model);
+    auto close = [weakModel] {
+        if (weakModel && weakModel->onClose)
+            weakModel->onClose();
+    };
+    m_delegate.sheets().present(view, OverlayPanel::Placement::fullWindow, true, std::nullopt, close, close);
 }
 
 void MenuCommands::menuTemporaryInstance() { openTemporaryInstance(); }

@@ -7,7 +7,6 @@
 #include "platform/Opener.h"
 #include "ui/ConfirmView.h"
 #include "ui/Localization.h"
-#include "ui/PlaceholderView.h"
 #include "ui/SheetPresenter.h"
 
 #include <QPointer>
@@ -61,19 +60,6 @@ void Notices::showUpdatePrompt(const QString& version, const QString& url, const
     };
     m_sheets.confirm(localized("Quenmar %1 verfügbar").arg(version), notes.join(u'\n'), localized("Herunterladen"),
                      false, false, std::nullopt, open);
-}
-
-void Notices::showSettings(std::function<void()> settingsClosed)
-{
-    auto* view = new PlaceholderView(PlaceholderView::Surface::workspace);
-    QPointer<SheetPresenter> sheets(&m_sheets);
-    auto close = [sheets, settingsClosed] {
-        if (sheets)
-            sheets->dismiss();
-        if (settingsClosed)
-            settingsClosed();
-    };
-    m_sheets.present(view, OverlayPanel::Placement::fullWindow, true, std::nullopt, close, close);
 }
 
 void Notices::showSuppressible(const QString& title, const QString& info, std::function<void()> suppress)

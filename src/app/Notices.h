@@ -13,9 +13,9 @@ namespace quenmar {
 class SheetPresenter;
 
 // The one-off dialogs of the application: what's new in this version, an
-// available update, the settings overlay, and the two account notices (an
-// automatic account switch, a seven-day limit filling too fast). All are
-// in-window dialogs through the sheet presenter. Main thread only.
+// available update, and the two account notices (an automatic account
+// switch, a seven-day limit filling too fast). All are in-window dialogs
+// through the sheet presenter. Main thread only.
 class Notices {
 public:
     // `openLink` hands a web link to the browser (the desktop's default
@@ -46,10 +46,6 @@ public:
         currentBar->updateAvailable = available;
         currentBar->update();
     }
-
-    // The settings overlay over the whole window; Esc, the primary key and
-    // Return all close it through `settingsClosed`.
-    void showSettings(std::function<void()> settingsClosed);
 
     // After the account service switched by itself, while the notice is on.
     void showAutoSwitchNotice(const QString& displayName);

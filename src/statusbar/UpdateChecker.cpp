@@ -115,9 +115,11 @@ QFuture<void> UpdateChecker::check()
 {
     if (!Settings::checkForUpdates())
         return QtFuture::makeReadyFuture();
+    if (!m_running.isFinished())
+        return m_running;
     QNetworkRequest request{QUrl(ProductWeb::updateManifestURL())};
     // Bound to the checker: the answer is dropped when it is gone.
-    return HttpExchange::send(request, "GET", {}, requestTimeout).then(this, [this](const HttpReply& reply) {
+    m_running = HttpExchange::send(request, "GET", {}, requestTimeout).then(this, [this](const HttpReply& reply) {
         if (reply.transportError) {
             logFailure(*reply.transportError);
             return;
@@ -129,6 +131,7 @@ QFuture<void> UpdateChecker::check()
         }
         take(*manifest);
     });
+    return m_running;
 }
 
 void UpdateChecker::take(const UpdateManifest& manifest)

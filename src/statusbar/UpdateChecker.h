@@ -34,7 +34,9 @@ public:
     void start(double intervalSeconds);
     void stop();
     // One check; the future finishes once `available` is settled. A failure
-    // is logged and keeps `available` as it was.
+    // is logged and keeps `available` as it was. A check asked while one
+    // runs joins it, so a settings slider that applies every step sends one
+    // request.
     QFuture<void> check();
 
     // All four keys required; `url` must be an absolute https address, since
@@ -50,6 +52,7 @@ private:
 
     const Clock& m_clock;
     quint64 m_generation = 0;
+    QFuture<void> m_running;
 };
 
 }  // namespace quenmar

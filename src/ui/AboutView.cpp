@@ -11,6 +11,7 @@
 #include "ui/OverlayWidth.h"
 #include "ui/ProductWeb.h"
 #include "ui/SeamLine.h"
+#include "ui/TextSearch.h"
 #include "ui/ThemeNotifier.h"
 
 #include <QFontMetrics>
@@ -171,19 +172,6 @@ QList<HelpRow> windowRows()
     return rows;
 }
 
-// Case- and accent-blind: "offnen" finds "öffnen".
-QString folded(const QString& text)
-{
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
-    QString plain;
-    plain.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (!c.isMark())
-            plain.append(c);
-    }
-    return plain.toCaseFolded();
-}
-
 void setColor(QWidget* widget, const QColor& color)
 {
     QPalette palette = widget->palette();
@@ -273,9 +261,7 @@ bool AboutView::filterMatches(const QStringList& fields) const
     const QString query = m_filter->query().trimmed();
     if (!m_filter->isOpen() || query.isEmpty())
         return true;
-    const QString joined = folded(fields.join(u' '));
-    const QStringList pieces = query.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    return std::all_of(pieces.begin(), pieces.end(), [&](const QString& piece) { return joined.contains(folded(piece)); });
+    return matchesEveryWord(fields.join(u' '), searchWords(query));
 }
 
 QList<HelpSection> AboutView::shownSections() const

@@ -15,6 +15,7 @@
 #include "ui/MonoFont.h"
 #include "ui/OverlayWidth.h"
 #include "ui/PathField.h"
+#include "ui/PictogramKey.h"
 #include "ui/SheetCaption.h"
 #include "ui/SheetField.h"
 #include "ui/SheetPresenter.h"
@@ -100,30 +101,6 @@ private:
     QString m_hex;
 };
 
-// The picker's key: a compact neutral cap with a folder drawn on it.
-class FolderKey : public InstrumentKeyStyle {
-public:
-    explicit FolderKey(QWidget* parent) : InstrumentKeyStyle(QString(), KeyRole::neutral, true, parent) {}
-    QSize sizeHint() const override
-    {
-        const double s = currentUIScale();
-        const QMargins pad(qRound(6 * s), qRound(3 * s), qRound(6 * s), qRound(3 * s));
-        return QSize(qRound(22 * s), qRound(16 * s)).grownBy(pad);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        InstrumentKeyStyle::paintEvent(event);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const double s = currentUIScale();
-        QRectF icon(0, 0, 16 * s, 16 * s);
-        icon.moveCenter(labelRect().center());
-        drawFolderIcon(painter, labelColor(), icon);
-    }
-};
-
 bool isOpenKey(const QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
@@ -204,7 +181,7 @@ EditGroupView::EditGroupView(EditGroupModel* model, QWidget* parent)
         connect(m_folderField, &QLineEdit::textChanged, m_model, &EditGroupModel::setFolder);
         m_folderField->installEventFilter(this);
         folderRow->addWidget(m_folderField->inWell(), 1, Qt::AlignVCenter);
-        m_pickButton = new FolderKey(this);
+        m_pickButton = new PictogramKey(&drawFolderIcon, this);
         m_pickButton->setToolTip(localized("In der Dateiauswahl wählen (%1)").arg(EditGroupModel::openKeyName()));
         m_pickButton->setAccessibleName(localized("Ordner in der Dateiauswahl wählen"));
         m_pickButton->setFocusPolicy(Qt::TabFocus);

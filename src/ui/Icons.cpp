@@ -217,6 +217,20 @@ void drawDisclosureChevron(QPainter& painter, bool expanded, const QColor& color
     stroke(painter, chevron, color, 1.5);
 }
 
+void drawUpDownChevron(QPainter& painter, const QColor& color, const QRectF& rect)
+{
+    const double midX = rect.center().x();
+    const double half = rect.width() * 0.3;
+    QPainterPath chevrons;
+    chevrons.moveTo(midX - half, at(rect, 0, 0.4).y());
+    chevrons.lineTo(midX, at(rect, 0, 0.15).y());
+    chevrons.lineTo(midX + half, at(rect, 0, 0.4).y());
+    chevrons.moveTo(midX - half, at(rect, 0, 0.6).y());
+    chevrons.lineTo(midX, at(rect, 0, 0.85).y());
+    chevrons.lineTo(midX + half, at(rect, 0, 0.6).y());
+    stroke(painter, chevrons, color, 1.2);
+}
+
 void drawHeartIcon(QPainter& painter, const QColor& color, bool filled, const QRectF& rect)
 {
     QPainterPath heart;

@@ -32,6 +32,9 @@ void drawSpinner(QPainter& painter, const QColor& color, const QRectF& rect, dou
                  const Clock& clock = Clock::system());
 
 void drawDisclosureChevron(QPainter& painter, bool expanded, const QColor& color, const QRectF& rect);
+// Two small chevrons, one up and one down: a control that opens a menu of
+// choices.
+void drawUpDownChevron(QPainter& painter, const QColor& color, const QRectF& rect);
 void drawHeartIcon(QPainter& painter, const QColor& color, bool filled, const QRectF& rect);
 void drawRemoteIcon(QPainter& painter, const QColor& color, const QRectF& rect);
 void drawShellIcon(QPainter& painter, const QColor& color, const QRectF& rect);

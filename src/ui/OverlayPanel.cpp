@@ -3,6 +3,7 @@
 #include "model/Hotkey.h"
 #include "sessions/Feedback.h"
 #include "ui/ColorTheme.h"
+#include "ui/KeyMonitor.h"
 #include "ui/OverlayLimit.h"
 #include "ui/OverlayScroll.h"
 #include "ui/OverlaySlide.h"
@@ -208,6 +209,9 @@ bool OverlayPanel::eventFilter(QObject* watched, QEvent* event)
         auto* widget = static_cast<QWidget*>(watched);
         if (widget == this || isAncestorOf(widget)) {
             auto* keyEvent = static_cast<QKeyEvent*>(event);
+            // A shortcut being recorded sees every key before the panel.
+            if (KeyMonitor::isActive() && KeyMonitor::offer(*keyEvent))
+                return true;
             if (event->type() == QEvent::ShortcutOverride) {
                 // The panel keeps the keyboard: no application shortcut
                 // takes a key while it is focused.

@@ -31,7 +31,7 @@ public:
 
     std::function<void()> onCancel;
     std::function<void()> onPrimary;
-    // Sees every key first; true means handled.
+    // Sees every key first, after a shortcut recorder; true means handled.
     std::function<bool(QKeyEvent*)> keyHook;
     bool primaryOnPlainReturn = true;
 

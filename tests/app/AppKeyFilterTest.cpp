@@ -115,15 +115,9 @@ protected:
     // Presses and releases the physical key as the layout sends it.
     void press(const test::XkbKeyboard& keyboard, QKeyCombination combination)
     {
-        const auto sent = keyboard.press(combination);
-        ASSERT_TRUE(sent.has_value()) << QKeySequence(combination).toString().toStdString();
         delegate().keys().possibleKeys = [&keyboard](const QKeyEvent& event) { return keyboard.possibleKeys(event); };
-        QWindow* window = delegate().mainWindow()->windowHandle();
-        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
-            QWindowSystemInterface::handleExtendedKeyEvent(window, type, sent->key, sent->modifiers, sent->scanCode,
-                                                           sent->keysym, 0, sent->text);
-        QWindowSystemInterface::flushWindowSystemEvents();
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(keyboard.send(delegate().mainWindow()->windowHandle(), combination))
+            << QKeySequence(combination).toString().toStdString();
     }
 
     test::TempHome home;

@@ -213,13 +213,3 @@ TEST(Notices, DatesReadAsWeekdayAndTimeOfTheLocale)
     EXPECT_EQ(Notices::weekdayTime(moment, QLocale::c()), "Thu 14:05");
 }
 
-TEST_F(NoticesTest, SettingsCloseThroughTheirCloseHandler)
-{
-    int closed = 0;
-    notices.showSettings([&] { ++closed; });
-    ASSERT_NE(sheets.overlay(), nullptr);
-    EXPECT_NE(sheets.overlay()->findChild<quenmar::PlaceholderView*>(), nullptr);
-    sheets.overlay()->onCancel();
-    EXPECT_EQ(closed, 1);
-    EXPECT_EQ(sheets.overlay(), nullptr);
-}

@@ -1,6 +1,8 @@
 #include "XkbKeyboard.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
+#include <qpa/qwindowsysteminterface.h>
 #include <private/qxkbcommon_p.h>
 
 #include <xkbcommon/xkbcommon.h>
@@ -84,6 +86,19 @@ XkbKeyboard::Press XkbKeyboard::pressOf(quint32 keycode, Qt::KeyboardModifiers m
     press.key = QXkbCommon::keysymToQtKey(press.keysym, modifiers, state.get(), keycode);
     press.text = QXkbCommon::lookupString(state.get(), keycode);
     return press;
+}
+
+bool XkbKeyboard::send(QWindow* window, QKeyCombination combination) const
+{
+    const auto sent = press(combination);
+    if (!sent)
+        return false;
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+        QWindowSystemInterface::handleExtendedKeyEvent(window, type, sent->key, sent->modifiers, sent->scanCode,
+                                                       sent->keysym, 0, sent->text);
+    QWindowSystemInterface::flushWindowSystemEvents();
+    QCoreApplication::processEvents();
+    return true;
 }
 
 QList<int> XkbKeyboard::possibleKeys(const QKeyEvent& event) const

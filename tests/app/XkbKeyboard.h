@@ -12,6 +12,7 @@ struct xkb_keymap;
 struct xkb_state;
 
 class QKeyEvent;
+class QWindow;
 
 namespace quenmar::test {
 
@@ -37,6 +38,10 @@ public:
     // sends, with its modifiers held: the key's own level where it has the
     // key, else its Shift level when the combination holds Shift.
     std::optional<Press> press(QKeyCombination combination) const;
+    // Presses and releases the physical key of `combination` in `window`, as
+    // the platform delivers it, and runs the events; false when this layout
+    // has no such key.
+    bool send(QWindow* window, QKeyCombination combination) const;
     // The platform's reading of an event under this layout.
     QList<int> possibleKeys(const QKeyEvent& event) const;
 

@@ -181,3 +181,18 @@ TEST_F(UpdateCheckerTest, TheLoopChecksAtOnceThenEveryInterval)
 }
 
 }  // namespace
+
+TEST_F(UpdateCheckerTest, ACheckAskedWhileOneRunsJoinsIt)
+{
+    server.queueReply(manifestPath, HttpTestServer::json(200, manifest("1.3.0")));
+    const QFuture<void> first = checker.check();
+    const QFuture<void> second = checker.check();
+    await(second);
+    EXPECT_TRUE(first.isFinished());
+    EXPECT_EQ(server.requests(manifestPath).size(), 1);
+    EXPECT_TRUE(checker.available.has_value());
+    // Once it ended, the next check asks again.
+    server.queueReply(manifestPath, HttpTestServer::json(200, manifest("1.3.0")));
+    await(checker.check());
+    EXPECT_EQ(server.requests(manifestPath).size(), 2);
+}

@@ -1,0 +1,82 @@
+#include "settings/SettingsSection.h"
+
+#include "settings/SettingRow.h"
+#include "settings/SettingsHeading.h"
+#include "settings/SettingsTable.h"
+#include "ui/ListFilter.h"
+#include "ui/TextSearch.h"
+
+#include <QVBoxLayout>
+
+namespace quenmar {
+
+SettingsSection::SettingsSection(QWidget* parent, const QString& title, const QString& note)
+    : SettingsBlock(parent), m_title(title), m_note(note), m_heading(new SettingsHeading(title, note, this))
+{
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(m_heading);
+}
+
+SettingsSection::SettingsSection(const QString& title, const QString& note, QList<QWidget*> rows, QWidget* parent)
+    : SettingsSection(parent, title, note)
+{
+    setRows(std::move(rows));
+}
+
+void SettingsSection::setRows(QList<QWidget*> rows)
+{
+    m_table = new SettingsTable(std::move(rows), this);
+    auto* inset = new QHBoxLayout;
+    inset->setContentsMargins(16, 0, 16, 0);
+    inset->addWidget(m_table);
+    static_cast<QVBoxLayout*>(layout())->addLayout(inset);
+    refilter();
+}
+
+QList<qsizetype> SettingsSection::shownRows(const QString& title, const QString& note,
+                                            const QList<std::optional<QString>>& rowTitles, const QStringList& words)
+{
+    QList<qsizetype> shown;
+    const bool all = words.isEmpty() || matchesEveryWord(title + u' ' + note, words);
+    for (qsizetype i = 0; i < rowTitles.size(); ++i) {
+        if (all || (rowTitles[i] && matchesEveryWord(*rowTitles[i], words)))
+            shown.append(i);
+    }
+    return shown;
+}
+
+void SettingsSection::setFilter(ListFilter* filter)
+{
+    if (m_filter)
+        disconnect(m_filter, nullptr, this, nullptr);
+    m_filter = filter;
+    if (filter) {
+        connect(filter, &ListFilter::queryChanged, this, &SettingsSection::refilter);
+        connect(filter, &ListFilter::isOpenChanged, this, &SettingsSection::refilter);
+    }
+    refilter();
+}
+
+void SettingsSection::refilter()
+{
+    if (!m_table)
+        return;
+    const bool active = m_filter && m_filter->isActive();
+    if (!active) {
+        m_table->showAll();
+        publish(0, false);
+        return;
+    }
+    QList<std::optional<QString>> titles;
+    for (QWidget* row : m_table->rows()) {
+        const auto* settingRow = qobject_cast<SettingRow*>(row);
+        titles.append(settingRow ? settingRow->searchTitle : std::nullopt);
+    }
+    const QList<qsizetype> shown = shownRows(m_title, m_note, titles, searchWords(m_filter->query().trimmed()));
+    m_table->showOnly(shown);
+    publish(static_cast<int>(shown.size()), shown.isEmpty());
+}
+
+}  // namespace quenmar

@@ -1,0 +1,161 @@
+#include "settings/SettingsView.h"
+
+#include "model/Settings.h"
+#include "platform/Localized.h"
+#include "settings/SettingsBlock.h"
+#include "settings/SettingsColumns.h"
+#include "settings/SettingsModel.h"
+#include "settings/SettingsSections.h"
+#include "settings/SettingsText.h"
+#include "ui/CapsLabel.h"
+#include "ui/ColorTheme.h"
+#include "ui/DialogFoot.h"
+#include "ui/FilterBar.h"
+#include "ui/FilterKeyHook.h"
+#include "ui/ListFilter.h"
+#include "ui/SeamLine.h"
+#include "ui/ThemeNotifier.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace quenmar {
+
+SettingsView::SettingsView(SettingsModel* model, QWidget* parent)
+    : QWidget(parent), m_model(model), m_filter(new ListFilter(this))
+{
+    m_model->setParent(this);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    addHeader();
+
+    m_filterBar = new FilterBar(m_filter, this);
+    stack->addWidget(m_filterBar);
+    auto* seam = new QVBoxLayout;
+    seam->setContentsMargins(0, 12, 0, 0);
+    seam->addWidget(new SeamLine(this));
+    stack->addLayout(seam);
+
+    m_columns = new SettingsColumns(this);
+    buildPages();
+    stack->addWidget(m_columns);
+    stack->addSpacing(12);
+    stack->addStretch(1);
+
+    m_foot = new DialogFoot({}, this);
+    stack->addWidget(m_foot);
+    new FilterKeyHook(m_filter, this);
+    connect(m_filter, &ListFilter::isOpenChanged, this, &SettingsView::updateFoot);
+    connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, &SettingsView::restyle);
+    restyle();
+    updateFoot();
+}
+
+SettingsView::~SettingsView()
+{
+    m_model->stopRecording();
+}
+
+void SettingsView::addHeader()
+{
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(16, 12, 16, 0);
+    m_caption = new CapsLabel(localized("EINSTELLUNGEN"), false, false, this);
+    header->addWidget(m_caption, 0, Qt::AlignVCenter);
+    header->addStretch(1);
+    m_version = settingsLabel(localized("Quenmar v%1").arg(Settings::appVersion()), this);
+    header->addWidget(m_version, 0, Qt::AlignVCenter);
+    static_cast<QVBoxLayout*>(layout())->addLayout(header);
+}
+
+void SettingsView::buildPages()
+{
+    const QList<QWidget*> old = m_columns->blocks();
+    QList<QWidget*> widgets;
+    for (SettingsBlock* block : SettingsSections::make(*m_model)) {
+        block->setFilter(m_filter);
+        connect(block, &SettingsBlock::hitsChanged, this, &SettingsView::countHits);
+        widgets.append(block);
+    }
+    m_columns->setBlocks(widgets);
+    qDeleteAll(old);
+    countHits();
+}
+
+void SettingsView::changeEvent(QEvent* event)
+{
+    // Every widget hears of it; the pages are built again once.
+    if (event->type() == QEvent::LanguageChange && !m_rebuildQueued) {
+        m_rebuildQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_rebuildQueued = false;
+            m_caption->setText(localized("EINSTELLUNGEN"));
+            m_version->setText(localized("Quenmar v%1").arg(Settings::appVersion()));
+            buildPages();
+            updateFoot();
+        });
+    }
+    QWidget::changeEvent(event);
+}
+
+QList<SettingsBlock*> SettingsView::blocks() const
+{
+    QList<SettingsBlock*> found;
+    for (QWidget* block : m_columns->blocks())
+        found.append(static_cast<SettingsBlock*>(block));
+    return found;
+}
+
+QString SettingsView::hint() const
+{
+    if (m_filter->isOpen())
+        return localized("⏎ zum ersten Treffer · Esc beendet die Suche");
+    return localized("Änderungen gelten sofort · / sucht · Esc schließt");
+}
+
+QSize SettingsView::sizeHint() const
+{
+    const QSize stacked = QWidget::sizeHint();
+    return {static_cast<int>(std::round(idealWidth * currentUIScale())), stacked.height()};
+}
+
+void SettingsView::hideEvent(QHideEvent* event)
+{
+    m_model->stopRecording();
+    QWidget::hideEvent(event);
+}
+
+void SettingsView::countHits()
+{
+    int sum = 0;
+    for (const SettingsBlock* block : blocks())
+        sum += block->hits();
+    m_hits = sum;
+    m_filterBar->setHits(sum);
+}
+
+void SettingsView::updateFoot()
+{
+    QPointer<SettingsModel> model(m_model);
+    m_foot->setData({hint(), localized("Fertig"), [model] {
+                         if (!model)
+                             return;
+                         model->stopRecording();
+                         if (model->onClose)
+                             model->onClose();
+                     }});
+}
+
+void SettingsView::restyle()
+{
+    styleSettingsText(m_version, 11, ColorTheme::current().muted);
+}
+
+}  // namespace quenmar

@@ -1,0 +1,85 @@
+// The overlay's view on its own: every page of the table that exists, in its
+// order, focus running column by column, and the search summed over pages.
+#include "settings/SettingRow.h"
+#include "settings/SettingsColumns.h"
+#include "settings/SettingsMenuPicker.h"
+#include "settings/SettingsModel.h"
+#include "settings/SettingsPage.h"
+#include "settings/SettingsSections.h"
+#include "settings/SettingsTable.h"
+#include "settings/SettingsView.h"
+#include "ui/DialogFoot.h"
+#include "ui/FilterBar.h"
+#include "ui/ListFilter.h"
+#include "ui/Localization.h"
+
+#include "SettingsFixture.h"
+#include "support/QtPrint.h"
+
+using namespace quenmar;
+
+namespace {
+
+class SettingsViewTest : public test::SettingsFixture {};
+
+TEST_F(SettingsViewTest, PagesInTheTableOrderAndFocusColumnByColumn)
+{
+    SettingsView view(new SettingsModel);
+    QStringList titles;
+    QList<QWidget*> pickers;
+    for (SettingsBlock* block : view.blocks()) {
+        auto* page = qobject_cast<SettingsPage*>(block);
+        ASSERT_NE(page, nullptr);
+        titles.append(page->title());
+        for (QWidget* row : page->table().rows())
+            pickers.append(static_cast<SettingRow*>(row)->control());
+    }
+    EXPECT_EQ(titles, (QStringList{"Baum und Kacheln", "Updates", "Auto-Modus", "Rückfragen"}));
+    EXPECT_EQ(SettingsSections::table().size(), 14);
+
+    view.resize(1600, 1000);
+    view.show();
+    ASSERT_EQ(view.columns().columns(), 2);
+    EXPECT_GT(view.columns().splitIndex(), 0);
+    QList<QWidget*> chain;
+    for (QWidget* next = view.nextInFocusChain(); next != &view && chain.size() < pickers.size();
+         next = next->nextInFocusChain()) {
+        if (qobject_cast<SettingsMenuPicker*>(next))
+            chain.append(next);
+    }
+    EXPECT_EQ(chain, pickers);
+}
+
+TEST_F(SettingsViewTest, HitsAddUpOverPagesAndTheHintFollowsTheFilter)
+{
+    SettingsView view(new SettingsModel);
+    EXPECT_EQ(view.hint(), QStringLiteral("Änderungen gelten sofort · / sucht · Esc schließt"));
+    view.filter().open();
+    EXPECT_EQ(view.hint(), QStringLiteral("⏎ zum ersten Treffer · Esc beendet die Suche"));
+    // Three confirmation rows; a choice's label is not searched.
+    view.filter().setQuery(QStringLiteral("session"));
+    EXPECT_EQ(view.hits(), 3);
+    EXPECT_EQ(view.filterBar().hits(), 3);
+    view.filter().setQuery(QStringLiteral("rückfragen"));
+    EXPECT_EQ(view.hits(), 5);
+    view.filter().setOpen(false);
+    EXPECT_EQ(view.hits(), 0);
+}
+
+TEST_F(SettingsViewTest, ALanguageChangeBuildsThePagesAgain)
+{
+    SettingsView view(new SettingsModel);
+    view.filter().open();
+    view.filter().setQuery(QStringLiteral("sound"));
+    ASSERT_EQ(view.hits(), 1);
+    Localization::apply(Settings::Language::en);
+    ASSERT_TRUE(test::waitFor([&] {
+        return qobject_cast<SettingsPage*>(view.blocks().first())->title() == QStringLiteral("Tree and tiles");
+    }));
+    EXPECT_EQ(view.foot().data().button, QStringLiteral("Done"));
+    // The new pages search too.
+    EXPECT_EQ(view.hits(), 1);
+    Localization::apply(Settings::Language::de);
+}
+
+}  // namespace
