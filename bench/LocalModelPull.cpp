@@ -1,6 +1,6 @@
 // How fast a download's progress stream is read: OllamaClient::pull, with
-// every progress line delivered on the main thread, against curl reading the
-// same stream from the same local server in the same run.
+// its progress delivered on the main thread, against curl reading the same
+// stream from the same local server in the same run.
 #include "localmodels/OllamaClient.h"
 
 #include "support/HttpTestServer.h"

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QPromise>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <memory>
@@ -116,10 +117,24 @@ OllamaClient::PullLine OllamaClient::parsePullLine(const QByteArray& line)
 
 namespace {
 
-// One running download: reads the reply line by line as it arrives.
+// Whether a line may say more than "here is the progress": only such lines,
+// and the last progress line of each read, are worth a JSON parse. A line
+// without these bytes cannot carry an "error" member or a "success" status
+// (a backslash could spell either in escapes, so it counts too).
+bool mayMatter(QByteArrayView line)
+{
+    return line.contains("error") || line.contains("success") || line.contains('\\');
+}
+
+// One running download. The service sends a progress line for every few
+// kilobytes, far more than anyone can watch: of each read only the lines that
+// may end or finish the download and the last progress are parsed and
+// delivered, so the reader keeps pace with the stream.
 struct Pull {
     std::shared_ptr<QPromise<LocalResult<void>>> promise;
     std::function<void(const PullProgress&)> progress;
+    QByteArray partial;  // the start of a line whose end has not arrived
+    QByteArray piece;
     bool succeeded = false;
     bool settled = false;
 
@@ -132,21 +147,87 @@ struct Pull {
         promise->finish();
     }
 
-    // False once the stream reported an error.
-    bool take(const QByteArray& line)
+    void deliver(const PullProgress& value)
     {
-        const OllamaClient::PullLine parsed = OllamaClient::parsePullLine(line);
-        if (!parsed)
-            return true;
-        if (!parsed->has_value()) {
-            settle(localFailure(parsed->error()));
-            return false;
-        }
         if (progress)
-            progress(**parsed);
-        if ((*parsed)->status == QLatin1StringView("success"))
+            progress(value);
+        if (value.status == QLatin1StringView("success"))
             succeeded = true;
+    }
+
+    // Reads what has arrived in pieces of a fixed size, so a stream that ran
+    // ahead of the main thread never lands in one huge buffer. False once the
+    // stream reported an error. At the end of the stream a last line without
+    // its line feed counts too.
+    bool read(QNetworkReply& reply, bool atEnd)
+    {
+        piece.resize(1 << 16);
+        for (;;) {
+            const qint64 size = reply.read(piece.data(), piece.size());
+            if (size <= 0)
+                break;
+            if (!take(QByteArrayView(piece.data(), size)))
+                return false;
+        }
+        if (!atEnd || partial.isEmpty())
+            return true;
+        return takeLines(std::exchange(partial, {}));
+    }
+
+    bool take(QByteArrayView bytes)
+    {
+        const qsizetype complete = bytes.lastIndexOf('\n') + 1;
+        if (complete == 0) {
+            partial += bytes;
+            return true;
+        }
+        bool going = true;
+        if (partial.isEmpty()) {
+            going = takeLines(bytes.first(complete));
+        } else {
+            partial += bytes.first(complete);
+            going = takeLines(partial);
+            partial.clear();
+        }
+        partial += bytes.sliced(complete);
+        return going;
+    }
+
+    bool takeLines(QByteArrayView text)
+    {
+        // Progress lines since the last delivery, newest last.
+        QVarLengthArray<QByteArrayView, 256> waiting;
+        while (!text.isEmpty()) {
+            const qsizetype end = text.indexOf('\n');
+            const QByteArrayView line = end < 0 ? text : text.first(end);
+            text = end < 0 ? QByteArrayView() : text.sliced(end + 1);
+            if (!mayMatter(line)) {
+                waiting.append(line);
+                continue;
+            }
+            const OllamaClient::PullLine parsed = OllamaClient::parsePullLine(line.toByteArray());
+            if (parsed && !parsed->has_value()) {
+                settle(localFailure(parsed->error()));
+                return false;
+            }
+            if (parsed) {
+                waiting.clear();
+                deliver(**parsed);
+            }
+        }
+        deliverNewest(waiting);
         return true;
+    }
+
+    void deliverNewest(const QVarLengthArray<QByteArrayView, 256>& waiting)
+    {
+        for (auto line = waiting.rbegin(); line != waiting.rend(); ++line) {
+            const OllamaClient::PullLine parsed = OllamaClient::parsePullLine(line->toByteArray());
+            if (parsed && parsed->has_value()) {
+                deliver(**parsed);
+                return;
+            }
+        }
     }
 };
 
@@ -174,12 +255,8 @@ QFuture<LocalResult<void>> OllamaClient::pull(const QString& name,
         // An error reply is read whole at its end.
         if (state->settled || failedStatus(*reply))
             return;
-        while (reply->canReadLine()) {
-            if (!state->take(reply->readLine())) {
-                cancelReply(*reply);
-                return;
-            }
-        }
+        if (!state->read(*reply, false))
+            cancelReply(*reply);
     });
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, state] {
         reply->deleteLater();
@@ -193,10 +270,8 @@ QFuture<LocalResult<void>> OllamaClient::pull(const QString& name,
             state->settle(localFailure(transportFailure(*reply)));
             return;
         }
-        while (!reply->atEnd()) {
-            if (!state->take(reply->readLine()))
-                return;
-        }
+        if (!state->read(*reply, true))
+            return;
         if (state->succeeded)
             state->settle({});
         else
