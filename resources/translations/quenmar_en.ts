@@ -2007,5 +2007,21 @@
         <source>vor %1 J.</source>
         <translation>%1 yr. ago</translation>
     </message>
+    <message>
+        <source>startet …</source>
+        <translation>starting …</translation>
+    </message>
+    <message>
+        <source>Adresse ungültig</source>
+        <translation>invalid address</translation>
+    </message>
+    <message>
+        <source>kein Modell gewählt</source>
+        <translation>no model chosen</translation>
+    </message>
+    <message>
+        <source>von Quenmar gestartet · %1</source>
+        <translation>started by Quenmar · %1</translation>
+    </message>
 </context>
 </TS>

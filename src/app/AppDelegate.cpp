@@ -5,6 +5,7 @@
 #include "app/ApplicationIcon.h"
 #include "app/LiveAccountServices.h"
 #include "app/LiveHistoryServices.h"
+#include "app/LiveLocalModelServices.h"
 #include "app/RestoredFocus.h"
 
 #include "control/CommandLineInstaller.h"
@@ -1416,6 +1417,7 @@ int AppDelegate::runDesktop(int argc, char** argv)
     AppDelegate::Services services;
     services.accounts = std::make_unique<LiveAccountServices>();
     services.history = std::make_unique<LiveHistoryServices>();
+    services.localModels = std::make_unique<LiveLocalModelServices>();
     AppDelegate delegate(std::move(services), nullptr);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
     return QApplication::exec();

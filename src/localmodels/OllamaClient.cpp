@@ -77,8 +77,8 @@ LocalResult<QList<LocalModel>> OllamaClient::decodeTags(const QByteArray& body)
 
 QFuture<LocalResult<QString>> OllamaClient::version() const
 {
-    return fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/version")), 3s, false), "GET")
-        .then([](const LocalResult<QByteArray>& body) -> LocalResult<QString> {
+    return thenAbortable(fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/version")), 3s, false), "GET"),
+                         [](const LocalResult<QByteArray>& body) -> LocalResult<QString> {
             if (!body)
                 return localFailure(body.error());
             const auto object = jsonObject(*body);
@@ -91,8 +91,8 @@ QFuture<LocalResult<QString>> OllamaClient::version() const
 
 QFuture<LocalResult<QList<LocalModel>>> OllamaClient::models() const
 {
-    return fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/tags")), 5s, false), "GET")
-        .then([](const LocalResult<QByteArray>& body) -> LocalResult<QList<LocalModel>> {
+    return thenAbortable(fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/tags")), 5s, false), "GET"),
+                         [](const LocalResult<QByteArray>& body) -> LocalResult<QList<LocalModel>> {
             if (!body)
                 return localFailure(body.error());
             return decodeTags(*body);
@@ -289,9 +289,9 @@ QFuture<LocalResult<void>> OllamaClient::pull(const QString& name,
 QFuture<LocalResult<void>> OllamaClient::remove(const QString& name) const
 {
     const QJsonObject body{{QStringLiteral("model"), name}};
-    return fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/delete")), 30s, true),
-                        "DELETE", compactJSON(body))
-        .then([](const LocalResult<QByteArray>& reply) -> LocalResult<void> {
+    return thenAbortable(fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/delete")), 30s, true),
+                        "DELETE", compactJSON(body)),
+                         [](const LocalResult<QByteArray>& reply) -> LocalResult<void> {
             if (!reply)
                 return localFailure(reply.error());
             return {};
@@ -303,9 +303,9 @@ QFuture<void> OllamaClient::load(const QString& name) const
     const QJsonObject body{{QStringLiteral("model"), name},
                            {QStringLiteral("messages"), QJsonArray()},
                            {QStringLiteral("keep_alive"), QStringLiteral("10m")}};
-    return fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/chat")), 60s, true), "POST",
-                        compactJSON(body))
-        .then([](const LocalResult<QByteArray>&) {});
+    return thenAbortable(fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/chat")), 60s, true), "POST",
+                        compactJSON(body)),
+                         [](const LocalResult<QByteArray>&) {});
 }
 
 QJsonObject OllamaClient::chatBody(const QString& model, const QString& system, const QString& user,
@@ -336,9 +336,9 @@ QFuture<LocalResult<QString>> OllamaClient::chat(const QString& model, const QSt
                                                  double timeoutSeconds) const
 {
     const auto timeout = std::chrono::milliseconds(static_cast<std::int64_t>(timeoutSeconds * 1000));
-    return fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/chat")), timeout, true), "POST",
-                        compactJSON(chatBody(model, system, user, schema, think)))
-        .then([](const LocalResult<QByteArray>& body) -> LocalResult<QString> {
+    return thenAbortable(fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/chat")), timeout, true), "POST",
+                        compactJSON(chatBody(model, system, user, schema, think))),
+                         [](const LocalResult<QByteArray>& body) -> LocalResult<QString> {
             if (!body)
                 return localFailure(body.error());
             const auto object = jsonObject(*body);

@@ -2,6 +2,7 @@
 
 #include "localmodels/LocalModel.h"
 #include "localmodels/LocalModelError.h"
+#include "localmodels/OllamaSearchHit.h"
 #include "localmodels/PullProgress.h"
 
 #include <QByteArray>
@@ -51,6 +52,16 @@ public:
     static PullLine parsePullLine(const QByteArray& line);
 
     static LocalResult<QList<LocalModel>> decodeTags(const QByteArray& body);
+
+    // The model library's search page: "ollama.searchURL" of the profile's
+    // settings, https, or plain http to this machine only.
+    static LocalResult<QUrl> searchURL();
+    // Searches the model library by reading its web page (10 s).
+    static QFuture<LocalResult<QList<OllamaSearchHit>>> search(const QString& query, QNetworkAccessManager& network);
+    // The models a search page lists, in page order, each name once.
+    static QList<OllamaSearchHit> parseSearchPage(const QString& html);
+    // The size tags ("1.7b") of a page block, lower case, each once.
+    static QStringList sizeTags(const QString& html);
 
 private:
     QUrl m_base;
