@@ -12,10 +12,10 @@ constexpr int readmeLimit = 400;
 
 }  // namespace
 
+LiveLocalModelServices::LiveLocalModelServices(LocalModels* store) : m_store(store ? store : &LocalModels::shared()) {}
+
 LocalModels& LiveLocalModelServices::store()
 {
-    if (!m_store)
-        m_store = &LocalModels::shared();
     return *m_store;
 }
 
@@ -31,9 +31,7 @@ void LiveLocalModelServices::killStaleServer()
 
 void LiveLocalModelServices::shutdown()
 {
-    // Nothing to stop when the store was never made.
-    if (m_store)
-        m_store->shutdown();
+    m_store->shutdown();
 }
 
 std::shared_ptr<SessionTitler> LiveLocalModelServices::makeSessionTitler(SessionTitlerHooks hooks)

@@ -9,8 +9,10 @@ class LocalModels;
 // The local-model store of the process behind the delegate's seam.
 class LiveLocalModelServices : public LocalModelServices {
 public:
-    // Without a store, the process's shared one, made on first use.
-    explicit LiveLocalModelServices(LocalModels* store = nullptr) : m_store(store) {}
+    // Without a store, the process's shared one. Made here, at once: the
+    // sessions restored at launch may need its llama.cpp server before
+    // anything else asks for the store.
+    explicit LiveLocalModelServices(LocalModels* store = nullptr);
 
     void setAgentEnvironment(const ProcessEnvironment& environment) override;
     void killStaleServer() override;
