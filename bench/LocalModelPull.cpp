@@ -12,6 +12,8 @@
 
 #include <cstdio>
 
+#include <sys/resource.h>
+
 using namespace quenmar;
 
 namespace {
@@ -36,8 +38,17 @@ QList<QByteArray> progressStream(qsizetype megabytes, qsizetype& lines)
     return chunks;
 }
 
-double pullSeconds(const QString& base, QNetworkAccessManager& network, qsizetype& delivered)
+// CPU seconds the calling thread has used.
+double threadSeconds()
 {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double pullSeconds(const QString& base, QNetworkAccessManager& network, qsizetype& delivered, double& mainThread)
+{
+    const double cpu = threadSeconds();
     QElapsedTimer timer;
     timer.start();
     delivered = 0;
@@ -47,6 +58,7 @@ double pullSeconds(const QString& base, QNetworkAccessManager& network, qsizetyp
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     if (!future.result())
         std::fprintf(stderr, "pull failed: %s\n", qPrintable(LocalModelError::wrap(future.result().error())));
+    mainThread = threadSeconds() - cpu;
     return timer.nsecsElapsed() / 1e9;
 }
 
@@ -75,10 +87,11 @@ int main(int argc, char** argv)
     double bestPull = 1e9, bestCurl = 1e9;
     for (int round = 0; round < 3; ++round) {
         qsizetype delivered = 0;
-        const double pull = pullSeconds(server.baseUrl(), network, delivered);
+        double mainThread = 0;
+        const double pull = pullSeconds(server.baseUrl(), network, delivered, mainThread);
         const double curl = curlSeconds(server.baseUrl());
-        std::printf("round %d: pull %.3f s (%lld deliveries), curl -sN %.3f s\n", round + 1, pull,
-                    static_cast<long long>(delivered), curl);
+        std::printf("round %d: pull %.3f s (%lld deliveries, main thread busy %.3f s), curl -sN %.3f s\n", round + 1,
+                    pull, static_cast<long long>(delivered), mainThread, curl);
         bestPull = std::min(bestPull, pull);
         bestCurl = std::min(bestCurl, curl);
     }

@@ -11,6 +11,8 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 #include <memory>
 
 namespace quenmar {
@@ -123,7 +125,11 @@ namespace {
 // (a backslash could spell either in escapes, so it counts too).
 bool mayMatter(QByteArrayView line)
 {
-    return line.contains("error") || line.contains("success") || line.contains('\\');
+    // The C library's search: Qt's own is slower for short lines like these.
+    const auto has = [line](std::string_view word) {
+        return ::memmem(line.data(), static_cast<size_t>(line.size()), word.data(), word.size()) != nullptr;
+    };
+    return has("error") || has("success") || line.contains('\\');
 }
 
 // One running download. The service sends a progress line for every few
@@ -251,6 +257,10 @@ QFuture<LocalResult<void>> OllamaClient::pull(const QString& name,
     const QJsonObject body{{QStringLiteral("model"), name}, {QStringLiteral("stream"), true}};
     QNetworkReply* reply = m_network->post(localRequest(appendPath(m_base, QStringLiteral("api/pull")), 600s, true),
                                            compactJSON(body));
+    // Pieces small enough for the allocator's heap: a stream that runs ahead
+    // of the main thread otherwise lands in buffers of megabytes, and mapping
+    // and unmapping those costs more than reading the lines.
+    reply->setReadBufferSize(1 << 16);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state] {
         // An error reply is read whole at its end.
         if (state->settled || failedStatus(*reply))
