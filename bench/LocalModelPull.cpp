@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QProcess>
 
@@ -54,8 +56,14 @@ double pullSeconds(const QString& base, QNetworkAccessManager& network, qsizetyp
     delivered = 0;
     QFuture<LocalResult<void>> future =
         OllamaClient(QUrl(base), network).pull("m", [&delivered](const PullProgress&) { ++delivered; });
-    while (!future.isFinished())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // Sleeps between events as the application does; a polling loop would
+    // count its own spinning as the main thread's work.
+    QFutureWatcher<LocalResult<void>> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished())
+        loop.exec();
     if (!future.result())
         std::fprintf(stderr, "pull failed: %s\n", qPrintable(LocalModelError::wrap(future.result().error())));
     mainThread = threadSeconds() - cpu;

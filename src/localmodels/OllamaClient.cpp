@@ -7,13 +7,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QPromise>
+#include <QThread>
 #include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace quenmar {
 
@@ -136,29 +140,88 @@ bool mayMatter(QByteArrayView line)
 // kilobytes, far more than anyone can watch: of each read only the lines that
 // may end or finish the download and the last progress are parsed and
 // delivered, so the reader keeps pace with the stream.
+// The thread that reads downloads. Qt handles every piece of a reply on the
+// thread of its manager, and a fast stream arrives in thousands of pieces:
+// on the main thread they would hold it for a second per few dozen
+// megabytes. Only the progress goes to the caller's thread.
+QObject* pullThread()
+{
+    static QObject* context = [] {
+        auto* thread = new QThread;
+        thread->setObjectName(QStringLiteral("local-model downloads"));
+        thread->start();
+        auto* object = new QObject;
+        object->moveToThread(thread);
+        return object;
+    }();
+    return context;
+}
+
+// Lives on the pull thread; made there on first use.
+QNetworkAccessManager& pullNetwork()
+{
+    static QNetworkAccessManager* manager = new QNetworkAccessManager(pullThread());
+    return *manager;
+}
+
+// One running download. Reading happens on the pull thread; the progress and
+// the result are handed to the caller's thread in the order they arose.
 struct Pull {
     std::shared_ptr<QPromise<LocalResult<void>>> promise;
     std::function<void(const PullProgress&)> progress;
+    QPointer<QObject> home;  // on the caller's thread
+    std::weak_ptr<Pull> weakSelf;
+    std::atomic<bool> stopped = false;
+    // Pull thread only.
+    QPointer<QNetworkReply> reply;
     QByteArray partial;  // the start of a line whose end has not arrived
     QByteArray piece;
     bool succeeded = false;
-    bool settled = false;
+    // Progress not yet handed over; consecutive reports of a running
+    // download collapse into the newest, "success" is always kept.
+    std::mutex mutex;
+    QList<PullProgress> waiting;
+    bool handing = false;
 
     void settle(LocalResult<void> result)
     {
-        if (settled)
+        if (stopped.exchange(true))
             return;
-        settled = true;
-        promise->addResult(std::move(result));
-        promise->finish();
+        std::shared_ptr<Pull> self = weakSelf.lock();
+        QMetaObject::invokeMethod(home, [self, result = std::move(result)] {
+            self->hand();
+            self->promise->addResult(result);
+            self->promise->finish();
+        }, Qt::QueuedConnection);
     }
 
     void deliver(const PullProgress& value)
     {
-        if (progress)
-            progress(value);
         if (value.status == QLatin1StringView("success"))
             succeeded = true;
+        std::lock_guard lock(mutex);
+        if (!waiting.isEmpty() && waiting.last().status != QLatin1StringView("success"))
+            waiting.last() = value;
+        else
+            waiting.append(value);
+        if (std::exchange(handing, true))
+            return;
+        QMetaObject::invokeMethod(home, [self = weakSelf.lock()] { self->hand(); }, Qt::QueuedConnection);
+    }
+
+    // On the caller's thread.
+    void hand()
+    {
+        QList<PullProgress> values;
+        {
+            std::lock_guard lock(mutex);
+            values.swap(waiting);
+            handing = false;
+        }
+        for (const PullProgress& value : values) {
+            if (progress)
+                progress(value);
+        }
     }
 
     // Reads what has arrived in pieces of a fixed size, so a stream that ran
@@ -251,47 +314,59 @@ QFuture<LocalResult<void>> OllamaClient::pull(const QString& name,
     auto state = std::make_shared<Pull>();
     state->promise = std::make_shared<QPromise<LocalResult<void>>>();
     state->progress = std::move(progress);
+    state->home = m_network;
+    state->weakSelf = state;
     QFuture<LocalResult<void>> future = state->promise->future();
     state->promise->start();
 
     const QJsonObject body{{QStringLiteral("model"), name}, {QStringLiteral("stream"), true}};
-    QNetworkReply* reply = m_network->post(localRequest(appendPath(m_base, QStringLiteral("api/pull")), 600s, true),
-                                           compactJSON(body));
-    // Pieces small enough for the allocator's heap: a stream that runs ahead
-    // of the main thread otherwise lands in buffers of megabytes, and mapping
-    // and unmapping those costs more than reading the lines.
-    reply->setReadBufferSize(1 << 16);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state] {
-        // An error reply is read whole at its end.
-        if (state->settled || failedStatus(*reply))
+    const QNetworkRequest request = localRequest(appendPath(m_base, QStringLiteral("api/pull")), 600s, true);
+    QMetaObject::invokeMethod(pullThread(), [state, request, body = compactJSON(body)] {
+        if (state->stopped)
             return;
-        if (!state->read(*reply, false))
-            cancelReply(*reply);
+        QNetworkReply* reply = pullNetwork().post(request, body);
+        state->reply = reply;
+        // Holds a bounded part of the stream; the rest waits in the socket.
+        reply->setReadBufferSize(1 << 16);
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state] {
+            // An error reply is read whole at its end.
+            if (state->stopped || failedStatus(*reply))
+                return;
+            if (!state->read(*reply, false))
+                cancelReply(*reply);
+        });
+        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, state] {
+            reply->deleteLater();
+            if (state->stopped)
+                return;
+            if (failedStatus(*reply)) {
+                state->settle(localFailure(LocalModelError::http(*httpStatus(*reply),
+                                                                        errorBodyText(reply->readAll()))));
+                return;
+            }
+            if (reply->error() != QNetworkReply::NoError) {
+                state->settle(localFailure(transportFailure(*reply)));
+                return;
+            }
+            if (!state->read(*reply, true))
+                return;
+            if (state->succeeded)
+                state->settle({});
+            else
+                state->settle(localFailure(LocalModelError::invalid(localized("Download ohne Abschluss beendet"))));
+        });
+    }, Qt::QueuedConnection);
+    auto* watcher = new QFutureWatcher<LocalResult<void>>();
+    QObject::connect(watcher, &QFutureWatcherBase::canceled, watcher, [state] {
+        state->stopped = true;
+        // Ends as cancelled at once; the reply is aborted on its own thread.
+        state->promise->finish();
+        QMetaObject::invokeMethod(pullThread(), [state] {
+            if (state->reply)
+                cancelReply(*state->reply);
+        }, Qt::QueuedConnection);
     });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, state] {
-        reply->deleteLater();
-        if (state->settled)
-            return;
-        if (failedStatus(*reply)) {
-            state->settle(localFailure(LocalModelError::http(*httpStatus(*reply), errorBodyText(reply->readAll()))));
-            return;
-        }
-        if (reply->error() != QNetworkReply::NoError) {
-            state->settle(localFailure(transportFailure(*reply)));
-            return;
-        }
-        if (!state->read(*reply, true))
-            return;
-        if (state->succeeded)
-            state->settle({});
-        else
-            state->settle(localFailure(LocalModelError::invalid(localized("Download ohne Abschluss beendet"))));
-    });
-    auto* watcher = new QFutureWatcher<LocalResult<void>>(reply);
-    QObject::connect(watcher, &QFutureWatcherBase::canceled, reply, [reply, state] {
-        state->settled = true;
-        cancelReply(*reply);
-    });
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, &QObject::deleteLater);
     watcher->setFuture(future);
     return future;
 }

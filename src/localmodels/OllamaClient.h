@@ -30,9 +30,11 @@ public:
     QFuture<LocalResult<QString>> version() const;
     // Installed models, sorted by lower-case name (stable).
     QFuture<LocalResult<QList<LocalModel>>> models() const;
-    // Succeeds only once the service reported "success". `progress` is called
-    // on the manager's thread for every status line, "success" included.
-    // Cancelling the future stops the download.
+    // Succeeds only once the service reported "success". The stream is read
+    // on a thread of its own; `progress` is called on the manager's thread
+    // with the newest state whenever it can keep up, always with a
+    // "success", and before the future finishes. Cancelling the future stops
+    // the download.
     QFuture<LocalResult<void>> pull(const QString& name, std::function<void(const PullProgress&)> progress) const;
     QFuture<LocalResult<void>> remove(const QString& name) const;
     // Loads the model for ten minutes; never fails.
