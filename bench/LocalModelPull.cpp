@@ -1,16 +1,20 @@
 // How fast a download's progress stream is read: OllamaClient::pull, with
-// every progress line delivered on the main thread, against curl reading the
-// same stream from the same local server in the same run.
+// its progress delivered on the main thread, against curl reading the same
+// stream from the same local server in the same run.
 #include "localmodels/OllamaClient.h"
 
 #include "support/HttpTestServer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QProcess>
 
 #include <cstdio>
+
+#include <sys/resource.h>
 
 using namespace quenmar;
 
@@ -36,17 +40,33 @@ QList<QByteArray> progressStream(qsizetype megabytes, qsizetype& lines)
     return chunks;
 }
 
-double pullSeconds(const QString& base, QNetworkAccessManager& network, qsizetype& delivered)
+// CPU seconds the calling thread has used.
+double threadSeconds()
 {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double pullSeconds(const QString& base, QNetworkAccessManager& network, qsizetype& delivered, double& mainThread)
+{
+    const double cpu = threadSeconds();
     QElapsedTimer timer;
     timer.start();
     delivered = 0;
     QFuture<LocalResult<void>> future =
         OllamaClient(QUrl(base), network).pull("m", [&delivered](const PullProgress&) { ++delivered; });
-    while (!future.isFinished())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // Sleeps between events as the application does; a polling loop would
+    // count its own spinning as the main thread's work.
+    QFutureWatcher<LocalResult<void>> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished())
+        loop.exec();
     if (!future.result())
         std::fprintf(stderr, "pull failed: %s\n", qPrintable(LocalModelError::wrap(future.result().error())));
+    mainThread = threadSeconds() - cpu;
     return timer.nsecsElapsed() / 1e9;
 }
 
@@ -75,10 +95,11 @@ int main(int argc, char** argv)
     double bestPull = 1e9, bestCurl = 1e9;
     for (int round = 0; round < 3; ++round) {
         qsizetype delivered = 0;
-        const double pull = pullSeconds(server.baseUrl(), network, delivered);
+        double mainThread = 0;
+        const double pull = pullSeconds(server.baseUrl(), network, delivered, mainThread);
         const double curl = curlSeconds(server.baseUrl());
-        std::printf("round %d: pull %.3f s (%lld deliveries), curl -sN %.3f s\n", round + 1, pull,
-                    static_cast<long long>(delivered), curl);
+        std::printf("round %d: pull %.3f s (%lld deliveries, main thread busy %.3f s), curl -sN %.3f s\n", round + 1,
+                    pull, static_cast<long long>(delivered), mainThread, curl);
         bestPull = std::min(bestPull, pull);
         bestCurl = std::min(bestCurl, curl);
     }

@@ -2295,5 +2295,21 @@
         <source>%1 gehört zu „%2“</source>
         <translation>%1 belongs to “%2”</translation>
     </message>
+    <message>
+        <source>startet …</source>
+        <translation>starting …</translation>
+    </message>
+    <message>
+        <source>Adresse ungültig</source>
+        <translation>invalid address</translation>
+    </message>
+    <message>
+        <source>kein Modell gewählt</source>
+        <translation>no model chosen</translation>
+    </message>
+    <message>
+        <source>von Quenmar gestartet · %1</source>
+        <translation>started by Quenmar · %1</translation>
+    </message>
 </context>
 </TS>

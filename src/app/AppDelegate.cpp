@@ -6,6 +6,7 @@
 #include "app/LiveAccountServices.h"
 #include "app/LiveExtensionServices.h"
 #include "app/LiveHistoryServices.h"
+#include "app/LiveLocalModelServices.h"
 #include "app/RestoredFocus.h"
 
 #include "control/CommandLineInstaller.h"
@@ -1451,6 +1452,7 @@ int AppDelegate::runDesktop(int argc, char** argv)
     services.accounts = std::make_unique<LiveAccountServices>();
     services.history = std::make_unique<LiveHistoryServices>();
     services.extensions = std::make_unique<LiveExtensionServices>();
+    services.localModels = std::make_unique<LiveLocalModelServices>();
     AppDelegate delegate(std::move(services), nullptr);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
     return QApplication::exec();

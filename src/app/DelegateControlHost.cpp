@@ -1,6 +1,7 @@
 #include "app/DelegateControlHost.h"
 
 #include "localmodels/LocalFeature.h"
+#include "localmodels/SessionTitler.h"
 
 #include "app/AppDelegate.h"
 
@@ -99,8 +100,11 @@ void DelegateControlHost::refreshWindows()
     m_delegate.refreshWindows();
 }
 
-// Local titles come with the local models.
-void DelegateControlHost::titleSession(const Session&) {}
+void DelegateControlHost::titleSession(const Session& session)
+{
+    if (SessionTitler* titler = m_delegate.sessionTitler())
+        titler->titleSession(session);
+}
 
 PiModelChoice DelegateControlHost::piSessionModel() const
 {

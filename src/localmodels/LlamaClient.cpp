@@ -112,14 +112,14 @@ LocalResult<QString> LlamaClient::decodeReply(const QByteArray& body)
 
 QFuture<bool> LlamaClient::health() const
 {
-    return fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("health")), 2s, false), "GET")
-        .then([](const LocalResult<QByteArray>& body) { return body.has_value(); });
+    return thenAbortable(fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("health")), 2s, false), "GET"),
+                         [](const LocalResult<QByteArray>& body) { return body.has_value(); });
 }
 
 QFuture<LocalResult<QList<LlamaClient::Entry>>> LlamaClient::entries() const
 {
-    return fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("models")), 5s, false), "GET")
-        .then([](const LocalResult<QByteArray>& body) -> LocalResult<QList<Entry>> {
+    return thenAbortable(fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("models")), 5s, false), "GET"),
+                         [](const LocalResult<QByteArray>& body) -> LocalResult<QList<Entry>> {
             if (!body)
                 return localFailure(body.error());
             return decodeList(*body);
@@ -141,9 +141,9 @@ QFuture<LocalResult<QList<LocalModel>>> LlamaClient::models() const
 
 QFuture<void> LlamaClient::load(const QString& name) const
 {
-    return fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("models/load")), 120s, true), "POST",
-                        compactJSON(QJsonObject{{QStringLiteral("model"), name}}))
-        .then([](const LocalResult<QByteArray>&) {});
+    return thenAbortable(fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("models/load")), 120s, true), "POST",
+                        compactJSON(QJsonObject{{QStringLiteral("model"), name}})),
+                         [](const LocalResult<QByteArray>&) {});
 }
 
 QFuture<LocalResult<void>> LlamaClient::remove(const QString& name) const
@@ -151,8 +151,8 @@ QFuture<LocalResult<void>> LlamaClient::remove(const QString& name) const
     QUrl url = appendPath(m_base, QStringLiteral("models"));
     // Encoded in full: a "+" left alone reads as a blank on the server.
     url.setQuery(QStringLiteral("model=") + QString::fromLatin1(QUrl::toPercentEncoding(name)), QUrl::StrictMode);
-    return fetchChecked(*m_network, localRequest(url, 30s, false), "DELETE")
-        .then([](const LocalResult<QByteArray>& body) -> LocalResult<void> {
+    return thenAbortable(fetchChecked(*m_network, localRequest(url, 30s, false), "DELETE"),
+                         [](const LocalResult<QByteArray>& body) -> LocalResult<void> {
             if (!body)
                 return localFailure(body.error());
             return {};
@@ -186,9 +186,9 @@ QFuture<LocalResult<QString>> LlamaClient::chat(const QString& model, const QStr
                                                 const std::optional<QByteArray>& schema, double timeoutSeconds) const
 {
     const auto timeout = std::chrono::milliseconds(static_cast<std::int64_t>(timeoutSeconds * 1000));
-    return fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("v1/chat/completions")), timeout, true),
-                        "POST", compactJSON(chatBody(model, system, user, schema)))
-        .then([](const LocalResult<QByteArray>& body) -> LocalResult<QString> {
+    return thenAbortable(fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("v1/chat/completions")), timeout, true),
+                        "POST", compactJSON(chatBody(model, system, user, schema))),
+                         [](const LocalResult<QByteArray>& body) -> LocalResult<QString> {
             if (!body)
                 return localFailure(body.error());
             return decodeReply(*body);

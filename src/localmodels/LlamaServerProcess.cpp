@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QPromise>
 #include <QSaveFile>
 #include <QSocketNotifier>
@@ -279,14 +280,19 @@ QFuture<LocalResult<QUrl>> LlamaServerProcess::start(const QString& executable, 
         auto promise = std::make_shared<QPromise<LocalResult<QUrl>>>();
         QFuture<LocalResult<QUrl>> future = promise->future();
         promise->start();
-        m_pending->then(mainThreadContext(), whileAlive(this, [this, promise, executable, modelsFolder,
-                                                               environment](const LocalResult<QUrl>&) {
+        // A watcher, not a continuation: the pending future is the first
+        // caller's, and a future keeps only one continuation.
+        auto* watcher = new QFutureWatcher<LocalResult<QUrl>>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, promise, executable, modelsFolder,
+                                                               environment] {
+            watcher->deleteLater();
             start(executable, modelsFolder, environment)
                 .then(mainThreadContext(), [promise](const LocalResult<QUrl>& result) {
                     promise->addResult(result);
                     promise->finish();
                 });
-        }));
+        });
+        watcher->setFuture(*m_pending);
         return future;
     }
     const QString key = executable + u'\n' + modelsFolder;

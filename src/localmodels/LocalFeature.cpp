@@ -108,6 +108,19 @@ std::optional<LocalModelRef> LocalFeature::configuredModel() const
     return model;
 }
 
+double LocalFeature::chatTimeout() const
+{
+    switch (m_case) {
+    case quickStart:
+        return 12.0;
+    case piSession:
+        return 0.0;
+    case sessionTitle:
+        return 8.0;
+    }
+    return 0.0;
+}
+
 PiModelChoice LocalFeature::piSessionModel()
 {
     const LocalFeature feature(piSession);

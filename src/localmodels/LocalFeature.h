@@ -39,6 +39,8 @@ public:
     // The model the feature uses: switched on, a valid reference, its
     // provider switched on. Read afresh every time.
     std::optional<LocalModelRef> configuredModel() const;
+    // Seconds one chat request of the feature may take.
+    double chatTimeout() const;
     // For Pi sessions the word "pi" stands for Pi's own default model.
     static PiModelChoice piSessionModel();
 

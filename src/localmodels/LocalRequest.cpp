@@ -137,6 +137,9 @@ QFuture<LocalResult<QByteArray>> fetchChecked(QNetworkAccessManager& network, co
             promise->addResult(reply->readAll());
         promise->finish();
     });
+    auto* watcher = new QFutureWatcher<LocalResult<QByteArray>>(reply);
+    QObject::connect(watcher, &QFutureWatcherBase::canceled, reply, [reply] { cancelReply(*reply); });
+    watcher->setFuture(future);
     return future;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -34,12 +35,33 @@ std::optional<QJsonObject> extractJSONObject(const QString& text);
 // Sends one request and checks its status: a status outside 200–299 fails
 // with LocalModelError::http, a missing reply with a TransportFailure. The
 // manager must belong to the calling thread; the future finishes on it.
+// Cancelling the future aborts the request.
 QFuture<LocalResult<QByteArray>> fetchChecked(QNetworkAccessManager& network, const QNetworkRequest& request,
                                               const QByteArray& verb, const QByteArray& body = {});
 
 // Marks a reply as given up by us, so its end reads as a cancel and not as
 // Qt's transfer time-out (which Qt also reports as a cancel).
 void cancelReply(QNetworkReply& reply);
+
+// Cancelling `outer` cancels `inner` too: Qt's continuations do not pass a
+// cancel back to the future they follow, and a request given up must end.
+template <class Outer, class Inner>
+void forwardCancel(const QFuture<Outer>& outer, QFuture<Inner> inner)
+{
+    auto* watcher = new QFutureWatcher<Outer>();
+    QObject::connect(watcher, &QFutureWatcherBase::canceled, watcher, [inner]() mutable { inner.cancel(); });
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, &QObject::deleteLater);
+    watcher->setFuture(outer);
+}
+
+// `request.then(f)`; cancelling the result aborts the request.
+template <class F>
+auto thenAbortable(QFuture<LocalResult<QByteArray>> request, F f)
+{
+    auto result = request.then(std::move(f));
+    forwardCancel(result, request);
+    return result;
+}
 
 // The failure of a reply that got no usable HTTP answer.
 LocalFailure transportFailure(const QNetworkReply& reply);

@@ -7,10 +7,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QPromise>
+#include <QThread>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace quenmar {
 
@@ -76,8 +83,8 @@ LocalResult<QList<LocalModel>> OllamaClient::decodeTags(const QByteArray& body)
 
 QFuture<LocalResult<QString>> OllamaClient::version() const
 {
-    return fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/version")), 3s, false), "GET")
-        .then([](const LocalResult<QByteArray>& body) -> LocalResult<QString> {
+    return thenAbortable(fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/version")), 3s, false), "GET"),
+                         [](const LocalResult<QByteArray>& body) -> LocalResult<QString> {
             if (!body)
                 return localFailure(body.error());
             const auto object = jsonObject(*body);
@@ -90,8 +97,8 @@ QFuture<LocalResult<QString>> OllamaClient::version() const
 
 QFuture<LocalResult<QList<LocalModel>>> OllamaClient::models() const
 {
-    return fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/tags")), 5s, false), "GET")
-        .then([](const LocalResult<QByteArray>& body) -> LocalResult<QList<LocalModel>> {
+    return thenAbortable(fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/tags")), 5s, false), "GET"),
+                         [](const LocalResult<QByteArray>& body) -> LocalResult<QList<LocalModel>> {
             if (!body)
                 return localFailure(body.error());
             return decodeTags(*body);
@@ -116,37 +123,180 @@ OllamaClient::PullLine OllamaClient::parsePullLine(const QByteArray& line)
 
 namespace {
 
-// One running download: reads the reply line by line as it arrives.
+// Whether a line may say more than "here is the progress": only such lines,
+// and the last progress line of each read, are worth a JSON parse. A line
+// without these bytes cannot carry an "error" member or a "success" status
+// (a backslash could spell either in escapes, so it counts too).
+bool mayMatter(QByteArrayView line)
+{
+    // The C library's search: Qt's own is slower for short lines like these.
+    const auto has = [line](std::string_view word) {
+        return ::memmem(line.data(), static_cast<size_t>(line.size()), word.data(), word.size()) != nullptr;
+    };
+    return has("error") || has("success") || line.contains('\\');
+}
+
+// One running download. The service sends a progress line for every few
+// kilobytes, far more than anyone can watch: of each read only the lines that
+// may end or finish the download and the last progress are parsed and
+// delivered, so the reader keeps pace with the stream.
+// The thread that reads downloads. Qt handles every piece of a reply on the
+// thread of its manager, and a fast stream arrives in thousands of pieces:
+// on the main thread they would hold it for a second per few dozen
+// megabytes. Only the progress goes to the caller's thread.
+QObject* pullThread()
+{
+    static QObject* context = [] {
+        auto* thread = new QThread;
+        thread->setObjectName(QStringLiteral("local-model downloads"));
+        thread->start();
+        auto* object = new QObject;
+        object->moveToThread(thread);
+        return object;
+    }();
+    return context;
+}
+
+// Lives on the pull thread; made there on first use.
+QNetworkAccessManager& pullNetwork()
+{
+    static QNetworkAccessManager* manager = new QNetworkAccessManager(pullThread());
+    return *manager;
+}
+
+// One running download. Reading happens on the pull thread; the progress and
+// the result are handed to the caller's thread in the order they arose.
 struct Pull {
     std::shared_ptr<QPromise<LocalResult<void>>> promise;
     std::function<void(const PullProgress&)> progress;
+    QPointer<QObject> home;  // on the caller's thread
+    std::weak_ptr<Pull> weakSelf;
+    std::atomic<bool> stopped = false;
+    // Pull thread only.
+    QPointer<QNetworkReply> reply;
+    QByteArray partial;  // the start of a line whose end has not arrived
+    QByteArray piece;
     bool succeeded = false;
-    bool settled = false;
+    // Progress not yet handed over; consecutive reports of a running
+    // download collapse into the newest, "success" is always kept.
+    std::mutex mutex;
+    QList<PullProgress> waiting;
+    bool handing = false;
 
     void settle(LocalResult<void> result)
     {
-        if (settled)
+        if (stopped.exchange(true))
             return;
-        settled = true;
-        promise->addResult(std::move(result));
-        promise->finish();
+        std::shared_ptr<Pull> self = weakSelf.lock();
+        QMetaObject::invokeMethod(home, [self, result = std::move(result)] {
+            self->hand();
+            self->promise->addResult(result);
+            self->promise->finish();
+        }, Qt::QueuedConnection);
     }
 
-    // False once the stream reported an error.
-    bool take(const QByteArray& line)
+    void deliver(const PullProgress& value)
     {
-        const OllamaClient::PullLine parsed = OllamaClient::parsePullLine(line);
-        if (!parsed)
-            return true;
-        if (!parsed->has_value()) {
-            settle(localFailure(parsed->error()));
-            return false;
-        }
-        if (progress)
-            progress(**parsed);
-        if ((*parsed)->status == QLatin1StringView("success"))
+        if (value.status == QLatin1StringView("success"))
             succeeded = true;
+        std::lock_guard lock(mutex);
+        if (!waiting.isEmpty() && waiting.last().status != QLatin1StringView("success"))
+            waiting.last() = value;
+        else
+            waiting.append(value);
+        if (std::exchange(handing, true))
+            return;
+        QMetaObject::invokeMethod(home, [self = weakSelf.lock()] { self->hand(); }, Qt::QueuedConnection);
+    }
+
+    // On the caller's thread.
+    void hand()
+    {
+        QList<PullProgress> values;
+        {
+            std::lock_guard lock(mutex);
+            values.swap(waiting);
+            handing = false;
+        }
+        for (const PullProgress& value : values) {
+            if (progress)
+                progress(value);
+        }
+    }
+
+    // Reads what has arrived in pieces of a fixed size, so a stream that ran
+    // ahead of the main thread never lands in one huge buffer. False once the
+    // stream reported an error. At the end of the stream a last line without
+    // its line feed counts too.
+    bool read(QNetworkReply& reply, bool atEnd)
+    {
+        piece.resize(1 << 16);
+        for (;;) {
+            const qint64 size = reply.read(piece.data(), piece.size());
+            if (size <= 0)
+                break;
+            if (!take(QByteArrayView(piece.data(), size)))
+                return false;
+        }
+        if (!atEnd || partial.isEmpty())
+            return true;
+        return takeLines(std::exchange(partial, {}));
+    }
+
+    bool take(QByteArrayView bytes)
+    {
+        const qsizetype complete = bytes.lastIndexOf('\n') + 1;
+        if (complete == 0) {
+            partial += bytes;
+            return true;
+        }
+        bool going = true;
+        if (partial.isEmpty()) {
+            going = takeLines(bytes.first(complete));
+        } else {
+            partial += bytes.first(complete);
+            going = takeLines(partial);
+            partial.clear();
+        }
+        partial += bytes.sliced(complete);
+        return going;
+    }
+
+    bool takeLines(QByteArrayView text)
+    {
+        // Progress lines since the last delivery, newest last.
+        QVarLengthArray<QByteArrayView, 256> waiting;
+        while (!text.isEmpty()) {
+            const qsizetype end = text.indexOf('\n');
+            const QByteArrayView line = end < 0 ? text : text.first(end);
+            text = end < 0 ? QByteArrayView() : text.sliced(end + 1);
+            if (!mayMatter(line)) {
+                waiting.append(line);
+                continue;
+            }
+            const OllamaClient::PullLine parsed = OllamaClient::parsePullLine(line.toByteArray());
+            if (parsed && !parsed->has_value()) {
+                settle(localFailure(parsed->error()));
+                return false;
+            }
+            if (parsed) {
+                waiting.clear();
+                deliver(**parsed);
+            }
+        }
+        deliverNewest(waiting);
         return true;
+    }
+
+    void deliverNewest(const QVarLengthArray<QByteArrayView, 256>& waiting)
+    {
+        for (auto line = waiting.rbegin(); line != waiting.rend(); ++line) {
+            const OllamaClient::PullLine parsed = OllamaClient::parsePullLine(line->toByteArray());
+            if (parsed && parsed->has_value()) {
+                deliver(**parsed);
+                return;
+            }
+        }
     }
 };
 
@@ -164,49 +314,59 @@ QFuture<LocalResult<void>> OllamaClient::pull(const QString& name,
     auto state = std::make_shared<Pull>();
     state->promise = std::make_shared<QPromise<LocalResult<void>>>();
     state->progress = std::move(progress);
+    state->home = m_network;
+    state->weakSelf = state;
     QFuture<LocalResult<void>> future = state->promise->future();
     state->promise->start();
 
     const QJsonObject body{{QStringLiteral("model"), name}, {QStringLiteral("stream"), true}};
-    QNetworkReply* reply = m_network->post(localRequest(appendPath(m_base, QStringLiteral("api/pull")), 600s, true),
-                                           compactJSON(body));
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state] {
-        // An error reply is read whole at its end.
-        if (state->settled || failedStatus(*reply))
+    const QNetworkRequest request = localRequest(appendPath(m_base, QStringLiteral("api/pull")), 600s, true);
+    QMetaObject::invokeMethod(pullThread(), [state, request, body = compactJSON(body)] {
+        if (state->stopped)
             return;
-        while (reply->canReadLine()) {
-            if (!state->take(reply->readLine())) {
+        QNetworkReply* reply = pullNetwork().post(request, body);
+        state->reply = reply;
+        // Holds a bounded part of the stream; the rest waits in the socket.
+        reply->setReadBufferSize(1 << 16);
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state] {
+            // An error reply is read whole at its end.
+            if (state->stopped || failedStatus(*reply))
+                return;
+            if (!state->read(*reply, false))
                 cancelReply(*reply);
+        });
+        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, state] {
+            reply->deleteLater();
+            if (state->stopped)
+                return;
+            if (failedStatus(*reply)) {
+                state->settle(localFailure(LocalModelError::http(*httpStatus(*reply),
+                                                                        errorBodyText(reply->readAll()))));
                 return;
             }
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, state] {
-        reply->deleteLater();
-        if (state->settled)
-            return;
-        if (failedStatus(*reply)) {
-            state->settle(localFailure(LocalModelError::http(*httpStatus(*reply), errorBodyText(reply->readAll()))));
-            return;
-        }
-        if (reply->error() != QNetworkReply::NoError) {
-            state->settle(localFailure(transportFailure(*reply)));
-            return;
-        }
-        while (!reply->atEnd()) {
-            if (!state->take(reply->readLine()))
+            if (reply->error() != QNetworkReply::NoError) {
+                state->settle(localFailure(transportFailure(*reply)));
                 return;
-        }
-        if (state->succeeded)
-            state->settle({});
-        else
-            state->settle(localFailure(LocalModelError::invalid(localized("Download ohne Abschluss beendet"))));
+            }
+            if (!state->read(*reply, true))
+                return;
+            if (state->succeeded)
+                state->settle({});
+            else
+                state->settle(localFailure(LocalModelError::invalid(localized("Download ohne Abschluss beendet"))));
+        });
+    }, Qt::QueuedConnection);
+    auto* watcher = new QFutureWatcher<LocalResult<void>>();
+    QObject::connect(watcher, &QFutureWatcherBase::canceled, watcher, [state] {
+        state->stopped = true;
+        // Ends as cancelled at once; the reply is aborted on its own thread.
+        state->promise->finish();
+        QMetaObject::invokeMethod(pullThread(), [state] {
+            if (state->reply)
+                cancelReply(*state->reply);
+        }, Qt::QueuedConnection);
     });
-    auto* watcher = new QFutureWatcher<LocalResult<void>>(reply);
-    QObject::connect(watcher, &QFutureWatcherBase::canceled, reply, [reply, state] {
-        state->settled = true;
-        cancelReply(*reply);
-    });
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, &QObject::deleteLater);
     watcher->setFuture(future);
     return future;
 }
@@ -214,9 +374,9 @@ QFuture<LocalResult<void>> OllamaClient::pull(const QString& name,
 QFuture<LocalResult<void>> OllamaClient::remove(const QString& name) const
 {
     const QJsonObject body{{QStringLiteral("model"), name}};
-    return fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/delete")), 30s, true),
-                        "DELETE", compactJSON(body))
-        .then([](const LocalResult<QByteArray>& reply) -> LocalResult<void> {
+    return thenAbortable(fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/delete")), 30s, true),
+                        "DELETE", compactJSON(body)),
+                         [](const LocalResult<QByteArray>& reply) -> LocalResult<void> {
             if (!reply)
                 return localFailure(reply.error());
             return {};
@@ -228,9 +388,9 @@ QFuture<void> OllamaClient::load(const QString& name) const
     const QJsonObject body{{QStringLiteral("model"), name},
                            {QStringLiteral("messages"), QJsonArray()},
                            {QStringLiteral("keep_alive"), QStringLiteral("10m")}};
-    return fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/chat")), 60s, true), "POST",
-                        compactJSON(body))
-        .then([](const LocalResult<QByteArray>&) {});
+    return thenAbortable(fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/chat")), 60s, true), "POST",
+                        compactJSON(body)),
+                         [](const LocalResult<QByteArray>&) {});
 }
 
 QJsonObject OllamaClient::chatBody(const QString& model, const QString& system, const QString& user,
@@ -261,9 +421,9 @@ QFuture<LocalResult<QString>> OllamaClient::chat(const QString& model, const QSt
                                                  double timeoutSeconds) const
 {
     const auto timeout = std::chrono::milliseconds(static_cast<std::int64_t>(timeoutSeconds * 1000));
-    return fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/chat")), timeout, true), "POST",
-                        compactJSON(chatBody(model, system, user, schema, think)))
-        .then([](const LocalResult<QByteArray>& body) -> LocalResult<QString> {
+    return thenAbortable(fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/chat")), timeout, true), "POST",
+                        compactJSON(chatBody(model, system, user, schema, think))),
+                         [](const LocalResult<QByteArray>& body) -> LocalResult<QString> {
             if (!body)
                 return localFailure(body.error());
             const auto object = jsonObject(*body);

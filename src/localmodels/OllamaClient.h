@@ -2,6 +2,7 @@
 
 #include "localmodels/LocalModel.h"
 #include "localmodels/LocalModelError.h"
+#include "localmodels/OllamaSearchHit.h"
 #include "localmodels/PullProgress.h"
 
 #include <QByteArray>
@@ -29,9 +30,11 @@ public:
     QFuture<LocalResult<QString>> version() const;
     // Installed models, sorted by lower-case name (stable).
     QFuture<LocalResult<QList<LocalModel>>> models() const;
-    // Succeeds only once the service reported "success". `progress` is called
-    // on the manager's thread for every status line, "success" included.
-    // Cancelling the future stops the download.
+    // Succeeds only once the service reported "success". The stream is read
+    // on a thread of its own; `progress` is called on the manager's thread
+    // with the newest state whenever it can keep up, always with a
+    // "success", and before the future finishes. Cancelling the future stops
+    // the download.
     QFuture<LocalResult<void>> pull(const QString& name, std::function<void(const PullProgress&)> progress) const;
     QFuture<LocalResult<void>> remove(const QString& name) const;
     // Loads the model for ten minutes; never fails.
@@ -51,6 +54,16 @@ public:
     static PullLine parsePullLine(const QByteArray& line);
 
     static LocalResult<QList<LocalModel>> decodeTags(const QByteArray& body);
+
+    // The model library's search page: "ollama.searchURL" of the profile's
+    // settings, https, or plain http to this machine only.
+    static LocalResult<QUrl> searchURL();
+    // Searches the model library by reading its web page (10 s).
+    static QFuture<LocalResult<QList<OllamaSearchHit>>> search(const QString& query, QNetworkAccessManager& network);
+    // The models a search page lists, in page order, each name once.
+    static QList<OllamaSearchHit> parseSearchPage(const QString& html);
+    // The size tags ("1.7b") of a page block, lower case, each once.
+    static QStringList sizeTags(const QString& html);
 
 private:
     QUrl m_base;

@@ -5,7 +5,7 @@
 #include "core/Profile.h"
 #include "core/Transcript.h"
 #include "model/LocalModelRef.h"
-#include "model/LocalModels.h"
+#include "model/LocalModelAddresses.h"
 #include "model/Settings.h"
 #include "platform/Log.h"
 #include "platform/MainThreadContinuation.h"
@@ -250,10 +250,10 @@ bool AttachManager::prepareLocalModel(const Session& session)
         return false;
     const std::optional<LocalModelRef> model = LocalModelRef::parse(*session.model);
     if (!model || model->provider != LocalProviderKind::llamacpp ||
-        LocalModels::shared().baseURL(LocalProviderKind::llamacpp))
+        LocalModelAddresses::shared().baseURL(LocalProviderKind::llamacpp))
         return false;
     m_preparing.insert(session.id);
-    LocalModels::shared().llamaClient().then(mainThreadContext(), whileAlive(this, [self = QPointer(this), session] {
+    LocalModelAddresses::shared().llamaClient().then(mainThreadContext(), whileAlive(this, [self = QPointer(this), session] {
         if (!self)
             return;
         self->m_preparing.remove(session.id);

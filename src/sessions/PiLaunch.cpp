@@ -2,7 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "model/LocalModelRef.h"
-#include "model/LocalModels.h"
+#include "model/LocalModelAddresses.h"
 #include "platform/Localized.h"
 #include "platform/Log.h"
 
@@ -128,7 +128,7 @@ LaunchCommand PiLaunch::startPiSession(const Session& session, const QString& ke
     if (model) {
         arguments << QStringLiteral("--provider") << QStringLiteral("quenmar") << QStringLiteral("--model")
                   << model->name;
-        baseURL = LocalModels::shared().baseURL(model->provider);
+        baseURL = LocalModelAddresses::shared().baseURL(model->provider);
     }
     arguments << QStringLiteral("--session-id") << key.mid(3);
     qCInfo(lcAttach, "pi <privat> in <privat>");

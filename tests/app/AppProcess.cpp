@@ -2,11 +2,17 @@
 
 #include "support/Fixtures.h"
 
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <thread>
 
 namespace quenmar::test {
@@ -71,6 +77,40 @@ std::optional<int> AppProcess::waitForExit(std::chrono::milliseconds limit)
 std::string AppProcess::output() const
 {
     return readFile(m_output);
+}
+
+ChildResult quenmarRun(std::vector<std::string> words)
+{
+    words.insert(words.begin(), (binaryFolder() / "quenmar").string());
+    return runChild(words, std::chrono::seconds(30));
+}
+
+std::string listedSessionField(const std::string& key, const char* member)
+{
+    const ChildResult listed = quenmarRun({"ls", "--json"});
+    const QJsonObject out = QJsonDocument::fromJson(QByteArray::fromStdString(listed.output)).object();
+    for (const QJsonValue& group : out["groups"].toArray())
+        for (const QJsonValue& session : group["sessions"].toArray())
+            if (session["key"].toString().toStdString() == key)
+                return session[QLatin1StringView(member)].toString().toStdString();
+    return {};
+}
+
+ScopedEnvironment::ScopedEnvironment(const std::map<std::string, std::string>& variables)
+{
+    for (const auto& [name, value] : variables) {
+        if (name == "HOME" || name == "PATH")
+            continue;
+        const char* old = std::getenv(name.c_str());
+        m_saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    for (const auto& [name, value] : m_saved)
+        value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
 }
 
 }  // namespace quenmar::test

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "support/ChildRun.h"
+
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +33,26 @@ private:
     bool m_exited = false;
     std::optional<int> m_status;
     std::filesystem::path m_output;
+};
+
+// Runs the built client with `words`.
+ChildResult quenmarRun(std::vector<std::string> words);
+
+// A text member ("status", "title") of the session `key` as `quenmar ls
+// --json` lists it, or "" when the session is not listed.
+std::string listedSessionField(const std::string& key, const char* member);
+
+// Sets these variables (but HOME and PATH) in this process while it lives: a
+// client that finds no application starts one with its own environment.
+class ScopedEnvironment {
+public:
+    explicit ScopedEnvironment(const std::map<std::string, std::string>& variables);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::map<std::string, std::optional<std::string>> m_saved;
 };
 
 }  // namespace quenmar::test

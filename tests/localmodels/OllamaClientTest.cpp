@@ -9,6 +9,8 @@
 #include <QNetworkAccessManager>
 #include <QProcess>
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 using namespace quenmar;
@@ -80,7 +82,46 @@ TEST_F(OllamaClientTest, PullSucceedsOnlyWithSuccess)
          "not json\n\n{\"digest\":\"x\"}\n", R"({"status":"success"})" "\n"},
         5ms));
     EXPECT_TRUE(done.has_value()) << wrapped(done).toStdString();
-    EXPECT_EQ(seen, (QList<PullProgress>{{"pulling manifest", 0, 0}, {"downloading", 5, 10}, {"success", 0, 0}}));
+    // Reads that arrive together are delivered as their last state.
+    const QList<PullProgress> all{{"pulling manifest", 0, 0}, {"downloading", 5, 10}, {"success", 0, 0}};
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.last(), all.last());
+    qsizetype previous = -1;
+    for (const PullProgress& progress : seen) {
+        EXPECT_GT(all.indexOf(progress), previous) << progress.status.toStdString();
+        previous = all.indexOf(progress);
+    }
+    EXPECT_EQ(OllamaClient::parsePullLine(R"({"status":"downloading","completed":5.7,"total":10})"),
+              OllamaClient::PullLine(PullProgress{"downloading", 5, 10}));
+}
+
+// Thousands of progress lines in one read: the newest arrives, and a line
+// that ends or finishes the download is never lost among the others.
+TEST_F(OllamaClientTest, PullReadsLargeBatchesWithoutLosingLines)
+{
+    const auto lines = [](int from, int to) {
+        QByteArray text;
+        for (int i = from; i < to; ++i)
+            text += R"({"status":"pulling 6e4c","completed":)" + QByteArray::number(i) + R"(,"total":9000})" "\n";
+        return text;
+    };
+    auto [done, seen] = pull(HttpTestServer::stream({lines(0, 3000) + R"({"status":"success"})" "\n" + lines(3000, 3001)}));
+    EXPECT_TRUE(done.has_value()) << wrapped(done).toStdString();
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.last(), (PullProgress{"pulling 6e4c", 3000, 9000}));
+    EXPECT_TRUE(seen.contains(PullProgress{"success", 0, 0}));
+    EXPECT_LT(seen.size(), 100);
+
+    // A last line without its line feed still counts.
+    std::tie(done, seen) = pull(HttpTestServer::stream({lines(0, 10) + R"({"status":"success"})"}));
+    EXPECT_TRUE(done.has_value()) << wrapped(done).toStdString();
+
+    for (const QByteArray& error : {QByteArray(R"({"error":"max retries exceeded"})"),
+                                    QByteArray(R"({"\u0065rror":"max retries exceeded"})")}) {
+        std::tie(done, seen) = pull(HttpTestServer::stream({lines(0, 2000) + error + "\n" + lines(2000, 4000) +
+                                                            R"({"status":"success"})" "\n"}));
+        EXPECT_EQ(wrapped(done), "max retries exceeded") << error.toStdString();
+    }
 }
 
 TEST_F(OllamaClientTest, PullFailures)

@@ -27,22 +27,11 @@ using quenmar::test::ClaudeOffline;
 
 namespace {
 
-ChildResult quenmarRun(std::vector<std::string> words)
-{
-    words.insert(words.begin(), (quenmar::test::binaryFolder() / "quenmar").string());
-    return quenmar::test::runChild(words, 30s);
-}
+using quenmar::test::quenmarRun;
 
-// The status `ls --json` gives the session, or "" when it is not listed.
 std::string listedStatus(const std::string& key)
 {
-    const ChildResult listed = quenmarRun({"ls", "--json"});
-    const QJsonObject out = QJsonDocument::fromJson(QByteArray::fromStdString(listed.output)).object();
-    for (const QJsonValue& group : out["groups"].toArray())
-        for (const QJsonValue& session : group["sessions"].toArray())
-            if (session["key"].toString().toStdString() == key)
-                return session["status"].toString().toStdString();
-    return {};
+    return quenmar::test::listedSessionField(key, "status");
 }
 
 TEST(ControlEndToEnd, ASessionAsksIsApprovedAndAnswers)
@@ -55,26 +44,9 @@ TEST(ControlEndToEnd, ASessionAsksIsApprovedAndAnswers)
                              R"({"permissions":{"defaultMode":"default"}})");
     fs::create_directories(home.home() / ".local/bin");
     fs::create_symlink(ClaudeOffline::executable(), home.home() / ".local/bin/claude");
-    std::map<std::string, std::optional<std::string>> saved;
-    for (const auto& [name, value] : claude.environment()) {
-        if (name == "HOME" || name == "PATH")
-            continue;
-        const char* old = std::getenv(name.c_str());
-        saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        ::setenv(name.c_str(), value.c_str(), 1);
-    }
+    const quenmar::test::ScopedEnvironment environment{claude.environment()};
     quenmar::test::writeFile(home.configHome() / "de.ostrel.quenmar" / "de.ostrel.quenmar.json",
                              R"({"helpShown":true,"claude.mode":"default"})");
-    // Kept for the whole test: a client that finds no application starts
-    // one itself, with its own environment.
-    struct Restore {
-        std::map<std::string, std::optional<std::string>>& saved;
-        ~Restore()
-        {
-            for (const auto& [name, value] : saved)
-                value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
-        }
-    } restore{saved};
     quenmar::test::AppProcess app({}, home.root() / "app.log");
     ASSERT_TRUE(quenmar::test::waitUntil([&] { return fs::exists(home.dataFolder() / "quenmar.sock"); }, 60s))
         << app.output();

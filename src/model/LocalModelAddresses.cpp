@@ -1,4 +1,4 @@
-#include "model/LocalModels.h"
+#include "model/LocalModelAddresses.h"
 
 #include "model/SettingsDefaults.h"
 
@@ -22,22 +22,24 @@ std::optional<QUrl> storedURL(const QString& key, const QString& fallback)
 
 }  // namespace
 
-LocalModels& LocalModels::shared()
+LocalModelAddresses& LocalModelAddresses::shared()
 {
-    static LocalModels models;
+    static LocalModelAddresses models;
     return models;
 }
 
-std::optional<QUrl> LocalModels::baseURL(LocalProviderKind provider) const
+std::optional<QUrl> LocalModelAddresses::baseURL(LocalProviderKind provider) const
 {
+    if (storeBaseURL)
+        return storeBaseURL(provider);
     if (provider == LocalProviderKind::ollama)
         return storedURL(QStringLiteral("local.ollama.url"), QStringLiteral("http://localhost:11434"));
     if (auto configured = storedURL(QStringLiteral("local.llama.url"), {}))
         return configured;
-    return ownLlamaServer ? ownLlamaServer() : std::nullopt;
+    return std::nullopt;
 }
 
-QFuture<void> LocalModels::llamaClient() const
+QFuture<void> LocalModelAddresses::llamaClient() const
 {
     if (storedURL(QStringLiteral("local.llama.url"), {}) || !startLlamaServer) {
         QPromise<void> done;

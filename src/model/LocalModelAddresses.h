@@ -10,11 +10,12 @@
 
 namespace quenmar {
 
-// Where the local models are served. The application's own llama.cpp server
-// is run elsewhere; it reports itself through the two hooks below.
-class LocalModels {
+// Where the local models are served, for the session code below the model
+// store. The store fills the hooks; until then the settings alone answer and
+// no server is started.
+class LocalModelAddresses {
 public:
-    static LocalModels& shared();
+    static LocalModelAddresses& shared();
 
     // Ollama: "local.ollama.url". llama.cpp: "local.llama.url" when set, else
     // the own server while it runs, else nothing.
@@ -23,8 +24,8 @@ public:
     // Finishes once a llama.cpp server answers, or starting one failed.
     QFuture<void> llamaClient() const;
 
-    // The own llama.cpp server's address while it runs.
-    std::function<std::optional<QUrl>()> ownLlamaServer;
+    // The store's answer to `baseURL`.
+    std::function<std::optional<QUrl>(LocalProviderKind)> storeBaseURL;
     // Starts the own server and finishes when it answers.
     std::function<QFuture<void>()> startLlamaServer;
 };
