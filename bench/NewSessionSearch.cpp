@@ -9,6 +9,7 @@
 // - the repository scan, beside `find` over the same tree to depth 5.
 //
 //   QT_QPA_PLATFORM=offscreen bench_newsession
+#include "BenchTiming.h"
 #include "model/FolderIndex.h"
 #include "newsession/NewSessionModel.h"
 #include "newsession/NewSessionView.h"
@@ -29,46 +30,15 @@
 #include <vector>
 
 using namespace quenmar;
+using namespace quenmar::bench;
 
 namespace {
 
 constexpr int repositories = 5000;
 constexpr int usedFolders = 500;
 constexpr int groupCount = 100;
-constexpr int rounds = 7;
 
 const char* words[] = {"api", "web", "shop", "quen", "mar", "tool", "core", "data", "app", "lib"};
-
-double medianMs(const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-double programMs(const QString& program, const QStringList& arguments, const QByteArray& input = {})
-{
-    return medianMs([&] {
-        QProcess process;
-        process.start(program, arguments);
-        process.waitForStarted();
-        process.write(input);
-        process.closeWriteChannel();
-        process.waitForFinished(-1);
-        process.readAllStandardOutput();
-    });
-}
-
-void print(const char* what, double ours, const char* anchor, double theirs)
-{
-    std::printf("%-44s %9.2f ms   %-38s %9.2f ms   ratio %.2f\n", what, ours, anchor, theirs, ours / theirs);
-}
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "ui/OverlayScroll.h"
 
 #include "app/EventWait.h"
+#include "OfflineApp.h"
 #include "support/ClaudeOffline.h"
 #include "support/Fixtures.h"
 #include "support/TempHome.h"
@@ -39,20 +40,14 @@ protected:
         offline = std::make_unique<ClaudeOffline>(home.root() / "claude");
         // Claude's project is a repository an earlier scan found.
         writeFile(home.dataFolder() / "folders.json", "[\"" + offline->projectDirectory().string() + "\"]");
-        ProcessEnvironment environment;
-        for (const auto& [name, value] : offline->environment())
-            environment.insert(QString::fromStdString(name), QString::fromStdString(value));
-        environment.insert("HOME", qs(home.home()));
         delegate = std::make_unique<AppDelegate>();
         delegate->restoreWindows();
-        delegate->startServicesWith(ClaudeCLI(qs(ClaudeOffline::executable()), environment));
+        delegate->startServicesWith(
+            ClaudeCLI(qs(ClaudeOffline::executable()), offlineEnvironment(*offline, home.home())));
     }
     void TearDown() override
     {
-        if (delegate && delegate->attachManager())
-            for (const QString& key : delegate->attachManager()->terminalKeys())
-                if (const pid_t pid = delegate->attachManager()->terminal(key)->processId(); pid > 0)
-                    ::kill(-pid, SIGKILL);
+        killTerminals(delegate.get());
         delegate.reset();
     }
     NewSessionView* sheet() const
