@@ -10,6 +10,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen bench_quick_start
 #include "model/ClosedSession.h"
+#include "BenchFolders.h"
 #include "BenchTiming.h"
 #include "model/FolderIndex.h"
 #include "model/Group.h"
@@ -43,8 +44,6 @@ constexpr int usedFolders = 500;
 constexpr int groupCount = 100;
 constexpr int closedCount = 1000;
 
-const char* words[] = {"api", "web", "shop", "quen", "mar", "tool", "core", "data", "app", "lib"};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -52,27 +51,10 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QTemporaryDir root;
     const QString tree = root.path() + "/tree";
-    QStringList repos;
-    for (int i = 0; i < repositories; ++i) {
-        const QString path =
-            QString("%1/area%2/team%3/%4-%5").arg(tree).arg(i % 10).arg(i % 50).arg(words[i % 10]).arg(i);
-        QDir().mkpath(path);
-        repos.append(path);
-    }
+    const QStringList repos = makeRepositories(tree, repositories);
     const QString data = root.path() + "/data";
-    QDir().mkpath(data);
     const double now = FolderIndex::currentTime();
-    QJsonObject uses;
-    for (int i = 0; i < usedFolders; ++i)
-        uses.insert(repos[i * 10], QJsonObject{{"count", 1 + i % 7}, {"last", now - 60.0 * i}});
-    QFile usesFile(data + "/folders-uses.json");
-    usesFile.open(QIODevice::WriteOnly);
-    usesFile.write(QJsonDocument(uses).toJson(QJsonDocument::Compact));
-    usesFile.close();
-    QFile reposFile(data + "/folders.json");
-    reposFile.open(QIODevice::WriteOnly);
-    reposFile.write(QJsonDocument(QJsonArray::fromStringList(repos)).toJson(QJsonDocument::Compact));
-    reposFile.close();
+    writeFolderIndex(data, repos, usedFolders, now);
     QList<Group> groups;
     for (int i = 0; i < groupCount; ++i)
         groups.append({QString("g%1").arg(i), QString("%1 Projekt %2").arg(words[i % 10]).arg(i), "#89b4fa",

@@ -379,21 +379,20 @@ void QuickStartModel::submit()
     setPhase(Phase::thinking);
     const QString message = modelPrompt(text, names.ranked.mid(0, modelListLimit),
                                         names.topStrength >= 1 ? std::optional(0) : std::nullopt);
+    // All three are bound to the task before the request starts: an answer
+    // that is there at once resolves, and so drops the task, inside `then`.
+    auto onReply = whileAlive(task, [this, names](const QString& answer) {
+        const std::optional<Reply> reply = parseReply(answer);
+        resolve(names, reply, reply ? std::nullopt : std::optional(localized("Antwort nicht lesbar")));
+    });
+    auto onFailure = whileAlive(
+        task, [this, names](const LocalModelFailure& failure) { resolve(names, std::nullopt, failure.text()); });
+    auto onOtherFailure =
+        whileAlive(task, [this, names] { resolve(names, std::nullopt, localized("Antwort nicht lesbar")); });
     m_ask(systemPrompt(), message)
-        .then(mainThreadContext(), whileAlive(task,
-                                              [this, names](const QString& answer) {
-                                                  const std::optional<Reply> reply = parseReply(answer);
-                                                  resolve(names, reply,
-                                                          reply ? std::nullopt
-                                                                : std::optional(localized("Antwort nicht lesbar")));
-                                              }))
-        .onFailed(mainThreadContext(), whileAlive(task,
-                                                  [this, names](const LocalModelFailure& failure) {
-                                                      resolve(names, std::nullopt, failure.text());
-                                                  }))
-        .onFailed(mainThreadContext(), whileAlive(task, [this, names] {
-                      resolve(names, std::nullopt, localized("Antwort nicht lesbar"));
-                  }));
+        .then(mainThreadContext(), std::move(onReply))
+        .onFailed(mainThreadContext(), std::move(onFailure))
+        .onFailed(mainThreadContext(), std::move(onOtherFailure));
 }
 
 void QuickStartModel::skipModel()

@@ -240,6 +240,18 @@ TEST_F(QuickStartModelTest, FailuresSkipsAndEditsWhileThinking)
     EXPECT_EQ(model.messages.size(), 3);
 }
 
+TEST_F(QuickStartModelTest, AnAnswerThatIsThereAtOnce)
+{
+    quick = std::make_unique<QuickStartModel>(projects(), u"qwen3"_qs, [](const QString&, const QString&) {
+        return QtFuture::makeReadyFuture(u"{\"index\": 2, \"sure\": true}"_qs);
+    });
+    quick->setIdea(u"make it faster"_qs);
+    quick->submit();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quick->phase() == QuickStartModel::Phase::pick; }, 5000));
+    EXPECT_EQ(quick->list().first().path, home() + u"/code/charlie"_qs);
+    EXPECT_FALSE(quick->asking());
+}
+
 TEST_F(QuickStartModelTest, WithoutCandidatesOrModelTheNamesDecideAtOnce)
 {
     QuickStartModel& empty = open({});
