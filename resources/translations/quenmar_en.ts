@@ -2167,5 +2167,9 @@
         <source>Originaltext · Tab: ohne Projektverweis</source>
         <translation>original text · Tab: without project reference</translation>
     </message>
+    <message>
+        <source>Kein Projekt gefunden.</source>
+        <translation>No project found.</translation>
+    </message>
 </context>
 </TS>

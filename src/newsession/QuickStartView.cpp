@@ -180,6 +180,7 @@ QuickStartView::QuickStartView(QuickStartModel* model, QWidget* parent)
       m_filter(new PathField(localized("Anderes Projekt suchen"), 13, true)),
       m_origin(new QLabel(this)),
       m_list(new QListView(this)),
+      m_empty(new QLabel(localized("Kein Projekt gefunden."), m_list->viewport())),
       m_foot(new DialogFoot(footer(QuickStartModel::Phase::idea), this))
 {
     m_model->setParent(this);
@@ -242,6 +243,8 @@ QuickStartView::QuickStartView(QuickStartModel* model, QWidget* parent)
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setAutoFillBackground(false);
     m_list->setAccessibleName(localized("Projekte"));
+    m_empty->setTextFormat(Qt::PlainText);
+    m_empty->move(16, 16);
     pickStack->addWidget(m_list);
     stack->addWidget(m_pickBox);
     stack->addWidget(m_foot);
@@ -382,6 +385,7 @@ void QuickStartView::refresh()
     if (static_cast<QuickStartRows*>(m_list->model())->sync())
         m_list->doItemsLayout();
     m_list->viewport()->update();
+    m_empty->setVisible(m_model->list().isEmpty());
     if (m_model->selected() != m_shownSelection) {
         const bool first = m_shownSelection < 0;
         m_shownSelection = m_model->selected();
@@ -428,6 +432,8 @@ void QuickStartView::restyle()
     paintText(m_prompt, theme.fg);
     m_prompt->setMaximumHeight(qCeil(QFontMetricsF(m_prompt->font()).lineSpacing() * 3));
     m_origin->setFont(monoFont(false, 10.5 * s));
+    paintText(m_empty, theme.muted);
+    m_empty->adjustSize();
     m_list->setFixedHeight(qRound(listHeight * s));
     refresh();
 }

@@ -52,6 +52,8 @@ public:
     QLabel* promptLabel() const { return m_prompt; }
     QLabel* cleanedLabel() const { return m_cleanedHint; }
     QListView* listView() const { return m_list; }
+    // "Kein Projekt gefunden." over the empty list.
+    QLabel* emptyLabel() const { return m_empty; }
     // A row's right column: its source label and, when known, its last use.
     QStringList rowTrailing(int row) const;
 
@@ -78,6 +80,7 @@ private:
     PathField* m_filter;
     QLabel* m_origin;
     QListView* m_list;
+    QLabel* m_empty;
     DialogFoot* m_foot;
     QuickStartModel::Phase m_shownPhase = QuickStartModel::Phase::idea;
     int m_shownSelection = -1;

@@ -66,8 +66,8 @@ TEST_F(QuickStartFlow, AnIdeaNamingAGroupStartsThereWithTheIdeaAsPrompt)
     const std::filesystem::path other = project.parent_path() / "harbour";
     std::filesystem::create_directories(other / ".git");
     started();
-    actions().showQuickStart();
-    ASSERT_TRUE(shown<QuickStartView>());
+    delegate().keys().performHotkey(HotkeyAction::quickStart);
+    ASSERT_TRUE(shown<QuickStartView>()) << "the key opens it";
     QuickStartModel& model = shown<QuickStartView>()->model();
     const auto hasOther = [&] {
         return std::any_of(model.candidates().cbegin(), model.candidates().cend(),

@@ -92,6 +92,7 @@ TEST_F(QuickStartOverlay, RowsLabelsAndTheirClicks)
     EXPECT_EQ(relativeDate(QDateTime::fromSecsSinceEpoch(qint64(yesterday)), QDateTime::fromSecsSinceEpoch(qint64(now))),
               u"gestern");
     EXPECT_EQ(view.listView()->model()->rowCount(), 4);
+    EXPECT_FALSE(view.emptyLabel()->isVisible());
 
     const QRect third = view.listView()->visualRect(view.listView()->model()->index(2, 0));
     QTest::mouseClick(view.listView()->viewport(), Qt::LeftButton, {}, third.center());
@@ -99,6 +100,8 @@ TEST_F(QuickStartOverlay, RowsLabelsAndTheirClicks)
 
     QTest::keyClicks(view.filterField(), u"zzz"_qs);
     EXPECT_EQ(view.listView()->model()->rowCount(), 0);
+    EXPECT_TRUE(view.emptyLabel()->isVisible());
+    EXPECT_EQ(view.emptyLabel()->text(), u"Kein Projekt gefunden.");
     QTest::keyClick(view.filterField(), Qt::Key_Return);
     EXPECT_EQ(beeps, 1);
     QuickStartView::cancel(view.model());

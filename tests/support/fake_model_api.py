@@ -40,9 +40,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except Exception: req = {}
         if self.path.rstrip('/').endswith('/chat/completions'):
             return self._chat(req)
-        record(self)
-        if 'count_tokens' in self.path:
-            return self._json({'input_tokens': 10})
         text = '**Erledigt.**'
         model = req.get('model', 'claude-x')
         msgs = req.get('messages') or []
@@ -50,6 +47,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         content = last.get('content')
         blocks = content if isinstance(content, list) else [{'type':'text','text':content or ''}]
         lasttext = ' '.join(b.get('text','') for b in blocks if isinstance(b, dict) and b.get('type')=='text')
+        record(self, lasttext)
+        if 'count_tokens' in self.path:
+            return self._json({'input_tokens': 10})
         has_result = any(isinstance(b, dict) and b.get('type')=='tool_result' for b in blocks)
         if 'RUN:' in lasttext and not has_result and req.get('tools'):
             cmd = lasttext.split('RUN:',1)[1].strip().splitlines()[0]
