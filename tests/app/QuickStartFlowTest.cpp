@@ -4,6 +4,7 @@
 #include "SessionKit.h"
 
 #include "newsession/NewSessionView.h"
+#include "palette/PaletteWindow.h"
 #include "newsession/QuickStartView.h"
 #include "ui/PathField.h"
 
@@ -48,6 +49,13 @@ TEST_F(QuickStartFlow, TheOverlayWaitsForAnOpenPanelAndReplacesASheet)
     ASSERT_TRUE(shown<NewSessionView>());
     actions().showQuickStart();
     EXPECT_FALSE(shown<NewSessionView>());
+    ASSERT_TRUE(shown<QuickStartView>());
+
+    delegate().sheets().dismiss();
+    delegate().showPalette(QString());
+    ASSERT_TRUE(delegate().palette().isVisible());
+    actions().showQuickStart();
+    EXPECT_FALSE(delegate().palette().isVisible()) << "the palette closes first";
     ASSERT_TRUE(shown<QuickStartView>());
 
     shown<QuickStartView>()->model().setIdea(u"x"_qs);
