@@ -9,6 +9,8 @@
 // - the repository scan, beside `find` over the same tree to depth 5.
 //
 //   QT_QPA_PLATFORM=offscreen bench_newsession
+#include "BenchFolders.h"
+#include "BenchTiming.h"
 #include "model/FolderIndex.h"
 #include "newsession/NewSessionModel.h"
 #include "newsession/NewSessionView.h"
@@ -29,46 +31,13 @@
 #include <vector>
 
 using namespace quenmar;
+using namespace quenmar::bench;
 
 namespace {
 
 constexpr int repositories = 5000;
 constexpr int usedFolders = 500;
 constexpr int groupCount = 100;
-constexpr int rounds = 7;
-
-const char* words[] = {"api", "web", "shop", "quen", "mar", "tool", "core", "data", "app", "lib"};
-
-double medianMs(const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-double programMs(const QString& program, const QStringList& arguments, const QByteArray& input = {})
-{
-    return medianMs([&] {
-        QProcess process;
-        process.start(program, arguments);
-        process.waitForStarted();
-        process.write(input);
-        process.closeWriteChannel();
-        process.waitForFinished(-1);
-        process.readAllStandardOutput();
-    });
-}
-
-void print(const char* what, double ours, const char* anchor, double theirs)
-{
-    std::printf("%-44s %9.2f ms   %-38s %9.2f ms   ratio %.2f\n", what, ours, anchor, theirs, ours / theirs);
-}
 
 }  // namespace
 
@@ -77,33 +46,9 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QTemporaryDir root;
     const QString tree = root.path() + "/tree";
-    // Repositories three and four levels deep: <tree>/<a>/<b>/<name><n>.
-    QStringList repos;
-    for (int i = 0; i < repositories; ++i) {
-        const QString path = QString("%1/area%2/team%3/%4-%5")
-                                 .arg(tree)
-                                 .arg(i % 10)
-                                 .arg(i % 50)
-                                 .arg(words[i % 10])
-                                 .arg(i);
-        QDir().mkpath(path + "/.git");
-        repos.append(path);
-    }
-    std::sort(repos.begin(), repos.end());
+    const QStringList repos = makeRepositories(tree, repositories);
     const QString data = root.path() + "/data";
-    QDir().mkpath(data);
-    QJsonObject uses;
-    const double now = FolderIndex::currentTime();
-    for (int i = 0; i < usedFolders; ++i)
-        uses.insert(repos[i * 10], QJsonObject{{"count", 1 + i % 7}, {"last", now - 60.0 * i}});
-    QFile usesFile(data + "/folders-uses.json");
-    usesFile.open(QIODevice::WriteOnly);
-    usesFile.write(QJsonDocument(uses).toJson(QJsonDocument::Compact));
-    usesFile.close();
-    QFile reposFile(data + "/folders.json");
-    reposFile.open(QIODevice::WriteOnly);
-    reposFile.write(QJsonDocument(QJsonArray::fromStringList(repos)).toJson(QJsonDocument::Compact));
-    reposFile.close();
+    writeFolderIndex(data, repos, usedFolders, FolderIndex::currentTime());
     QList<Group> groups;
     QHash<QString, int> counts;
     for (int i = 0; i < groupCount; ++i) {

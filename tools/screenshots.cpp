@@ -43,6 +43,8 @@
 #include "newsession/AgentPickView.h"
 #include "newsession/NewSessionModel.h"
 #include "newsession/NewSessionView.h"
+#include "newsession/QuickStartModel.h"
+#include "newsession/QuickStartView.h"
 #include "ui/PathField.h"
 #include "history/HistoryIndex.h"
 #include "palette/PaletteWindow.h"
@@ -52,6 +54,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPromise>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -738,6 +742,70 @@ bool shootNewSession(AppDelegate& delegate, const QDir& out, const QString& home
     return ok;
 }
 
+// ---- The quick start
+
+// The quick start over the same folders: a recognised name, the model being
+// asked, the pick list with the prompt cleaned by the model, and the line of
+// a folder that vanished.
+bool shootQuickStart(AppDelegate& delegate, const QDir& out, const QString& home)
+{
+    const QString code = home + "/code";
+    const QString data = home + "/quickstart-shots";
+    bool ok = true;
+    for (const QString theme : {"instrument-dark", "instrument-light"}) {
+        applyTheme(delegate, theme);
+        const QString suffix = theme.section('-', 1);
+        QDir(data).removeRecursively();
+        FolderIndex index(data);
+        for (const char* used : {"quenmar", "quenmar", "quenmar", "website", "shop-app"})
+            index.recordUse(code + '/' + used);
+        index.startScan({code});
+        while (index.scanning())
+            settle(50);
+        const QList<Group> groups{{"q", "Quenmar", "#a6e3a1", code + "/quenmar", {}, false, {}},
+                                  {"w", "Webseite", "#89b4fa", code + "/website", {}, false, {}},
+                                  {"o", "Altprojekt", "#f9e2af", code + "/altprojekt", {}, false, {}}};
+        Session session;
+        session.id = "s1";
+        session.cwd = code + "/quenmar";
+        session.customName = "Parser reparieren";
+        session.startedAt = (FolderIndex::currentTime() - 86400 * 2) * 1000;
+        const QList<QuickStartCandidate> candidates = QuickStartModel::buildCandidates(
+            groups, {session, session}, {}, index, [](const QString& path) { return QFileInfo(path).isDir(); });
+        const QString idea = "In Quenmar möchte ich einen Dark Mode";
+        auto pending = std::make_shared<QPromise<QString>>();
+        const auto open = [&](QuickStartModel::Ask ask) {
+            auto* model = new QuickStartModel(candidates, QString("qwen3-4b-instruct"), std::move(ask));
+            model->beep = [] {};
+            return QuickStartView::present(delegate.sheets(), model);
+        };
+        QuickStartView* view = open([pending](const QString&, const QString&) {
+            pending->start();
+            return pending->future();
+        });
+        view->ideaField()->setText(idea);
+        ok &= shoot(delegate, out, "quickstart-idea-" + suffix);
+        view->model().submit();
+        ok &= shoot(delegate, out, "quickstart-thinking-" + suffix);
+        delegate.sheets().dismiss();
+
+        view = open([](const QString&, const QString&) {
+            return QtFuture::makeReadyFuture(
+                QString(R"({"index": 0, "sure": true, "prompt": "möchte ich einen Dark Mode"})"));
+        });
+        view->ideaField()->setText(idea);
+        view->model().submit();
+        settle(50);
+        ok &= shoot(delegate, out, "quickstart-pick-" + suffix);
+        view->filterField()->setText("alt");
+        view->model().startSelected();
+        ok &= shoot(delegate, out, "quickstart-error-" + suffix);
+        delegate.sheets().dismiss();
+        settle(150);
+    }
+    return ok;
+}
+
 }  // namespace
 
 // ---- the command palette: each mode over the real window, dark and light.
@@ -986,6 +1054,7 @@ int main(int argc, char** argv)
 
     // ---- The new-session sheet and the agent choice
     ok &= shootNewSession(delegate, out, home.path());
+    ok &= shootQuickStart(delegate, out, home.path());
     ok &= shootPalette(delegate, out, home.path());
     return ok ? 0 : 1;
 }

@@ -2311,5 +2311,169 @@
         <source>von Quenmar gestartet · %1</source>
         <translation>started by Quenmar · %1</translation>
     </message>
+    <message>
+        <source>vor 1 Minute</source>
+        <translation>1 minute ago</translation>
+    </message>
+    <message>
+        <source>vor %1 Minuten</source>
+        <translation>%1 minutes ago</translation>
+    </message>
+    <message>
+        <source>vor 1 Stunde</source>
+        <translation>1 hour ago</translation>
+    </message>
+    <message>
+        <source>vor %1 Stunden</source>
+        <translation>%1 hours ago</translation>
+    </message>
+    <message>
+        <source>gestern</source>
+        <translation>yesterday</translation>
+    </message>
+    <message>
+        <source>letzte Woche</source>
+        <translation>last week</translation>
+    </message>
+    <message>
+        <source>vor %1 Wochen</source>
+        <translation>%1 weeks ago</translation>
+    </message>
+    <message>
+        <source>letzten Monat</source>
+        <translation>last month</translation>
+    </message>
+    <message>
+        <source>vor %1 Monaten</source>
+        <translation>%1 months ago</translation>
+    </message>
+    <message>
+        <source>letztes Jahr</source>
+        <translation>last year</translation>
+    </message>
+    <message>
+        <source>vor %1 Jahren</source>
+        <translation>%1 years ago</translation>
+    </message>
+    <message>
+        <source>erkannt am Namen im Text</source>
+        <translation>recognised by the name in the text</translation>
+    </message>
+    <message>
+        <source>mehrere Projekte passen zum Namen</source>
+        <translation>several projects match the name</translation>
+    </message>
+    <message>
+        <source>ähnlicher Name im Text, bitte prüfen</source>
+        <translation>similar name in the text, please check</translation>
+    </message>
+    <message>
+        <source>kein Projekt im Text erkannt · zuletzt benutzte zuerst</source>
+        <translation>no project recognised in the text · most recently used first</translation>
+    </message>
+    <message>
+        <source>%1 findet kein passendes Projekt · zuletzt benutzte zuerst</source>
+        <translation>%1 finds no matching project · most recently used first</translation>
+    </message>
+    <message>
+        <source>erkannt von %1</source>
+        <translation>recognised by %1</translation>
+    </message>
+    <message>
+        <source>%1 vermutet, bitte prüfen</source>
+        <translation>%1 guesses, please check</translation>
+    </message>
+    <message>
+        <source>Modell: %1</source>
+        <translation>Model: %1</translation>
+    </message>
+    <message>
+        <source>Antwort nicht lesbar</source>
+        <translation>reply not readable</translation>
+    </message>
+    <message>
+        <source>übersprungen</source>
+        <translation>skipped</translation>
+    </message>
+    <message>
+        <source>%1 existiert nicht mehr</source>
+        <translation>%1 no longer exists</translation>
+    </message>
+    <message>
+        <source>kein lokales Modell</source>
+        <translation>no local model</translation>
+    </message>
+    <message>
+        <source>Idee tippen, z. B. „In Quenmar habe ich die Idee, dass …“</source>
+        <translation>Type an idea, e.g. “In Quenmar I have the idea that …”</translation>
+    </message>
+    <message>
+        <source>ERSTER PROMPT</source>
+        <translation>FIRST PROMPT</translation>
+    </message>
+    <message>
+        <source>Anderes Projekt suchen</source>
+        <translation>Search another project</translation>
+    </message>
+    <message>
+        <source>SCHNELLSTART</source>
+        <translation>QUICK START</translation>
+    </message>
+    <message>
+        <source>Projekte</source>
+        <translation>Projects</translation>
+    </message>
+    <message>
+        <source>erkannt: %1 · %2</source>
+        <translation>recognised: %1 · %2</translation>
+    </message>
+    <message>
+        <source>kein Name im Text · %1 hilft beim Zuordnen</source>
+        <translation>no name in the text · %1 helps to match</translation>
+    </message>
+    <message>
+        <source>kein Name im Text · ohne lokales Modell zuletzt benutzte zuerst</source>
+        <translation>no name in the text · without a local model most recently used first</translation>
+    </message>
+    <message>
+        <source>Gruppe</source>
+        <translation>Group</translation>
+    </message>
+    <message>
+        <source>benutzter Ordner</source>
+        <translation>used folder</translation>
+    </message>
+    <message>
+        <source>⏎ Projekt erkennen · Esc schließen</source>
+        <translation>⏎ find project · Esc close</translation>
+    </message>
+    <message>
+        <source>Weiter</source>
+        <translation>Continue</translation>
+    </message>
+    <message>
+        <source>⏎ ohne Modell weiter · Esc zurück</source>
+        <translation>⏎ continue without model · Esc back</translation>
+    </message>
+    <message>
+        <source>⏎ starten · ↑↓ oder tippen wählt ein anderes Projekt · Esc zurück</source>
+        <translation>⏎ start · ↑↓ or typing picks another project · Esc back</translation>
+    </message>
+    <message>
+        <source>frage %1 …</source>
+        <translation>asking %1 …</translation>
+    </message>
+    <message>
+        <source>Projektverweis entfernt · Tab: Originaltext</source>
+        <translation>project reference removed · Tab: original text</translation>
+    </message>
+    <message>
+        <source>Originaltext · Tab: ohne Projektverweis</source>
+        <translation>original text · Tab: without project reference</translation>
+    </message>
+    <message>
+        <source>Kein Projekt gefunden.</source>
+        <translation>No project found.</translation>
+    </message>
 </context>
 </TS>

@@ -70,7 +70,6 @@ AppKeyFilter::AppKeyFilter(AppDelegate& delegate, QObject* parent)
       possibleKeys([](const QKeyEvent& event) { return QKeyMapper::possibleKeys(const_cast<QKeyEvent*>(&event)); }),
       beep([] { QApplication::beep(); }),
       renameSession([](const QString&) { QApplication::beep(); }),
-      showQuickStart([] { QApplication::beep(); }),
       m_delegate(delegate)
 {
 }
@@ -308,7 +307,7 @@ bool AppKeyFilter::performAppHotkey(HotkeyAction action)
         return true;
     }
     switch (action) {
-    case HotkeyAction::quickStart: showQuickStart(); return true;
+    case HotkeyAction::quickStart: m_delegate.sessionActions().showQuickStart(); return true;
     case HotkeyAction::searchHistory: m_delegate.showPalette(QStringLiteral("#")); return true;
     case HotkeyAction::restart: m_delegate.menuRestart(); return true;
     default: return false;

@@ -74,7 +74,6 @@ public:
     std::function<void(const MenuItem&)> onMenuKey;
     // Stand-ins for what later parts of the application bring.
     std::function<void(const QString& key)> renameSession;
-    std::function<void()> showQuickStart;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

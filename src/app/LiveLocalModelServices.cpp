@@ -2,6 +2,7 @@
 
 #include "localmodels/LocalFeature.h"
 #include "localmodels/LocalModels.h"
+#include "localmodels/LocalSettings.h"
 #include "localmodels/SessionTitler.h"
 
 namespace quenmar {
@@ -57,6 +58,35 @@ PiModelChoice LiveLocalModelServices::piSessionModel()
 void LiveLocalModelServices::prewarmPiSession()
 {
     store().prewarm(LocalFeature::piSession);
+}
+
+std::optional<LocalModelRef> LiveLocalModelServices::quickStartModel()
+{
+    return LocalFeature(LocalFeature::quickStart).configuredModel();
+}
+
+void LiveLocalModelServices::prewarmQuickStart()
+{
+    store().prewarm(LocalFeature::quickStart);
+}
+
+// The quick start reads a failure as the future's exception, carrying the
+// one text the store gives every local-model failure.
+QFuture<QString> LiveLocalModelServices::askQuickStart(const QString& system, const QString& user,
+                                                       const QByteArray& schema)
+{
+    return store()
+        .chat(LocalFeature::quickStart, system, user, schema)
+        .then([](const LocalResult<QString>& result) {
+            if (!result)
+                throw LocalModelFailure(LocalModelError::wrap(result.error()));
+            return *result;
+        });
+}
+
+bool LiveLocalModelServices::quickStartStripsReference()
+{
+    return LocalSettings::quickStartStripReference();
 }
 
 }  // namespace quenmar

@@ -20,6 +20,10 @@ public:
     std::shared_ptr<SessionTitler> makeSessionTitler(SessionTitlerHooks hooks) override;
     PiModelChoice piSessionModel() override;
     void prewarmPiSession() override;
+    std::optional<LocalModelRef> quickStartModel() override;
+    void prewarmQuickStart() override;
+    QFuture<QString> askQuickStart(const QString& system, const QString& user, const QByteArray& schema) override;
+    bool quickStartStripsReference() override;
 
 private:
     LocalModels& store();

@@ -1,12 +1,18 @@
 #pragma once
 
+#include "model/LocalModelFailure.h"
+#include "model/LocalModelRef.h"
 #include "model/PiModelChoice.h"
+#include "platform/Localized.h"
 #include "platform/ProcessRunner.h"
 
+#include <QByteArray>
+#include <QFuture>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace quenmar {
 
@@ -37,6 +43,22 @@ public:
     // Starts readying the Pi sessions' model in the background; returns at
     // once and never fails.
     virtual void prewarmPiSession() {}
+    // The model configured for the quick start; without one the names alone
+    // decide the project.
+    virtual std::optional<LocalModelRef> quickStartModel() { return std::nullopt; }
+    // Starts readying the quick start's model in the background; returns at
+    // once and never fails.
+    virtual void prewarmQuickStart() {}
+    // One chat with the quick start's model, its reply held to `schema`; a
+    // failure carries the text shown for it (LocalModelFailure).
+    virtual QFuture<QString> askQuickStart(const QString& /*system*/, const QString& /*user*/,
+                                           const QByteArray& /*schema*/)
+    {
+        return QtFuture::makeExceptionalFuture<QString>(LocalModelFailure(localized("kein lokales Modell")));
+    }
+    // Whether a sure answer's prompt without the project's name is offered
+    // ("local.quickStart.stripReference").
+    virtual bool quickStartStripsReference() { return true; }
 };
 
 }  // namespace quenmar

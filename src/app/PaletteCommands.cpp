@@ -39,8 +39,7 @@ PaletteCommand command(const QPointer<AppDelegate>& delegate, const QString& tit
 }  // namespace
 
 PaletteCommands::PaletteCommands(AppDelegate& delegate)
-    : showQuickStart(beep),
-      renameSession([](const QString&) { beep(); }),
+    : renameSession([](const QString&) { beep(); }),
       showEditGroup([](const QString&) { beep(); }),
       showGroupSheet([](const Group&, std::function<void(const Group&)>) { beep(); }),
       m_delegate(&delegate)
@@ -244,7 +243,7 @@ QList<PaletteCommand> PaletteCommands::fixedCommands(const std::optional<Session
     commands.append(command(delegate, localized("Neue Session"),
                             [](AppDelegate& app) { app.sessionActions().showNewSession(std::nullopt); }));
     commands.append(command(delegate, localized("Schnellstart: Idee rein, Session raus"),
-                            [self](AppDelegate&) { self->showQuickStart(); }));
+                            [](AppDelegate& app) { app.sessionActions().showQuickStart(); }));
     commands.append(command(delegate, localized("Alle Claude-Sessions durchsuchen, auch beendete"),
                             [self](AppDelegate&) { self->showPalette(QStringLiteral("#")); }));
     commands.append(command(delegate, localized("Neues Terminal ohne Claude"),

@@ -41,7 +41,6 @@ public:
 
     // What other parts of the application carry out; until they are wired
     // each only beeps.
-    std::function<void()> showQuickStart;
     std::function<void(const QString& key)> renameSession;
     std::function<void(const QString& groupId)> showEditGroup;
     // Shows the group sheet for `group`; `save` stores the edited group.

@@ -1,11 +1,15 @@
 #include "app/SessionActions.h"
 
 #include "app/AppDelegate.h"
+#include "model/ClosedSession.h"
 #include "model/FolderIndex.h"
+#include "model/LocalModelFailure.h"
 #include "newsession/AgentPickModel.h"
 #include "newsession/AgentPickView.h"
 #include "newsession/NewSessionModel.h"
 #include "newsession/NewSessionView.h"
+#include "newsession/QuickStartModel.h"
+#include "newsession/QuickStartView.h"
 #include "sessions/PiLaunch.h"
 #include "model/Settings.h"
 #include "platform/Localized.h"
@@ -18,6 +22,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QUuid>
 
 namespace quenmar {
@@ -207,6 +212,69 @@ void SessionActions::showNewSession(const std::optional<QString>& groupId)
         if (self)
             self->menuCommands().menuSettings();
     });
+}
+
+void SessionActions::showQuickStart()
+{
+    if (!m_delegate->sessionRegistry()) {
+        beep();
+        return;
+    }
+    LocalModelServices& localModels = *m_delegate->services().localModels;
+    const std::optional<LocalModelRef> configured = localModels.quickStartModel();
+    QuickStartModel::Ask ask;
+    if (configured) {
+        QPointer<AppDelegate> owner = m_delegate;
+        ask = [owner](const QString& system, const QString& user) {
+            if (!owner)
+                return QtFuture::makeExceptionalFuture<QString>(LocalModelFailure(localized("kein lokales Modell")));
+            return owner->services().localModels->askQuickStart(system, user, QuickStartModel::replySchema());
+        };
+    }
+    auto* model = new QuickStartModel(quickStartCandidates(),
+                                      configured ? std::optional(configured->name) : std::nullopt, std::move(ask));
+    model->beep = beep;
+    QPointer<AppDelegate> self = m_delegate;
+    model->stripsReference = [self] { return !self || self->services().localModels->quickStartStripsReference(); };
+    localModels.prewarmQuickStart();
+    FolderIndex& index = m_delegate->services().newSession->folderIndex();
+    QPointer<QuickStartModel> weak(model);
+    index.startScan(scanRoots(index), [self, weak] {
+        if (self && weak)
+            weak->setCandidates(self->sessionActions().quickStartCandidates());
+    });
+    model->onClose = [self] {
+        if (self)
+            self->sheets().dismiss();
+    };
+    model->onStart = [self](const QuickStartCandidate& candidate, const QString& prompt) {
+        if (self)
+            self->sessionActions().startQuickStartSession(candidate, prompt);
+    };
+    QuickStartView::present(m_delegate->sheets(), model);
+}
+
+QList<QuickStartCandidate> SessionActions::quickStartCandidates() const
+{
+    const SessionRegistry* registry = m_delegate->sessionRegistry();
+    return QuickStartModel::buildCandidates(
+        m_delegate->store().groups(), registry ? registry->sessions() : QList<Session>{},
+        registry ? registry->closed() : QList<ClosedSession>{}, m_delegate->services().newSession->folderIndex(),
+        [](const QString& path) { return QFileInfo(path).isDir(); });
+}
+
+void SessionActions::startQuickStartSession(const QuickStartCandidate& candidate, const QString& prompt)
+{
+    if (!m_delegate)
+        return;
+    // Closing the overlay ends the model that called us, and the candidate
+    // and prompt with it.
+    const QString folder = candidate.path;
+    const std::optional<QString> groupId = candidate.groupId;
+    const std::optional<QString> firstPrompt = prompt.isEmpty() ? std::nullopt : std::optional(prompt);
+    m_delegate->sheets().dismiss();
+    const std::optional<Group> group = groupId ? m_delegate->store().groupWithId(*groupId) : std::nullopt;
+    pickAgentAndStart(group, folder, firstPrompt);
 }
 
 QHash<QString, int> SessionActions::presentCounts() const

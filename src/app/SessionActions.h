@@ -1,5 +1,6 @@
 #pragma once
 
+#include "newsession/QuickStartCandidate.h"
 #include "core/Error.h"
 #include "model/Group.h"
 #include "model/AgentKind.h"
@@ -57,6 +58,13 @@ public:
     // A known local group starts at once, a remote one offers its host's
     // sessions; anything else opens the new-session sheet.
     void showNewSession(const std::optional<QString>& groupId);
+    // The quick start: an idea becomes a session in the project it names.
+    void showQuickStart();
+    // Every local project folder the quick start offers.
+    QList<QuickStartCandidate> quickStartCandidates() const;
+    // Closes the overlay, then starts in the candidate's folder (in its
+    // group while that still exists) with the prompt, asking for the agent.
+    void startQuickStartSession(const QuickStartCandidate& candidate, const QString& prompt);
     // The sheet's start: closes it and goes on to the agent choice; before
     // the registry exists only a beep, and the sheet stays.
     void startFromNewSessionSheet(std::optional<Group> group, QString folder);

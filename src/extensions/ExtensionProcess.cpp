@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace quenmar {
@@ -54,10 +55,39 @@ void pidfdSignal(int pidfd, int signal)
         ::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0);
 }
 
+}  // namespace
+
+// The reader thread outlives its process object (it ends only when the
+// child's pipes close), and the clock the object was given may go with the
+// object's owner. Once the object has gone, its times come from the steady
+// clock: nothing it reads reaches anyone then anyway.
+class ExtensionProcess::ReaderClock {
+public:
+    explicit ReaderClock(const Clock& clock) : m_clock(&clock) {}
+
+    SteadyTime monotonic() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_clock ? m_clock->monotonic() : std::chrono::steady_clock::now();
+    }
+    void release()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_clock = nullptr;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    const Clock* m_clock;
+};
+
+namespace {
+
 // The reader thread: reads diagnostics and protocol lines until both end and
 // hands each event to the main thread, where it reaches the process only
 // while the process still exists.
-void readLoop(int errors, int output, std::weak_ptr<ExtensionProcess> target, const Clock& clock,
+void readLoop(int errors, int output, std::weak_ptr<ExtensionProcess> target,
+              std::shared_ptr<const ExtensionProcess::ReaderClock> clock,
               std::function<void(std::weak_ptr<ExtensionProcess>, ReaderEvent)> deliver)
 {
     StderrLines stderrLines;
@@ -78,7 +108,7 @@ void readLoop(int errors, int output, std::weak_ptr<ExtensionProcess> target, co
                 deadline = due;
         }
         if (deadline) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - clock.monotonic()).count();
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - clock->monotonic()).count();
             timeout = static_cast<int>(std::clamp<long long>(left, 0, 60000));
         }
         pollfd entries[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
@@ -87,7 +117,7 @@ void readLoop(int errors, int output, std::weak_ptr<ExtensionProcess> target, co
                 continue;
             break;
         }
-        const SteadyTime now = clock.monotonic();
+        const SteadyTime now = clock->monotonic();
         protocolLines.logs().roll(now, events);
         stderrLines.throttle().roll(now, events);
         post(events);
@@ -130,7 +160,11 @@ std::shared_ptr<ExtensionProcess> ExtensionProcess::create(const QString& folder
 
 ExtensionProcess::ExtensionProcess(const QString& folder, const QString& executable,
                                    const QMap<QString, QString>& environment, const Clock& clock)
-    : m_folder(folder), m_executable(executable), m_environment(environment), m_clock(clock)
+    : m_folder(folder),
+      m_executable(executable),
+      m_environment(environment),
+      m_clock(clock),
+      m_readerClock(std::make_shared<ReaderClock>(clock))
 {
     ::pipe2(m_input, O_CLOEXEC);
     ::pipe2(m_output, O_CLOEXEC);
@@ -141,6 +175,7 @@ ExtensionProcess::ExtensionProcess(const QString& folder, const QString& executa
 
 ExtensionProcess::~ExtensionProcess()
 {
+    m_readerClock->release();
     m_wakeUp.stop();
     m_writable.reset();
     m_exitWatch.reset();
@@ -205,7 +240,7 @@ Result<void> ExtensionProcess::start(const HostMessage& hello)
             },
             Qt::QueuedConnection);
     };
-    std::thread(readLoop, errors, output, weak_from_this(), std::cref(m_clock), deliver).detach();
+    std::thread(readLoop, errors, output, weak_from_this(), m_readerClock, deliver).detach();
 
     m_readyTimer = addTimer(readyDeadline, false, [this] { killFor(Kill::noReady); });
     send(hello);

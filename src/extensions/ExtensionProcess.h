@@ -61,6 +61,8 @@ public:
     // timer calls it, tests call it after moving their clock.
     void runDueTimers();
 
+    class ReaderClock;
+
 private:
     ExtensionProcess(const QString& folder, const QString& executable, const QMap<QString, QString>& environment,
                      const Clock& clock);
@@ -90,6 +92,7 @@ private:
     QString m_executable;
     QMap<QString, QString> m_environment;
     const Clock& m_clock;
+    std::shared_ptr<ReaderClock> m_readerClock;
 
     int m_pid = -1;
     int m_pidfd = -1;

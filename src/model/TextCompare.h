@@ -12,6 +12,9 @@ bool sameText(const QString& a, const QString& b);
 // The canonical (NFC) form, for keys of sets and maps compared by sameText.
 QString canonicalText(const QString& text);
 
+// Blanks and tabs trimmed at both ends; line breaks stay.
+QString trimBlanks(const QString& text);
+
 qsizetype indexOfText(const QStringList& list, const QString& text);
 inline bool containsText(const QStringList& list, const QString& text)
 {

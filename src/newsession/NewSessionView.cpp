@@ -9,6 +9,7 @@
 #include "ui/CapsLabel.h"
 #include "ui/ColorTheme.h"
 #include "ui/DialogFoot.h"
+#include "ui/DropOutline.h"
 #include "ui/EditGroupModel.h"
 #include "ui/HitRegion.h"
 #include "ui/InstrumentSurfaceView.h"
@@ -213,7 +214,7 @@ NewSessionView::NewSessionView(NewSessionModel* model, std::function<void()> onO
       m_startLine(new QLabel(this))
 {
     m_model->setParent(this);
-    setAcceptDrops(true);
+    m_drop = new DropOutline(this, [] { return true; }, [model](const QList<QUrl>& urls) { return model->drop(urls); });
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -308,6 +309,11 @@ QString NewSessionView::hint()
         .arg(EditGroupModel::openKeyName());
 }
 
+bool NewSessionView::dropping() const
+{
+    return m_drop->dropping();
+}
+
 const QList<NewSessionView::Line>& NewSessionView::lines() const
 {
     return static_cast<NewSessionList*>(m_list)->lines();
@@ -367,52 +373,6 @@ void NewSessionView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-void NewSessionView::setDropping(bool dropping)
-{
-    if (dropping == m_dropping)
-        return;
-    m_dropping = dropping;
-    update();
-}
-
-void NewSessionView::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (!event->mimeData()->hasUrls())
-        return;
-    event->acceptProposedAction();
-    setDropping(true);
-}
-
-void NewSessionView::dragLeaveEvent(QDragLeaveEvent* event)
-{
-    QWidget::dragLeaveEvent(event);
-    setDropping(false);
-}
-
-void NewSessionView::dropEvent(QDropEvent* event)
-{
-    setDropping(false);
-    if (m_model->drop(event->mimeData()->urls()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void NewSessionView::paintEvent(QPaintEvent* event)
-{
-    QWidget::paintEvent(event);
-    if (!m_dropping)
-        return;
-    // Drawn after the children would hide it behind the list; the sheet's
-    // edge stays clear of them.
-    const double s = currentUIScale();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(ColorTheme::current().accent, 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 14 * s - 1, 14 * s - 1);
 }
 
 void NewSessionView::showEvent(QShowEvent* event)

@@ -15,6 +15,7 @@ class QScrollArea;
 
 namespace quenmar {
 
+class DropOutline;
 class PathField;
 class SheetPresenter;
 
@@ -65,21 +66,16 @@ public:
     // Absent without `onOpenSettings`.
     QAbstractButton* settingsLink() const { return m_settingsLink; }
     const QList<Line>& lines() const;
-    bool dropping() const { return m_dropping; }
+    bool dropping() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void refresh();
     void restyle();
-    void setDropping(bool dropping);
     void followSelection();
 
     NewSessionModel* m_model;
@@ -88,7 +84,7 @@ private:
     QWidget* m_list;
     QLabel* m_startLine;
     QAbstractButton* m_settingsLink = nullptr;
-    bool m_dropping = false;
+    DropOutline* m_drop;
     int m_shownSelection = -1;
 };
 

@@ -130,7 +130,10 @@ LaunchCommand PiLaunch::startPiSession(const Session& session, const QString& ke
                   << model->name;
         baseURL = LocalModelAddresses::shared().baseURL(model->provider);
     }
-    arguments << QStringLiteral("--session-id") << key.mid(3);
+    // Pi names a new conversation only by its file: it takes no id of ours,
+    // but creates the file it is given, and continues it when it exists.
+    arguments << QStringLiteral("--session") << home + QStringLiteral("/.pi/agent/sessions/quenmar/") + key.mid(3) +
+                                                   QStringLiteral(".jsonl");
     qCInfo(lcAttach, "pi <privat> in <privat>");
     if (firstPrompt && !firstPrompt->isEmpty()) {
         const bool looksLikeOption = firstPrompt->startsWith(u'-') || firstPrompt->startsWith(u'@');

@@ -5,6 +5,7 @@
 #include "model/Hotkey.h"
 #include "model/PathNames.h"
 #include "model/Settings.h"
+#include "model/TextCompare.h"
 #include "platform/Localized.h"
 #include "ui/Colors.h"
 #include "ui/FolderInput.h"
@@ -21,18 +22,6 @@ QString folderName(const QString& path)
 {
     const QString component = lastPathComponent(path);
     return component.isEmpty() ? path : component;
-}
-
-// Blanks and tabs only: a line break in a name is the user's to keep.
-QString trimBlanks(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
-        ++start;
-    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.mid(start, end - start);
 }
 
 }  // namespace

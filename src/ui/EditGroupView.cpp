@@ -7,6 +7,7 @@
 #include "ui/ColorTheme.h"
 #include "ui/Colors.h"
 #include "ui/DialogFoot.h"
+#include "ui/DropOutline.h"
 #include "ui/EditGroupModel.h"
 #include "ui/Icons.h"
 #include "ui/InstrumentKeyStyle.h"
@@ -151,7 +152,9 @@ EditGroupView::EditGroupView(EditGroupModel* model, QWidget* parent)
       m_hint(new QLabel(this))
 {
     m_model->setParent(this);
-    setAcceptDrops(true);
+    m_drop = new DropOutline(
+        this, [model] { return model->group().isLocal(); },
+        [model](const QList<QUrl>& urls) { return model->drop(urls); });
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -316,6 +319,11 @@ void EditGroupView::restyle()
     refresh();
 }
 
+bool EditGroupView::dropping() const
+{
+    return m_drop->dropping();
+}
+
 bool EditGroupView::eventFilter(QObject* watched, QEvent* event)
 {
     if (isOpenKey(event)) {
@@ -332,50 +340,6 @@ void EditGroupView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-void EditGroupView::setDropping(bool dropping)
-{
-    if (dropping == m_dropping)
-        return;
-    m_dropping = dropping;
-    update();
-}
-
-void EditGroupView::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (!event->mimeData()->hasUrls())
-        return;
-    event->acceptProposedAction();
-    setDropping(m_model->group().isLocal());
-}
-
-void EditGroupView::dragLeaveEvent(QDragLeaveEvent* event)
-{
-    QWidget::dragLeaveEvent(event);
-    setDropping(false);
-}
-
-void EditGroupView::dropEvent(QDropEvent* event)
-{
-    setDropping(false);
-    if (m_model->drop(event->mimeData()->urls()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void EditGroupView::paintEvent(QPaintEvent* event)
-{
-    QWidget::paintEvent(event);
-    if (!m_dropping)
-        return;
-    const double s = currentUIScale();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(ColorTheme::current().accent, 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 14 * s - 1, 14 * s - 1);
 }
 
 void EditGroupView::showEvent(QShowEvent* event)

@@ -14,6 +14,7 @@ class QLineEdit;
 
 namespace quenmar {
 
+class DropOutline;
 class EditGroupModel;
 class GroupStore;
 class InstrumentKeyStyle;
@@ -55,22 +56,17 @@ public:
     // Absent for a remote group.
     PathField* folderField() const { return m_folderField; }
     QLabel* hintLabel() const { return m_hint; }
-    bool dropping() const { return m_dropping; }
+    bool dropping() const;
     QList<QAbstractButton*> swatches() const { return m_swatches; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void refresh();
     void restyle();
-    void setDropping(bool dropping);
 
     EditGroupModel* m_model;
     QLabel* m_caption;
@@ -81,7 +77,7 @@ private:
     QLabel* m_hint;
     QList<QLabel*> m_rowNames;
     QList<QAbstractButton*> m_swatches;
-    bool m_dropping = false;
+    DropOutline* m_drop;
 };
 
 }  // namespace quenmar

@@ -10,4 +10,8 @@ namespace quenmar {
 // A time after `now` counts as now.
 QString shortRelativeDate(const QDateTime& then, const QDateTime& now);
 
+// The same with named moments and whole unit names ("gestern", "vor 3
+// Tagen", "letzte Woche").
+QString relativeDate(const QDateTime& then, const QDateTime& now);
+
 }  // namespace quenmar

@@ -100,3 +100,38 @@ TEST_F(LiveLocalModelServicesTest, PiSessionModelAndWarmUp)
     services.setAgentEnvironment(environment);
     EXPECT_EQ(store.environment(), environment);
 }
+
+// The quick start's model answers through the store; a failure reaches the
+// quick start as the one text shown for it.
+TEST_F(LiveLocalModelServicesTest, QuickStartAsksTheStoreAndCarriesFailures)
+{
+    EXPECT_FALSE(services.quickStartModel());
+    const LocalFeature feature(LocalFeature::quickStart);
+    feature.setEnabled(true);
+    feature.setModelID("ollama|qwen3");
+    ASSERT_TRUE(services.quickStartModel());
+    EXPECT_EQ(services.quickStartModel()->name, "qwen3");
+
+    server.setReply("/api/chat", HttpTestServer::json(200, R"({"message":{"content":"{\"index\":1}"}})"));
+    QFuture<QString> reply = services.askQuickStart("system", "idea", R"({"type":"object"})");
+    ASSERT_TRUE(test::waitWithEvents([&] { return reply.isFinished(); }));
+    EXPECT_EQ(reply.result(), R"({"index":1})");
+    const QJsonObject asked = QJsonDocument::fromJson(server.requests("/api/chat").last().body).object();
+    EXPECT_EQ(asked.value("model"), "qwen3");
+    EXPECT_EQ(asked.value("format").toObject().value("type"), "object");
+
+    server.setReply("/api/chat", HttpTestServer::json(500, R"({"error":"model not found"})"));
+    QFuture<QString> failed = services.askQuickStart("system", "idea", R"({"type":"object"})");
+    ASSERT_TRUE(test::waitWithEvents([&] { return failed.isFinished(); }));
+    QString text;
+    try {
+        failed.waitForFinished();
+        failed.result();
+    } catch (const LocalModelFailure& failure) {
+        text = failure.text();
+    }
+    EXPECT_TRUE(text.contains("model not found")) << text.toStdString();
+
+    LocalSettings::setQuickStartStripReference(false);
+    EXPECT_FALSE(services.quickStartStripsReference());
+}

@@ -144,7 +144,9 @@ TEST_P(PiArguments, ArgumentsAndEnvironment)
 
     EXPECT_EQ(command.executable, q(home.root() / "tools/pi"));
     EXPECT_EQ(command.processName, u"pi");
-    EXPECT_EQ(command.arguments, c.arguments);
+    QStringList expected = c.arguments;
+    expected.replaceInStrings(u"<session>"_qs, homeFolder() + u"/.pi/agent/sessions/quenmar/1234abcd.jsonl"_qs);
+    EXPECT_EQ(command.arguments, expected);
     EXPECT_EQ(environment.value(u"QUENMAR_PI"_qs), u"1");
     EXPECT_EQ(environment.contains(u"QUENMAR_PI_MODEL"_qs) ? std::optional(environment.value(u"QUENMAR_PI_MODEL"_qs))
                                                            : std::nullopt,
@@ -160,19 +162,19 @@ TEST_P(PiArguments, ArgumentsAndEnvironment)
 INSTANTIATE_TEST_SUITE_P(
     Table, PiArguments,
     ::testing::Values(
-        PiCase{"ownModel", std::nullopt, std::nullopt, {"--session-id", "1234abcd"}, std::nullopt, std::nullopt},
-        PiCase{"unparsableModelIsPisOwn", u"gpt|"_qs, u"hello"_qs, {"--session-id", "1234abcd", "hello"},
+        PiCase{"ownModel", std::nullopt, std::nullopt, {"--session", "<session>"}, std::nullopt, std::nullopt},
+        PiCase{"unparsableModelIsPisOwn", u"gpt|"_qs, u"hello"_qs, {"--session", "<session>", "hello"},
                std::nullopt, std::nullopt},
         PiCase{"ollamaDefaultAddress", u"ollama|qwen3:8b"_qs, std::nullopt,
-               {"--provider", "quenmar", "--model", "qwen3:8b", "--session-id", "1234abcd"}, u"qwen3:8b"_qs,
+               {"--provider", "quenmar", "--model", "qwen3:8b", "--session", "<session>"}, u"qwen3:8b"_qs,
                u"http://localhost:11434/v1"_qs},
         PiCase{"llamaWithoutServerHasNoAddress", u"llamacpp|gemma"_qs, std::nullopt,
-               {"--provider", "quenmar", "--model", "gemma", "--session-id", "1234abcd"}, u"gemma"_qs, std::nullopt},
-        PiCase{"dashPromptGetsABlank", std::nullopt, u"-v please"_qs, {"--session-id", "1234abcd", " -v please"},
+               {"--provider", "quenmar", "--model", "gemma", "--session", "<session>"}, u"gemma"_qs, std::nullopt},
+        PiCase{"dashPromptGetsABlank", std::nullopt, u"-v please"_qs, {"--session", "<session>", " -v please"},
                std::nullopt, std::nullopt},
-        PiCase{"atPromptGetsABlank", std::nullopt, u"@file.c"_qs, {"--session-id", "1234abcd", " @file.c"},
+        PiCase{"atPromptGetsABlank", std::nullopt, u"@file.c"_qs, {"--session", "<session>", " @file.c"},
                std::nullopt, std::nullopt},
-        PiCase{"emptyPromptIsLeftOut", std::nullopt, u""_qs, {"--session-id", "1234abcd"}, std::nullopt,
+        PiCase{"emptyPromptIsLeftOut", std::nullopt, u""_qs, {"--session", "<session>"}, std::nullopt,
                std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -224,6 +226,27 @@ TEST_F(PiLaunchTest, RealPiOffersTheLocalModelThroughTheExtension)
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     EXPECT_NE(result.output.find("quenmar"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("local-test-model"), std::string::npos) << result.output;
+}
+
+// The real Pi accepts the arguments of a session (it ends at once on an
+// option it does not know).
+TEST_F(PiLaunchTest, RealPiAcceptsTheSessionArguments)
+{
+    const std::filesystem::path pi = QUENMAR_PI_EXECUTABLE;
+    if (!std::filesystem::exists(pi))
+        GTEST_SKIP() << "pi is not installed; tools/setup installs it";
+    makeExecutable(home.home() / ".local/bin/pi", "#!/bin/sh\nexec \"" + pi.string() + "\" \"$@\"\n");
+    Session session;
+    session.id = u"pi-0badcafe"_qs;
+    ProcessEnvironment environment{{"PATH", u"/usr/bin:/bin"_qs}};
+    const auto command = PiLaunch::startPiSession(session, session.id, environment, std::nullopt, homeFolder());
+    std::vector<std::string> argv{"/usr/bin/env", "HOME=" + home.home().string(), command.executable.toStdString()};
+    for (const QString& argument : command.arguments)
+        argv.push_back(argument.toStdString());
+    argv.push_back("--list-models");
+    const auto result = quenmar::test::runChild(argv, 60s);
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_EQ(result.output.find("Unknown option"), std::string::npos) << result.output;
 }
 
 }  // namespace

@@ -36,6 +36,8 @@ public:
 
     const std::filesystem::path& configDirectory() const { return m_config; }
     const std::filesystem::path& projectDirectory() const { return m_project; }
+    // Where the model stand-in listens on 127.0.0.1.
+    int port() const { return m_port; }
     // The whole environment for a `claude` process, to be extended by the test.
     std::map<std::string, std::string> environment() const;
 

@@ -2,19 +2,22 @@
 
 Every prompt gets the streamed answer "**Erledigt.**". A prompt holding
 "RUN: <command>" is answered with a Bash tool call of that command instead, so
-Claude Code asks for permission in its default mode. Prints the port it
-listens on, then serves until it is killed. With QUENMAR_MODEL_API_RECORD
-set, each request's path and credentials headers are appended to that file as
-one JSON line.
+Claude Code asks for permission in its default mode. /v1/chat/completions
+answers the same text in the OpenAI-compatible wire format, as the local
+model servers Pi talks to do. Prints the port it listens on, then serves
+until it is killed. With QUENMAR_MODEL_API_RECORD set, each request's path,
+credentials headers and last user text are appended to that file as one
+JSON line.
 """
 import json, os, sys, http.server, socketserver, uuid
 
 RECORD = os.environ.get('QUENMAR_MODEL_API_RECORD')
 
-def record(handler):
+def record(handler, text=None):
     if RECORD:
         line = {'method': handler.command, 'path': handler.path,
-                'authorization': handler.headers.get('authorization'), 'x-api-key': handler.headers.get('x-api-key')}
+                'authorization': handler.headers.get('authorization'), 'x-api-key': handler.headers.get('x-api-key'),
+                'text': text}
         with open(RECORD, 'a') as f:
             f.write(json.dumps(line) + '\n')
 
@@ -33,11 +36,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_response(200); self.send_header('content-length','0'); self.end_headers()
     def do_POST(self):
         raw = self._body()
-        record(self)
         try: req = json.loads(raw or b'{}')
         except Exception: req = {}
-        if 'count_tokens' in self.path:
-            return self._json({'input_tokens': 10})
+        if self.path.rstrip('/').endswith('/chat/completions'):
+            return self._chat(req)
         text = '**Erledigt.**'
         model = req.get('model', 'claude-x')
         msgs = req.get('messages') or []
@@ -45,6 +47,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         content = last.get('content')
         blocks = content if isinstance(content, list) else [{'type':'text','text':content or ''}]
         lasttext = ' '.join(b.get('text','') for b in blocks if isinstance(b, dict) and b.get('type')=='text')
+        record(self, lasttext)
+        if 'count_tokens' in self.path:
+            return self._json({'input_tokens': 10})
         has_result = any(isinstance(b, dict) and b.get('type')=='tool_result' for b in blocks)
         if 'RUN:' in lasttext and not has_result and req.get('tools'):
             cmd = lasttext.split('RUN:',1)[1].strip().splitlines()[0]
@@ -71,6 +76,27 @@ class Handler(http.server.BaseHTTPRequestHandler):
           ('message_stop', {'type':'message_stop'}),
         ]
         payload = ''.join(f'event: {e}\ndata: {json.dumps(d)}\n\n' for e, d in events).encode()
+        self.send_response(200); self.send_header('content-type','text/event-stream'); self.send_header('content-length', str(len(payload))); self.end_headers(); self.wfile.write(payload)
+
+    def _chat(self, req):
+        users = [m for m in (req.get('messages') or []) if m.get('role') == 'user']
+        content = users[-1].get('content') if users else ''
+        if isinstance(content, list):
+            content = ' '.join(b.get('text', '') for b in content if isinstance(b, dict))
+        record(self, content or '')
+        model = req.get('model', 'local')
+        text = '**Erledigt.**'
+        if not req.get('stream'):
+            return self._json({'id': 'chatcmpl-1', 'object': 'chat.completion', 'created': 0, 'model': model,
+                               'choices': [{'index': 0, 'message': {'role': 'assistant', 'content': text}, 'finish_reason': 'stop'}],
+                               'usage': {'prompt_tokens': 5, 'completion_tokens': 2, 'total_tokens': 7}})
+        base = {'id': 'chatcmpl-' + uuid.uuid4().hex[:8], 'object': 'chat.completion.chunk', 'created': 0, 'model': model}
+        chunks = [
+          dict(base, choices=[{'index': 0, 'delta': {'role': 'assistant', 'content': text}, 'finish_reason': None}]),
+          dict(base, choices=[{'index': 0, 'delta': {}, 'finish_reason': 'stop'}],
+               usage={'prompt_tokens': 5, 'completion_tokens': 2, 'total_tokens': 7}),
+        ]
+        payload = (''.join(f'data: {json.dumps(c)}\n\n' for c in chunks) + 'data: [DONE]\n\n').encode()
         self.send_response(200); self.send_header('content-type','text/event-stream'); self.send_header('content-length', str(len(payload))); self.end_headers(); self.wfile.write(payload)
 
     def _json(self, obj):
