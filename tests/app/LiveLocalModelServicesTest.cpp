@@ -132,6 +132,6 @@ TEST_F(LiveLocalModelServicesTest, QuickStartAsksTheStoreAndCarriesFailures)
     }
     EXPECT_TRUE(text.contains("model not found")) << text.toStdString();
 
-    LocalSettings::setQuickStartStripReference(false);
+    setQuickStartStripReference(false);
     EXPECT_FALSE(services.quickStartStripsReference());
 }
