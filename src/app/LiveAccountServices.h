@@ -35,6 +35,7 @@ public:
     QFuture<bool> switchAccount(const QString& id) override;
     QFuture<bool> addCurrentLogin() override;
     QList<Account> accountList() const override;
+    QList<LimitSource> limitSources() const override;
     void toggleAutoSwitch();
 
     AccountService& accounts() { return *m_accounts; }

@@ -1,0 +1,91 @@
+#include "ui/LocaleDateFormat.h"
+
+#include <unicode/dtptngen.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace quenmar {
+
+namespace {
+
+icu::UnicodeString toIcu(const QString& text)
+{
+    return icu::UnicodeString(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<int32_t>(text.size()));
+}
+
+QString fromIcu(const icu::UnicodeString& text)
+{
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+icu::Locale icuLocale(const QLocale& locale)
+{
+    return icu::Locale(locale.name().toLatin1().constData());
+}
+
+using Key = std::pair<QString, QString>;
+
+std::map<QString, std::unique_ptr<icu::DateTimePatternGenerator>>& generators()
+{
+    static std::map<QString, std::unique_ptr<icu::DateTimePatternGenerator>> cache;
+    return cache;
+}
+
+std::map<Key, std::unique_ptr<icu::SimpleDateFormat>>& formatters()
+{
+    static std::map<Key, std::unique_ptr<icu::SimpleDateFormat>> cache;
+    return cache;
+}
+
+icu::SimpleDateFormat* formatter(const QString& skeleton, const QLocale& locale)
+{
+    const Key key{locale.name(), skeleton};
+    auto& cache = formatters();
+    if (const auto it = cache.find(key); it != cache.end())
+        return it->second.get();
+    UErrorCode status = U_ZERO_ERROR;
+    auto made = std::make_unique<icu::SimpleDateFormat>(toIcu(LocaleDateFormat::pattern(skeleton, locale)),
+                                                        icuLocale(locale), status);
+    if (U_FAILURE(status))
+        made.reset();
+    return cache.emplace(key, std::move(made)).first->second.get();
+}
+
+}  // namespace
+
+QString LocaleDateFormat::pattern(const QString& skeleton, const QLocale& locale)
+{
+    auto& cache = generators();
+    auto it = cache.find(locale.name());
+    if (it == cache.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::DateTimePatternGenerator> made(
+            icu::DateTimePatternGenerator::createInstance(icuLocale(locale), status));
+        if (U_FAILURE(status))
+            made.reset();
+        it = cache.emplace(locale.name(), std::move(made)).first;
+    }
+    if (!it->second)
+        return skeleton;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString best = it->second->getBestPattern(toIcu(skeleton), status);
+    return U_FAILURE(status) ? skeleton : fromIcu(best);
+}
+
+QString LocaleDateFormat::format(double secondsSince1970, const QString& skeleton, const QLocale& locale,
+                                 const QTimeZone& zone)
+{
+    icu::SimpleDateFormat* format = formatter(skeleton, locale);
+    if (!format)
+        return {};
+    format->adoptTimeZone(icu::TimeZone::createTimeZone(toIcu(QString::fromUtf8(zone.id()))));
+    icu::UnicodeString text;
+    format->format(secondsSince1970 * 1000.0, text);
+    return fromIcu(text);
+}
+
+}  // namespace quenmar
