@@ -45,6 +45,7 @@ PromptsSection::PromptsSection(StatsModel& model, QWidget* parent)
       m_list(new ProjectList(model)),
       m_body(new QBoxLayout(QBoxLayout::LeftToRight))
 {
+    m_total->setKeepsWidth(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);

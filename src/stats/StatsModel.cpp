@@ -44,10 +44,8 @@ StatsModel::StatsModel(Sources sources, const Clock& clock, QObject* parent)
         m_sources.samples = [] { return readyFuture(QList<UsageSample>()); };
     if (!m_sources.sessions)
         m_sources.sessions = [] { return readyFuture(QList<HistorySession>()); };
-    m_compute = [&clock = m_clock](StatsInputs inputs, StatsCalendar calendar) {
-        return inPool([&clock, inputs = std::move(inputs), calendar] {
-            return computeSnapshot(inputs, secondsNow(clock), calendar);
-        });
+    m_compute = [](StatsInputs inputs, double now, StatsCalendar calendar) {
+        return inPool([inputs = std::move(inputs), now, calendar] { return computeSnapshot(inputs, now, calendar); });
     };
 }
 
@@ -128,7 +126,8 @@ void StatsModel::rebuild(std::function<void()> done)
 {
     const int generation = ++m_generation;
     StatsInputs inputs{m_range, m_samples, m_sources.limits(), m_events, m_filter, m_sort};
-    m_compute(std::move(inputs), StatsCalendar::current())
+    // The time is read here: a pool task may outlive the clock it was given.
+    m_compute(std::move(inputs), secondsNow(m_clock), StatsCalendar::current())
         .then(mainThreadContext(), whileAlive(this, [this, generation, done](StatsSnapshot snapshot) {
             if (generation == m_generation && m_snapshot != snapshot) {
                 m_snapshot = std::move(snapshot);

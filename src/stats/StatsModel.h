@@ -38,7 +38,7 @@ public:
         std::function<QFuture<QList<HistorySession>>()> sessions;
     };
     // Runs one computation off the main thread; tests answer it by hand.
-    using Computation = std::function<QFuture<StatsSnapshot>(StatsInputs, StatsCalendar)>;
+    using Computation = std::function<QFuture<StatsSnapshot>(StatsInputs, double now, StatsCalendar)>;
 
     static constexpr std::chrono::seconds refreshInterval{15};
 

@@ -19,6 +19,12 @@ void StatsText::setColour(Colour colour)
     applyLook();
 }
 
+QSize StatsText::minimumSizeHint() const
+{
+    const QSize natural = QLabel::minimumSizeHint();
+    return m_keepsWidth ? natural : QSize(0, natural.height());
+}
+
 void StatsText::applyLook()
 {
     const ThemeNotifier& notifier = ThemeNotifier::instance();

@@ -15,6 +15,10 @@ public:
 
     StatsText(const QString& text, bool bold, double size, Colour colour, QWidget* parent = nullptr);
     void setColour(Colour colour);
+    // A line gives way to a narrow overlay: it is cut, not the overlay widened.
+    QSize minimumSizeHint() const override;
+    // Figures keep their whole width.
+    void setKeepsWidth(bool keeps) { m_keepsWidth = keeps; updateGeometry(); }
 
 private:
     void applyLook();
@@ -22,6 +26,7 @@ private:
     bool m_bold;
     double m_size;
     Colour m_colour;
+    bool m_keepsWidth = false;
 };
 
 }  // namespace quenmar

@@ -33,7 +33,9 @@ StatsView::StatsView(StatsModel& model, QWidget* parent)
     auto* title = new QHBoxLayout;
     title->setContentsMargins(16, 14, 16, 0);
     title->setSpacing(16);
-    title->addWidget(new StatsText(localized("Statistik"), true, 18, &ColorTheme::fg));
+    auto* heading = new StatsText(localized("Statistik"), true, 18, &ColorTheme::fg);
+    heading->setKeepsWidth(true);
+    title->addWidget(heading);
     title->addWidget(m_ranges);
     title->addStretch(1);
     layout->addLayout(title);

@@ -143,7 +143,7 @@ TEST_F(StatsModelTest, OnlyTheLatestRequestedComputationIsPublished)
 {
     StatsModel model(StatsModel::emptySources(), clock);
     QList<std::shared_ptr<QPromise<StatsSnapshot>>> pending;
-    model.setComputation([&](StatsInputs, StatsCalendar) {
+    model.setComputation([&](StatsInputs, double, StatsCalendar) {
         pending.append(std::make_shared<QPromise<StatsSnapshot>>());
         pending.last()->start();
         return pending.last()->future();
@@ -199,7 +199,7 @@ TEST_F(StatsModelTest, KeyTable)
     for (const Case& c : cases) {
         StatsModel model(StatsModel::emptySources(), clock);
         int computations = 0;
-        model.setComputation([&](StatsInputs, StatsCalendar) {
+        model.setComputation([&](StatsInputs, double, StatsCalendar) {
             ++computations;
             return QtFuture::makeReadyFuture(StatsSnapshot());
         });
@@ -217,7 +217,7 @@ TEST_F(StatsModelTest, CursorFilterAndSortKeys)
     StatsModel model(StatsModel::emptySources(), clock);
     int computations = 0;
     StatsSnapshot next = withProjects({"a", "b", "c"});
-    model.setComputation([&](StatsInputs, StatsCalendar) {
+    model.setComputation([&](StatsInputs, double, StatsCalendar) {
         ++computations;
         return QtFuture::makeReadyFuture(next);
     });
