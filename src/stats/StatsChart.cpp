@@ -35,15 +35,32 @@ StatsChart::StatsChart(QWidget* parent)
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] {
+        measure();
         updateGeometry();
         update();
     });
+}
+
+void StatsChart::measure()
+{
+    m_ticks = valueTicks();
+    m_top = std::max(1.0, valueTop());
+    const double labelHeight = QFontMetricsF(monoFont(false, 10 * scale())).height() + 4;
+    const double left = axisLabelWidth();
+    m_plot = QRectF(left, 0, std::max(1.0, width() - left), std::max(1.0, height() - labelHeight));
+}
+
+void StatsChart::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    measure();
 }
 
 void StatsChart::setSnapshot(const StatsSnapshot& snapshot)
 {
     m_snapshot = snapshot;
     setFixedHeight(chartHeight());
+    measure();
     update();
 }
 
@@ -64,16 +81,9 @@ double StatsChart::axisLabelWidth() const
 {
     const QFontMetricsF metrics(monoFont(false, 10 * scale()));
     double widest = 0;
-    for (const qint64 tick : valueTicks())
+    for (const qint64 tick : m_ticks)
         widest = std::max(widest, metrics.horizontalAdvance(valueLabel(tick)));
     return widest + 6;
-}
-
-QRectF StatsChart::plotRect() const
-{
-    const double labelHeight = QFontMetricsF(monoFont(false, 10 * scale())).height() + 4;
-    const double left = axisLabelWidth();
-    return QRectF(left, 0, std::max(1.0, width() - left), std::max(1.0, height() - labelHeight));
 }
 
 double StatsChart::xOf(double date) const
@@ -93,9 +103,7 @@ std::optional<double> StatsChart::dateAt(double x) const
 
 double StatsChart::yOf(double value) const
 {
-    const QRectF plot = plotRect();
-    const double top = std::max(1.0, valueTop());
-    return plot.bottom() - value / top * plot.height();
+    return m_plot.bottom() - value / m_top * m_plot.height();
 }
 
 void StatsChart::paintEvent(QPaintEvent*)
@@ -125,7 +133,7 @@ void StatsChart::paintAxes(QPainter& painter)
     const QFont font = monoFont(false, 10 * scale());
     const QFontMetricsF metrics(font);
     painter.setFont(font);
-    for (const qint64 tick : valueTicks()) {
+    for (const qint64 tick : m_ticks) {
         const double y = yOf(static_cast<double>(tick));
         painter.setPen(QPen(grid, 1));
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));

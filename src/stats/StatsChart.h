@@ -25,7 +25,7 @@ public:
     std::optional<double> hover() const { return m_hover; }
     void setHover(std::optional<double> date);
 
-    QRectF plotRect() const;
+    QRectF plotRect() const { return m_plot; }
     double xOf(double date) const;
     std::optional<double> dateAt(double x) const;
     double yOf(double value) const;
@@ -45,6 +45,7 @@ protected:
     virtual int chartHeight() const = 0;
 
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
@@ -53,8 +54,13 @@ private:
     void paintDays(QPainter& painter);
     void paintDayLabels(QPainter& painter);
     double axisLabelWidth() const;
+    // Scale and plot area, measured once per change instead of per mark.
+    void measure();
 
     StatsSnapshot m_snapshot;
+    QList<qint64> m_ticks;
+    double m_top = 1;
+    QRectF m_plot;
     std::optional<double> m_hover;
 };
 

@@ -35,24 +35,31 @@ std::map<QString, std::unique_ptr<icu::DateTimePatternGenerator>>& generators()
     return cache;
 }
 
-std::map<Key, std::unique_ptr<icu::SimpleDateFormat>>& formatters()
+// A formatter with the zone it was last given, so the zone is made anew
+// only when it changes.
+struct Formatter {
+    std::unique_ptr<icu::SimpleDateFormat> format;
+    QByteArray zone;
+};
+
+std::map<Key, Formatter>& formatters()
 {
-    static std::map<Key, std::unique_ptr<icu::SimpleDateFormat>> cache;
+    static std::map<Key, Formatter> cache;
     return cache;
 }
 
-icu::SimpleDateFormat* formatter(const QString& skeleton, const QLocale& locale)
+Formatter& formatter(const QString& skeleton, const QLocale& locale)
 {
     const Key key{locale.name(), skeleton};
     auto& cache = formatters();
     if (const auto it = cache.find(key); it != cache.end())
-        return it->second.get();
+        return it->second;
     UErrorCode status = U_ZERO_ERROR;
     auto made = std::make_unique<icu::SimpleDateFormat>(toIcu(LocaleDateFormat::pattern(skeleton, locale)),
                                                         icuLocale(locale), status);
     if (U_FAILURE(status))
         made.reset();
-    return cache.emplace(key, std::move(made)).first->second.get();
+    return cache.emplace(key, Formatter{std::move(made), {}}).first->second;
 }
 
 }  // namespace
@@ -79,12 +86,15 @@ QString LocaleDateFormat::pattern(const QString& skeleton, const QLocale& locale
 QString LocaleDateFormat::format(double secondsSince1970, const QString& skeleton, const QLocale& locale,
                                  const QTimeZone& zone)
 {
-    icu::SimpleDateFormat* format = formatter(skeleton, locale);
-    if (!format)
+    Formatter& made = formatter(skeleton, locale);
+    if (!made.format)
         return {};
-    format->adoptTimeZone(icu::TimeZone::createTimeZone(toIcu(QString::fromUtf8(zone.id()))));
+    if (made.zone != zone.id()) {
+        made.format->adoptTimeZone(icu::TimeZone::createTimeZone(toIcu(QString::fromUtf8(zone.id()))));
+        made.zone = zone.id();
+    }
     icu::UnicodeString text;
-    format->format(secondsSince1970 * 1000.0, text);
+    made.format->format(secondsSince1970 * 1000.0, text);
     return fromIcu(text);
 }
 
