@@ -50,8 +50,16 @@
 #include "palette/PaletteWindow.h"
 #include "app/MenuCommands.h"
 #include "settings/SettingsView.h"
+#include "stats/LimitCard.h"
+#include "stats/LimitChart.h"
+#include "stats/LimitsSection.h"
+#include "stats/PromptChart.h"
+#include "stats/PromptsSection.h"
+#include "stats/StatsModel.h"
+#include "stats/StatsView.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -73,6 +81,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -806,6 +815,122 @@ bool shootQuickStart(AppDelegate& delegate, const QDir& out, const QString& home
     return ok;
 }
 
+// ---- The statistics overlay
+
+// A year of limits for two accounts, the second with a two-day gap, and a
+// year of prompts in nine projects.
+StatsModel::Sources demoStatsSources()
+{
+    const double now = static_cast<double>(QDateTime::currentSecsSinceEpoch());
+    QList<UsageSample> samples;
+    for (double t = now - 365 * 86'400.0; t <= now - 600; t += 1'200) {
+        const double hours = t / 3'600;
+        const auto session = static_cast<qint64>(std::fmod(hours, 5.0) * 14 + 10 * std::sin(hours / 7));
+        const auto weekly = static_cast<qint64>(std::fmod(hours / 24, 7.0) * 11 + 4);
+        samples.append({t, "work", std::clamp<qint64>(session, 0, 100), std::clamp<qint64>(weekly, 0, 100),
+                        std::clamp<qint64>(weekly / 2, 0, 100)});
+        const bool gap = t > now - 4 * 86'400.0 && t < now - 2 * 86'400.0;
+        if (!gap && std::fmod(t, 3'600) < 1'200)
+            samples.append({t, "home", std::clamp<qint64>(session / 2 + 5, 0, 100),
+                            std::clamp<qint64>(weekly * 2 / 3 + 8, 0, 100), std::nullopt});
+    }
+    const QList<LimitSource> limits{
+        {"work", "arbeit@firma.de", "5 Std. 42 % · 7 Tage 61 %", {LimitKind::session, LimitKind::weekly, LimitKind::fable}, std::nullopt},
+        {"home", "privat@mail.de", "5 Std. 12 % · 7 Tage 33 %", {LimitKind::session, LimitKind::weekly}, std::nullopt},
+    };
+    const QStringList projects{"quenmar", "website", "notes", "api-server", "mobile-app", "infra", "docs", "blog", "scripts"};
+    QList<HistorySession> sessions;
+    for (qsizetype p = 0; p < projects.size(); ++p) {
+        HistorySession session;
+        session.cwd = "/home/demo/" + projects[p];
+        const double every = 3'600.0 * (2 + 3 * p);
+        for (double t = now - 365 * 86'400.0 + p * 977; t < now; t += every) {
+            const int hour = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(t)).time().hour();
+            if (hour >= 8 && hour <= 22)
+                session.promptTimes.append(t);
+        }
+        sessions.append(session);
+    }
+    StatsModel::Sources sources;
+    sources.limits = [limits] { return limits; };
+    sources.samples = [samples] { return QtFuture::makeReadyFuture(QList<UsageSample>(samples)); };
+    sources.sessions = [sessions] { return QtFuture::makeReadyFuture(QList<HistorySession>(sessions)); };
+    return sources;
+}
+
+void applyLook(AppDelegate& delegate, const QString& theme, double scale)
+{
+    ThemeNotifier::instance().apply(theme, scale);
+    delegate.windowController()->applyTheme(true);
+    if (OverlayPanel* overlay = delegate.sheets().overlay())
+        overlay->applyTheme();
+    settle(200);
+}
+
+bool shootStats(AppDelegate& delegate, const QDir& out)
+{
+    bool ok = true;
+    StatsModel fresh(StatsModel::emptySources());
+    delegate.sheets().present(new StatsView(fresh), OverlayPanel::Placement::fullWindow);
+    settle(500);
+    ok &= shoot(delegate, out, "stats-fresh");
+    delegate.sheets().dismiss();
+
+    StatsModel model(demoStatsSources());
+    auto* view = new StatsView(model);
+    delegate.sheets().present(view, OverlayPanel::Placement::fullWindow);
+    model.start(delegate.sheets().overlay());
+    QElapsedTimer waited;
+    waited.start();
+    while ((model.readingPrompts() || !model.snapshot() || model.snapshot()->bars.isEmpty()) && waited.elapsed() < 20'000)
+        settle(50);
+    for (const double scale : {1.0, 1.5}) {
+        for (const QString theme : {"instrument-light", "instrument-dark"}) {
+            applyLook(delegate, theme, scale);
+            const QString suffix = theme.section('-', 1) + (scale > 1 ? "-1.5" : "");
+            for (const StatsRange range : {StatsRange::week, StatsRange::year}) {
+                model.setRange(range);
+                settle(400);
+                ok &= shoot(delegate, out, QString("stats-%1-%2").arg(range == StatsRange::week ? "week" : "year", suffix));
+            }
+        }
+    }
+    applyLook(delegate, "instrument-dark", 1.0);
+    model.setRange(StatsRange::week);
+    settle(400);
+    if (!view->limits()->cards().isEmpty()) {
+        LimitChart* limitChart = view->limits()->cards().first()->chart();
+        limitChart->setHover(limitChart->dateAt(limitChart->plotRect().left() + limitChart->plotRect().width() * 0.6));
+    }
+    PromptChart* promptChart = view->prompts()->chart();
+    if (model.snapshot() && !model.snapshot()->bars.isEmpty())
+        promptChart->setHover(model.snapshot()->bars[model.snapshot()->bars.size() * 2 / 3].start + 60);
+    ok &= shoot(delegate, out, "stats-hover");
+    model.toggleFilter("website");
+    model.toggleFilter("blog");
+    model.setCursor(QString("blog"));
+    settle(400);
+    ok &= shoot(delegate, out, "stats-filtered");
+    model.setFilter({});
+    QWidget* window = delegate.mainWindow();
+    const QSize size = window->size();
+    // The window's narrowest: at 1.5 the list goes below the chart and the
+    // cards share one column.
+    window->resize(760, 900);
+    settle(600);
+    ok &= shoot(delegate, out, "stats-narrow");
+    applyLook(delegate, "instrument-dark", 1.5);
+    settle(400);
+    ok &= shoot(delegate, out, "stats-narrow-1.5");
+    applyLook(delegate, "instrument-dark", 1.0);
+    window->resize(size);
+    settle(300);
+    model.stop();
+    delegate.sheets().dismiss();
+    settle(500);
+    return ok;
+}
+
 }  // namespace
 
 // ---- the command palette: each mode over the real window, dark and light.
@@ -1056,5 +1181,15 @@ int main(int argc, char** argv)
     ok &= shootNewSession(delegate, out, home.path());
     ok &= shootQuickStart(delegate, out, home.path());
     ok &= shootPalette(delegate, out, home.path());
+    ok &= shootStats(delegate, out);
+    ok &= shootSettings(delegate, out);
+    ok &= shootExtensions(delegate, out);
+    // The demo's Claude Code sessions and the shell end with the run.
+    if (AttachManager* attach = delegate.attachManager()) {
+        for (const QString& key : attach->terminalKeys()) {
+            if (const pid_t pid = attach->terminal(key)->processId(); pid > 0)
+                ::kill(-pid, SIGKILL);
+        }
+    }
     return ok ? 0 : 1;
 }

@@ -2475,5 +2475,125 @@
         <source>Kein Projekt gefunden.</source>
         <translation>No project found.</translation>
     </message>
+    <message>
+        <source>5 Stunden</source>
+        <translation>5 hours</translation>
+    </message>
+    <message>
+        <source>7 Tage</source>
+        <translation>7 days</translation>
+    </message>
+    <message>
+        <source>Fable</source>
+        <translation>Fable</translation>
+    </message>
+    <message>
+        <source>%1 %</source>
+        <translation>%1 %</translation>
+    </message>
+    <message>
+        <source>Noch keine Messwerte in diesem Zeitraum.</source>
+        <translation>No measurements in this period yet.</translation>
+    </message>
+    <message>
+        <source>LIMITS</source>
+        <translation>LIMITS</translation>
+    </message>
+    <message>
+        <source>Verbraucht in Prozent</source>
+        <translation>Used, in percent</translation>
+    </message>
+    <message>
+        <source>PROMPTS</source>
+        <translation>PROMPTS</translation>
+    </message>
+    <message>
+        <source>Aus den Transcripts, auch von Sessions außerhalb von Quenmar.</source>
+        <translation>From the transcripts, including sessions outside Quenmar.</translation>
+    </message>
+    <message>
+        <source>Transcripts werden gelesen …</source>
+        <translation>Reading transcripts …</translation>
+    </message>
+    <message>
+        <source>Keine Prompts in diesem Zeitraum.</source>
+        <translation>No prompts in this period.</translation>
+    </message>
+    <message>
+        <source>Sortiert:</source>
+        <translation>Sorted:</translation>
+    </message>
+    <message>
+        <source>Anzahl</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>Zuletzt</source>
+        <translation>Recent</translation>
+    </message>
+    <message>
+        <source>%1 gewählt</source>
+        <translation>%1 selected</translation>
+    </message>
+    <message>
+        <source>%1 Prompts</source>
+        <translation>%1 prompts</translation>
+    </message>
+    <message>
+        <source>Andere</source>
+        <translation>Other</translation>
+    </message>
+    <message>
+        <source>24 Std.</source>
+        <translation>24 hrs.</translation>
+    </message>
+    <message>
+        <source>30 Tage</source>
+        <translation>30 days</translation>
+    </message>
+    <message>
+        <source>1 Jahr</source>
+        <translation>1 year</translation>
+    </message>
+    <message>
+        <source>1 bis 4 oder ←/→ Zeitraum · ↑/↓ Projekt · Leertaste filtert · ⌫ alle · s sortiert</source>
+        <translation>1 to 4 or ←/→ period · ↑/↓ project · space filters · ⌫ all · s sorts</translation>
+    </message>
+    <message>
+        <source>GESAMT</source>
+        <translation>TOTAL</translation>
+    </message>
+    <message>
+        <source>Seit</source>
+        <translation>Since</translation>
+    </message>
+    <message>
+        <source>Noch nichts gezählt.</source>
+        <translation>Nothing counted yet.</translation>
+    </message>
+    <message>
+        <source>Gezählt wird, solange Quenmar läuft.</source>
+        <translation>Counted while Quenmar runs.</translation>
+    </message>
+    <message>
+        <source>Nachrichten geschickt</source>
+        <translation>Messages sent</translation>
+    </message>
+    <message>
+        <source>Sessions geöffnet</source>
+        <translation>Sessions opened</translation>
+    </message>
+    <message>
+        <source>Terminals geöffnet</source>
+        <translation>Terminals opened</translation>
+    </message>
+    <message>
+        <source>Kachelwechsel</source>
+        <translation>Tile switches</translation>
+    </message>
+    <message>
+        <source>Meiste Sessions gleichzeitig</source>
+        <translation>Most sessions at once</translation>
+    </message>
 </context>
 </TS>

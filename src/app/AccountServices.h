@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/Account.h"
+#include "accounts/LimitSource.h"
 #include "platform/ProcessRunner.h"
 
 #include <QDateTime>
@@ -51,6 +52,8 @@ public:
     virtual AccountService* accountService() { return nullptr; }
     // The stored logins in their order, the active one included.
     virtual QList<Account> accountList() const { return {}; }
+    // The accounts whose limit curves the statistics chart.
+    virtual QList<LimitSource> limitSources() const { return {}; }
     // Claude Code's login becomes that account's; the outcome is reported
     // by the accounts themselves.
     virtual QFuture<bool> switchAccount(const QString& /*id*/) { return QtFuture::makeReadyFuture(false); }

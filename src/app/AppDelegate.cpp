@@ -7,6 +7,7 @@
 #include "app/LiveExtensionServices.h"
 #include "app/LiveHistoryServices.h"
 #include "app/LiveLocalModelServices.h"
+#include "app/LiveStatsServices.h"
 #include "app/RestoredFocus.h"
 
 #include "control/CommandLineInstaller.h"
@@ -234,6 +235,7 @@ SheetPresenter& AppDelegate::sheets()
         QPointer<AppDelegate> self(this);
         m_sheets = std::make_unique<SheetPresenter>([self] { return self ? self->current() : nullptr; },
                                                     [self]() -> ChildPanel* { return self ? self->m_palette.data() : nullptr; });
+        m_services.stats->attach(*m_sheets);
     }
     return *m_sheets;
 }
@@ -590,7 +592,7 @@ void AppDelegate::startServicesWith(const ClaudeCLI& cli)
         self->m_services.extensions->start(self->m_cli->environment());
         self->m_services.localModels->setAgentEnvironment(self->m_cli->environment());
         self->m_services.localModels->killStaleServer();
-        self->m_services.stats->install(self->sheets());
+        self->m_services.stats->install(self->sheets(), self->m_cli->environment(), *self->m_services.accounts);
         self->m_services.accounts->start(self->m_cli->environment());
         self->startAutoDetach();
         self->finishStartup();
@@ -1453,6 +1455,7 @@ int AppDelegate::runDesktop(int argc, char** argv)
     services.history = std::make_unique<LiveHistoryServices>();
     services.extensions = std::make_unique<LiveExtensionServices>();
     services.localModels = std::make_unique<LiveLocalModelServices>();
+    services.stats = std::make_unique<LiveStatsServices>();
     AppDelegate delegate(std::move(services), nullptr);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
     return QApplication::exec();

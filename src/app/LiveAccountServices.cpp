@@ -94,6 +94,11 @@ void LiveAccountServices::beginPolling()
     m_accounts->refreshProfiles();
 }
 
+QList<LimitSource> LiveAccountServices::limitSources() const
+{
+    return m_accounts->limitSources();
+}
+
 void LiveAccountServices::stop()
 {
     m_running = false;

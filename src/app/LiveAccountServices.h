@@ -36,6 +36,7 @@ public:
     QFuture<bool> addCurrentLogin() override;
     QList<Account> accountList() const override;
     AccountService* accountService() override { return m_accounts.get(); }
+    QList<LimitSource> limitSources() const override;
     void toggleAutoSwitch();
 
     AccountService& accounts() { return *m_accounts; }

@@ -1,0 +1,139 @@
+#include "stats/LimitChart.h"
+
+#include "platform/Localized.h"
+#include "ui/ThemeNotifier.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace quenmar {
+
+namespace {
+
+double nearestDistance(StatsRange range)
+{
+    switch (range) {
+    case StatsRange::day:
+    case StatsRange::week: return 3'600;
+    case StatsRange::month: return 10'800;
+    case StatsRange::year: return 131'400;
+    }
+    return 3'600;
+}
+
+QColor kindColor(LimitKind kind, double opacity = 1)
+{
+    QColor color = slotColor(static_cast<int>(kind), ThemeNotifier::instance().theme());
+    color.setAlphaF(static_cast<float>(opacity));
+    return color;
+}
+
+}  // namespace
+
+LimitChart::LimitChart(QWidget* parent)
+    : StatsChart(parent)
+{
+}
+
+void LimitChart::setAccount(const AccountLimits& account)
+{
+    m_account = account;
+    update();
+}
+
+QString LimitChart::kindLabel(LimitKind kind)
+{
+    switch (kind) {
+    case LimitKind::session: return localized("5 Stunden");
+    case LimitKind::weekly: return localized("7 Tage");
+    case LimitKind::fable: return localized("Fable");
+    }
+    return {};
+}
+
+QString LimitChart::valueLabel(qint64 tick) const
+{
+    return localized("%1 %").arg(tick);
+}
+
+QColor LimitChart::dayLabelBackground() const
+{
+    return ThemeNotifier::instance().theme().bg;
+}
+
+int LimitChart::chartHeight() const
+{
+    return static_cast<int>(std::round(110 * ThemeNotifier::instance().scale()));
+}
+
+void LimitChart::paintLines(QPainter& painter, const QList<LimitPoint>& points, bool dashed)
+{
+    QPainterPath path;
+    QString key;
+    std::optional<LimitKind> kind;
+    const auto flush = [&] {
+        if (!kind || path.isEmpty())
+            return;
+        QPen pen(kindColor(*kind, dashed ? 0.6 : 1), dashed ? 1.5 : 2);
+        if (dashed)
+            pen.setDashPattern({4 / 1.5, 3 / 1.5});
+        pen.setCapStyle(Qt::FlatCap);
+        painter.strokePath(path, pen);
+        path = {};
+    };
+    for (const LimitPoint& point : points) {
+        const QPointF at(xOf(point.date), yOf(static_cast<double>(point.value)));
+        if (point.lineKey() != key) {
+            flush();
+            key = point.lineKey();
+            kind = point.kind;
+            path.moveTo(at);
+        } else {
+            path.lineTo(at);
+        }
+    }
+    flush();
+}
+
+void LimitChart::paintMarks(QPainter& painter)
+{
+    paintLines(painter, m_account.bridges, true);
+    paintLines(painter, m_account.points, false);
+    QHash<QString, int> perLine;
+    for (const LimitPoint& point : m_account.points)
+        ++perLine[point.lineKey()];
+    for (const LimitPoint& point : m_account.points) {
+        if (perLine.value(point.lineKey()) != 1)
+            continue;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kindColor(point.kind));
+        painter.drawEllipse(QPointF(xOf(point.date), yOf(static_cast<double>(point.value))), 3, 3);
+    }
+}
+
+QList<LimitPoint> LimitChart::nearestPoints(double date) const
+{
+    QList<LimitPoint> nearest;
+    for (const LimitKind kind : {LimitKind::session, LimitKind::weekly, LimitKind::fable}) {
+        std::optional<LimitPoint> best;
+        for (const LimitPoint& point : m_account.points) {
+            if (point.kind == kind && (!best || std::abs(point.date - date) < std::abs(best->date - date)))
+                best = point;
+        }
+        if (best && std::abs(best->date - date) <= nearestDistance(snapshot().range))
+            nearest.append(*best);
+    }
+    return nearest;
+}
+
+QList<TooltipRow> LimitChart::tooltipRows(double date) const
+{
+    QList<TooltipRow> rows{{std::nullopt, chartDate(date, QString::fromLatin1(limitTooltipSkeleton)), {}, false}};
+    for (const LimitPoint& point : nearestPoints(date))
+        rows.append({kindColor(point.kind), kindLabel(point.kind), localized("%1 %").arg(point.value), false});
+    return rows;
+}
+
+}  // namespace quenmar

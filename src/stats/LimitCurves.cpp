@@ -1,0 +1,150 @@
+#include "stats/LimitCurves.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace quenmar {
+
+namespace {
+
+std::optional<qint64> valueOf(const UsageSample& sample, LimitKind kind)
+{
+    switch (kind) {
+    case LimitKind::session: return sample.session;
+    case LimitKind::weekly: return sample.weekly;
+    case LimitKind::fable: return sample.fable;
+    }
+    return std::nullopt;
+}
+
+bool hasAnyValue(const UsageSample& sample)
+{
+    return sample.session || sample.weekly || sample.fable;
+}
+
+QList<UsageSample> ownSamples(const LimitSource& source, const QList<UsageSample>& samples)
+{
+    QList<UsageSample> own;
+    double latest = 0;
+    for (const UsageSample& sample : samples) {
+        if (sample.account == source.id) {
+            own.append(sample);
+            latest = std::max(latest, sample.t);
+        }
+    }
+    if (source.current && hasAnyValue(*source.current) && source.current->t > latest)
+        own.append(*source.current);
+    return own;
+}
+
+struct Entry {
+    double t;
+    qint64 value;
+};
+
+// A bucket keeps its highest value, and of equal highest values the latest.
+QList<Entry> bucketed(const QList<UsageSample>& window, LimitKind kind, double width)
+{
+    QList<Entry> entries;
+    qint64 lastIndex = 0;
+    for (const UsageSample& sample : window) {
+        const auto value = valueOf(sample, kind);
+        if (!value)
+            continue;
+        const auto index = static_cast<qint64>(sample.t / width);
+        if (entries.isEmpty() || index != lastIndex) {
+            entries.append({sample.t, *value});
+            lastIndex = index;
+        } else if (*value >= entries.last().value) {
+            entries.last() = {sample.t, *value};
+        }
+    }
+    return entries;
+}
+
+QList<LimitPoint> pointsOf(const QList<Entry>& entries, LimitKind kind, double gap)
+{
+    QList<LimitPoint> points;
+    int segment = 0;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (i > 0 && entries[i].t - entries[i - 1].t > gap)
+            ++segment;
+        points.append({entries[i].t, entries[i].value, kind, segment, false});
+    }
+    return points;
+}
+
+std::optional<Entry> leadIn(const QList<UsageSample>& own, LimitKind kind, double from)
+{
+    std::optional<Entry> found;
+    for (const UsageSample& sample : own) {
+        const auto value = valueOf(sample, kind);
+        if (value && sample.t < from && (!found || sample.t > found->t))
+            found = Entry{sample.t, *value};
+    }
+    return found;
+}
+
+qint64 roundHalfAway(double value)
+{
+    return static_cast<qint64>(std::round(value));
+}
+
+QList<std::pair<Entry, Entry>> connectors(const QList<UsageSample>& own, const QList<LimitPoint>& points,
+                                          LimitKind kind, double from, double now)
+{
+    QList<std::pair<Entry, Entry>> pairs;
+    if (const auto before = leadIn(own, kind, from)) {
+        if (points.isEmpty()) {
+            pairs.append({{from, before->value}, {now, before->value}});
+        } else {
+            const LimitPoint& first = points.first();
+            const double fraction = (from - before->t) / std::max(first.date - before->t, 1.0);
+            const qint64 atFrom
+                = roundHalfAway(static_cast<double>(before->value) + static_cast<double>(first.value - before->value) * fraction);
+            if (first.date > from)
+                pairs.append({{from, atFrom}, {first.date, first.value}});
+        }
+    }
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        if (points[i].segment != points[i - 1].segment)
+            pairs.append({{points[i - 1].date, points[i - 1].value}, {points[i].date, points[i].value}});
+    }
+    if (!points.isEmpty() && now > points.last().date)
+        pairs.append({{points.last().date, points.last().value}, {now, points.last().value}});
+    return pairs;
+}
+
+}  // namespace
+
+AccountLimits limitCurves(const LimitSource& source, const QList<UsageSample>& samples, StatsRange range,
+                          double from, double now)
+{
+    AccountLimits account{source.id, source.title, source.detail, {}, {}};
+    const QList<UsageSample> own = ownSamples(source, samples);
+    QList<UsageSample> window;
+    for (const UsageSample& sample : own) {
+        if (sample.t >= from)
+            window.append(sample);
+    }
+    std::stable_sort(window.begin(), window.end(), [](const UsageSample& a, const UsageSample& b) { return a.t < b.t; });
+
+    QList<QList<LimitPoint>> perKind;
+    for (const LimitKind kind : source.kinds) {
+        perKind.append(pointsOf(bucketed(window, kind, limitBucketWidth(range)), kind, limitSegmentGap(range)));
+        account.points.append(perKind.last());
+    }
+    int pairNumber = 0;
+    for (qsizetype k = 0; k < source.kinds.size(); ++k) {
+        const LimitKind kind = source.kinds[k];
+        for (const auto& [a, b] : connectors(own, perKind[k], kind, from, now)) {
+            account.bridges.append({a.t, a.value, kind, pairNumber, true});
+            account.bridges.append({b.t, b.value, kind, pairNumber, true});
+            ++pairNumber;
+        }
+    }
+    return account;
+}
+
+}  // namespace quenmar

@@ -1,0 +1,83 @@
+#include "stats/PromptChart.h"
+
+#include "platform/Localized.h"
+#include "ui/ThemeNotifier.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace quenmar {
+
+PromptChart::PromptChart(QWidget* parent)
+    : StatsChart(parent)
+{
+}
+
+QList<PromptBar> PromptChart::bucketBars(double date) const
+{
+    QList<PromptBar> bars;
+    for (const PromptBar& bar : snapshot().bars) {
+        if (bar.start <= date && bar.end > date)
+            bars.append(bar);
+    }
+    return bars;
+}
+
+QList<TooltipRow> PromptChart::tooltipRows(double date) const
+{
+    const QList<PromptBar> bars = bucketBars(date);
+    if (bars.isEmpty())
+        return {};
+    qint64 total = 0;
+    for (const PromptBar& bar : bars)
+        total += bar.count();
+    QList<TooltipRow> rows{
+        {std::nullopt, chartDate(bars.first().start, promptTooltipSkeleton(snapshot().range)), {}, false},
+        {std::nullopt, localized("%1 Prompts").arg(groupedNumber(total)), {}, true},
+    };
+    for (auto it = bars.rbegin(); it != bars.rend(); ++it) {
+        const QString name = it->project.isEmpty() ? localized("Andere") : it->project;
+        rows.append({slotColor(it->slot, ThemeNotifier::instance().theme()), name, groupedNumber(it->count()), false});
+    }
+    return rows;
+}
+
+QList<qint64> PromptChart::valueTicks() const
+{
+    qint64 top = 0;
+    for (const PromptBar& bar : snapshot().bars)
+        top = std::max(top, bar.high);
+    return valueMarks(top);
+}
+
+double PromptChart::valueTop() const
+{
+    return static_cast<double>(valueTicks().last());
+}
+
+QColor PromptChart::dayLabelBackground() const
+{
+    QColor color = ThemeNotifier::instance().theme().raised;
+    color.setAlphaF(0.85f);
+    return color;
+}
+
+int PromptChart::chartHeight() const
+{
+    return static_cast<int>(std::round(190 * ThemeNotifier::instance().scale()));
+}
+
+void PromptChart::paintMarks(QPainter& painter)
+{
+    const ColorTheme& theme = ThemeNotifier::instance().theme();
+    painter.setPen(Qt::NoPen);
+    for (const PromptBar& bar : snapshot().bars) {
+        const auto [lo, hi] = bar.drawnRange(snapshot().from, snapshot().now);
+        const QRectF rect(QPointF(xOf(lo), yOf(static_cast<double>(bar.high))),
+                          QPointF(std::max(xOf(hi), xOf(lo) + 1), yOf(static_cast<double>(bar.low))));
+        painter.fillRect(rect, slotColor(bar.slot, theme));
+    }
+}
+
+}  // namespace quenmar

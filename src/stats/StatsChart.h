@@ -1,0 +1,67 @@
+#pragma once
+
+#include "stats/StatsChartKit.h"
+#include "stats/StatsSnapshot.h"
+
+#include <QWidget>
+
+#include <optional>
+
+namespace quenmar {
+
+// The frame both statistics charts draw in: a time scale from→now with end
+// padding, grid and labels of both axes, day separators and day labels, and
+// the hovered time with its rule and tooltip. Subclasses draw their marks
+// and say what the tooltip holds.
+class StatsChart : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatsChart(QWidget* parent = nullptr);
+
+    void setSnapshot(const StatsSnapshot& snapshot);
+    const StatsSnapshot& snapshot() const { return m_snapshot; }
+
+    // The hovered time, kept while the pointer is over the chart.
+    std::optional<double> hover() const { return m_hover; }
+    void setHover(std::optional<double> date);
+
+    QRectF plotRect() const { return m_plot; }
+    double xOf(double date) const;
+    std::optional<double> dateAt(double x) const;
+    double yOf(double value) const;
+
+    QSize sizeHint() const override;
+
+protected:
+    // Value axis: fixed marks and suffix, or automatic up to the data's top.
+    virtual QList<qint64> valueTicks() const = 0;
+    virtual double valueTop() const = 0;
+    virtual QString valueLabel(qint64 tick) const { return QString::number(tick); }
+    virtual QColor dayLabelBackground() const = 0;
+    virtual void paintMarks(QPainter& painter) = 0;
+    // Whether the rule shows at `date`, and the tooltip's rows there.
+    virtual bool showsRule(double date) const = 0;
+    virtual QList<TooltipRow> tooltipRows(double date) const = 0;
+    virtual int chartHeight() const = 0;
+
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void paintAxes(QPainter& painter);
+    void paintDays(QPainter& painter);
+    void paintDayLabels(QPainter& painter);
+    double axisLabelWidth() const;
+    // Scale and plot area, measured once per change instead of per mark.
+    void measure();
+
+    StatsSnapshot m_snapshot;
+    QList<qint64> m_ticks;
+    double m_top = 1;
+    QRectF m_plot;
+    std::optional<double> m_hover;
+};
+
+}  // namespace quenmar
