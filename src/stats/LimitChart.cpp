@@ -40,7 +40,7 @@ LimitChart::LimitChart(QWidget* parent)
 void LimitChart::setAccount(const AccountLimits& account)
 {
     m_account = account;
-    update();
+    invalidateLayer();
 }
 
 QString LimitChart::kindLabel(LimitKind kind)

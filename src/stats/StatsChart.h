@@ -3,6 +3,7 @@
 #include "stats/StatsChartKit.h"
 #include "stats/StatsSnapshot.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <optional>
@@ -43,6 +44,8 @@ protected:
     virtual bool showsRule(double date) const = 0;
     virtual QList<TooltipRow> tooltipRows(double date) const = 0;
     virtual int chartHeight() const = 0;
+    // The marks changed: the next paint draws the still layer anew.
+    void invalidateLayer();
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -56,12 +59,18 @@ private:
     double axisLabelWidth() const;
     // Scale and plot area, measured once per change instead of per mark.
     void measure();
+    // Everything but the hover, kept between paints: a hover move then
+    // costs one copy instead of stroking every curve again.
+    void paintLayer(QPainter& painter);
+    const QPixmap& layer();
 
     StatsSnapshot m_snapshot;
     QList<qint64> m_ticks;
     double m_top = 1;
     QRectF m_plot;
     std::optional<double> m_hover;
+    QPixmap m_layer;
+    bool m_layerValid = false;
 };
 
 }  // namespace quenmar
