@@ -70,29 +70,31 @@ int LimitChart::chartHeight() const
 
 void LimitChart::paintLines(QPainter& painter, const QList<LimitPoint>& points, bool dashed)
 {
-    QPainterPath path;
+    QList<QPointF> line;
     QString key;
     std::optional<LimitKind> kind;
     const auto flush = [&] {
-        if (!kind || path.isEmpty())
+        if (!kind || line.isEmpty())
             return;
+        const QList<QPointF> outline = columnOutline(line);
+        QPainterPath path(outline.first());
+        for (qsizetype i = 1; i < outline.size(); ++i)
+            path.lineTo(outline[i]);
         QPen pen(kindColor(*kind, dashed ? 0.6 : 1), dashed ? 1.5 : 2);
         if (dashed)
             pen.setDashPattern({4 / 1.5, 3 / 1.5});
         pen.setCapStyle(Qt::FlatCap);
         painter.strokePath(path, pen);
-        path = {};
+        line.clear();
     };
     for (const LimitPoint& point : points) {
-        const QPointF at(xOf(point.date), yOf(static_cast<double>(point.value)));
-        if (point.lineKey() != key) {
+        const QString pointKey = point.lineKey();
+        if (pointKey != key) {
             flush();
-            key = point.lineKey();
+            key = pointKey;
             kind = point.kind;
-            path.moveTo(at);
-        } else {
-            path.lineTo(at);
         }
+        line.append(QPointF(xOf(point.date), yOf(static_cast<double>(point.value))));
     }
     flush();
 }

@@ -291,3 +291,24 @@ TEST_F(StatsViewTest, RangeButtonsSetTheRange)
 
 }  // namespace
 }  // namespace quenmar
+
+// The thinned curve keeps every column's entry, exit and vertical extent, so
+// the stroked band covers the same pixels.
+TEST(ColumnOutlineTest, KeepsEachColumnsEndsAndExtremesInOrder)
+{
+    struct Case {
+        const char* name;
+        QList<QPointF> points;
+        QList<QPointF> expected;
+    };
+    const QList<Case> cases{
+        {"one point a column stays", {{0.5, 1}, {1.5, 9}, {2.5, 4}}, {{0.5, 1}, {1.5, 9}, {2.5, 4}}},
+        {"a crowded column keeps four",
+         {{3.0, 5}, {3.1, 9}, {3.2, 6}, {3.3, 1}, {3.4, 7}, {3.9, 4}, {4.0, 2}},
+         {{3.0, 5}, {3.1, 9}, {3.3, 1}, {3.9, 4}, {4.0, 2}}},
+        {"extremes at the ends are not doubled", {{7.0, 1}, {7.2, 5}, {7.7, 9}}, {{7.0, 1}, {7.7, 9}}},
+        {"nothing", {}, {}},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(quenmar::columnOutline(test.points), test.expected) << test.name;
+}
