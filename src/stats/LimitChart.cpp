@@ -138,4 +138,24 @@ QList<TooltipRow> LimitChart::tooltipRows(double date) const
     return rows;
 }
 
+QList<HitRegion> LimitChart::hitRegions() const
+{
+    const double scale = ThemeNotifier::instance().scale();
+    const QRectF plot(plotRect().topLeft() / scale, plotRect().size() / scale);
+    QList<HitRegion> regions;
+    for (const LimitKind kind : {LimitKind::session, LimitKind::weekly, LimitKind::fable}) {
+        std::optional<LimitPoint> newest;
+        for (const LimitPoint& point : m_account.points) {
+            if (point.kind == kind && (!newest || point.date > newest->date))
+                newest = point;
+        }
+        if (!newest)
+            continue;
+        auto* self = const_cast<LimitChart*>(this);
+        regions.append({plot, kindLabel(kind), localized("%1 %").arg(newest->value),
+                        [self, date = newest->date] { self->setHover(date); }});
+    }
+    return regions;
+}
+
 }  // namespace quenmar

@@ -1,5 +1,7 @@
 #include "stats/StatsChart.h"
 
+#include "ui/A11yElement.h"
+#include "ui/DrawnViewAccessible.h"
 #include "ui/ThemeNotifier.h"
 #include "ui/MonoFont.h"
 
@@ -32,6 +34,7 @@ QColor faded(QColor color, double opacity)
 StatsChart::StatsChart(QWidget* parent)
     : QWidget(parent)
 {
+    installDrawnViewAccessible<StatsChart, QAccessible::Chart>();
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] {
@@ -211,6 +214,12 @@ void StatsChart::paintDayLabels(QPainter& painter)
         painter.setPen(theme().muted);
         painter.drawText(box, Qt::AlignCenter, text);
     }
+}
+
+QList<A11yElement*> StatsChart::accessibleElements()
+{
+    m_a11y = A11yElement::sync(this, m_a11y, hitRegions());
+    return m_a11y;
 }
 
 void StatsChart::mouseMoveEvent(QMouseEvent* event)

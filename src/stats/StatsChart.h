@@ -2,6 +2,7 @@
 
 #include "stats/StatsChartKit.h"
 #include "stats/StatsSnapshot.h"
+#include "ui/HitRegion.h"
 
 #include <QPixmap>
 #include <QWidget>
@@ -9,6 +10,8 @@
 #include <optional>
 
 namespace quenmar {
+
+class A11yElement;
 
 // The frame both statistics charts draw in: a time scale from→now with end
 // padding, grid and labels of both axes, day separators and day labels, and
@@ -32,6 +35,11 @@ public:
     double yOf(double value) const;
 
     QSize sizeHint() const override;
+
+    // The spots a pointer can hover, each showing its tooltip when pressed;
+    // the same list is what assistive technology reads of the chart.
+    virtual QList<HitRegion> hitRegions() const = 0;
+    QList<A11yElement*> accessibleElements();
 
 protected:
     // Value axis: fixed marks and suffix, or automatic up to the data's top.
@@ -69,6 +77,7 @@ private:
     double m_top = 1;
     QRectF m_plot;
     std::optional<double> m_hover;
+    QList<A11yElement*> m_a11y;
     QPixmap m_layer;
     bool m_layerValid = false;
 };

@@ -21,6 +21,7 @@
 #include "ui/OverlayLimit.h"
 #include "ui/ThemeNotifier.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QTest>
 
@@ -162,6 +163,51 @@ TEST_F(StatsViewTest, PromptTooltipListsTheTopSegmentFirst)
     EXPECT_EQ(rows[4].swatch, slotColor(0));
     EXPECT_TRUE(chart.tooltipRows(berlinTime(2026, 10, 28, 10, 1)).isEmpty());
     EXPECT_TRUE(chart.tooltipRows(berlinTime(2026, 10, 28, 8)).isEmpty());
+}
+
+// A screen reader hears each bucket with its prompts and each limit with its
+// newest value; pressing one shows the tooltip there, as hovering it would.
+TEST_F(StatsViewTest, ChartsOfferTheirHoverSpotsToAssistiveTechnology)
+{
+    PromptChart prompts;
+    prompts.resize(600, 190);
+    prompts.setSnapshot(snapshotWithBars());
+    QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(&prompts);
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->role(), QAccessible::Chart);
+    ASSERT_EQ(chart->childCount(), 1);
+    QAccessibleInterface* bucket = chart->child(0);
+    EXPECT_EQ(bucket->text(QAccessible::Name), prompts.tooltipRows(berlinTime(2026, 10, 28, 9, 30)).first().text);
+    EXPECT_EQ(bucket->text(QAccessible::Value), "6 Prompts");
+    const QList<HitRegion> regions = prompts.hitRegions();
+    const QPointF inside = regions.first().rect.center() * ThemeNotifier::instance().scale();
+    EXPECT_EQ(HitRegion::at(regions, regions.first().rect.center()), &regions.first());
+    EXPECT_GT(inside.x(), prompts.xOf(berlinTime(2026, 10, 28, 9)) - 1);
+    EXPECT_LT(inside.x(), prompts.xOf(berlinTime(2026, 10, 28, 10)) + 1);
+    EXPECT_FALSE(prompts.hover());
+    bucket->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(prompts.hover());
+    EXPECT_EQ(prompts.tooltipRows(*prompts.hover())[1].text, "6 Prompts");
+
+    LimitChart limits;
+    limits.resize(400, 110);
+    StatsSnapshot snapshot;
+    snapshot.range = StatsRange::week;
+    snapshot.now = now;
+    snapshot.from = now - 604'800;
+    limits.setSnapshot(snapshot);
+    limits.setAccount(accountWith("a", {{now - 9'000, 10, LimitKind::session, 0, false},
+                                        {now - 7'200, 30, LimitKind::session, 0, false},
+                                        {now - 7'000, 60, LimitKind::weekly, 0, false}}));
+    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(&limits);
+    ASSERT_NE(card, nullptr);
+    ASSERT_EQ(card->childCount(), 2);
+    EXPECT_EQ(card->child(0)->text(QAccessible::Name), "5 Stunden");
+    EXPECT_EQ(card->child(0)->text(QAccessible::Value), "30 %");
+    EXPECT_EQ(card->child(1)->text(QAccessible::Name), "7 Tage");
+    EXPECT_EQ(card->child(1)->text(QAccessible::Value), "60 %");
+    card->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(limits.hover(), now - 7'000);
 }
 
 TEST_F(StatsViewTest, LimitTooltipShowsNearPointsOnly)
