@@ -61,6 +61,15 @@ protected:
     std::vector<std::unique_ptr<QWidget>> hosts;
 };
 
+StatsSnapshot weekSnapshot()
+{
+    StatsSnapshot snapshot;
+    snapshot.range = StatsRange::week;
+    snapshot.now = now;
+    snapshot.from = now - 604'800;
+    return snapshot;
+}
+
 StatsSnapshot snapshotWithBars()
 {
     StatsSnapshot snapshot;
@@ -191,11 +200,7 @@ TEST_F(StatsViewTest, ChartsOfferTheirHoverSpotsToAssistiveTechnology)
 
     LimitChart limits;
     limits.resize(400, 110);
-    StatsSnapshot snapshot;
-    snapshot.range = StatsRange::week;
-    snapshot.now = now;
-    snapshot.from = now - 604'800;
-    limits.setSnapshot(snapshot);
+    limits.setSnapshot(weekSnapshot());
     limits.setAccount(accountWith("a", {{now - 9'000, 10, LimitKind::session, 0, false},
                                         {now - 7'200, 30, LimitKind::session, 0, false},
                                         {now - 7'000, 60, LimitKind::weekly, 0, false}}));
@@ -213,11 +218,7 @@ TEST_F(StatsViewTest, ChartsOfferTheirHoverSpotsToAssistiveTechnology)
 TEST_F(StatsViewTest, LimitTooltipShowsNearPointsOnly)
 {
     LimitChart chart;
-    StatsSnapshot snapshot;
-    snapshot.range = StatsRange::week;
-    snapshot.now = now;
-    snapshot.from = now - 604'800;
-    chart.setSnapshot(snapshot);
+    chart.setSnapshot(weekSnapshot());
     chart.setAccount(accountWith("a", {{now - 7'200, 30, LimitKind::session, 0, false},
                                        {now - 7'000, 60, LimitKind::weekly, 0, false}}));
     QList<TooltipRow> rows = chart.tooltipRows(now - 6'000);
@@ -249,11 +250,7 @@ TEST_F(StatsViewTest, ChartsPaintInSlotColours)
 
     LimitChart limits;
     limits.resize(600, 110);
-    StatsSnapshot snapshot;
-    snapshot.range = StatsRange::week;
-    snapshot.now = now;
-    snapshot.from = now - 604'800;
-    limits.setSnapshot(snapshot);
+    limits.setSnapshot(weekSnapshot());
     limits.setAccount(accountWith("a", {{now - 90'000, 50, LimitKind::fable, 0, false}}));
     EXPECT_TRUE(holds(limits.grab().toImage(), slotColor(2)));
 }
