@@ -76,15 +76,23 @@ void LimitChart::paintLines(QPainter& painter, const QList<LimitPoint>& points, 
     const auto flush = [&] {
         if (!kind || line.isEmpty())
             return;
-        const QList<QPointF> outline = columnOutline(line);
-        QPainterPath path(outline.first());
-        for (qsizetype i = 1; i < outline.size(); ++i)
-            path.lineTo(outline[i]);
         QPen pen(kindColor(*kind, dashed ? 0.6 : 1), dashed ? 1.5 : 2);
         if (dashed)
             pen.setDashPattern({4 / 1.5, 3 / 1.5});
         pen.setCapStyle(Qt::FlatCap);
-        painter.strokePath(path, pen);
+        const QList<QPointF> outline = columnOutline(line);
+        // The rasterizer slows down sharply once one outline holds many
+        // crossing edges, so a long solid curve goes in short pieces. Each
+        // piece repeats its predecessor's last segment, so the joins stay.
+        const qsizetype piece = dashed ? outline.size() : 24;
+        for (qsizetype start = 0; start == 0 || start < outline.size() - 1; start += piece) {
+            const qsizetype first = std::max<qsizetype>(0, start - 1);
+            const qsizetype end = std::min(outline.size(), start + piece + 1);
+            QPainterPath path(outline[first]);
+            for (qsizetype i = first + 1; i < end; ++i)
+                path.lineTo(outline[i]);
+            painter.strokePath(path, pen);
+        }
         line.clear();
     };
     for (const LimitPoint& point : points) {
