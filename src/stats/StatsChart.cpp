@@ -232,4 +232,12 @@ void StatsChart::leaveEvent(QEvent*)
     setHover(std::nullopt);
 }
 
+// Labels and dates in the kept layer are in the old language until drawn again.
+void StatsChart::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        measure();
+}
+
 }  // namespace quenmar
