@@ -3,6 +3,7 @@
 // transcripts' sessions with about 100,000 prompts. Each figure is printed
 // beside the anchor, a plain read of the history file.
 #include "accounts/UsageHistory.h"
+#include "stats/StatsChart.h"
 #include "stats/StatsComputation.h"
 #include "stats/StatsModel.h"
 #include "stats/StatsView.h"
@@ -145,11 +146,27 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     QPixmap pixmap(view.size());
     view.render(&pixmap);
+    // A new snapshot, as after a refresh that found new data: every chart
+    // draws its still layer again.
+    const QList<StatsChart*> charts = view.findChildren<StatsChart*>();
+    for (StatsChart* chart : charts)
+        chart->setSnapshot(chart->snapshot());
+    const double first = timed([&] { view.render(&pixmap); });
+    std::printf("paint after a new snapshot    %8.2f ms  (frame at 60 Hz: 16.67 ms)\n", first);
     constexpr int paints = 20;
     const double paint = timed([&] {
         for (int i = 0; i < paints; ++i)
             view.render(&pixmap);
     }) / paints;
-    std::printf("paint at 1600 × 1000 (mean)   %8.2f ms  (frame at 60 Hz: 16.67 ms)\n", paint);
+    std::printf("repaint at 1600 × 1000 (mean) %8.2f ms\n", paint);
+    // The pointer moving across every chart, one step a paint.
+    const double hover = timed([&] {
+        for (int i = 0; i < paints; ++i) {
+            for (StatsChart* chart : charts)
+                chart->setHover(model.snapshot()->from + (i + 1) * (model.snapshot()->now - model.snapshot()->from) / (paints + 1));
+            view.render(&pixmap);
+        }
+    }) / paints;
+    std::printf("hover paint at 1600 × 1000    %8.2f ms  (%lld charts)\n", hover, static_cast<long long>(charts.size()));
     return 0;
 }

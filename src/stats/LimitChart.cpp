@@ -40,7 +40,7 @@ LimitChart::LimitChart(QWidget* parent)
 void LimitChart::setAccount(const AccountLimits& account)
 {
     m_account = account;
-    update();
+    invalidateLayer();
 }
 
 QString LimitChart::kindLabel(LimitKind kind)
@@ -70,29 +70,39 @@ int LimitChart::chartHeight() const
 
 void LimitChart::paintLines(QPainter& painter, const QList<LimitPoint>& points, bool dashed)
 {
-    QPainterPath path;
+    QList<QPointF> line;
     QString key;
     std::optional<LimitKind> kind;
     const auto flush = [&] {
-        if (!kind || path.isEmpty())
+        if (!kind || line.isEmpty())
             return;
         QPen pen(kindColor(*kind, dashed ? 0.6 : 1), dashed ? 1.5 : 2);
         if (dashed)
             pen.setDashPattern({4 / 1.5, 3 / 1.5});
         pen.setCapStyle(Qt::FlatCap);
-        painter.strokePath(path, pen);
-        path = {};
+        const QList<QPointF> outline = columnOutline(line);
+        // The rasterizer slows down sharply once one outline holds many
+        // crossing edges, so a long solid curve goes in short pieces. Each
+        // piece repeats its predecessor's last segment, so the joins stay.
+        const qsizetype piece = dashed ? outline.size() : 24;
+        for (qsizetype start = 0; start == 0 || start < outline.size() - 1; start += piece) {
+            const qsizetype first = std::max<qsizetype>(0, start - 1);
+            const qsizetype end = std::min(outline.size(), start + piece + 1);
+            QPainterPath path(outline[first]);
+            for (qsizetype i = first + 1; i < end; ++i)
+                path.lineTo(outline[i]);
+            painter.strokePath(path, pen);
+        }
+        line.clear();
     };
     for (const LimitPoint& point : points) {
-        const QPointF at(xOf(point.date), yOf(static_cast<double>(point.value)));
-        if (point.lineKey() != key) {
+        const QString pointKey = point.lineKey();
+        if (pointKey != key) {
             flush();
-            key = point.lineKey();
+            key = pointKey;
             kind = point.kind;
-            path.moveTo(at);
-        } else {
-            path.lineTo(at);
         }
+        line.append(QPointF(xOf(point.date), yOf(static_cast<double>(point.value))));
     }
     flush();
 }
@@ -134,6 +144,26 @@ QList<TooltipRow> LimitChart::tooltipRows(double date) const
     for (const LimitPoint& point : nearestPoints(date))
         rows.append({kindColor(point.kind), kindLabel(point.kind), localized("%1 %").arg(point.value), false});
     return rows;
+}
+
+QList<HitRegion> LimitChart::hitRegions() const
+{
+    const double scale = ThemeNotifier::instance().scale();
+    const QRectF plot(plotRect().topLeft() / scale, plotRect().size() / scale);
+    QList<HitRegion> regions;
+    for (const LimitKind kind : {LimitKind::session, LimitKind::weekly, LimitKind::fable}) {
+        std::optional<LimitPoint> newest;
+        for (const LimitPoint& point : m_account.points) {
+            if (point.kind == kind && (!newest || point.date > newest->date))
+                newest = point;
+        }
+        if (!newest)
+            continue;
+        auto* self = const_cast<LimitChart*>(this);
+        regions.append({plot, kindLabel(kind), localized("%1 %").arg(newest->value),
+                        [self, date = newest->date] { self->setHover(date); }});
+    }
+    return regions;
 }
 
 }  // namespace quenmar

@@ -17,6 +17,8 @@ public:
     // Per kind the measurement nearest to `date`, when near enough.
     QList<LimitPoint> nearestPoints(double date) const;
     QList<TooltipRow> tooltipRows(double date) const override;
+    // One region a limit kind over the plot, valued with its newest point.
+    QList<HitRegion> hitRegions() const override;
 
     static QString kindLabel(LimitKind kind);
 

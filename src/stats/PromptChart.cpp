@@ -80,4 +80,26 @@ void PromptChart::paintMarks(QPainter& painter)
     }
 }
 
+QList<HitRegion> PromptChart::hitRegions() const
+{
+    const double scale = ThemeNotifier::instance().scale();
+    const QRectF plot = plotRect();
+    QList<HitRegion> regions;
+    const QList<PromptBar>& bars = snapshot().bars;
+    for (qsizetype i = 0; i < bars.size();) {
+        const PromptBar& first = bars[i];
+        qint64 total = 0;
+        for (; i < bars.size() && bars[i].start == first.start; ++i)
+            total += bars[i].count();
+        const auto [lo, hi] = first.drawnRange(snapshot().from, snapshot().now);
+        const QRectF rect(QPointF(xOf(lo), plot.top()), QPointF(std::max(xOf(hi), xOf(lo) + 1), plot.bottom()));
+        const double middle = (lo + hi) / 2;
+        auto* self = const_cast<PromptChart*>(this);
+        regions.append({QRectF(rect.topLeft() / scale, rect.size() / scale),
+                        chartDate(first.start, promptTooltipSkeleton(snapshot().range)),
+                        localized("%1 Prompts").arg(groupedNumber(total)), [self, middle] { self->setHover(middle); }});
+    }
+    return regions;
+}
+
 }  // namespace quenmar

@@ -13,6 +13,8 @@ public:
     // The bars of the bucket holding `date`, bottom of the stack first.
     QList<PromptBar> bucketBars(double date) const;
     QList<TooltipRow> tooltipRows(double date) const override;
+    // One region a bucket: its date, its prompts.
+    QList<HitRegion> hitRegions() const override;
 
 protected:
     QList<qint64> valueTicks() const override;

@@ -1,5 +1,7 @@
 #include "stats/StatsChart.h"
 
+#include "ui/A11yElement.h"
+#include "ui/DrawnViewAccessible.h"
 #include "ui/ThemeNotifier.h"
 #include "ui/MonoFont.h"
 
@@ -32,6 +34,7 @@ QColor faded(QColor color, double opacity)
 StatsChart::StatsChart(QWidget* parent)
     : QWidget(parent)
 {
+    installDrawnViewAccessible<StatsChart, QAccessible::Chart>();
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] {
@@ -48,6 +51,13 @@ void StatsChart::measure()
     const double labelHeight = QFontMetricsF(monoFont(false, 10 * scale())).height() + 4;
     const double left = axisLabelWidth();
     m_plot = QRectF(left, 0, std::max(1.0, width() - left), std::max(1.0, height() - labelHeight));
+    invalidateLayer();
+}
+
+void StatsChart::invalidateLayer()
+{
+    m_layerValid = false;
+    update();
 }
 
 void StatsChart::resizeEvent(QResizeEvent* event)
@@ -106,9 +116,23 @@ double StatsChart::yOf(double value) const
     return m_plot.bottom() - value / m_top * m_plot.height();
 }
 
-void StatsChart::paintEvent(QPaintEvent*)
+const QPixmap& StatsChart::layer()
 {
-    QPainter painter(this);
+    const double ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_layerValid && m_layer.size() == pixels && m_layer.devicePixelRatio() == ratio)
+        return m_layer;
+    m_layer = QPixmap(pixels);
+    m_layer.setDevicePixelRatio(ratio);
+    m_layer.fill(Qt::transparent);
+    QPainter painter(&m_layer);
+    paintLayer(painter);
+    m_layerValid = true;
+    return m_layer;
+}
+
+void StatsChart::paintLayer(QPainter& painter)
+{
     painter.setRenderHint(QPainter::Antialiasing);
     paintAxes(painter);
     paintDays(painter);
@@ -117,6 +141,14 @@ void StatsChart::paintEvent(QPaintEvent*)
     paintMarks(painter);
     painter.restore();
     paintDayLabels(painter);
+}
+
+void StatsChart::paintEvent(QPaintEvent*)
+{
+    const QPixmap& still = layer();
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, still);
+    painter.setRenderHint(QPainter::Antialiasing);
     if (m_hover && showsRule(*m_hover)) {
         const QRectF plot = plotRect();
         const double x = xOf(*m_hover);
@@ -184,6 +216,12 @@ void StatsChart::paintDayLabels(QPainter& painter)
     }
 }
 
+QList<A11yElement*> StatsChart::accessibleElements()
+{
+    m_a11y = A11yElement::sync(this, m_a11y, hitRegions());
+    return m_a11y;
+}
+
 void StatsChart::mouseMoveEvent(QMouseEvent* event)
 {
     setHover(dateAt(event->position().x()));
@@ -192,6 +230,14 @@ void StatsChart::mouseMoveEvent(QMouseEvent* event)
 void StatsChart::leaveEvent(QEvent*)
 {
     setHover(std::nullopt);
+}
+
+// Labels and dates in the kept layer are in the old language until drawn again.
+void StatsChart::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        measure();
 }
 
 }  // namespace quenmar

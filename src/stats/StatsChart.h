@@ -2,12 +2,16 @@
 
 #include "stats/StatsChartKit.h"
 #include "stats/StatsSnapshot.h"
+#include "ui/HitRegion.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <optional>
 
 namespace quenmar {
+
+class A11yElement;
 
 // The frame both statistics charts draw in: a time scale from→now with end
 // padding, grid and labels of both axes, day separators and day labels, and
@@ -32,6 +36,11 @@ public:
 
     QSize sizeHint() const override;
 
+    // The spots a pointer can hover, each showing its tooltip when pressed;
+    // the same list is what assistive technology reads of the chart.
+    virtual QList<HitRegion> hitRegions() const = 0;
+    QList<A11yElement*> accessibleElements();
+
 protected:
     // Value axis: fixed marks and suffix, or automatic up to the data's top.
     virtual QList<qint64> valueTicks() const = 0;
@@ -43,11 +52,14 @@ protected:
     virtual bool showsRule(double date) const = 0;
     virtual QList<TooltipRow> tooltipRows(double date) const = 0;
     virtual int chartHeight() const = 0;
+    // The marks changed: the next paint draws the still layer anew.
+    void invalidateLayer();
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void paintAxes(QPainter& painter);
@@ -56,12 +68,19 @@ private:
     double axisLabelWidth() const;
     // Scale and plot area, measured once per change instead of per mark.
     void measure();
+    // Everything but the hover, kept between paints: a hover move then
+    // costs one copy instead of stroking every curve again.
+    void paintLayer(QPainter& painter);
+    const QPixmap& layer();
 
     StatsSnapshot m_snapshot;
     QList<qint64> m_ticks;
     double m_top = 1;
     QRectF m_plot;
     std::optional<double> m_hover;
+    QList<A11yElement*> m_a11y;
+    QPixmap m_layer;
+    bool m_layerValid = false;
 };
 
 }  // namespace quenmar

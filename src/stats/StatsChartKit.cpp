@@ -191,4 +191,30 @@ void paintTooltip(QPainter& painter, const QRectF& bounds, double x, const QList
     }
 }
 
+QList<QPointF> columnOutline(const QList<QPointF>& points)
+{
+    QList<QPointF> outline;
+    outline.reserve(points.size());
+    qsizetype start = 0;
+    while (start < points.size()) {
+        const double column = std::floor(points[start].x());
+        qsizetype end = start + 1;
+        qsizetype low = start;
+        qsizetype high = start;
+        for (; end < points.size() && std::floor(points[end].x()) == column; ++end) {
+            if (points[end].y() < points[low].y())
+                low = end;
+            if (points[end].y() > points[high].y())
+                high = end;
+        }
+        qsizetype kept[] = {start, std::min(low, high), std::max(low, high), end - 1};
+        for (qsizetype k = 0; k < 4; ++k) {
+            if (k == 0 || kept[k] != kept[k - 1])
+                outline.append(points[kept[k]]);
+        }
+        start = end;
+    }
+    return outline;
+}
+
 }  // namespace quenmar

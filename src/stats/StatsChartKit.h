@@ -31,6 +31,12 @@ QList<double> timeMarks(StatsRange range, double from, double now, const QTimeZo
 // Round tick values from 0 to at least `maximum`, about four of them.
 QList<qint64> valueMarks(qint64 maximum);
 
+// A polyline thinned to what a pixel column can show: per column its first
+// and last point and, between them in their order, the highest and lowest.
+// A year of samples on a 400-pixel card strokes a few points per column
+// instead of dozens, and the drawn band stays the same.
+QList<QPointF> columnOutline(const QList<QPointF>& points);
+
 // Locale date texts for the charts, by CLDR skeleton.
 QString axisSkeleton(StatsRange range);
 QString promptTooltipSkeleton(StatsRange range);

@@ -21,6 +21,7 @@
 #include "ui/OverlayLimit.h"
 #include "ui/ThemeNotifier.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QTest>
 
@@ -59,6 +60,15 @@ protected:
     OverlayLimit* limit = nullptr;
     std::vector<std::unique_ptr<QWidget>> hosts;
 };
+
+StatsSnapshot weekSnapshot()
+{
+    StatsSnapshot snapshot;
+    snapshot.range = StatsRange::week;
+    snapshot.now = now;
+    snapshot.from = now - 604'800;
+    return snapshot;
+}
 
 StatsSnapshot snapshotWithBars()
 {
@@ -164,14 +174,51 @@ TEST_F(StatsViewTest, PromptTooltipListsTheTopSegmentFirst)
     EXPECT_TRUE(chart.tooltipRows(berlinTime(2026, 10, 28, 8)).isEmpty());
 }
 
+// A screen reader hears each bucket with its prompts and each limit with its
+// newest value; pressing one shows the tooltip there, as hovering it would.
+TEST_F(StatsViewTest, ChartsOfferTheirHoverSpotsToAssistiveTechnology)
+{
+    PromptChart prompts;
+    prompts.resize(600, 190);
+    prompts.setSnapshot(snapshotWithBars());
+    QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(&prompts);
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->role(), QAccessible::Chart);
+    ASSERT_EQ(chart->childCount(), 1);
+    QAccessibleInterface* bucket = chart->child(0);
+    EXPECT_EQ(bucket->text(QAccessible::Name), prompts.tooltipRows(berlinTime(2026, 10, 28, 9, 30)).first().text);
+    EXPECT_EQ(bucket->text(QAccessible::Value), "6 Prompts");
+    const QList<HitRegion> regions = prompts.hitRegions();
+    const QPointF inside = regions.first().rect.center() * ThemeNotifier::instance().scale();
+    EXPECT_EQ(HitRegion::at(regions, regions.first().rect.center()), &regions.first());
+    EXPECT_GT(inside.x(), prompts.xOf(berlinTime(2026, 10, 28, 9)) - 1);
+    EXPECT_LT(inside.x(), prompts.xOf(berlinTime(2026, 10, 28, 10)) + 1);
+    EXPECT_FALSE(prompts.hover());
+    bucket->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(prompts.hover());
+    EXPECT_EQ(prompts.tooltipRows(*prompts.hover())[1].text, "6 Prompts");
+
+    LimitChart limits;
+    limits.resize(400, 110);
+    limits.setSnapshot(weekSnapshot());
+    limits.setAccount(accountWith("a", {{now - 9'000, 10, LimitKind::session, 0, false},
+                                        {now - 7'200, 30, LimitKind::session, 0, false},
+                                        {now - 7'000, 60, LimitKind::weekly, 0, false}}));
+    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(&limits);
+    ASSERT_NE(card, nullptr);
+    ASSERT_EQ(card->childCount(), 2);
+    EXPECT_EQ(card->child(0)->text(QAccessible::Name), "5 Stunden");
+    EXPECT_EQ(card->child(0)->text(QAccessible::Value), "30 %");
+    EXPECT_EQ(card->child(1)->text(QAccessible::Name), "7 Tage");
+    EXPECT_EQ(card->child(1)->text(QAccessible::Value), "60 %");
+    card->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(limits.hover(), now - 7'000);
+}
+
 TEST_F(StatsViewTest, LimitTooltipShowsNearPointsOnly)
 {
     LimitChart chart;
-    StatsSnapshot snapshot;
-    snapshot.range = StatsRange::week;
-    snapshot.now = now;
-    snapshot.from = now - 604'800;
-    chart.setSnapshot(snapshot);
+    chart.setSnapshot(weekSnapshot());
     chart.setAccount(accountWith("a", {{now - 7'200, 30, LimitKind::session, 0, false},
                                        {now - 7'000, 60, LimitKind::weekly, 0, false}}));
     QList<TooltipRow> rows = chart.tooltipRows(now - 6'000);
@@ -203,11 +250,7 @@ TEST_F(StatsViewTest, ChartsPaintInSlotColours)
 
     LimitChart limits;
     limits.resize(600, 110);
-    StatsSnapshot snapshot;
-    snapshot.range = StatsRange::week;
-    snapshot.now = now;
-    snapshot.from = now - 604'800;
-    limits.setSnapshot(snapshot);
+    limits.setSnapshot(weekSnapshot());
     limits.setAccount(accountWith("a", {{now - 90'000, 50, LimitKind::fable, 0, false}}));
     EXPECT_TRUE(holds(limits.grab().toImage(), slotColor(2)));
 }
@@ -291,3 +334,24 @@ TEST_F(StatsViewTest, RangeButtonsSetTheRange)
 
 }  // namespace
 }  // namespace quenmar
+
+// The thinned curve keeps every column's entry, exit and vertical extent, so
+// the stroked band covers the same pixels.
+TEST(ColumnOutlineTest, KeepsEachColumnsEndsAndExtremesInOrder)
+{
+    struct Case {
+        const char* name;
+        QList<QPointF> points;
+        QList<QPointF> expected;
+    };
+    const QList<Case> cases{
+        {"one point a column stays", {{0.5, 1}, {1.5, 9}, {2.5, 4}}, {{0.5, 1}, {1.5, 9}, {2.5, 4}}},
+        {"a crowded column keeps four",
+         {{3.0, 5}, {3.1, 9}, {3.2, 6}, {3.3, 1}, {3.4, 7}, {3.9, 4}, {4.0, 2}},
+         {{3.0, 5}, {3.1, 9}, {3.3, 1}, {3.9, 4}, {4.0, 2}}},
+        {"extremes at the ends are not doubled", {{7.0, 1}, {7.2, 5}, {7.7, 9}}, {{7.0, 1}, {7.7, 9}}},
+        {"nothing", {}, {}},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(quenmar::columnOutline(test.points), test.expected) << test.name;
+}
