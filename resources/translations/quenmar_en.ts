@@ -2595,5 +2595,25 @@
         <source>Meiste Sessions gleichzeitig</source>
         <translation>Most sessions at once</translation>
     </message>
+    <message>
+        <source>Standard</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>Zurück auf %1</source>
+        <translation>Back to %1</translation>
+    </message>
+    <message>
+        <source>Tasten drücken …</source>
+        <translation>Press keys …</translation>
+    </message>
+    <message>
+        <source>Tastenkürzel</source>
+        <translation>Keyboard shortcuts</translation>
+    </message>
+    <message>
+        <source>Kürzel anklicken, Tasten drücken · %1 entfernt</source>
+        <translation>Click a shortcut, press keys · %1 removes</translation>
+    </message>
 </context>
 </TS>

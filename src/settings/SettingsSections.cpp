@@ -2,6 +2,7 @@
 
 #include "settings/AsksSettings.h"
 #include "settings/AutoModeSettings.h"
+#include "settings/HotkeySettings.h"
 #include "settings/TreeSettings.h"
 #include "settings/UpdatesSettings.h"
 
@@ -13,6 +14,12 @@ template <class Block>
 SettingsBlock* makeBlock(SettingsModel& model)
 {
     return new Block(model);
+}
+
+template <HotkeySettings::Part part>
+SettingsBlock* makeHotkeys(SettingsModel& model)
+{
+    return new HotkeySettings(model, part);
 }
 
 }  // namespace
@@ -32,8 +39,8 @@ const QList<SettingsSections::Page>& SettingsSections::table()
         {"ollama", nullptr},
         {"llamaCpp", nullptr},
         {"localFeatures", nullptr},
-        {"hotkeysNavigation", nullptr},
-        {"hotkeysTiles", nullptr},
+        {"hotkeysNavigation", &makeHotkeys<HotkeySettings::Part::navigation>},
+        {"hotkeysTiles", &makeHotkeys<HotkeySettings::Part::tiles>},
     };
     return pages;
 }

@@ -1,5 +1,6 @@
 // The overlay's view on its own: every page of the table that exists, in its
 // order, focus running column by column, and the search summed over pages.
+#include "settings/HotkeySettings.h"
 #include "settings/SettingRow.h"
 #include "settings/SettingsColumns.h"
 #include "settings/SettingsMenuPicker.h"
@@ -28,13 +29,18 @@ TEST_F(SettingsViewTest, PagesInTheTableOrderAndFocusColumnByColumn)
     QStringList titles;
     QList<QWidget*> pickers;
     for (SettingsBlock* block : view.blocks()) {
+        if (auto* keys = qobject_cast<HotkeySettings*>(block)) {
+            titles.append(HotkeySettings::partTitle(keys->part()));
+            continue;
+        }
         auto* page = qobject_cast<SettingsPage*>(block);
         ASSERT_NE(page, nullptr);
         titles.append(page->title());
         for (QWidget* row : page->table().rows())
             pickers.append(static_cast<SettingRow*>(row)->control());
     }
-    EXPECT_EQ(titles, (QStringList{"Baum und Kacheln", "Updates", "Auto-Modus", "Rückfragen"}));
+    EXPECT_EQ(titles, (QStringList{"Baum und Kacheln", "Updates", "Auto-Modus", "Rückfragen", "Navigation",
+                                    "Kacheln verwalten"}));
     EXPECT_EQ(SettingsSections::table().size(), 14);
 
     view.resize(1600, 1000);
@@ -56,10 +62,14 @@ TEST_F(SettingsViewTest, HitsAddUpOverPagesAndTheHintFollowsTheFilter)
     EXPECT_EQ(view.hint(), QStringLiteral("Änderungen gelten sofort · / sucht · Esc schließt"));
     view.filter().open();
     EXPECT_EQ(view.hint(), QStringLiteral("⏎ zum ersten Treffer · Esc beendet die Suche"));
-    // Three confirmation rows; a choice's label is not searched.
+    // Three confirmation rows and the shortcuts; a choice's label is not searched.
     view.filter().setQuery(QStringLiteral("session"));
-    EXPECT_EQ(view.hits(), 3);
-    EXPECT_EQ(view.filterBar().hits(), 3);
+    const QStringList words{QStringLiteral("session")};
+    const int keys = static_cast<int>(HotkeySettings::visibleActions(HotkeySettings::Part::navigation, words).size() +
+                                      HotkeySettings::visibleActions(HotkeySettings::Part::tiles, words).size());
+    EXPECT_GT(keys, 0);
+    EXPECT_EQ(view.hits(), 3 + keys);
+    EXPECT_EQ(view.filterBar().hits(), 3 + keys);
     view.filter().setQuery(QStringLiteral("rückfragen"));
     EXPECT_EQ(view.hits(), 5);
     view.filter().setOpen(false);
