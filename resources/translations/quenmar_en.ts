@@ -2615,5 +2615,37 @@
         <source>Kürzel anklicken, Tasten drücken · %1 entfernt</source>
         <translation>Click a shortcut, press keys · %1 removes</translation>
     </message>
+    <message>
+        <source>Claude</source>
+        <translation>Claude</translation>
+    </message>
+    <message>
+        <source>gilt für neu gestartete Claude-Prozesse</source>
+        <translation>applies to newly started Claude processes</translation>
+    </message>
+    <message>
+        <source>Im Fullscreen starten (kein doppelter Text beim Scrollen)</source>
+        <translation>Start in fullscreen (no doubled text when scrolling)</translation>
+    </message>
+    <message>
+        <source>Bypass-Modus erlauben (--allow-dangerously-skip-permissions)</source>
+        <translation>Allow bypass mode (--allow-dangerously-skip-permissions)</translation>
+    </message>
+    <message>
+        <source>Startmodus</source>
+        <translation>Start mode</translation>
+    </message>
+    <message>
+        <source>Modell</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>Effort</source>
+        <translation>Effort</translation>
+    </message>
+    <message>
+        <source>Sessions dürfen andere Sessions steuern (quenmar send, capture, kill)</source>
+        <translation>Sessions may control other sessions (quenmar send, capture, kill)</translation>
+    </message>
 </context>
 </TS>

@@ -2,6 +2,7 @@
 
 #include "settings/AsksSettings.h"
 #include "settings/AutoModeSettings.h"
+#include "settings/ClaudeSettings.h"
 #include "settings/HotkeySettings.h"
 #include "settings/TreeSettings.h"
 #include "settings/UpdatesSettings.h"
@@ -28,7 +29,7 @@ const QList<SettingsSections::Page>& SettingsSections::table()
 {
     static const QList<Page> pages{
         {"sessions", nullptr},
-        {"claude", nullptr},
+        {"claude", &makeBlock<ClaudeSettings>},
         {"accounts", nullptr},
         {"appearance", nullptr},
         {"customize", nullptr},

@@ -39,7 +39,7 @@ TEST_F(SettingsViewTest, PagesInTheTableOrderAndFocusColumnByColumn)
         for (QWidget* row : page->table().rows())
             pickers.append(static_cast<SettingRow*>(row)->control());
     }
-    EXPECT_EQ(titles, (QStringList{"Baum und Kacheln", "Updates", "Auto-Modus", "Rückfragen", "Navigation",
+    EXPECT_EQ(titles, (QStringList{"Claude", "Baum und Kacheln", "Updates", "Auto-Modus", "Rückfragen", "Navigation",
                                     "Kacheln verwalten"}));
     EXPECT_EQ(SettingsSections::table().size(), 14);
 
@@ -62,14 +62,15 @@ TEST_F(SettingsViewTest, HitsAddUpOverPagesAndTheHintFollowsTheFilter)
     EXPECT_EQ(view.hint(), QStringLiteral("Änderungen gelten sofort · / sucht · Esc schließt"));
     view.filter().open();
     EXPECT_EQ(view.hint(), QStringLiteral("⏎ zum ersten Treffer · Esc beendet die Suche"));
-    // Three confirmation rows and the shortcuts; a choice's label is not searched.
+    // Three confirmation rows, one Claude row and the shortcuts; a choice's
+    // label is not searched.
     view.filter().setQuery(QStringLiteral("session"));
     const QStringList words{QStringLiteral("session")};
     const int keys = static_cast<int>(HotkeySettings::visibleActions(HotkeySettings::Part::navigation, words).size() +
                                       HotkeySettings::visibleActions(HotkeySettings::Part::tiles, words).size());
     EXPECT_GT(keys, 0);
-    EXPECT_EQ(view.hits(), 3 + keys);
-    EXPECT_EQ(view.filterBar().hits(), 3 + keys);
+    EXPECT_EQ(view.hits(), 4 + keys);
+    EXPECT_EQ(view.filterBar().hits(), 4 + keys);
     view.filter().setQuery(QStringLiteral("rückfragen"));
     EXPECT_EQ(view.hits(), 5);
     view.filter().setOpen(false);
@@ -84,7 +85,11 @@ TEST_F(SettingsViewTest, ALanguageChangeBuildsThePagesAgain)
     ASSERT_EQ(view.hits(), 1);
     Localization::apply(Settings::Language::en);
     ASSERT_TRUE(test::waitFor([&] {
-        return qobject_cast<SettingsPage*>(view.blocks().first())->title() == QStringLiteral("Tree and tiles");
+        const QList<SettingsBlock*> blocks = view.blocks();
+        return std::any_of(blocks.begin(), blocks.end(), [](SettingsBlock* block) {
+            auto* page = qobject_cast<SettingsPage*>(block);
+            return page && page->title() == QStringLiteral("Tree and tiles");
+        });
     }));
     EXPECT_EQ(view.foot().data().button, QStringLiteral("Done"));
     // The new pages search too.
