@@ -2647,5 +2647,41 @@
         <source>Sessions dürfen andere Sessions steuern (quenmar send, capture, kill)</source>
         <translation>Sessions may control other sessions (quenmar send, capture, kill)</translation>
     </message>
+    <message>
+        <source>z. B. code</source>
+        <translation>e.g. code</translation>
+    </message>
+    <message>
+        <source>Projektordner für %1 (nach Git-Repos durchsucht)</source>
+        <translation>Project folder for %1 (searched for Git repos)</translation>
+    </message>
+    <message>
+        <source>Externer Editor (Kommando wie im Terminal)</source>
+        <translation>External editor (command as in the terminal)</translation>
+    </message>
+    <message>
+        <source>Fertige Sessions automatisch trennen (0 = nie)</source>
+        <translation>Detach finished sessions automatically (0 = never)</translation>
+    </message>
+    <message>
+        <source>min</source>
+        <translation>min</translation>
+    </message>
+    <message>
+        <source>Wenn Claude endet (zweimal %1, /exit)</source>
+        <translation>When Claude ends (%1 twice, /exit)</translation>
+    </message>
+    <message>
+        <source>Kachel bleibt, Klick setzt fort</source>
+        <translation>Tile stays, a click resumes</translation>
+    </message>
+    <message>
+        <source>Kachel schließen</source>
+        <translation>Close tile</translation>
+    </message>
+    <message>
+        <source>Im Dateimanager wählen</source>
+        <translation>Choose in the file manager</translation>
+    </message>
 </context>
 </TS>

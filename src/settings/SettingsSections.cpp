@@ -4,6 +4,7 @@
 #include "settings/AutoModeSettings.h"
 #include "settings/ClaudeSettings.h"
 #include "settings/HotkeySettings.h"
+#include "settings/SessionsSettings.h"
 #include "settings/TreeSettings.h"
 #include "settings/UpdatesSettings.h"
 
@@ -28,7 +29,7 @@ SettingsBlock* makeHotkeys(SettingsModel& model)
 const QList<SettingsSections::Page>& SettingsSections::table()
 {
     static const QList<Page> pages{
-        {"sessions", nullptr},
+        {"sessions", &makeBlock<SessionsSettings>},
         {"claude", &makeBlock<ClaudeSettings>},
         {"accounts", nullptr},
         {"appearance", nullptr},

@@ -37,9 +37,10 @@ TEST_F(SettingsViewTest, PagesInTheTableOrderAndFocusColumnByColumn)
         ASSERT_NE(page, nullptr);
         titles.append(page->title());
         for (QWidget* row : page->table().rows())
-            pickers.append(static_cast<SettingRow*>(row)->control());
+            if (auto* picker = qobject_cast<SettingsMenuPicker*>(static_cast<SettingRow*>(row)->control()))
+                pickers.append(picker);
     }
-    EXPECT_EQ(titles, (QStringList{"Claude", "Baum und Kacheln", "Updates", "Auto-Modus", "Rückfragen", "Navigation",
+    EXPECT_EQ(titles, (QStringList{"Sessions", "Claude", "Baum und Kacheln", "Updates", "Auto-Modus", "Rückfragen", "Navigation",
                                     "Kacheln verwalten"}));
     EXPECT_EQ(SettingsSections::table().size(), 14);
 
@@ -62,15 +63,15 @@ TEST_F(SettingsViewTest, HitsAddUpOverPagesAndTheHintFollowsTheFilter)
     EXPECT_EQ(view.hint(), QStringLiteral("Änderungen gelten sofort · / sucht · Esc schließt"));
     view.filter().open();
     EXPECT_EQ(view.hint(), QStringLiteral("⏎ zum ersten Treffer · Esc beendet die Suche"));
-    // Three confirmation rows, one Claude row and the shortcuts; a choice's
-    // label is not searched.
+    // The sessions page whole, three confirmation rows, one Claude row and
+    // the shortcuts; a choice's label is not searched.
     view.filter().setQuery(QStringLiteral("session"));
     const QStringList words{QStringLiteral("session")};
     const int keys = static_cast<int>(HotkeySettings::visibleActions(HotkeySettings::Part::navigation, words).size() +
                                       HotkeySettings::visibleActions(HotkeySettings::Part::tiles, words).size());
     EXPECT_GT(keys, 0);
-    EXPECT_EQ(view.hits(), 4 + keys);
-    EXPECT_EQ(view.filterBar().hits(), 4 + keys);
+    EXPECT_EQ(view.hits(), 8 + keys);
+    EXPECT_EQ(view.filterBar().hits(), 8 + keys);
     view.filter().setQuery(QStringLiteral("rückfragen"));
     EXPECT_EQ(view.hits(), 5);
     view.filter().setOpen(false);
