@@ -15,6 +15,8 @@
 #include "ui/ExtensionPanelBase.h"
 #include "ui/FooterBarBase.h"
 #include "model/GroupStore.h"
+#include "model/Hotkey.h"
+#include "model/HotkeyAction.h"
 #include "model/Settings.h"
 #include "model/SettingsDefaults.h"
 #include "core/Clock.h"
@@ -49,6 +51,7 @@
 #include "history/HistoryIndex.h"
 #include "palette/PaletteWindow.h"
 #include "app/MenuCommands.h"
+#include "settings/SettingsModel.h"
 #include "settings/SettingsView.h"
 #include "stats/LimitCard.h"
 #include "stats/LimitChart.h"
@@ -1029,6 +1032,26 @@ bool shootPalette(AppDelegate& delegate, const QDir& out, const QString& home)
 
 // ---- the settings overlay: wide (two columns) and narrow (one), light and
 // dark, at scale 1 and 1.5, and a search for "sound" with its hits.
+// The shortcut pages alone, one action recording and one unbound, so that
+// its "Standard" shows.
+bool shootShortcutPages(AppDelegate& delegate, SettingsView& view, const QDir& out, const QString& name)
+{
+    auto bindings = Hotkey::currentBindings();
+    const auto saved = bindings;
+    bindings[HotkeyAction::zoom] = Hotkey{};
+    Hotkey::saveBindings(bindings);
+    view.model().afterChange();
+    view.filter().open();
+    view.filter().setQuery(QStringLiteral("tastenkürzel"));
+    view.model().startRecording(HotkeyAction::focusRight);
+    settle(300);
+    const bool ok = shoot(delegate, out, name);
+    view.model().stopRecording();
+    Hotkey::saveBindings(saved);
+    view.filter().setOpen(false);
+    return ok;
+}
+
 bool shootSettings(AppDelegate& delegate, const QDir& out)
 {
     bool ok = true;
@@ -1046,12 +1069,13 @@ bool shootSettings(AppDelegate& delegate, const QDir& out)
                                          .arg(theme.section('-', 1))
                                          .arg(scale == 1.0 ? QStringLiteral("1x") : QStringLiteral("15x"));
                 ok &= shoot(delegate, out, name);
+                auto* view = delegate.sheets().overlay()->findChild<SettingsView*>();
                 if (scale == 1.0) {
-                    auto* view = delegate.sheets().overlay()->findChild<SettingsView*>();
                     view->filter().open();
                     view->filter().setQuery(QStringLiteral("sound"));
                     ok &= shoot(delegate, out, name + "-sound");
                 }
+                ok &= shootShortcutPages(delegate, *view, out, name + "-keys");
                 delegate.sheets().dismiss();
                 settle(300);
             }

@@ -2595,5 +2595,93 @@
         <source>Meiste Sessions gleichzeitig</source>
         <translation>Most sessions at once</translation>
     </message>
+    <message>
+        <source>Standard</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>Zurück auf %1</source>
+        <translation>Back to %1</translation>
+    </message>
+    <message>
+        <source>Tasten drücken …</source>
+        <translation>Press keys …</translation>
+    </message>
+    <message>
+        <source>Tastenkürzel</source>
+        <translation>Keyboard shortcuts</translation>
+    </message>
+    <message>
+        <source>Kürzel anklicken, Tasten drücken · %1 entfernt</source>
+        <translation>Click a shortcut, press keys · %1 removes</translation>
+    </message>
+    <message>
+        <source>Claude</source>
+        <translation>Claude</translation>
+    </message>
+    <message>
+        <source>gilt für neu gestartete Claude-Prozesse</source>
+        <translation>applies to newly started Claude processes</translation>
+    </message>
+    <message>
+        <source>Im Fullscreen starten (kein doppelter Text beim Scrollen)</source>
+        <translation>Start in fullscreen (no doubled text when scrolling)</translation>
+    </message>
+    <message>
+        <source>Bypass-Modus erlauben (--allow-dangerously-skip-permissions)</source>
+        <translation>Allow bypass mode (--allow-dangerously-skip-permissions)</translation>
+    </message>
+    <message>
+        <source>Startmodus</source>
+        <translation>Start mode</translation>
+    </message>
+    <message>
+        <source>Modell</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>Effort</source>
+        <translation>Effort</translation>
+    </message>
+    <message>
+        <source>Sessions dürfen andere Sessions steuern (quenmar send, capture, kill)</source>
+        <translation>Sessions may control other sessions (quenmar send, capture, kill)</translation>
+    </message>
+    <message>
+        <source>z. B. code</source>
+        <translation>e.g. code</translation>
+    </message>
+    <message>
+        <source>Projektordner für %1 (nach Git-Repos durchsucht)</source>
+        <translation>Project folder for %1 (searched for Git repos)</translation>
+    </message>
+    <message>
+        <source>Externer Editor (Kommando wie im Terminal)</source>
+        <translation>External editor (command as in the terminal)</translation>
+    </message>
+    <message>
+        <source>Fertige Sessions automatisch trennen (0 = nie)</source>
+        <translation>Detach finished sessions automatically (0 = never)</translation>
+    </message>
+    <message>
+        <source>min</source>
+        <translation>min</translation>
+    </message>
+    <message>
+        <source>Wenn Claude endet (zweimal %1, /exit)</source>
+        <translation>When Claude ends (%1 twice, /exit)</translation>
+    </message>
+    <message>
+        <source>Kachel bleibt, Klick setzt fort</source>
+        <translation>Tile stays, a click resumes</translation>
+    </message>
+    <message>
+        <source>Kachel schließen</source>
+        <translation>Close tile</translation>
+    </message>
+    <message>
+        <source>Im Dateimanager wählen</source>
+        <translation>Choose in the file manager</translation>
+    </message>
 </context>
 </TS>

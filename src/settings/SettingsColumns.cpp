@@ -1,5 +1,6 @@
 #include "settings/SettingsColumns.h"
 
+#include "settings/HotkeyRow.h"
 #include "settings/SettingRow.h"
 #include "settings/SettingsBlock.h"
 #include "ui/ColorTheme.h"
@@ -118,6 +119,8 @@ void SettingsColumns::applyControlWidth()
         return;
     m_appliedControlWidth = w;
     for (SettingRow* row : findChildren<SettingRow*>())
+        row->setControlWidth(w);
+    for (HotkeyRow* row : findChildren<HotkeyRow*>())
         row->setControlWidth(w);
 }
 

@@ -242,6 +242,24 @@ void SettingsModel::bind(HotkeyAction action, const Hotkey& key)
     afterChange();
 }
 
+void SettingsModel::releaseKey(QKeyCombination combination)
+{
+    // Whoever held the key gives it up; it does not fall back to a default.
+    for (const auto& [holder, binding] : Hotkey::currentBindings()) {
+        if (!binding.isEmpty() && binding.linuxCombination() == combination)
+            bind(holder, Hotkey{});
+    }
+}
+
+void SettingsModel::restoreDefault(HotkeyAction action)
+{
+    const Hotkey standard = action.defaultHotkey();
+    // Another action may have taken the key meanwhile; two on one key leave one unreachable.
+    if (const auto combination = standard.linuxCombination())
+        releaseKey(*combination);
+    bind(action, standard);
+}
+
 bool SettingsModel::recordKey(QKeyEvent& event)
 {
     if (!m_recording)
@@ -280,11 +298,7 @@ bool SettingsModel::recordKey(QKeyEvent& event)
         return refuse({});
     if (const QString why = refusal(*combination); !why.isEmpty())
         return refuse(why);
-    // Whoever held the key gives it up; it does not fall back to a default.
-    for (const auto& [holder, binding] : Hotkey::currentBindings()) {
-        if (!binding.isEmpty() && binding.linuxCombination() == combination)
-            bind(holder, Hotkey{});
-    }
+    releaseKey(*combination);
     bind(action, *key);
     stopRecording();
     return true;

@@ -80,6 +80,8 @@ public:
     std::optional<HotkeyAction> recording() const { return m_recording; }
     void startRecording(HotkeyAction action);
     void stopRecording();
+    // The built-in binding again, taken from any action that holds its key.
+    void restoreDefault(HotkeyAction action);
     // True when the key was consumed.
     bool recordKey(QKeyEvent& event);
     // Why the last key was refused; empty after the next key.
@@ -101,6 +103,8 @@ private:
     // Why a combination may not be recorded; empty when it may.
     QString refusal(QKeyCombination combination) const;
     void bind(HotkeyAction action, const Hotkey& key);
+    // Unbinds every action on this key, one after-change step each.
+    void releaseKey(QKeyCombination combination);
     void lookUpCurrentLogin();
     template <class Operation>
     void runAccountTask(Operation operation);

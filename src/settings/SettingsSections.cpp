@@ -2,6 +2,9 @@
 
 #include "settings/AsksSettings.h"
 #include "settings/AutoModeSettings.h"
+#include "settings/ClaudeSettings.h"
+#include "settings/HotkeySettings.h"
+#include "settings/SessionsSettings.h"
 #include "settings/TreeSettings.h"
 #include "settings/UpdatesSettings.h"
 
@@ -15,13 +18,19 @@ SettingsBlock* makeBlock(SettingsModel& model)
     return new Block(model);
 }
 
+template <HotkeySettings::Part part>
+SettingsBlock* makeHotkeys(SettingsModel& model)
+{
+    return new HotkeySettings(model, part);
+}
+
 }  // namespace
 
 const QList<SettingsSections::Page>& SettingsSections::table()
 {
     static const QList<Page> pages{
-        {"sessions", nullptr},
-        {"claude", nullptr},
+        {"sessions", &makeBlock<SessionsSettings>},
+        {"claude", &makeBlock<ClaudeSettings>},
         {"accounts", nullptr},
         {"appearance", nullptr},
         {"customize", nullptr},
@@ -32,8 +41,8 @@ const QList<SettingsSections::Page>& SettingsSections::table()
         {"ollama", nullptr},
         {"llamaCpp", nullptr},
         {"localFeatures", nullptr},
-        {"hotkeysNavigation", nullptr},
-        {"hotkeysTiles", nullptr},
+        {"hotkeysNavigation", &makeHotkeys<HotkeySettings::Part::navigation>},
+        {"hotkeysTiles", &makeHotkeys<HotkeySettings::Part::tiles>},
     };
     return pages;
 }

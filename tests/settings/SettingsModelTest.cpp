@@ -1,10 +1,12 @@
 // The model behind the overlay: bindings with their after-change step, the
 // trimmed texts, the font list, the four small pages and the shortcut
 // recorder, over a fresh profile.
+#include "core/ClaudeLaunch.h"
 #include "model/Hotkey.h"
 #include "model/Settings.h"
 #include "settings/AsksSettings.h"
 #include "settings/AutoModeSettings.h"
+#include "settings/ClaudeSettings.h"
 #include "settings/SettingsModel.h"
 #include "settings/SettingsTable.h"
 #include "settings/TreeSettings.h"
@@ -112,6 +114,8 @@ TEST_F(SettingsModelTest, PagesShowAFreshProfile)
     UpdatesSettings updates(*model);
     AutoModeSettings autoMode(*model);
     AsksSettings asks(*model);
+    ClaudeSettings claude(*model);
+    EXPECT_EQ(labels(claude), (QStringList{"an", "aus", "Standard", "Standard", "Standard", "an"}));
     EXPECT_EQ(labels(tree), (QStringList{"Klassisch", "an", "an", "aus", "alle", "nur wartet"}));
     EXPECT_EQ(labels(updates), QStringList{"an"});
     EXPECT_EQ(labels(autoMode), (QStringList{"alle Sessions", "wartende"}));
@@ -119,6 +123,27 @@ TEST_F(SettingsModelTest, PagesShowAFreshProfile)
     EXPECT_EQ(asks.table().rows().size(), 5);
     EXPECT_EQ(static_cast<SettingRow*>(asks.table().rows().last())->titleLabel()->text(),
               QStringLiteral("Hintergrund-Sessions übernehmen"));
+}
+
+TEST_F(SettingsModelTest, StandardModelStoresTheEmptyTextAndStartsWithoutTheOption)
+{
+    ClaudeSettings page(*model);
+    SettingsMenuPicker& models = picker(page, QStringLiteral("Modell"));
+    EXPECT_EQ(models.entryLabels(),
+              (QStringList{"Standard", "fable", "opus", "claude-opus-4-8[1m]", "sonnet", "haiku"}));
+    models.choose(2);
+    EXPECT_EQ(stored("claude.model"), QStringLiteral("opus"));
+    auto options = claudeLaunchOptions(false, {}, Settings::claudeModel().toStdString(), {});
+    EXPECT_EQ(options, (std::vector<std::string>{"--model", "opus"}));
+    ASSERT_TRUE(test::waitFor([&] { return model->revision() == 1; }));
+    EXPECT_EQ(models.label()->text(), QStringLiteral("opus"));
+
+    models.choose(0);
+    EXPECT_EQ(stored("claude.model"), QString());
+    options = claudeLaunchOptions(false, {}, Settings::claudeModel().toStdString(), {});
+    EXPECT_TRUE(options.empty());
+    ASSERT_TRUE(test::waitFor([&] { return model->revision() == 2; }));
+    EXPECT_EQ(models.label()->text(), QStringLiteral("Standard"));
 }
 
 TEST_F(SettingsModelTest, AutoShowWritesTwoSettingsWithTwoSteps)

@@ -1,5 +1,6 @@
 // The overlay's view on its own: every page of the table that exists, in its
 // order, focus running column by column, and the search summed over pages.
+#include "settings/HotkeySettings.h"
 #include "settings/SettingRow.h"
 #include "settings/SettingsColumns.h"
 #include "settings/SettingsMenuPicker.h"
@@ -28,13 +29,19 @@ TEST_F(SettingsViewTest, PagesInTheTableOrderAndFocusColumnByColumn)
     QStringList titles;
     QList<QWidget*> pickers;
     for (SettingsBlock* block : view.blocks()) {
+        if (auto* keys = qobject_cast<HotkeySettings*>(block)) {
+            titles.append(HotkeySettings::partTitle(keys->part()));
+            continue;
+        }
         auto* page = qobject_cast<SettingsPage*>(block);
         ASSERT_NE(page, nullptr);
         titles.append(page->title());
         for (QWidget* row : page->table().rows())
-            pickers.append(static_cast<SettingRow*>(row)->control());
+            if (auto* picker = qobject_cast<SettingsMenuPicker*>(static_cast<SettingRow*>(row)->control()))
+                pickers.append(picker);
     }
-    EXPECT_EQ(titles, (QStringList{"Baum und Kacheln", "Updates", "Auto-Modus", "Rückfragen"}));
+    EXPECT_EQ(titles, (QStringList{"Sessions", "Claude", "Baum und Kacheln", "Updates", "Auto-Modus", "Rückfragen", "Navigation",
+                                    "Kacheln verwalten"}));
     EXPECT_EQ(SettingsSections::table().size(), 14);
 
     view.resize(1600, 1000);
@@ -56,10 +63,15 @@ TEST_F(SettingsViewTest, HitsAddUpOverPagesAndTheHintFollowsTheFilter)
     EXPECT_EQ(view.hint(), QStringLiteral("Änderungen gelten sofort · / sucht · Esc schließt"));
     view.filter().open();
     EXPECT_EQ(view.hint(), QStringLiteral("⏎ zum ersten Treffer · Esc beendet die Suche"));
-    // Three confirmation rows; a choice's label is not searched.
+    // The sessions page whole, three confirmation rows, one Claude row and
+    // the shortcuts; a choice's label is not searched.
     view.filter().setQuery(QStringLiteral("session"));
-    EXPECT_EQ(view.hits(), 3);
-    EXPECT_EQ(view.filterBar().hits(), 3);
+    const QStringList words{QStringLiteral("session")};
+    const int keys = static_cast<int>(HotkeySettings::visibleActions(HotkeySettings::Part::navigation, words).size() +
+                                      HotkeySettings::visibleActions(HotkeySettings::Part::tiles, words).size());
+    EXPECT_GT(keys, 0);
+    EXPECT_EQ(view.hits(), 8 + keys);
+    EXPECT_EQ(view.filterBar().hits(), 8 + keys);
     view.filter().setQuery(QStringLiteral("rückfragen"));
     EXPECT_EQ(view.hits(), 5);
     view.filter().setOpen(false);
@@ -74,7 +86,11 @@ TEST_F(SettingsViewTest, ALanguageChangeBuildsThePagesAgain)
     ASSERT_EQ(view.hits(), 1);
     Localization::apply(Settings::Language::en);
     ASSERT_TRUE(test::waitFor([&] {
-        return qobject_cast<SettingsPage*>(view.blocks().first())->title() == QStringLiteral("Tree and tiles");
+        const QList<SettingsBlock*> blocks = view.blocks();
+        return std::any_of(blocks.begin(), blocks.end(), [](SettingsBlock* block) {
+            auto* page = qobject_cast<SettingsPage*>(block);
+            return page && page->title() == QStringLiteral("Tree and tiles");
+        });
     }));
     EXPECT_EQ(view.foot().data().button, QStringLiteral("Done"));
     // The new pages search too.
