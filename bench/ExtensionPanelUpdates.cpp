@@ -113,8 +113,9 @@ Figures run(const QString& home, int extensions, int nodes, BusyMeter& meter)
         if (ExtensionPanelView::samePanels(panels, view->panels))
             return;
         view->panels = panels;
+        // Repaints as the application does: when something shown changed,
+        // at the next turn of the event loop.
         view->panelsChanged();
-        view->repaint();
     });
     manager.onChange = [&] {
         if (counting)
