@@ -103,15 +103,25 @@ Figures run(const QString& home, int extensions, int nodes, BusyMeter& meter)
 
     Figures figures;
     bool counting = false;
-    manager.onChange = [&] {
+    // As in the application: the messages of one turn of the event loop
+    // make one refresh.
+    QTimer refresh;
+    refresh.setSingleShot(true);
+    refresh.setInterval(0);
+    QObject::connect(&refresh, &QTimer::timeout, [&] {
         const QList<PanelEntry> panels = manager.dockPanels(Dock::right);
         if (ExtensionPanelView::samePanels(panels, view->panels))
             return;
         view->panels = panels;
+        // Repaints as the application does: when something shown changed,
+        // at the next turn of the event loop.
         view->panelsChanged();
-        view->repaint();
+    });
+    manager.onChange = [&] {
         if (counting)
             ++figures.messages;
+        if (!refresh.isActive())
+            refresh.start();
     };
     manager.start();
     for (const QString& name : names)

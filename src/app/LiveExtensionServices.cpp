@@ -146,7 +146,13 @@ void LiveExtensionServices::start(const ProcessEnvironment& agentEnvironment)
         return list;
     };
     m_manager = std::make_unique<ExtensionManager>(std::move(setup));
-    m_manager->onChange = [this] { refreshAllWindows(); };
+    m_refresh.setSingleShot(true);
+    m_refresh.setInterval(0);
+    QObject::connect(&m_refresh, &QTimer::timeout, [this] { refreshAllWindows(); });
+    m_manager->onChange = [this] {
+        if (!m_refresh.isActive())
+            m_refresh.start();
+    };
     m_manager->start();
     refreshAllWindows();
 }

@@ -7,6 +7,7 @@
 
 #include <QMap>
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -68,6 +69,9 @@ private:
     Options m_options;
     QPointer<AppDelegate> m_delegate;
     std::unique_ptr<ExtensionManager> m_manager;
+    // One refresh per turn of the event loop, however many messages the turn
+    // brought.
+    QTimer m_refresh;
     QMap<QString, Session> m_sessions;
 };
 

@@ -419,7 +419,7 @@ void ExtensionManager::panelStep(const ExtensionMessage::Panel& panel, const QSt
         onChange();
         return;
     }
-    PanelParse parsed = PanelParse::parse(*panel.tree);
+    PanelParse parsed = panel.parsed ? *panel.parsed : PanelParse::parse(*panel.tree);
     if (const auto* tooLarge = std::get_if<PanelParse::TooLarge>(&parsed.value)) {
         retire(name, true);
         handle(name, {SupervisorEvent::Exit{false, localized("Panel zu groß (%1 Knoten, höchstens %2)")

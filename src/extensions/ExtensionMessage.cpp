@@ -18,13 +18,14 @@ std::optional<JSONValue> member(const Object& object, const char* key)
     return it->second;
 }
 
-// Present and not JSON null.
-std::optional<JSONValue> payload(const Object& object, const char* key)
+// Present and not JSON null; moved out, since a panel's tree is the bulk of
+// its line.
+std::optional<JSONValue> payload(Object& object, const char* key)
 {
-    auto value = member(object, key);
-    if (value && value->isNull())
+    const auto it = object.find(QString::fromLatin1(key));
+    if (it == object.end() || it->second.isNull())
         return std::nullopt;
-    return value;
+    return std::move(it->second);
 }
 
 std::optional<std::int64_t> integralId(const Object& object)
@@ -71,7 +72,7 @@ Decoded decodeSecret(const Object& object)
     return message(ExtensionMessage::Secret{*id, *op, *key, text(object, "value")});
 }
 
-Decoded decodeObject(const Object& object)
+Decoded decodeObject(Object& object)
 {
     const auto kind = text(object, "t");
     if (!kind)
@@ -114,8 +115,8 @@ std::optional<ExtensionMessage> ExtensionMessage::decode(QByteArrayView line)
     const QJsonDocument document = QJsonDocument::fromJson(line.toByteArray(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
-    const JSONValue root = JSONValue::fromJson(document.object());
-    return decodeObject(*root.object());
+    JSONValue::Object root = JSONValue::objectFromJson(document.object());
+    return decodeObject(root);
 }
 
 }  // namespace quenmar

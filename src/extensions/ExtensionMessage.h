@@ -7,10 +7,13 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <variant>
 
 namespace quenmar {
+
+struct PanelParse;
 
 // One line from an extension host to the application.
 struct ExtensionMessage {
@@ -21,6 +24,9 @@ struct ExtensionMessage {
     struct Panel {
         std::optional<JSONValue> tree;
         std::optional<QString> dock;
+        // The tree parsed by the reader thread, which then keeps only an
+        // empty tree in its place; absent when the receiver is to parse.
+        std::shared_ptr<const PanelParse> parsed;
         bool operator==(const Panel&) const = default;
     };
     struct Status {

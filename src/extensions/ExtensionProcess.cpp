@@ -2,6 +2,7 @@
 
 #include "core/ProcessTree.h"
 #include "core/SpawnAttributes.h"
+#include "extensions/PanelParse.h"
 #include "extensions/ProtocolLines.h"
 #include "extensions/StderrLines.h"
 #include "platform/Localized.h"
@@ -83,21 +84,37 @@ private:
 
 namespace {
 
+// A panel's tree is parsed here, off the main thread, and its many small
+// parts are freed here too; the empty tree left in its place still says a
+// panel was sent.
+void parsePanel(ReaderEvent& event)
+{
+    auto* message = std::get_if<ExtensionMessage>(&event.value);
+    auto* panel = message ? std::get_if<ExtensionMessage::Panel>(&message->value) : nullptr;
+    if (!panel || !panel->tree || panel->tree->isNull())
+        return;
+    panel->parsed = std::make_shared<const PanelParse>(PanelParse::parse(*panel->tree));
+    panel->tree = JSONValue(JSONValue::Object{});
+}
+
 // The reader thread: reads diagnostics and protocol lines until both end and
 // hands each event to the main thread, where it reaches the process only
 // while the process still exists.
 void readLoop(int errors, int output, std::weak_ptr<ExtensionProcess> target,
               std::shared_ptr<const ExtensionProcess::ReaderClock> clock,
-              std::function<void(std::weak_ptr<ExtensionProcess>, ReaderEvent)> deliver)
+              std::function<void(std::weak_ptr<ExtensionProcess>, ReaderEvents)> deliver)
 {
     StderrLines stderrLines;
     ProtocolLines protocolLines;
     std::vector<char> buffer(65536);
     int fds[2] = {errors, output};
+    // All events of one read go over in one wake-up of the main thread.
     const auto post = [&](ReaderEvents& events) {
+        if (events.empty())
+            return;
         for (ReaderEvent& event : events)
-            deliver(target, std::move(event));
-        events.clear();
+            parsePanel(event);
+        deliver(target, std::exchange(events, {}));
     };
     ReaderEvents events;
     while (fds[0] >= 0 || fds[1] >= 0) {
@@ -231,12 +248,16 @@ Result<void> ExtensionProcess::start(const HostMessage& hello)
 
     const int errors = std::exchange(m_errors[0], -1);
     const int output = std::exchange(m_output[0], -1);
-    const auto deliver = [](std::weak_ptr<ExtensionProcess> weak, ReaderEvent event) {
+    const auto deliver = [](std::weak_ptr<ExtensionProcess> weak, ReaderEvents events) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [weak = std::move(weak), event = std::move(event)] {
-                if (auto self = weak.lock())
-                    self->handleEvent(event);
+            [weak = std::move(weak), events = std::move(events)]() mutable {
+                for (ReaderEvent& event : events) {
+                    // A handler may end the process, and with it the events
+                    // still due to it.
+                    if (auto self = weak.lock())
+                        self->handleEvent(std::move(event));
+                }
             },
             Qt::QueuedConnection);
     };
@@ -411,10 +432,10 @@ QString ExtensionProcess::exitText() const
     return text;
 }
 
-void ExtensionProcess::handleEvent(const ReaderEvent& event)
+void ExtensionProcess::handleEvent(ReaderEvent event)
 {
-    if (const auto* message = std::get_if<ExtensionMessage>(&event.value)) {
-        handleMessage(*message);
+    if (auto* message = std::get_if<ExtensionMessage>(&event.value)) {
+        handleMessage(std::move(*message));
     } else if (const auto* violation = std::get_if<ReaderEvent::Violation>(&event.value)) {
         killFor(violation->kill);
     } else if (const auto* lines = std::get_if<ReaderEvent::Stderr>(&event.value)) {

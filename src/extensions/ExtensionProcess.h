@@ -83,7 +83,7 @@ private:
     void killTree(int signal);
     void finish();
     QString exitText() const;
-    void handleEvent(const ReaderEvent& event);
+    void handleEvent(ReaderEvent event);
     void handleMessage(ExtensionMessage message);
     void pingTick();
     void onTermination();

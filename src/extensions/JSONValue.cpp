@@ -10,13 +10,18 @@ namespace quenmar {
 
 std::optional<JSONValue> JSONValue::objectMember(const QString& key) const
 {
+    if (const JSONValue* member = find(key))
+        return *member;
+    return std::nullopt;
+}
+
+const JSONValue* JSONValue::find(const QString& key) const
+{
     const Object* members = object();
     if (!members)
-        return std::nullopt;
+        return nullptr;
     const auto it = members->find(key);
-    if (it == members->end())
-        return std::nullopt;
-    return it->second;
+    return it == members->end() ? nullptr : &it->second;
 }
 
 std::optional<std::int64_t> JSONValue::intValue() const
@@ -62,18 +67,21 @@ JSONValue JSONValue::fromJson(const QJsonValue& value)
             elements.push_back(fromJson(element));
         return elements;
     }
-    case QJsonValue::Object: {
-        Object members;
-        const QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            members.emplace(it.key(), fromJson(it.value()));
-        return members;
-    }
+    case QJsonValue::Object:
+        return objectFromJson(value.toObject());
     case QJsonValue::Null:
     case QJsonValue::Undefined:
         break;
     }
     return {};
+}
+
+JSONValue::Object JSONValue::objectFromJson(const QJsonObject& object)
+{
+    Object members;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        members.emplace_hint(members.end(), it.key(), fromJson(it.value()));
+    return members;
 }
 
 QJsonValue JSONValue::toJson() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 
@@ -41,6 +42,8 @@ public:
 
     // The value under `key` when this is an object that holds it.
     std::optional<JSONValue> objectMember(const QString& key) const;
+    // The same without a copy: panels are walked many times per message.
+    const JSONValue* find(const QString& key) const;
     // The number as an integer when it has no fraction and lies below 1e15
     // in magnitude; nothing for every other value.
     std::optional<std::int64_t> intValue() const;
@@ -50,6 +53,7 @@ public:
     // refused, so no input can exhaust the stack.
     static std::optional<JSONValue> decode(const QByteArray& text);
     static JSONValue fromJson(const QJsonValue& value);
+    static Object objectFromJson(const QJsonObject& object);
     QJsonValue toJson() const;
     // Compact JSON text.
     QByteArray encoded() const;

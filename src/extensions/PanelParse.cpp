@@ -48,7 +48,7 @@ std::optional<ThemeColor> colorMember(const JSONValue& element, Warnings& warnin
                          [&](const QString& warning) { warnings.add(warning); });
 }
 
-QList<PanelAction> actionList(const std::optional<JSONValue>& value, Warnings& warnings)
+QList<PanelAction> actionList(const JSONValue* value, Warnings& warnings)
 {
     QList<PanelAction> actions;
     const auto* array = value ? value->array() : nullptr;
@@ -65,22 +65,22 @@ QList<PanelAction> actionList(const std::optional<JSONValue>& value, Warnings& w
     return actions;
 }
 
-QList<PanelNode> nodeList(const std::optional<JSONValue>& value, Warnings& warnings);
+QList<PanelNode> nodeList(const JSONValue* value, Warnings& warnings);
 
 std::optional<PanelNode> node(const JSONValue& element, Warnings& warnings)
 {
-    const auto type = element.objectMember(QStringLiteral("type"));
+    const JSONValue* type = element.find(QStringLiteral("type"));
     if (!element.object() || !type || !type->string()) {
         warnings.add(localized("Knoten ohne Typ übersprungen"));
         return std::nullopt;
     }
     const QString& kind = *type->string();
     if (kind == u"section") {
-        const auto collapse = element.objectMember(QStringLiteral("collapse"));
+        const JSONValue* collapse = element.find(QStringLiteral("collapse"));
         return PanelNode{PanelNode::Section{
             cutMember(element, QStringLiteral("title"), textLimit).value_or(QString()),
             collapse && collapse->boolean() && *collapse->boolean(),
-            nodeList(element.objectMember(QStringLiteral("children")), warnings)}};
+            nodeList(element.find(QStringLiteral("children")), warnings)}};
     }
     if (kind == u"item") {
         auto text = requiredField(element, "item", "text", warnings);
@@ -89,7 +89,7 @@ std::optional<PanelNode> node(const JSONValue& element, Warnings& warnings)
         auto detail = cutMember(element, QStringLiteral("detail"), textLimit);
         auto color = colorMember(element, warnings);
         return PanelNode{PanelNode::Item{std::move(*text), std::move(detail), color,
-                                         actionList(element.objectMember(QStringLiteral("actions")), warnings)}};
+                                         actionList(element.find(QStringLiteral("actions")), warnings)}};
     }
     if (kind == u"text") {
         auto text = requiredField(element, "text", "text", warnings);
@@ -110,7 +110,7 @@ std::optional<PanelNode> node(const JSONValue& element, Warnings& warnings)
     return std::nullopt;
 }
 
-QList<PanelNode> nodeList(const std::optional<JSONValue>& value, Warnings& warnings)
+QList<PanelNode> nodeList(const JSONValue* value, Warnings& warnings)
 {
     QList<PanelNode> nodes;
     const auto* array = value ? value->array() : nullptr;
@@ -127,14 +127,14 @@ QList<PanelNode> nodeList(const std::optional<JSONValue>& value, Warnings& warni
 
 std::int64_t PanelParse::countNodes(const JSONValue& value)
 {
-    const auto children = value.objectMember(QStringLiteral("children"));
+    const JSONValue* children = value.find(QStringLiteral("children"));
     const auto* array = children ? children->array() : nullptr;
     if (!array)
         return 0;
     std::int64_t count = 0;
     for (const JSONValue& element : *array) {
         count += 1 + countNodes(element);
-        const auto actions = element.objectMember(QStringLiteral("actions"));
+        const JSONValue* actions = element.find(QStringLiteral("actions"));
         if (actions && actions->array())
             count += static_cast<std::int64_t>(actions->array()->size());
     }
@@ -147,7 +147,7 @@ PanelParse PanelParse::parse(const JSONValue& value)
         return {TooLarge{nodes}};
     Warnings warnings;
     Parsed parsed;
-    parsed.tree.nodes = nodeList(value.objectMember(QStringLiteral("children")), warnings);
+    parsed.tree.nodes = nodeList(value.find(QStringLiteral("children")), warnings);
     parsed.tree.title = cutMember(value, QStringLiteral("title"), textLimit).value_or(QString());
     parsed.warnings = warnings.finished();
     return {std::move(parsed)};
@@ -158,7 +158,7 @@ std::optional<ExtensionStatusItem> parseStatusEntry(const JSONValue& value)
     auto text = cutMember(value, QStringLiteral("text"), 40);
     if (!text)
         return std::nullopt;
-    const auto color = value.objectMember(QStringLiteral("color"));
+    const JSONValue* color = value.find(QStringLiteral("color"));
     return ExtensionStatusItem{{},
                                std::move(*text),
                                color && color->string() ? themeColorNamed(*color->string()) : std::nullopt,

@@ -16,7 +16,7 @@ QString cutCharacters(const QString& text, std::size_t count)
 
 std::optional<QString> cutMember(const JSONValue& value, const QString& key, std::size_t count)
 {
-    const auto member = value.objectMember(key);
+    const JSONValue* member = value.find(key);
     if (!member || !member->string())
         return std::nullopt;
     return cutCharacters(*member->string(), count);

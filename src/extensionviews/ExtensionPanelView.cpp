@@ -145,12 +145,22 @@ const PanelEntry* ExtensionPanelView::selectedPanel() const
 
 void ExtensionPanelView::panelsChanged()
 {
-    if (selectedPanel()) {
+    if (!selectedPanel())
+        selectTab(panels.isEmpty() ? std::nullopt : std::optional(panels.first().name));
+    if (shown() != m_shown)
         rebuildLines();
-        return;
-    }
-    selectTab(panels.isEmpty() ? std::nullopt : std::optional(panels.first().name));
-    rebuildLines();
+    else
+        fitHeight();
+}
+
+ExtensionPanelView::Shown ExtensionPanelView::shown() const
+{
+    Shown now;
+    for (const PanelEntry& panel : panels)
+        now.tabs << panel.name << caption(panel);
+    if (const PanelEntry* panel = selectedPanel())
+        now.tree = panel->tree;
+    return now;
 }
 
 void ExtensionPanelView::selectTab(const std::optional<QString>& name)
@@ -164,6 +174,7 @@ void ExtensionPanelView::selectTab(const std::optional<QString>& name)
 
 void ExtensionPanelView::rebuildLines()
 {
+    m_shown = shown();
     m_lines.clear();
     double y = firstLineY;
     if (const PanelEntry* panel = selectedPanel())
@@ -172,14 +183,20 @@ void ExtensionPanelView::rebuildLines()
         m_cursor.reset();
     if (m_hovered && *m_hovered >= m_lines.size())
         m_hovered.reset();
-    const int content = int(std::ceil((y + 6) * currentUIScale()));
+    m_contentBottom = y + 6;
+    fitHeight();
+    update();
+}
+
+void ExtensionPanelView::fitHeight()
+{
+    const int content = int(std::ceil(m_contentBottom * currentUIScale()));
     // The scroll area sizes the view from its minimum: the lines scroll, and
     // a short panel still fills the column.
     setMinimumHeight(content);
     const int h = parentWidget() ? std::max(content, parentWidget()->height()) : content;
     if (height() != h)
         resize(width(), h);
-    update();
 }
 
 void ExtensionPanelView::layOut(const QList<PanelNode>& nodes, int depth, const QString& parentKey, double& y)

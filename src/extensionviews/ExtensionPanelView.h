@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -90,7 +91,19 @@ private:
     void drawItem(QPainter& painter, const PanelNode::Item& item, const QRectF& r, double x, bool emphasised) const;
     void drawButton(QPainter& painter, const PanelNode::Button& button, const QRectF& r, double x, bool pressed) const;
 
+    // What the last layout drew: the tabs' names and captions and the
+    // selected tree. A new panel in a tab out of sight changes none of it.
+    struct Shown {
+        QStringList tabs;
+        PanelTree tree;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shown() const;
+    void fitHeight();
+
     QList<Line> m_lines;
+    std::optional<Shown> m_shown;
+    double m_contentBottom = 0;
     QSet<QString> m_toggled;
     std::optional<int> m_cursor;
     std::optional<int> m_hovered;
