@@ -22,12 +22,18 @@ TEST_F(NewSessionSearch, ANameRanksByItsLastComponentBeforeAnyScore)
     const QString other = make(u"d/other"_qs);
     // The weakest match has by far the highest score.
     writeUses({{projects, 1, 400'000}, {myproj, 1, 400'000}, {fuzzy, 9, 60}, {other, 9, 60}});
+    // A single word also matches fuzzily over the whole path (rank 3): the
+    // temporary folder's random name can spell "o…j", and then "other"
+    // comes last instead of not at all.
+    QStringList expected{projects, myproj, fuzzy};
+    if (FolderIndex::matchRank(u"proj"_qs, other) == 3)
+        expected.append(other);
     NewSessionModel& sheet = model();
     sheet.setQuery(u"proj"_qs);
-    EXPECT_EQ(paths(), QStringList({projects, myproj, fuzzy}));
+    EXPECT_EQ(paths(), expected);
     // Blanks around the query change nothing; only blanks list everything.
     sheet.setQuery(u"  proj\t"_qs);
-    EXPECT_EQ(paths(), QStringList({projects, myproj, fuzzy}));
+    EXPECT_EQ(paths(), expected);
     sheet.setQuery(u"   "_qs);
     EXPECT_EQ(paths(), QStringList({fuzzy, other, projects, myproj}));
 }
