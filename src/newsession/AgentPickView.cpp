@@ -1,5 +1,6 @@
 #include "newsession/AgentPickView.h"
 
+#include "ui/ThemePalette.h"
 #include "model/PathNames.h"
 #include "platform/Localized.h"
 #include "newsession/RowListView.h"
@@ -104,17 +105,6 @@ private:
     QList<AgentPickView::Line> m_lines;
 };
 
-namespace {
-
-void paintText(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
-}  // namespace
-
 AgentPickView::AgentPickView(AgentPickModel* model, QWidget* parent)
     : QWidget(parent),
       m_model(model),
@@ -190,9 +180,9 @@ void AgentPickView::restyle()
     const ColorTheme theme = ColorTheme::current();
     const double s = currentUIScale();
     setFont(monoFont(false, 12 * s));
-    paintText(this, theme.fg);
+    setTextColor(this, theme.fg);
     m_folder->setFont(monoFont(false, 11 * s));
-    paintText(m_folder, theme.muted);
+    setTextColor(m_folder, theme.muted);
     refresh();
 }
 

@@ -1,7 +1,8 @@
 #include "newsession/NewSessionView.h"
 
+#include "ui/FolderInput.h"
+#include "ui/ThemePalette.h"
 #include "model/FolderIndex.h"
-#include "model/Hotkey.h"
 #include "model/PathNames.h"
 #include "model/Settings.h"
 #include "platform/Localized.h"
@@ -163,21 +164,6 @@ private:
 };
 
 namespace {
-
-bool isOpenKey(const QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const auto pressed = Hotkey::fromEvent(*static_cast<const QKeyEvent*>(event));
-    return pressed && pressed->mods == Hotkey::command && pressed->key == u"o";
-}
-
-void paintText(QWidget* widget, QPalette::ColorRole role, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(role, color);
-    widget->setPalette(palette);
-}
 
 // The borderless "ändern" beside the start line.
 class LinkButton : public QAbstractButton {
@@ -344,10 +330,10 @@ void NewSessionView::restyle()
     const ColorTheme theme = ColorTheme::current();
     const double s = currentUIScale();
     setFont(monoFont(false, 12 * s));
-    paintText(this, QPalette::WindowText, theme.fg);
+    setTextColor(this, theme.fg);
     m_scroll->setFixedHeight(qRound(listHeight * s));
     m_startLine->setFont(monoFont(false, 10.5 * s));
-    paintText(m_startLine, QPalette::WindowText, theme.muted);
+    setTextColor(m_startLine, theme.muted);
     m_startLine->setText(localized("Startet mit: ") + Settings::claudeSummary());
     if (m_settingsLink)
         m_settingsLink->setFont(monoFont(false, 10.5 * s));
@@ -357,7 +343,7 @@ void NewSessionView::restyle()
 
 bool NewSessionView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (isOpenKey(event)) {
+    if (FolderInput::isOpenKey(event)) {
         m_model->chooseInFinder();
         return true;
     }
@@ -368,7 +354,7 @@ bool NewSessionView::eventFilter(QObject* watched, QEvent* event)
 
 void NewSessionView::keyPressEvent(QKeyEvent* event)
 {
-    if (isOpenKey(event)) {
+    if (FolderInput::isOpenKey(event)) {
         m_model->chooseInFinder();
         return;
     }

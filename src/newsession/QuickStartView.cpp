@@ -1,5 +1,6 @@
 #include "newsession/QuickStartView.h"
 
+#include "ui/ThemePalette.h"
 #include "model/PathNames.h"
 #include "platform/Localized.h"
 #include "ui/AnimationClock.h"
@@ -33,13 +34,6 @@
 namespace quenmar {
 
 namespace {
-
-void paintText(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
 
 // The small spinner beside "frage …", turning on the animation clock while
 // it is shown.
@@ -379,7 +373,7 @@ void QuickStartView::refresh()
     m_prompt->setText(m_model->promptText());
     const ColorTheme theme = ColorTheme::current();
     m_origin->setText(m_model->error().value_or(m_model->origin()));
-    paintText(m_origin, m_model->error() ? theme.errorText : theme.muted);
+    setTextColor(m_origin, m_model->error() ? theme.errorText : theme.muted);
 
     // The list lays its rows out late; scrolling to one needs them now.
     if (static_cast<QuickStartRows*>(m_list->model())->sync())
@@ -421,18 +415,18 @@ void QuickStartView::restyle()
     const ColorTheme theme = ColorTheme::current();
     const double s = currentUIScale();
     setFont(monoFont(false, 12 * s));
-    paintText(this, theme.fg);
+    setTextColor(this, theme.fg);
     m_status->setFont(monoFont(false, 11 * s));
-    paintText(m_status, theme.muted);
+    setTextColor(m_status, theme.muted);
     const int spinner = qRound(11 * s);
     m_spinner->setFixedSize(spinner, spinner);
     m_cleanedHint->setFont(monoFont(false, 10.5 * s));
-    paintText(m_cleanedHint, theme.accentText);
+    setTextColor(m_cleanedHint, theme.accentText);
     m_prompt->setFont(monoFont(false, 12 * s));
-    paintText(m_prompt, theme.fg);
+    setTextColor(m_prompt, theme.fg);
     m_prompt->setMaximumHeight(qCeil(QFontMetricsF(m_prompt->font()).lineSpacing() * 3));
     m_origin->setFont(monoFont(false, 10.5 * s));
-    paintText(m_empty, theme.muted);
+    setTextColor(m_empty, theme.muted);
     m_empty->adjustSize();
     m_list->setFixedHeight(qRound(listHeight * s));
     refresh();

@@ -2,6 +2,7 @@
 
 #include "model/FuzzyMatch.h"
 #include "model/PathNames.h"
+#include "model/TextCompare.h"
 #include "platform/Localized.h"
 #include "ui/EditGroupModel.h"
 #include "ui/RelativeDate.h"
@@ -13,23 +14,6 @@
 
 namespace quenmar {
 namespace {
-
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
-
-// Blanks and tabs only: other white space is part of what was typed.
-QString trimBlanks(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isBlank(text[start]))
-        ++start;
-    while (end > start && isBlank(text[end - 1]))
-        --end;
-    return text.sliced(start, end - start);
-}
 
 // The first `count` characters as the reader counts them.
 QString firstCharacters(const QString& text, int count)

@@ -1,5 +1,6 @@
 #include "palette/PaletteWindow.h"
 
+#include "ui/ThemePalette.h"
 #include "platform/ClockTimer.h"
 #include "palette/PaletteList.h"
 #include "platform/Localized.h"
@@ -30,13 +31,6 @@ QSize paletteSize(double scale)
     return {nearest(640 * scale), nearest(420 * scale) + nearest(3 * scale)};
 }
 
-void paintText(QWidget& widget, const QColor& color)
-{
-    QPalette colors = widget.palette();
-    colors.setColor(QPalette::WindowText, color);
-    widget.setPalette(colors);
-}
-
 }  // namespace
 
 PaletteWindow::PaletteWindow(const Clock& clock, QWidget* parent)
@@ -64,7 +58,7 @@ PaletteWindow::PaletteWindow(const Clock& clock, QWidget* parent)
     connect(m_field, &QLineEdit::textEdited, this, &PaletteWindow::scheduleRefresh);
     m_foot->setFont(monoFont(false, 11 * m_scale));
     m_foot->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    paintText(*m_foot, theme.muted);
+    setTextColor(m_foot, theme.muted);
     m_list->onRowClicked = [this](int row) { runRow(row); };
     setFocusProxy(m_field);
     layoutViews();

@@ -46,11 +46,7 @@ QList<A11yElement*> SidebarView::accessibleElements()
         elements.append(element);
     }
     // Elements of rows that went away go with the old list.
-    QSet<A11yElement*> dropped(m_a11y.cbegin(), m_a11y.cend());
-    for (A11yElement* element : std::as_const(elements))
-        dropped.remove(element);
-    for (A11yElement* element : std::as_const(dropped))
-        QAccessible::deleteAccessibleInterface(element->id());
+    A11yElement::dropUnused(m_a11y, elements);
     m_a11y = elements;
     return m_a11y;
 }

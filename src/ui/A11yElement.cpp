@@ -92,13 +92,18 @@ QList<A11yElement*> A11yElement::sync(QWidget* view, const QList<A11yElement*>& 
                            region.action);
         elements.append(element);
     }
+    dropUnused(previous, elements);
+    return elements;
+}
+
+void A11yElement::dropUnused(const QList<A11yElement*>& previous, const QList<A11yElement*>& kept)
+{
     // The previous list may hold an element twice; delete each once.
     QSet<A11yElement*> dropped(previous.cbegin(), previous.cend());
-    for (A11yElement* element : std::as_const(elements))
+    for (A11yElement* element : kept)
         dropped.remove(element);
     for (A11yElement* element : std::as_const(dropped))
         QAccessible::deleteAccessibleInterface(element->m_id);
-    return elements;
 }
 
 bool A11yElement::isValid() const

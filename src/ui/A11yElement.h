@@ -50,6 +50,8 @@ public:
     // deleted.
     static QList<A11yElement*> sync(QWidget* view, const QList<A11yElement*>& previous,
                                     const QList<HitRegion>& regions);
+    // Deletes the elements of `previous` that are not in `kept`.
+    static void dropUnused(const QList<A11yElement*>& previous, const QList<A11yElement*>& kept);
 
     // A row of an outline (a tree view's rows): its level, whether it is
     // open (rows that fold only) and whether it is selected. Qt 6.4 cannot

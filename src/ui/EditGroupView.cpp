@@ -1,7 +1,8 @@
 #include "ui/EditGroupView.h"
 
+#include "ui/FolderInput.h"
+#include "ui/ThemePalette.h"
 #include "model/GroupStore.h"
-#include "model/Hotkey.h"
 #include "platform/Localized.h"
 #include "ui/CapsLabel.h"
 #include "ui/ColorTheme.h"
@@ -101,21 +102,6 @@ protected:
 private:
     QString m_hex;
 };
-
-bool isOpenKey(const QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const auto pressed = Hotkey::fromEvent(*static_cast<const QKeyEvent*>(event));
-    return pressed && pressed->mods == Hotkey::command && pressed->key == u"o";
-}
-
-void paintText(QWidget* widget, QPalette::ColorRole role, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(role, color);
-    widget->setPalette(palette);
-}
 
 }  // namespace
 
@@ -291,7 +277,7 @@ void EditGroupView::refresh()
     const EditGroupModel::Hint hint = m_model->hint();
     m_hint->setText(hint.text);
     const ColorTheme theme = ColorTheme::current();
-    paintText(m_hint, QPalette::WindowText, hint.isError ? theme.errorText : theme.muted);
+    setTextColor(m_hint, hint.isError ? theme.errorText : theme.muted);
     const QString chosen = hexString(m_model->color());
     for (QAbstractButton* swatch : std::as_const(m_swatches)) {
         const bool selected = static_cast<Swatch*>(swatch)->hex() == chosen;
@@ -305,14 +291,14 @@ void EditGroupView::restyle()
     const ColorTheme theme = ColorTheme::current();
     const double s = currentUIScale();
     setFont(monoFont(false, 12 * s));
-    paintText(this, QPalette::WindowText, theme.fg);
+    setTextColor(this, theme.fg);
     styleSheetField(*m_nameField, 15);
     m_colorCapsule->setFixedSize(qRound(44 * s), qRound(20 * s));
     m_hint->setFont(monoFont(false, 11 * s));
     for (QLabel* rowName : std::as_const(m_rowNames)) {
         rowName->setFont(monoFont(false, 12 * s));
         rowName->setFixedWidth(qRound(110 * s));
-        paintText(rowName, QPalette::WindowText, theme.sub);
+        setTextColor(rowName, theme.sub);
     }
     for (QAbstractButton* swatch : std::as_const(m_swatches))
         swatch->setFixedSize(swatch->sizeHint());
@@ -326,7 +312,7 @@ bool EditGroupView::dropping() const
 
 bool EditGroupView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (isOpenKey(event)) {
+    if (FolderInput::isOpenKey(event)) {
         m_model->pickFolder(this);
         return true;
     }
@@ -335,7 +321,7 @@ bool EditGroupView::eventFilter(QObject* watched, QEvent* event)
 
 void EditGroupView::keyPressEvent(QKeyEvent* event)
 {
-    if (isOpenKey(event)) {
+    if (FolderInput::isOpenKey(event)) {
         m_model->pickFolder(this);
         return;
     }

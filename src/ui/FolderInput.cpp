@@ -2,10 +2,12 @@
 
 #include "model/FolderIndex.h"
 #include "platform/Localized.h"
+#include "model/Hotkey.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 
 #include <sys/stat.h>
@@ -101,6 +103,14 @@ void FolderInput::openPanel(const QString& path, bool files, Completion completi
                              completion(std::nullopt);
                      });
     dialog->show();
+}
+
+bool FolderInput::isOpenKey(const QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto pressed = Hotkey::fromEvent(*static_cast<const QKeyEvent*>(event));
+    return pressed && pressed->mods == Hotkey::command && pressed->key == u"o";
 }
 
 }  // namespace quenmar

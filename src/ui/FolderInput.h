@@ -7,6 +7,8 @@
 
 class QWidget;
 
+class QEvent;
+
 namespace quenmar {
 
 // The folder (or image) picker that the sheets and settings pages share,
@@ -22,6 +24,8 @@ public:
     // `completion` runs later on the main thread with the chosen path, or
     // nothing when cancelled. Behind the guard only the notice shows and
     // `completion` never runs.
+    // Ctrl+O, the key that opens the chooser from a folder field.
+    static bool isOpenKey(const QEvent* event);
     static void openPanel(const QString& path, bool files, Completion completion, QWidget* parent = nullptr);
 
     // The notice of the guard, non-modal so the event loop keeps running.

@@ -1,5 +1,7 @@
 #include "ui/ThemePalette.h"
 
+#include <QWidget>
+
 #include "ui/ThemeColors.h"
 
 #include <QApplication>
@@ -45,6 +47,13 @@ void applyMenuPalette(const ColorTheme& theme)
         if (auto* menu = qobject_cast<QMenu*>(widget))
             menu->setPalette(palette);
     }
+}
+
+void setTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
 }
 
 }  // namespace quenmar

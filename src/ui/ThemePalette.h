@@ -4,6 +4,8 @@
 
 #include <QPalette>
 
+class QWidget;
+
 namespace quenmar {
 
 // The standard controls' colours in a theme (text fields, check boxes,
@@ -15,5 +17,8 @@ QPalette themePalette(const ColorTheme& theme);
 // the theme's palette. Menus are windows of their own, so they inherit no
 // palette from the window they open over.
 void applyMenuPalette(const ColorTheme& theme);
+
+// The colour a label or plain widget draws its text in.
+void setTextColor(QWidget* widget, const QColor& color);
 
 }  // namespace quenmar

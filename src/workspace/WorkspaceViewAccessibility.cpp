@@ -20,11 +20,7 @@ QList<A11yElement*> WorkspaceView::stackRowElements()
                 elements << element;
         }
     }
-    QSet<A11yElement*> dropped(a11y.cbegin(), a11y.cend());
-    for (A11yElement* element : std::as_const(elements))
-        dropped.remove(element);
-    for (A11yElement* element : std::as_const(dropped))
-        QAccessible::deleteAccessibleInterface(element->id());
+    A11yElement::dropUnused(a11y, elements);
     a11y = elements;
     return elements;
 }
