@@ -1,5 +1,6 @@
 #include "localmodels/OllamaClient.h"
 
+#include "localmodels/HttpStream.h"
 #include "localmodels/LocalRequest.h"
 #include "platform/Localized.h"
 
@@ -9,7 +10,6 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QPromise>
-#include <QThread>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -137,45 +137,20 @@ bool mayMatter(QByteArrayView line)
 }
 
 // One running download. The service sends a progress line for every few
-// kilobytes, far more than anyone can watch: of each read only the lines that
-// may end or finish the download and the last progress are parsed and
-// delivered, so the reader keeps pace with the stream.
-// The thread that reads downloads. Qt handles every piece of a reply on the
-// thread of its manager, and a fast stream arrives in thousands of pieces:
-// on the main thread they would hold it for a second per few dozen
-// megabytes. Only the progress goes to the caller's thread.
-QObject* pullThread()
-{
-    static QObject* context = [] {
-        auto* thread = new QThread;
-        thread->setObjectName(QStringLiteral("local-model downloads"));
-        thread->start();
-        auto* object = new QObject;
-        object->moveToThread(thread);
-        return object;
-    }();
-    return context;
-}
-
-// Lives on the pull thread; made there on first use.
-QNetworkAccessManager& pullNetwork()
-{
-    static QNetworkAccessManager* manager = new QNetworkAccessManager(pullThread());
-    return *manager;
-}
-
-// One running download. Reading happens on the pull thread; the progress and
-// the result are handed to the caller's thread in the order they arose.
+// kilobytes, far more than anyone can watch: of each piece read only the
+// lines that may end or finish the download and the last progress are parsed
+// and delivered, so the reader keeps pace with the stream. Reading happens on
+// a thread of its own; the progress and the result are handed to the caller's
+// thread in the order they arose.
 struct Pull {
     std::shared_ptr<QPromise<LocalResult<void>>> promise;
     std::function<void(const PullProgress&)> progress;
     QPointer<QObject> home;  // on the caller's thread
     std::weak_ptr<Pull> weakSelf;
     std::atomic<bool> stopped = false;
-    // Pull thread only.
-    QPointer<QNetworkReply> reply;
+    // Reader thread only.
     QByteArray partial;  // the start of a line whose end has not arrived
-    QByteArray piece;
+    QByteArray errorBody;  // of a reply whose status is not a success
     bool succeeded = false;
     // Progress not yet handed over; consecutive reports of a running
     // download collapse into the newest, "success" is always kept.
@@ -224,23 +199,25 @@ struct Pull {
         }
     }
 
-    // Reads what has arrived in pieces of a fixed size, so a stream that ran
-    // ahead of the main thread never lands in one huge buffer. False once the
-    // stream reported an error. At the end of the stream a last line without
-    // its line feed counts too.
-    bool read(QNetworkReply& reply, bool atEnd)
+    // The end of the stream: a last line without its line feed counts too.
+    void finish(StreamEnd end)
     {
-        piece.resize(1 << 16);
-        for (;;) {
-            const qint64 size = reply.read(piece.data(), piece.size());
-            if (size <= 0)
-                break;
-            if (!take(QByteArrayView(piece.data(), size)))
-                return false;
+        if (stopped)
+            return;
+        if (end.status && (*end.status < 200 || *end.status > 299)) {
+            settle(localFailure(LocalModelError::http(*end.status, errorBodyText(end.errorBody))));
+            return;
         }
-        if (!atEnd || partial.isEmpty())
-            return true;
-        return takeLines(std::exchange(partial, {}));
+        if (end.transport) {
+            settle(localFailure(*end.transport));
+            return;
+        }
+        if (!partial.isEmpty() && !takeLines(std::exchange(partial, {})))
+            return;
+        if (succeeded)
+            settle({});
+        else
+            settle(localFailure(LocalModelError::invalid(localized("Download ohne Abschluss beendet"))));
     }
 
     bool take(QByteArrayView bytes)
@@ -300,12 +277,6 @@ struct Pull {
     }
 };
 
-bool failedStatus(const QNetworkReply& reply)
-{
-    const std::optional<int> status = httpStatus(reply);
-    return status && (*status < 200 || *status > 299);
-}
-
 }  // namespace
 
 QFuture<LocalResult<void>> OllamaClient::pull(const QString& name,
@@ -320,51 +291,15 @@ QFuture<LocalResult<void>> OllamaClient::pull(const QString& name,
     state->promise->start();
 
     const QJsonObject body{{QStringLiteral("model"), name}, {QStringLiteral("stream"), true}};
-    const QNetworkRequest request = localRequest(appendPath(m_base, QStringLiteral("api/pull")), 600s, true);
-    QMetaObject::invokeMethod(pullThread(), [state, request, body = compactJSON(body)] {
-        if (state->stopped)
-            return;
-        QNetworkReply* reply = pullNetwork().post(request, body);
-        state->reply = reply;
-        // Holds a bounded part of the stream; the rest waits in the socket.
-        reply->setReadBufferSize(1 << 16);
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state] {
-            // An error reply is read whole at its end.
-            if (state->stopped || failedStatus(*reply))
-                return;
-            if (!state->read(*reply, false))
-                cancelReply(*reply);
-        });
-        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, state] {
-            reply->deleteLater();
-            if (state->stopped)
-                return;
-            if (failedStatus(*reply)) {
-                state->settle(localFailure(LocalModelError::http(*httpStatus(*reply),
-                                                                        errorBodyText(reply->readAll()))));
-                return;
-            }
-            if (reply->error() != QNetworkReply::NoError) {
-                state->settle(localFailure(transportFailure(*reply)));
-                return;
-            }
-            if (!state->read(*reply, true))
-                return;
-            if (state->succeeded)
-                state->settle({});
-            else
-                state->settle(localFailure(LocalModelError::invalid(localized("Download ohne Abschluss beendet"))));
-        });
-    }, Qt::QueuedConnection);
+    const QUrl url = appendPath(m_base, QStringLiteral("api/pull"));
+    readStream(url, compactJSON(body), 600s,
+               {[state](QByteArrayView bytes) { return !state->stopped && state->take(bytes); },
+                [state](StreamEnd end) { state->finish(std::move(end)); }, [state] { return state->stopped.load(); }});
     auto* watcher = new QFutureWatcher<LocalResult<void>>();
     QObject::connect(watcher, &QFutureWatcherBase::canceled, watcher, [state] {
         state->stopped = true;
-        // Ends as cancelled at once; the reply is aborted on its own thread.
+        // Ends as cancelled at once; the transfer stops on its own thread.
         state->promise->finish();
-        QMetaObject::invokeMethod(pullThread(), [state] {
-            if (state->reply)
-                cancelReply(*state->reply);
-        }, Qt::QueuedConnection);
     });
     QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, &QObject::deleteLater);
     watcher->setFuture(future);

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QProcess>
+#include <QTcpServer>
 
 #include <tuple>
 
@@ -151,6 +152,14 @@ TEST_F(OllamaClientTest, PullFailures)
             EXPECT_EQ(wrapped(done), c.error) << c.name;
         }
     }
+
+    // Nobody listening: the address is named, as for the other requests.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QUrl nowhere(QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()));
+    closed.close();
+    const LocalResult<void> refused = test::await(OllamaClient(nowhere, network).pull("m", {}));
+    EXPECT_EQ(wrapped(refused), "nicht erreichbar: 127.0.0.1");
 }
 
 // A service that dies while it streams: the pull fails, whether Qt sees the
