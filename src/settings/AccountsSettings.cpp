@@ -1,0 +1,191 @@
+#include "settings/AccountsSettings.h"
+
+#include "platform/Localized.h"
+#include "settings/IntSlider.h"
+#include "settings/SettingsButtons.h"
+#include "settings/SettingsText.h"
+#include "ui/ColorTheme.h"
+#include "ui/ThemeNotifier.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace quenmar {
+
+QString AccountsSettings::rowLabel(const Account& account)
+{
+    const std::optional<QString> plan = account.planLabel();
+    return plan ? account.displayName() + QStringLiteral(" · ") + *plan : account.displayName();
+}
+
+bool AccountsSettings::offersAdding(const QList<Account>& accounts, const std::optional<QString>& currentEmail)
+{
+    if (!currentEmail)
+        return true;
+    return std::none_of(accounts.begin(), accounts.end(),
+                        [&](const Account& account) { return account.email == currentEmail; });
+}
+
+AccountsSettings::AccountsSettings(SettingsModel& model, QWidget* parent)
+    : SettingsPage(model, localized("Konten"), localized("mehrere Claude-Accounts, Umschalten ohne neues Login"),
+                   parent)
+{
+    m_addRow = makeAddRow();
+    m_settingRows = {
+        onOff(localized("Automatisch wechseln bei Limit"),
+              model.binding(&Settings::autoSwitchEnabled, &Settings::setAutoSwitchEnabled)),
+        slider(localized("Umschalten ab Auslastung"),
+               new IntSlider(settingsDoubleBinding(
+                                 model.binding(&Settings::autoSwitchThreshold, &Settings::setAutoSwitchThreshold)),
+                             {50, 99, 1, 1, QStringLiteral("%"), true})),
+        onOff(localized("Wechsel-Meldung anzeigen"),
+              model.binding(&Settings::autoSwitchNotice, &Settings::setAutoSwitchNotice)),
+        onOff(localized("Warnen bei zu schnellem 7-Tage-Verbrauch"),
+              model.binding(&Settings::autoSwitchPaceWarning, &Settings::setAutoSwitchPaceWarning)),
+        onOff(localized("Nach Wochentempo verteilen"),
+              model.binding(&Settings::autoSwitchOnPace, &Settings::setAutoSwitchOnPace)),
+        onOff(localized("5-Stunden-Limit in der Leiste (bei Ultra nie)"),
+              model.binding(&Settings::barUsageSession, &Settings::setBarUsageSession)),
+        onOff(localized("7-Tage-Limit in der Leiste"),
+              model.binding(&Settings::barUsageWeekly, &Settings::setBarUsageWeekly)),
+        onOff(localized("Fable-Kontingent in der Leiste"),
+              model.binding(&Settings::barUsageFable, &Settings::setBarUsageFable)),
+    };
+    connect(&model, &SettingsModel::accountsChanged, this, &AccountsSettings::follow);
+    connect(&model, &SettingsModel::currentEmailChanged, this, &AccountsSettings::follow);
+    connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, &AccountsSettings::restyle);
+    follow();
+}
+
+AccountsSettings::AccountRow AccountsSettings::makeAccountRow(const QString& id)
+{
+    auto* control = new QWidget;
+    auto* line = new QHBoxLayout(control);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+    // The operations run later, on the model: a row gone by then does not matter.
+    SettingsModel* owner = &model();
+    AccountRow entry{nullptr, settingsLabel(localized("aktiv"), control),
+                     settingsKeyButton(localized("Wechseln"), [owner, id] { owner->switchAccount(id); }),
+                     settingsKeyButton(localized("Entfernen"), [owner, id] { owner->removeAccount(id); })};
+    line->addWidget(entry.active, 0, Qt::AlignVCenter);
+    line->addWidget(entry.switchKey, 0, Qt::AlignVCenter);
+    line->addStretch(1);
+    line->addSpacing(8);
+    line->addWidget(entry.removeKey, 0, Qt::AlignVCenter);
+    entry.row = new SettingRow({}, control, this);
+    return entry;
+}
+
+SettingRow* AccountsSettings::makeAddRow()
+{
+    auto* control = new QWidget;
+    auto* line = new QHBoxLayout(control);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    m_email = settingsLabel({}, control);
+    // A long address is cut, never the key.
+    m_email->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    line->addWidget(m_email, 1, Qt::AlignVCenter);
+    line->addSpacing(8);
+    SettingsModel* owner = &model();
+    m_add = settingsKeyButton(localized("Hinzufügen"), [owner] { owner->addCurrentLogin(); });
+    line->addWidget(m_add, 0, Qt::AlignVCenter);
+    return new SettingRow(localized("Angemeldeten Account hinzufügen"), control, this);
+}
+
+QList<SettingRow*> AccountsSettings::accountRows() const
+{
+    QList<SettingRow*> rows;
+    for (const QString& id : m_order)
+        rows.append(m_accounts.value(id).row);
+    return rows;
+}
+
+SettingRow* AccountsSettings::addRow() const
+{
+    return m_adding ? m_addRow : nullptr;
+}
+
+const AccountsSettings::AccountRow* AccountsSettings::find(const SettingRow* row) const
+{
+    for (const AccountRow& entry : m_accounts) {
+        if (entry.row == row)
+            return &entry;
+    }
+    return nullptr;
+}
+
+QLabel* AccountsSettings::activeMark(const SettingRow* row) const
+{
+    const AccountRow* entry = find(row);
+    return entry ? entry->active : nullptr;
+}
+
+QAbstractButton* AccountsSettings::switchButton(const SettingRow* row) const
+{
+    const AccountRow* entry = find(row);
+    return entry ? entry->switchKey : nullptr;
+}
+
+QAbstractButton* AccountsSettings::removeButton(const SettingRow* row) const
+{
+    const AccountRow* entry = find(row);
+    return entry ? entry->removeKey : nullptr;
+}
+
+void AccountsSettings::follow()
+{
+    const QList<Account>& accounts = model().accountList();
+    const int controlWidth = static_cast<SettingRow*>(m_settingRows.first())->controlWidth();
+    QHash<QString, AccountRow> kept;
+    QList<QString> order;
+    QList<QWidget*> rows;
+    for (const Account& account : accounts) {
+        if (kept.contains(account.id))
+            continue;
+        // A row keeps its widgets, and so the keyboard focus, while its account stays.
+        const AccountRow entry = m_accounts.contains(account.id) ? m_accounts.take(account.id)
+                                                                 : makeAccountRow(account.id);
+        const QString label = rowLabel(account);
+        entry.row->titleLabel()->setText(label);
+        entry.row->searchTitle = label;
+        // Rows made after the columns set the width take it from their neighbours.
+        entry.row->setControlWidth(controlWidth);
+        const bool active = account.id == model().activeAccountId();
+        entry.active->setHidden(!active);
+        entry.switchKey->setHidden(active);
+        kept.insert(account.id, entry);
+        order.append(account.id);
+        rows.append(entry.row);
+    }
+    // Rows of accounts gone stay in the old table and go with it.
+    m_accounts = std::move(kept);
+    m_order = std::move(order);
+
+    const std::optional<QString> email = model().currentEmail();
+    m_email->setText(email.value_or(QString()));
+    m_email->setHidden(!email);
+    m_adding = offersAdding(accounts, email);
+    if (m_adding) {
+        m_addRow->setControlWidth(controlWidth);
+        rows.append(m_addRow);
+    } else {
+        m_addRow->hide();
+        m_addRow->setParent(this);
+    }
+    rows.append(m_settingRows);
+    setRows(rows);
+    restyle();
+}
+
+void AccountsSettings::restyle()
+{
+    const ColorTheme& theme = ColorTheme::current();
+    for (const AccountRow& entry : std::as_const(m_accounts))
+        styleSettingsText(entry.active, 12, theme.accentText);
+    styleSettingsText(m_email, 12, theme.muted);
+}
+
+}  // namespace quenmar
