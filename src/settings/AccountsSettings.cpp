@@ -86,8 +86,9 @@ SettingRow* AccountsSettings::makeAddRow()
     line->setSpacing(8);
     m_email = settingsLabel({}, control);
     // A long address is cut, never the key.
-    m_email->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    line->addWidget(m_email, 1, Qt::AlignVCenter);
+    m_email->setMinimumWidth(1);
+    line->addWidget(m_email, 0, Qt::AlignVCenter);
+    line->addStretch(1);
     line->addSpacing(8);
     SettingsModel* owner = &model();
     m_add = settingsKeyButton(localized("Hinzufügen"), [owner] { owner->addCurrentLogin(); });
