@@ -8,8 +8,10 @@
 #include "ui/ThemeNotifier.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 
 namespace quenmar {
 
@@ -177,8 +179,39 @@ void AccountsSettings::follow()
         m_addRow->setParent(this);
     }
     rows.append(m_settingRows);
-    setRows(rows);
     restyle();
+    // A switch changes no row: the table and the keyboard focus stay.
+    if (rows == m_shownRows)
+        return;
+    // Moving to the new table takes the focus from a key that stays.
+    const QPointer<QWidget> focused = isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : nullptr;
+    m_shownRows = rows;
+    setRows(rows);
+    keepTabOrder();
+    if (focused && focused->isVisibleTo(this))
+        focused->setFocus(Qt::OtherFocusReason);
+}
+
+void AccountsSettings::keepTabOrder()
+{
+    // Keys made while the overlay is open would come last in the window's
+    // tab order: they follow the rows, after what comes before the page.
+    QWidget* previous = nullptr;
+    for (QWidget* w = previousInFocusChain(); w != this && !w->isWindow(); w = w->previousInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && !isAncestorOf(w)) {
+            previous = w;
+            break;
+        }
+    }
+    for (QWidget* row : m_shownRows) {
+        for (QWidget* key : row->findChildren<QWidget*>()) {
+            if (!(key->focusPolicy() & Qt::TabFocus))
+                continue;
+            if (previous)
+                QWidget::setTabOrder(previous, key);
+            previous = key;
+        }
+    }
 }
 
 void AccountsSettings::restyle()

@@ -52,9 +52,12 @@ private:
     const AccountRow* find(const SettingRow* row) const;
     // Brings the rows in line with the model's accounts and current e-mail.
     void follow();
+    void keepTabOrder();
     void restyle();
 
     QList<QWidget*> m_settingRows;
+    // The rows of the table, in order.
+    QList<QWidget*> m_shownRows;
     QHash<QString, AccountRow> m_accounts;
     QList<QString> m_order;
     SettingRow* m_addRow = nullptr;

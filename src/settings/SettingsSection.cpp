@@ -32,6 +32,8 @@ void SettingsSection::setRows(QList<QWidget*> rows)
         // The rows kept have moved to the new table; those left out go with
         // the old one, later, since one of its buttons may be what asked.
         delete layout()->replaceWidget(m_table, table);
+        // At once, not on a later turn: a key of a kept row may take the focus back.
+        table->show();
         m_table->hide();
         m_table->deleteLater();
     } else {

@@ -9,8 +9,12 @@
 #include "support/QtPrint.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QSlider>
+#include <QTest>
+#include <QVBoxLayout>
 
 using namespace quenmar;
 
@@ -130,6 +134,51 @@ TEST_F(AccountsSettingsTest, SwitchingHandsClaudeThatLoginAndRemovingAsksNothing
     EXPECT_EQ(page.currentEmailLabel()->text(), QStringLiteral("A@example.org"));
 }
 
+TEST_F(AccountsSettingsTest, KeysKeepTheKeyboardAndTheTabOrderFollowsTheRows)
+{
+    storeTwo();
+    writeClaudeLogin(oauthOf("C"));
+    profileSays(QStringLiteral("c@example.org"));
+    QWidget window;
+    auto* stack = new QVBoxLayout(&window);
+    auto* before = new QPushButton(QStringLiteral("vorher"));
+    stack->addWidget(before);
+    auto* page = new AccountsSettings(model);
+    stack->addWidget(page);
+    auto* after = new QPushButton(QStringLiteral("nachher"));
+    stack->addWidget(after);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // The accounts arrive after the page was made, as rows added while it is open do.
+    ASSERT_TRUE(lookedUp());
+    QAbstractButton* removeB = page->removeButton(page->accountRows()[1]);
+    removeB->setFocus();
+
+    page->switchButton(page->accountRows()[1])->click();
+    ASSERT_TRUE(test::waitFor([&] { return model.activeAccountId() == QStringLiteral("B"); }, std::chrono::seconds(60)));
+    EXPECT_EQ(QApplication::focusWidget(), removeB);
+
+    profileSays(QStringLiteral("c@example.org"));
+    page->addButton()->click();
+    ASSERT_TRUE(test::waitFor([&] { return page->accountRows().size() == 3; }));
+    EXPECT_EQ(QApplication::focusWidget(), removeB);
+
+    // Tab goes from the widget before the page through the rows' keys in row order.
+    QList<QWidget*> rowOrder;
+    for (QWidget* row : page->table().rows())
+        for (QWidget* key : row->findChildren<QWidget*>())
+            if ((key->focusPolicy() & Qt::TabFocus) && key->isVisibleTo(&window))
+                rowOrder.append(key);
+    QList<QWidget*> tabOrder;
+    for (QWidget* next = before->nextInFocusChain(); next != after && tabOrder.size() < 100; next = next->nextInFocusChain())
+        if ((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(&window))
+            tabOrder.append(next);
+    EXPECT_EQ(tabOrder, rowOrder);
+    // C, captured, is active: three "Entfernen" and two "Wechseln" before the eight switches.
+    EXPECT_EQ(rowOrder.size(), 3 + 2 + 8);
+}
+
 // The switches need no accounts.
 class AccountsSwitchesTest : public test::SettingsFixture {
 protected:
@@ -184,3 +233,4 @@ TEST_F(AccountsSwitchesTest, ThresholdIsLiveAndReadWithinItsRange)
 }
 
 }  // namespace
+
