@@ -145,6 +145,8 @@ void AccountsSettings::follow()
     QHash<QString, AccountRow> kept;
     QList<QString> order;
     QList<QWidget*> rows;
+    // A new label may bring a row into the search or out of it.
+    bool relabelled = false;
     for (const Account& account : accounts) {
         if (kept.contains(account.id))
             continue;
@@ -152,6 +154,7 @@ void AccountsSettings::follow()
         const AccountRow entry = m_accounts.contains(account.id) ? m_accounts.take(account.id)
                                                                  : makeAccountRow(account.id);
         const QString label = rowLabel(account);
+        relabelled |= entry.row->searchTitle != label;
         entry.row->titleLabel()->setText(label);
         entry.row->searchTitle = label;
         // Rows made after the columns set the width take it from their neighbours.
@@ -181,7 +184,7 @@ void AccountsSettings::follow()
     rows.append(m_settingRows);
     restyle();
     // A switch changes no row: the table and the keyboard focus stay.
-    if (rows == m_shownRows)
+    if (rows == m_shownRows && !relabelled)
         return;
     // Moving to the new table takes the focus from a key that stays.
     const QPointer<QWidget> focused = isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : nullptr;

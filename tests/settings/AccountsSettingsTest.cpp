@@ -4,6 +4,7 @@
 #include "settings/AccountsSettings.h"
 #include "settings/IntSlider.h"
 #include "settings/SettingsTable.h"
+#include "ui/ListFilter.h"
 
 #include "SettingsAccountsFixture.h"
 #include "support/QtPrint.h"
@@ -132,6 +133,33 @@ TEST_F(AccountsSettingsTest, SwitchingHandsClaudeThatLoginAndRemovingAsksNothing
     // The address looked up at the opening is A's, stored no longer: the add row is back.
     ASSERT_NE(page.addRow(), nullptr);
     EXPECT_EQ(page.currentEmailLabel()->text(), QStringLiteral("A@example.org"));
+}
+
+TEST_F(AccountsSettingsTest, SearchFindsRowsByTheirLabelsAsTheyChange)
+{
+    storeTwo();
+    profileSays(QStringLiteral("A@example.org"));
+    AccountsSettings page(model);
+    ASSERT_TRUE(lookedUp());
+    ListFilter filter;
+    filter.setOpen(true);
+    page.setFilter(&filter);
+    filter.setQuery(QStringLiteral("konto b"));
+    EXPECT_EQ(page.hits(), 1);
+    EXPECT_FALSE(page.accountRows()[1]->isHidden());
+    EXPECT_TRUE(page.accountRows()[0]->isHidden());
+
+    // Only the bar's 5-hour row names Ultra, until B's login turns out to be one.
+    filter.setQuery(QStringLiteral("ultra"));
+    EXPECT_EQ(page.hits(), 1);
+    QJsonObject ultra = oauthOf("B");
+    ultra.insert("rateLimitTier", "default_claude_max_20x");
+    writeClaudeLogin(ultra);
+    profileSays(QStringLiteral("B@example.org"));
+    model.addCurrentLogin();
+    ASSERT_TRUE(test::waitFor([&] { return page.hits() == 2; }));
+    EXPECT_EQ(page.accountRows()[1]->titleLabel()->text(), QStringLiteral("Konto B · Ultra"));
+    EXPECT_FALSE(page.accountRows()[1]->isHidden());
 }
 
 TEST_F(AccountsSettingsTest, KeysKeepTheKeyboardAndTheTabOrderFollowsTheRows)
