@@ -67,10 +67,15 @@ AccountsSettings::AccountRow AccountsSettings::makeAccountRow(const QString& id)
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);
     // The operations run later, on the model: a row gone by then does not matter.
-    SettingsModel* owner = &model();
+    const auto onModel = [owner = QPointer(&model()), id](void (SettingsModel::*operation)(const QString&)) {
+        return [owner, id, operation] {
+            if (owner)
+                (owner->*operation)(id);
+        };
+    };
     AccountRow entry{nullptr, settingsLabel(localized("aktiv"), control),
-                     settingsKeyButton(localized("Wechseln"), [owner, id] { owner->switchAccount(id); }),
-                     settingsKeyButton(localized("Entfernen"), [owner, id] { owner->removeAccount(id); })};
+                     settingsKeyButton(localized("Wechseln"), onModel(&SettingsModel::switchAccount)),
+                     settingsKeyButton(localized("Entfernen"), onModel(&SettingsModel::removeAccount))};
     line->addWidget(entry.active, 0, Qt::AlignVCenter);
     line->addWidget(entry.switchKey, 0, Qt::AlignVCenter);
     line->addStretch(1);
@@ -92,8 +97,10 @@ SettingRow* AccountsSettings::makeAddRow()
     line->addWidget(m_email, 0, Qt::AlignVCenter);
     line->addStretch(1);
     line->addSpacing(8);
-    SettingsModel* owner = &model();
-    m_add = settingsKeyButton(localized("Hinzufügen"), [owner] { owner->addCurrentLogin(); });
+    m_add = settingsKeyButton(localized("Hinzufügen"), [owner = QPointer(&model())] {
+        if (owner)
+            owner->addCurrentLogin();
+    });
     line->addWidget(m_add, 0, Qt::AlignVCenter);
     return new SettingRow(localized("Angemeldeten Account hinzufügen"), control, this);
 }
