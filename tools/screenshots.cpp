@@ -51,6 +51,7 @@
 #include "history/HistoryIndex.h"
 #include "palette/PaletteWindow.h"
 #include "app/MenuCommands.h"
+#include "accounts/AccountService.h"
 #include "settings/SettingsModel.h"
 #include "settings/SettingsView.h"
 #include "stats/LimitCard.h"
@@ -1087,6 +1088,39 @@ bool shootSettings(AppDelegate& delegate, const QDir& out)
     return ok;
 }
 
+// The accounts page alone, with two stored logins and the second active. The
+// demo has no login of Claude Code to look up, so the add row shows without
+// an address.
+bool shootAccountsPage(AppDelegate& delegate, const QDir& out)
+{
+    AccountService demo;
+    demo.accounts = {Account{"A", "Arbeit & Co", "arbeit@beispiel-firma.de", "max", std::nullopt, std::nullopt},
+                     Account{"B", "", "entwicklung@beispiel-firma.de", "pro", std::nullopt, "max_20x"}};
+    demo.activeId = "B";
+    bool ok = true;
+    delegate.mainWindow()->resize(1400, 900);
+    for (const double scale : {1.0, 1.5}) {
+        Settings::setUIScale(scale);
+        for (const QString theme : {"instrument-light", "instrument-dark"}) {
+            applyTheme(delegate, theme);
+            delegate.menuCommands().menuSettings();
+            auto* view = delegate.sheets().overlay()->findChild<SettingsView*>();
+            view->model().attachAccounts(&demo);
+            view->filter().open();
+            view->filter().setQuery(QStringLiteral("konten"));
+            settle(500);
+            ok &= shoot(delegate, out,
+                        QStringLiteral("settings-accounts-%1-%2")
+                            .arg(theme.section('-', 1), scale == 1.0 ? QStringLiteral("1x") : QStringLiteral("15x")));
+            delegate.sheets().dismiss();
+            settle(300);
+        }
+    }
+    Settings::setUIScale(1.0);
+    applyTheme(delegate, "instrument-dark");
+    return ok;
+}
+
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
@@ -1207,6 +1241,7 @@ int main(int argc, char** argv)
     ok &= shootPalette(delegate, out, home.path());
     ok &= shootStats(delegate, out);
     ok &= shootSettings(delegate, out);
+    ok &= shootAccountsPage(delegate, out);
     ok &= shootExtensions(delegate, out);
     // The demo's Claude Code sessions and the shell end with the run.
     if (AttachManager* attach = delegate.attachManager()) {

@@ -2683,5 +2683,57 @@
         <source>Im Dateimanager wählen</source>
         <translation>Choose in the file manager</translation>
     </message>
+    <message>
+        <source>Konten</source>
+        <translation>Accounts</translation>
+    </message>
+    <message>
+        <source>mehrere Claude-Accounts, Umschalten ohne neues Login</source>
+        <translation>several Claude accounts, switching without a new login</translation>
+    </message>
+    <message>
+        <source>aktiv</source>
+        <translation>active</translation>
+    </message>
+    <message>
+        <source>Wechseln</source>
+        <translation>Switch</translation>
+    </message>
+    <message>
+        <source>Hinzufügen</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Angemeldeten Account hinzufügen</source>
+        <translation>Add the signed-in account</translation>
+    </message>
+    <message>
+        <source>Umschalten ab Auslastung</source>
+        <translation>Switch from usage of</translation>
+    </message>
+    <message>
+        <source>Wechsel-Meldung anzeigen</source>
+        <translation>Show a notice on switching</translation>
+    </message>
+    <message>
+        <source>Warnen bei zu schnellem 7-Tage-Verbrauch</source>
+        <translation>Warn when the 7-day usage runs too fast</translation>
+    </message>
+    <message>
+        <source>Nach Wochentempo verteilen</source>
+        <translation>Spread by weekly pace</translation>
+    </message>
+    <message>
+        <source>5-Stunden-Limit in der Leiste (bei Ultra nie)</source>
+        <translation>5-hour limit in the bar (never with Ultra)</translation>
+    </message>
+    <message>
+        <source>7-Tage-Limit in der Leiste</source>
+        <translation>7-day limit in the bar</translation>
+    </message>
+    <message>
+        <source>Fable-Kontingent in der Leiste</source>
+        <translation>Fable quota in the bar</translation>
+    </message>
 </context>
 </TS>

@@ -38,6 +38,8 @@ public:
 protected:
     // For pages that add their rows once built.
     SettingsSection(QWidget* parent, const QString& title, const QString& note);
+    // A second call replaces the rows; a row left out is deleted unless it
+    // was given another parent first.
     void setRows(QList<QWidget*> rows);
 
 private:

@@ -1,5 +1,6 @@
 #include "settings/SettingsSections.h"
 
+#include "settings/AccountsSettings.h"
 #include "settings/AsksSettings.h"
 #include "settings/AutoModeSettings.h"
 #include "settings/ClaudeSettings.h"
@@ -31,7 +32,7 @@ const QList<SettingsSections::Page>& SettingsSections::table()
     static const QList<Page> pages{
         {"sessions", &makeBlock<SessionsSettings>},
         {"claude", &makeBlock<ClaudeSettings>},
-        {"accounts", nullptr},
+        {"accounts", &makeBlock<AccountsSettings>},
         {"appearance", nullptr},
         {"customize", nullptr},
         {"tree", &makeBlock<TreeSettings>},
