@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 #include <string>
@@ -417,6 +419,64 @@ TEST_F(ShownApp, TheQuitQuestionShowsOverTheWindow)
     x("xwd -root -silent | convert xwd:- png:'" + picture.string() + "'");
     EXPECT_GT(fs::exists(picture) ? fs::file_size(picture) : 0, 10000u);
     EXPECT_EQ(app.waitForExit(100ms), std::nullopt) << app.output();
+}
+
+// The sample extension in the running application, with the keyring on the
+// test's bus: a session started during the run reaches it as an event, its
+// panel lists it, and a click on the panel's button goes back to it, which
+// asks git for the session's branch and renames the session through the
+// control socket. Quitting leaves no extension host.
+TEST_F(ShownApp, TheSampleExtensionFollowsSessionsAndAnswersAClick)
+{
+    bus.startKeyring();
+    installClaude();
+    const fs::path sample = home.configHome() / "quenmar/extensions/sample";
+    for (const char* file : {"quenmar.json", "init.lua"})
+        quenmar::test::writeFile(sample / file, quenmar::test::fixture(std::string("extensions/sample/") + file));
+    writeSettings(R"({"extensions.enabled":["sample"],"ask.quit":false})");
+    const fs::path project = home.home() / "projekt";
+    fs::create_directories(project);
+    x("cd '" + project.string() + "' && git init -q -b zweig-e2e && git -c user.name=t -c user.email=t@t commit -q --allow-empty -m x");
+    // Whatever runs the extension for this profile.
+    const auto hosts = [&] {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+            const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            count += line.find("ext-host") != std::string::npos && line.find(sample.string()) != std::string::npos;
+        }
+        return count;
+    };
+
+    AppProcess app({}, log("app"));
+    std::vector<std::string> windows;
+    ASSERT_TRUE(quenmar::test::waitUntil([&] { return (windows = windowsOf(app.pid())).size() == 1; }, 60s)) << app.output();
+    ASSERT_TRUE(quenmar::test::waitUntil([&] { return hosts() == 1; }, 30s)) << app.output();
+    const quenmar::test::ChildResult started = quenmar::test::quenmarRun({"new", "-c", project.string(), "--name", "eins"});
+    ASSERT_EQ(started.exitStatus, 0) << started.output;
+    std::string key = started.output;
+    key.erase(key.find_last_not_of(" \n") + 1);
+
+    // The panel's button ("Zweig prüfen und umbenennen") of a panel listing
+    // one session: 130 from the window's right edge, 235 from its top. Until
+    // the extension has heard of the session a click only notes that.
+    const std::string shape = x("xdotool getwindowgeometry --shell " + windows[0]);
+    const int width = std::stoi(shape.substr(shape.find("WIDTH=") + 6));
+    ASSERT_TRUE(quenmar::test::waitUntil(
+        [&] {
+            x("xdotool mousemove --window " + windows[0] + " " + std::to_string(width - 130) + " 235 click 1");
+            return quenmar::test::waitUntil(
+                [&] { return quenmar::test::listedSessionField(key, "title") == "Zweig zweig-e2e"; }, 2s);
+        },
+        60s))
+        << quenmar::test::listedSessionField(key, "title") << app.output();
+    const fs::path folder = quenmar::test::binaryFolder().parent_path() / "screenshots";
+    fs::create_directories(folder);
+    x("xwd -root -silent | convert xwd:- png:'" + (folder / "extensions-running.png").string() + "'");
+
+    app.signal(SIGTERM);
+    ASSERT_EQ(app.waitForExit(30s), 0) << app.output();
+    EXPECT_TRUE(quenmar::test::waitUntil([&] { return hosts() == 0; }, 10s));
 }
 
 TEST_F(AppRun, TemporaryStartsAreProfilesOfTheirOwn)
