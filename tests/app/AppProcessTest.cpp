@@ -18,7 +18,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <string>
@@ -477,6 +480,111 @@ TEST_F(ShownApp, TheSampleExtensionFollowsSessionsAndAnswersAClick)
     app.signal(SIGTERM);
     ASSERT_EQ(app.waitForExit(30s), 0) << app.output();
     EXPECT_TRUE(quenmar::test::waitUntil([&] { return hosts() == 0; }, 10s));
+}
+
+// Misbehaving extensions in the running application beside one flooding it
+// just under the limits (47 raw panels a second, each of 2,000 nodes and just
+// under 1 MiB): each misbehaving host ends and is started again after its
+// second of grace, the flood's host runs on, the control socket keeps
+// answering and keys typed into the tile reach its shell.
+TEST_F(ShownApp, RunawayExtensionsEndWhileAFloodRunsOn)
+{
+    const std::map<std::string, std::string> runaways{
+        {"endless-init", "while true do end"},
+        {"endless-handler", "quenmar.after(0.5, function() while true do end end)"},
+        {"fifty-one-lines",
+         R"(quenmar.after(0.5, function() for i = 1, 51 do __quenmar_send('{"t":"status","item":{"text":"' .. i .. '"}}') end end))"},
+        {"two-mebibytes",
+         R"(quenmar.after(0.5, function() __quenmar_send('{"t":"log","text":"' .. string.rep("x", 2 << 20) .. '"}') end))"},
+        {"os-exit", "quenmar.after(0.5, function() os.exit(3) end)"},
+    };
+    const std::string flood = R"(
+local nodes = {}
+for i = 1, 2000 do
+  nodes[i] = '{"type":"item","text":"' .. string.rep('f', 470) .. i .. '"}'
+end
+local body = table.concat(nodes, ',')
+local tick = 0
+quenmar.every(0.021, function()
+  tick = tick + 1
+  __quenmar_send('{"t":"panel","tree":{"title":"Flut ' .. tick .. '","children":[' .. body .. ']}}')
+end)
+)";
+    const fs::path catalog = home.configHome() / "quenmar/extensions";
+    std::string enabled;
+    const auto install = [&](const std::string& name, const std::string& init) {
+        quenmar::test::writeFile(catalog / name / "quenmar.json",
+                                 R"({"name":")" + name + R"(","version":"1","apiVersion":1})");
+        quenmar::test::writeFile(catalog / name / "init.lua", init);
+        enabled += (enabled.empty() ? "\"" : ",\"") + name + "\"";
+    };
+    for (const auto& [name, init] : runaways)
+        install(name, init);
+    install("flood", flood);
+    quenmar::test::writeFile(home.dataFolder() / "sessions.json",
+                             R"([{"id":"shell-1","cwd":")" + home.home().string() +
+                                 R"(","startedAt":1700000000,"sessionId":"","name":"shell"}])");
+    writeSettings(R"({"workspace.selected":["shell-1"],"ask.quit":false,"extensions.enabled":[)" + enabled + "]}");
+
+    // The pids of the hosts running each extension.
+    const auto hosts = [&] {
+        std::map<std::string, std::set<int>> found;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator("/proc", error)) {
+            const std::string pid = entry.path().filename().string();
+            if (pid.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+            const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const auto at = line.find((catalog / "").string());
+            if (line.find("ext-host") != std::string::npos && at != std::string::npos && !quenmar::test::hasEnded(std::stoi(pid)))
+                found[line.substr(at + (catalog / "").string().size()).c_str()].insert(std::stoi(pid));
+        }
+        return found;
+    };
+
+    AppProcess app({}, log("app"));
+    std::vector<std::string> windows;
+    ASSERT_TRUE(quenmar::test::waitUntil([&] { return (windows = windowsOf(app.pid())).size() == 1; }, 60s)) << app.output();
+    const std::optional<int> shellPid = waitForShell();
+    ASSERT_TRUE(shellPid) << app.output();
+    // The shell ignores the hang-up and lives in a session of its own.
+    const auto endShell = qScopeGuard([&] { ::kill(*shellPid, SIGKILL); });
+    std::set<int> floods;
+    ASSERT_TRUE(quenmar::test::waitUntil([&] { return !(floods = hosts()["flood"]).empty(); }, 30s)) << app.output();
+
+    // Every misbehaving extension is seen running under at least two hosts
+    // in turn; the control socket answers all along.
+    std::map<std::string, std::set<int>> seen;
+    std::chrono::milliseconds slowest{0};
+    const bool restarted = quenmar::test::waitUntil(
+        [&] {
+            for (const auto& [name, pids] : hosts())
+                seen[name].insert(pids.begin(), pids.end());
+            const auto asked = std::chrono::steady_clock::now();
+            EXPECT_EQ(quenmar::test::quenmarRun({"ls", "--json"}).exitStatus, 0);
+            slowest = std::max(slowest, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now() - asked));
+            return std::ranges::all_of(runaways, [&](const auto& runaway) { return seen[runaway.first].size() >= 2; });
+        },
+        90s);
+    for (const auto& [name, init] : runaways)
+        EXPECT_GE(seen[name].size(), 2u) << name;
+    EXPECT_TRUE(restarted);
+    std::cout << "slowest control round trip while flooded: " << slowest.count() << " ms\n";
+    EXPECT_LT(slowest, 5s);
+    EXPECT_EQ(hosts()["flood"], floods) << "the flood's host ended";
+
+    // Keys typed into the tile reach its shell, which echoes them.
+    x("xdotool mousemove --window " + windows[0] + " 700 450 click 1 type --delay 20 tasten-e2e");
+    EXPECT_TRUE(quenmar::test::waitUntil(
+        [&] { return quenmar::test::quenmarRun({"capture", "-t", "shell-1"}).output.find("tasten-e2e") != std::string::npos; },
+        20s))
+        << quenmar::test::quenmarRun({"capture", "-t", "shell-1"}).output;
+
+    app.signal(SIGTERM);
+    EXPECT_TRUE(app.waitForExit(30s)) << app.output();
+    EXPECT_TRUE(quenmar::test::waitUntil([&] { return hosts().empty(); }, 10s));
 }
 
 TEST_F(AppRun, TemporaryStartsAreProfilesOfTheirOwn)
