@@ -177,7 +177,7 @@ void ExtensionPanelView::panelsChanged()
     if (!selectedPanel())
         selectTab(panels.isEmpty() ? std::nullopt : std::optional(panels.first().name));
     if (shown() != m_shown)
-        rebuildLines();
+        layOutLines(false);
     else
         fitHeight();
 }
@@ -202,7 +202,13 @@ void ExtensionPanelView::selectTab(const std::optional<QString>& name)
     rebuildLines();
 }
 
+// A new look (theme, scale) comes this way: everything is drawn anew.
 void ExtensionPanelView::rebuildLines()
+{
+    layOutLines(true);
+}
+
+void ExtensionPanelView::layOutLines(bool repaintAll)
 {
     // The old lines point into the old tree: both stay until they are compared.
     const QList<Line> old = std::exchange(m_lines, {});
@@ -222,7 +228,7 @@ void ExtensionPanelView::rebuildLines()
         m_hovered.reset();
     m_contentBottom = y + 6;
     fitHeight();
-    if (sameTabs && cursor == m_cursor && hovered == m_hovered)
+    if (!repaintAll && sameTabs && cursor == m_cursor && hovered == m_hovered)
         updateChangedLines(old);
     else
         update();
@@ -376,7 +382,7 @@ void ExtensionPanelView::activate(int index)
         const QString key = line.key();
         if (!m_toggled.remove(key))
             m_toggled.insert(key);
-        rebuildLines();
+        layOutLines(false);
         return;
     }
     if (!selectedTab || !onAction)

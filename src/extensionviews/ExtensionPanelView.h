@@ -108,6 +108,9 @@ private:
     };
     Shown shown() const;
     QList<QRectF> measureTabs() const;
+    // Lays the selected panel's lines out again; without `repaintAll` only
+    // the lines that look different are repainted.
+    void layOutLines(bool repaintAll);
     bool looksAlike(const Line& a, const Line& b) const;
     void updateChangedLines(const QList<Line>& old);
     void fitHeight();

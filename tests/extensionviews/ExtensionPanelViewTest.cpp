@@ -328,6 +328,11 @@ TEST_P(PanelViewTest, APanelSentAgainRepaintsOnlyTheLinesThatChanged)
     EXPECT_TRUE(recorder.painted.contains(QRectF(0, view.lineRect(2).bottom() * s, view.width(), 24 * s).toAlignedRect()));
     EXPECT_FALSE(recorder.painted.intersects(pixels(0, 1)));
 
+    // A new look (the window's theme) repaints everything.
+    settle();
+    view.rebuildLines();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.painted.contains(view.rect()); }, 10000));
+
     // Another tab selected repaints everything.
     settle();
     show({panel("P", nodes("drei", false)), panel("Q", {item("q")})});
