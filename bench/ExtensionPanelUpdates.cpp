@@ -3,8 +3,12 @@
 // second, as fast as the prelude lets them. Prints the main thread's busy
 // time per panel message (reading, parsing, comparing, laying out and
 // repainting) beside one repaint of the same panel, and the main thread's
-// busy share with one and with ten such extensions. Runs in a temporary
-// home; BENCH_SECONDS sets how long each case runs (default 5).
+// busy share with one and with ten such extensions. Then the latency from
+// a click to the repaint of the line the extension sends back, 20 times a
+// second: the whole way out to the host and back, which bounds the way of a
+// line from the host to the screen from above, and the way from the panel's
+// arrival on the main thread to its repaint. Runs in a temporary home;
+// BENCH_SECONDS sets how long each case runs (default 5).
 #include "extensions/ExtensionManager.h"
 #include "extensionviews/ExtensionPanelView.h"
 
@@ -19,6 +23,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <vector>
 
@@ -27,6 +32,23 @@ using namespace quenmar;
 namespace {
 
 const int kSeconds = qEnvironmentVariableIntValue("BENCH_SECONDS") > 0 ? qEnvironmentVariableIntValue("BENCH_SECONDS") : 5;
+
+// Answers each click with the panel again, its first line naming the click.
+QString answeringSource(int nodes)
+{
+    return QStringLiteral(R"(
+local function send(first)
+  local children = { { type = 'item', text = first } }
+  for i = 2, %1 do
+    children[i] = { type = 'item', text = 'Zeile ' .. i .. ' · ' .. first, detail = tostring(i) }
+  end
+  quenmar.panel({ title = 'Bench', children = children })
+end
+quenmar.on('ui.action', function(data) send(data.id) end)
+send('bereit')
+)")
+        .arg(nodes);
+}
 
 QString extensionSource(int nodes)
 {
@@ -44,7 +66,7 @@ end)
         .arg(nodes);
 }
 
-void writeExtension(const QString& catalog, const QString& name, int nodes)
+void writeExtension(const QString& catalog, const QString& name, const QString& source)
 {
     QDir().mkpath(catalog + u'/' + name);
     QFile manifest(catalog + u'/' + name + QStringLiteral("/quenmar.json"));
@@ -52,7 +74,7 @@ void writeExtension(const QString& catalog, const QString& name, int nodes)
     manifest.write(QStringLiteral(R"({"name":"%1","version":"1","apiVersion":1})").arg(name).toUtf8());
     QFile init(catalog + u'/' + name + QStringLiteral("/init.lua"));
     init.open(QIODevice::WriteOnly);
-    init.write(extensionSource(nodes).toUtf8());
+    init.write(source.toUtf8());
 }
 
 // The main thread's processor time: what it spent working, not waiting.
@@ -78,59 +100,85 @@ struct Figures {
     double repaintMs = 0;
 };
 
-Figures run(const QString& home, int extensions, int nodes, BusyMeter& meter)
+ExtensionManager::Setup managerSetup(const QString& home, const QString& catalog)
 {
-    const QString catalog = home + QStringLiteral("/catalog-%1-%2").arg(extensions).arg(nodes);
-    QStringList names;
-    for (int i = 0; i < extensions; ++i) {
-        names << QStringLiteral("bench%1").arg(i);
-        writeExtension(catalog, names.last(), nodes);
-    }
     ExtensionManager::Setup setup;
     setup.environment = {{"PATH", "/usr/bin:/bin"}, {"HOME", home}};
     setup.catalogDir = catalog;
     setup.executable = QCoreApplication::applicationDirPath() + QStringLiteral("/quenmar");
     setup.dataFolder = home + QStringLiteral("/data");
     setup.control = [](const QStringList&) { return QtFuture::makeReadyFuture(ExtensionManager::ControlReply{}); };
-    ExtensionManager manager(std::move(setup));
+    return setup;
+}
 
-    QScrollArea area;
-    auto* view = new ExtensionPanelView;
-    area.setWidget(view);
-    area.setWidgetResizable(true);
-    area.resize(300, 800);
-    area.show();
-
-    Figures figures;
-    bool counting = false;
-    // As in the application: the messages of one turn of the event loop
-    // make one refresh.
-    QTimer refresh;
-    refresh.setSingleShot(true);
-    refresh.setInterval(0);
-    QObject::connect(&refresh, &QTimer::timeout, [&] {
-        const QList<PanelEntry> panels = manager.dockPanels(Dock::right);
-        if (ExtensionPanelView::samePanels(panels, view->panels))
-            return;
-        view->panels = panels;
-        // Repaints as the application does: when something shown changed,
-        // at the next turn of the event loop.
-        view->panelsChanged();
-    });
-    manager.onChange = [&] {
-        if (counting)
-            ++figures.messages;
-        if (!refresh.isActive())
-            refresh.start();
-    };
-    manager.start();
-    for (const QString& name : names)
-        manager.setEnabled(name, true);
-    // Until every extension has sent its first panel.
+// Until every extension has sent its first panel.
+void awaitPanels(ExtensionManager& manager, int extensions)
+{
     QElapsedTimer warm;
     warm.start();
     while (manager.dockPanels(Dock::right).size() < extensions && warm.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The right side's panels in a column of the window, refreshed as in the
+// application: the messages of one turn of the event loop make one refresh,
+// which repaints when something shown changed.
+class PanelColumn {
+public:
+    explicit PanelColumn(ExtensionManager& manager) : m_manager(manager)
+    {
+        m_area.setWidget(view);
+        m_area.setWidgetResizable(true);
+        m_area.resize(300, 800);
+        m_area.show();
+        m_refresh.setSingleShot(true);
+        m_refresh.setInterval(0);
+        QObject::connect(&m_refresh, &QTimer::timeout, [this] {
+            const QList<PanelEntry> panels = m_manager.dockPanels(Dock::right);
+            if (ExtensionPanelView::samePanels(panels, view->panels))
+                return;
+            view->panels = panels;
+            view->panelsChanged();
+        });
+    }
+    // A message arrived.
+    void changed()
+    {
+        if (!m_refresh.isActive())
+            m_refresh.start();
+    }
+
+    ExtensionPanelView* view = new ExtensionPanelView;
+
+private:
+    ExtensionManager& m_manager;
+    QScrollArea m_area;
+    QTimer m_refresh;
+};
+
+Figures run(const QString& home, int extensions, int nodes, BusyMeter& meter)
+{
+    const QString catalog = home + QStringLiteral("/catalog-%1-%2").arg(extensions).arg(nodes);
+    QStringList names;
+    for (int i = 0; i < extensions; ++i) {
+        names << QStringLiteral("bench%1").arg(i);
+        writeExtension(catalog, names.last(), extensionSource(nodes));
+    }
+    ExtensionManager manager(managerSetup(home, catalog));
+    PanelColumn column(manager);
+    ExtensionPanelView* view = column.view;
+
+    Figures figures;
+    bool counting = false;
+    manager.onChange = [&] {
+        if (counting)
+            ++figures.messages;
+        column.changed();
+    };
+    manager.start();
+    for (const QString& name : names)
+        manager.setEnabled(name, true);
+    awaitPanels(manager, extensions);
 
     counting = true;
     meter.reset();
@@ -157,6 +205,121 @@ Figures run(const QString& home, int extensions, int nodes, BusyMeter& meter)
     return figures;
 }
 
+// Records when the view has painted a first line it had not shown before.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(ExtensionPanelView& view, std::function<void(const QString&)> painted)
+        : m_view(view), m_painted(std::move(painted))
+    {
+        view.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        object->event(event);
+        const auto& lines = m_view.lines();
+        if (!lines.isEmpty())
+            if (const auto* item = std::get_if<PanelNode::Item>(&lines.first().node->value))
+                m_painted(item->text);
+        return true;
+    }
+
+private:
+    ExtensionPanelView& m_view;
+    std::function<void(const QString&)> m_painted;
+};
+
+struct Percentiles {
+    double p50 = 0;
+    double p95 = 0;
+    double max = 0;
+};
+
+Percentiles percentiles(std::vector<double> values)
+{
+    if (values.empty())
+        return {};
+    std::sort(values.begin(), values.end());
+    const auto at = [&](double share) { return values[std::min(values.size() - 1, size_t(share * double(values.size())))]; };
+    return {at(0.5), at(0.95), values.back()};
+}
+
+struct Latency {
+    int clicks = 0;
+    int answered = 0;
+    Percentiles roundTrip;  // from the click
+    Percentiles arrival;    // from the panel's arrival on the main thread
+};
+
+// The first line of the right side's first panel, where the answering
+// extension names the click it answers.
+std::optional<QString> firstLine(const QList<PanelEntry>& panels)
+{
+    if (panels.isEmpty() || panels.first().tree.nodes.isEmpty())
+        return std::nullopt;
+    const auto* item = std::get_if<PanelNode::Item>(&panels.first().tree.nodes.first().value);
+    return item ? std::optional(item->text) : std::nullopt;
+}
+
+Latency clickToRepaint(const QString& home, int nodes)
+{
+    const QString catalog = home + QStringLiteral("/catalog-answering-%1").arg(nodes);
+    writeExtension(catalog, QStringLiteral("answer"), answeringSource(nodes));
+    ExtensionManager manager(managerSetup(home, catalog));
+    PanelColumn column(manager);
+    QElapsedTimer clock;
+    clock.start();
+    QHash<QString, qint64> sent;
+    QHash<QString, qint64> arrived;
+    manager.onChange = [&] {
+        if (const auto first = firstLine(manager.dockPanels(Dock::right)); first && !arrived.contains(*first))
+            arrived.insert(*first, clock.nsecsElapsed());
+        column.changed();
+    };
+    manager.start();
+    manager.setEnabled(QStringLiteral("answer"), true);
+    awaitPanels(manager, 1);
+
+    std::vector<double> roundTrips;
+    std::vector<double> fromArrival;
+    PaintWatch watch(*column.view, [&](const QString& first) {
+        if (const auto at = sent.find(first); at != sent.end()) {
+            const qint64 now = clock.nsecsElapsed();
+            roundTrips.push_back(double(now - *at) / 1e6);
+            fromArrival.push_back(double(now - arrived.value(first, now)) / 1e6);
+            sent.erase(at);
+        }
+    });
+    Latency result;
+    QTimer clicks;
+    clicks.setTimerType(Qt::PreciseTimer);
+    clicks.setInterval(50);
+    QObject::connect(&clicks, &QTimer::timeout, [&] {
+        const QString id = QStringLiteral("klick %1").arg(++result.clicks);
+        sent.insert(id, clock.nsecsElapsed());
+        manager.sendUIAction(QStringLiteral("answer"), id);
+    });
+    clicks.start();
+    QEventLoop loop;
+    QTimer::singleShot(kSeconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    clicks.stop();
+    // The last clicks' answers.
+    QElapsedTimer tail;
+    tail.start();
+    while (!sent.isEmpty() && tail.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    manager.stopAll();
+
+    result.answered = int(roundTrips.size());
+    result.roundTrip = percentiles(roundTrips);
+    result.arrival = percentiles(fromArrival);
+    return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -174,6 +337,13 @@ int main(int argc, char** argv)
         std::printf("%2d extension(s) × %4d    %8d  %15.3f  %10.3f  %5.2f  %9.1f %%\n", extensions, nodes, f.messages,
                     perMessage, f.repaintMs, f.repaintMs > 0 ? perMessage / f.repaintMs : 0,
                     100 * f.busyMs / f.wallMs);
+    }
+    std::printf("\nlatency at 20 clicks a second, ms (target p95 <= 16.7)\n"
+                "                    clicks  answered   click to repaint: p50  p95  max   arrival to repaint: p50  p95  max\n");
+    for (const int nodes : {200, 2000}) {
+        const Latency l = clickToRepaint(home.path(), nodes);
+        std::printf("1 extension × %4d  %6d  %8d  %25.2f %5.2f %5.2f %25.2f %5.2f %5.2f\n", nodes, l.clicks, l.answered,
+                    l.roundTrip.p50, l.roundTrip.p95, l.roundTrip.max, l.arrival.p50, l.arrival.p95, l.arrival.max);
     }
     return 0;
 }

@@ -18,6 +18,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTextLayout>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -67,13 +69,36 @@ bool isText(const PanelNode& node)
     return std::holds_alternative<PanelNode::Text>(node.value);
 }
 
-// One line of text cut at its tail into a 16 high rectangle centred on its mid-y.
+bool breaksLines(QStringView text)
+{
+    return std::ranges::any_of(text, [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    });
+}
+
+// One line of text cut at its tail into a 16 high rectangle centred on its
+// mid-y. Panels change their texts many times a second, so a text is shaped
+// once at each paint, without keeping it: one shaping both measures and
+// draws it when it fits, which most lines do.
 void drawTextLine(QPainter& painter, const QString& text, const QFont& font, const QColor& color, const QRectF& rect)
 {
-    if (rect.width() <= 0)
+    if (rect.width() <= 0 || text.isEmpty())
         return;
     painter.setFont(font);
     painter.setPen(color);
+    if (!breaksLines(text) && painter.layoutDirection() == Qt::LeftToRight) {
+        QTextLayout layout(text, font, painter.device());
+        // Keeps the glyphs of the layout for the drawing, which would shape again.
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(0x01000000);
+        layout.endLayout();
+        if (line.naturalTextWidth() <= rect.width()) {
+            line.draw(&painter, QPointF(rect.x(), rect.center().y() - line.height() / 2));
+            return;
+        }
+    }
     drawCachedTextLine(painter, rect, Qt::AlignLeft | Qt::AlignVCenter, TextMeasureCache::elided(font, text, rect.width()));
 }
 
@@ -90,7 +115,11 @@ ExtensionPanelView::ExtensionPanelView(QWidget* parent) : ExtensionPanelBase(par
 {
     installPanelAccessible();
     setMouseTracking(true);
-    connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, &ExtensionPanelView::rebuildLines);
+    // A new scale or face measures the tabs anew.
+    connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] {
+        m_tabRects.clear();
+        rebuildLines();
+    });
     rebuildLines();
 }
 
@@ -148,7 +177,7 @@ void ExtensionPanelView::panelsChanged()
     if (!selectedPanel())
         selectTab(panels.isEmpty() ? std::nullopt : std::optional(panels.first().name));
     if (shown() != m_shown)
-        rebuildLines();
+        layOutLines(false);
     else
         fitHeight();
 }
@@ -160,6 +189,7 @@ ExtensionPanelView::Shown ExtensionPanelView::shown() const
         now.tabs << panel.name << caption(panel);
     if (const PanelEntry* panel = selectedPanel())
         now.tree = panel->tree;
+    now.selected = selectedTab;
     return now;
 }
 
@@ -172,20 +202,79 @@ void ExtensionPanelView::selectTab(const std::optional<QString>& name)
     rebuildLines();
 }
 
+// A new look (theme, scale) comes this way: everything is drawn anew.
 void ExtensionPanelView::rebuildLines()
 {
-    m_shown = shown();
-    m_lines.clear();
+    layOutLines(true);
+}
+
+void ExtensionPanelView::layOutLines(bool repaintAll)
+{
+    // The old lines point into the old tree: both stay until they are compared.
+    const QList<Line> old = std::exchange(m_lines, {});
+    m_lines.reserve(old.size());
+    std::optional<Shown> oldShown = std::exchange(m_shown, shown());
+    const bool sameTabs = oldShown && oldShown->tabs == m_shown->tabs && oldShown->selected == m_shown->selected;
+    if (!sameTabs || m_tabRects.isEmpty())
+        m_tabRects = measureTabs();
     double y = firstLineY;
     if (const PanelEntry* panel = selectedPanel())
-        layOut(panel->tree.nodes, 0, panel->name, y);
-    if (m_cursor && (*m_cursor >= m_lines.size() || isText(m_lines[*m_cursor].node)))
+        layOut(std::as_const(m_shown->tree).nodes, 0, panel->name, y);
+    const std::optional<int> cursor = m_cursor;
+    const std::optional<int> hovered = m_hovered;
+    if (m_cursor && (*m_cursor >= m_lines.size() || isText(*m_lines[*m_cursor].node)))
         m_cursor.reset();
     if (m_hovered && *m_hovered >= m_lines.size())
         m_hovered.reset();
     m_contentBottom = y + 6;
     fitHeight();
-    update();
+    if (!repaintAll && sameTabs && cursor == m_cursor && hovered == m_hovered)
+        updateChangedLines(old);
+    else
+        update();
+    // A panel of thousands of lines is as many small parts to free: they go
+    // in the background, off the thread that repaints.
+    if (oldShown)
+        QThreadPool::globalInstance()->start([oldShown = std::move(oldShown)]() mutable { oldShown.reset(); });
+}
+
+bool ExtensionPanelView::looksAlike(const Line& a, const Line& b) const
+{
+    if (a.y != b.y || a.height != b.height || a.depth != b.depth || a.node->value.index() != b.node->value.index())
+        return false;
+    // A section's line shows its title and whether it is open, not what it holds.
+    if (const auto* section = std::get_if<PanelNode::Section>(&a.node->value))
+        return section->title == std::get<PanelNode::Section>(b.node->value).title && a.expanded == b.expanded;
+    return *a.node == *b.node;
+}
+
+// Repaints only the runs of lines that look different from before: a panel
+// sent again with one changed line repaints that line.
+void ExtensionPanelView::updateChangedLines(const QList<Line>& old)
+{
+    const double s = currentUIScale();
+    const auto repaint = [&](double top, double bottom) {
+        update(QRectF(0, top * s, width(), (bottom - top) * s).toAlignedRect());
+    };
+    std::optional<double> runTop;
+    double runBottom = 0;
+    const qsizetype count = std::max(old.size(), m_lines.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        const bool inOld = i < old.size();
+        const bool inNew = i < m_lines.size();
+        if (inOld && inNew && looksAlike(old[i], m_lines[i])) {
+            if (runTop)
+                repaint(*std::exchange(runTop, std::nullopt), runBottom);
+            continue;
+        }
+        const Line& line = inNew ? m_lines[i] : old[i];
+        const Line& other = inOld ? old[i] : m_lines[i];
+        if (!runTop)
+            runTop = std::min(line.y, other.y);
+        runBottom = std::max(line.y + line.height, other.y + other.height);
+    }
+    if (runTop)
+        repaint(*runTop, runBottom);
 }
 
 void ExtensionPanelView::fitHeight()
@@ -203,22 +292,30 @@ void ExtensionPanelView::layOut(const QList<PanelNode>& nodes, int depth, const 
 {
     for (int i = 0; i < nodes.size(); ++i) {
         const PanelNode& node = nodes[i];
-        const QString key = parentKey + QLatin1Char('/') + QString::number(i);
         const double height = lineHeight(node);
-        m_lines.append(Line{node, key, depth, y, height});
+        m_lines.append(Line{&node, parentKey, i, depth, y, height});
         y += height;
-        if (const auto* section = std::get_if<PanelNode::Section>(&node.value); section && isExpanded(m_lines.last()))
-            layOut(section->children, depth + 1, key, y);
+        if (const auto* section = std::get_if<PanelNode::Section>(&node.value)) {
+            const QString key = m_lines.last().key();
+            m_lines.last().expanded = isExpanded(node, key);
+            if (m_lines.last().expanded)
+                layOut(section->children, depth + 1, key, y);
+        }
     }
 }
 
-bool ExtensionPanelView::isExpanded(const Line& line) const
+bool ExtensionPanelView::isExpanded(const PanelNode& node, const QString& key) const
 {
-    const auto* section = std::get_if<PanelNode::Section>(&line.node.value);
-    return section && (!section->collapsed != m_toggled.contains(line.key));
+    const auto* section = std::get_if<PanelNode::Section>(&node.value);
+    return section && (!section->collapsed != m_toggled.contains(key));
 }
 
 QList<QRectF> ExtensionPanelView::tabRects() const
+{
+    return m_tabRects;
+}
+
+QList<QRectF> ExtensionPanelView::measureTabs() const
 {
     const QFont font = monoFont(true, 11);
     QList<QRectF> rects;
@@ -258,7 +355,7 @@ void ExtensionPanelView::moveCursor(int delta)
 {
     QList<int> selectable;
     for (int i = 0; i < m_lines.size(); ++i)
-        if (!isText(m_lines[i].node))
+        if (!isText(*m_lines[i].node))
             selectable.append(i);
     if (selectable.isEmpty())
         return;
@@ -281,17 +378,18 @@ void ExtensionPanelView::activate(int index)
     if (index < 0 || index >= m_lines.size())
         return;
     const Line& line = m_lines[index];
-    if (std::holds_alternative<PanelNode::Section>(line.node.value)) {
-        if (!m_toggled.remove(line.key))
-            m_toggled.insert(line.key);
-        rebuildLines();
+    if (std::holds_alternative<PanelNode::Section>(line.node->value)) {
+        const QString key = line.key();
+        if (!m_toggled.remove(key))
+            m_toggled.insert(key);
+        layOutLines(false);
         return;
     }
     if (!selectedTab || !onAction)
         return;
-    if (const auto* item = std::get_if<PanelNode::Item>(&line.node.value); item && !item->actions.isEmpty())
+    if (const auto* item = std::get_if<PanelNode::Item>(&line.node->value); item && !item->actions.isEmpty())
         onAction(*selectedTab, item->actions.first().id);
-    else if (const auto* button = std::get_if<PanelNode::Button>(&line.node.value))
+    else if (const auto* button = std::get_if<PanelNode::Button>(&line.node->value))
         onAction(*selectedTab, button->action);
 }
 
@@ -299,7 +397,7 @@ QMenu* ExtensionPanelView::actionMenu(int index)
 {
     if (index < 0 || index >= m_lines.size() || !selectedTab)
         return nullptr;
-    const auto* item = std::get_if<PanelNode::Item>(&m_lines[index].node.value);
+    const auto* item = std::get_if<PanelNode::Item>(&m_lines[index].node->value);
     if (!item || item->actions.isEmpty())
         return nullptr;
     auto* menu = new QMenu(this);
@@ -334,7 +432,7 @@ std::optional<QString> ExtensionPanelView::accessibleValue() const
 {
     if (!m_cursor)
         return std::nullopt;
-    return summary(m_lines[*m_cursor].node);
+    return summary(*m_lines[*m_cursor].node);
 }
 
 // ---- keys and mouse
@@ -391,7 +489,7 @@ void ExtensionPanelView::mousePressEvent(QMouseEvent* event)
         return;
     }
     const std::optional<int> index = lineIndex(point);
-    if (!index || isText(m_lines[*index].node))
+    if (!index || isText(*m_lines[*index].node))
         return;
     m_pressed = index;
     m_cursor = index;
@@ -412,7 +510,7 @@ void ExtensionPanelView::mouseReleaseEvent(QMouseEvent* event)
 void ExtensionPanelView::mouseMoveEvent(QMouseEvent* event)
 {
     std::optional<int> index = lineIndex(event->position() / currentUIScale());
-    if (index && isText(m_lines[*index].node))
+    if (index && isText(*m_lines[*index].node))
         index.reset();
     if (index)
         setCursor(Qt::PointingHandCursor);
@@ -459,9 +557,9 @@ void ExtensionPanelView::paintEvent(QPaintEvent* event)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(s, s);
     drawTabs(painter, width() / s);
-    for (int i = 0; i < m_lines.size(); ++i)
-        if (lineRect(i).intersects(dirty))
-            drawLine(painter, i);
+    const auto first = std::ranges::partition_point(m_lines, [&](const Line& line) { return line.y + line.height <= dirty.top(); });
+    for (auto i = int(first - m_lines.begin()); i < m_lines.size() && m_lines[i].y < dirty.bottom(); ++i)
+        drawLine(painter, i);
 }
 
 void ExtensionPanelView::drawTabs(QPainter& painter, double width) const
@@ -482,7 +580,7 @@ void ExtensionPanelView::drawLine(QPainter& painter, int index) const
 {
     const Line& line = m_lines[index];
     const QRectF r = lineRect(index);
-    const bool text = isText(line.node);
+    const bool text = isText(*line.node);
     if (!text && m_cursor == index) {
         const bool focused = hasFocus();
         drawRowBackground(painter, focused, focused, r);
@@ -493,24 +591,24 @@ void ExtensionPanelView::drawLine(QPainter& painter, int index) const
     const double x = 12 + 12 * line.depth;
     const double m = r.center().y();
     const ColorTheme theme = ColorTheme::current();
-    if (std::holds_alternative<PanelNode::Section>(line.node.value))
+    if (std::holds_alternative<PanelNode::Section>(line.node->value))
         drawSection(painter, line, r);
-    else if (const auto* item = std::get_if<PanelNode::Item>(&line.node.value))
+    else if (const auto* item = std::get_if<PanelNode::Item>(&line.node->value))
         drawItem(painter, *item, r, x, emphasised);
-    else if (const auto* plain = std::get_if<PanelNode::Text>(&line.node.value))
+    else if (const auto* plain = std::get_if<PanelNode::Text>(&line.node->value))
         drawTextLine(painter, plain->text, monoFont(false, 11), plain->color ? themeColorText(*plain->color) : theme.muted,
                      QRectF(x, m - 8, std::max(r.right() - 10 - x, 0.0), 16));
-    else if (const auto* button = std::get_if<PanelNode::Button>(&line.node.value))
+    else if (const auto* button = std::get_if<PanelNode::Button>(&line.node->value))
         drawButton(painter, *button, r, x, m_pressed == index);
 }
 
 void ExtensionPanelView::drawSection(QPainter& painter, const Line& line, const QRectF& r) const
 {
-    const auto& section = std::get<PanelNode::Section>(line.node.value);
+    const auto& section = std::get<PanelNode::Section>(line.node->value);
     const double x = 12 + 12 * line.depth;
     const double m = r.center().y();
     const ColorTheme theme = ColorTheme::current();
-    drawDisclosureChevron(painter, isExpanded(line), theme.muted, QRectF(x - 6, m - 8, 16, 16));
+    drawDisclosureChevron(painter, line.expanded, theme.muted, QRectF(x - 6, m - 8, 16, 16));
     QFont font = monoFont(true, 11);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     drawTextLine(painter, section.title.toUpper(), font, theme.accentText,

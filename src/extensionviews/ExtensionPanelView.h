@@ -26,11 +26,18 @@ class ExtensionPanelView : public ExtensionPanelBase {
     Q_OBJECT
 public:
     struct Line {
-        PanelNode node;
-        QString key;  // the node's path of positions under the panel's name: "P/2/0/3"
+        // Points into the tree the view keeps as shown, which stays unchanged
+        // until the next layout.
+        const PanelNode* node = nullptr;
+        QString parentKey;
+        int position = 0;
         int depth = 0;
         double y = 0;
         double height = 0;
+        bool expanded = false;  // a section showing its children
+        // The node's path of positions under the panel's name: "P/2/0/3".
+        // Built when asked: most lines are never folded or named.
+        QString key() const { return parentKey + QLatin1Char('/') + QString::number(position); }
     };
 
     static constexpr double tabStripHeight = 30;
@@ -82,7 +89,7 @@ protected:
 
 private:
     void layOut(const QList<PanelNode>& nodes, int depth, const QString& parentKey, double& y);
-    bool isExpanded(const Line& line) const;
+    bool isExpanded(const PanelNode& node, const QString& key) const;
     const PanelEntry* selectedPanel() const;
     void popUpMenu(QMenu* menu, QPoint viewPoint);
     void drawTabs(QPainter& painter, double width) const;
@@ -95,14 +102,23 @@ private:
     // selected tree. A new panel in a tab out of sight changes none of it.
     struct Shown {
         QStringList tabs;
+        std::optional<QString> selected;
         PanelTree tree;
         bool operator==(const Shown&) const = default;
     };
     Shown shown() const;
+    QList<QRectF> measureTabs() const;
+    // Lays the selected panel's lines out again; without `repaintAll` only
+    // the lines that look different are repainted.
+    void layOutLines(bool repaintAll);
+    bool looksAlike(const Line& a, const Line& b) const;
+    void updateChangedLines(const QList<Line>& old);
     void fitHeight();
 
     QList<Line> m_lines;
+    // Owns the nodes the lines point into.
     std::optional<Shown> m_shown;
+    QList<QRectF> m_tabRects;
     double m_contentBottom = 0;
     QSet<QString> m_toggled;
     std::optional<int> m_cursor;

@@ -17,6 +17,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <string>
@@ -417,6 +422,169 @@ TEST_F(ShownApp, TheQuitQuestionShowsOverTheWindow)
     x("xwd -root -silent | convert xwd:- png:'" + picture.string() + "'");
     EXPECT_GT(fs::exists(picture) ? fs::file_size(picture) : 0, 10000u);
     EXPECT_EQ(app.waitForExit(100ms), std::nullopt) << app.output();
+}
+
+// The sample extension in the running application, with the keyring on the
+// test's bus: a session started during the run reaches it as an event, its
+// panel lists it, and a click on the panel's button goes back to it, which
+// asks git for the session's branch and renames the session through the
+// control socket. Quitting leaves no extension host.
+TEST_F(ShownApp, TheSampleExtensionFollowsSessionsAndAnswersAClick)
+{
+    bus.startKeyring();
+    installClaude();
+    const fs::path sample = home.configHome() / "quenmar/extensions/sample";
+    for (const char* file : {"quenmar.json", "init.lua"})
+        quenmar::test::writeFile(sample / file, quenmar::test::fixture(std::string("extensions/sample/") + file));
+    writeSettings(R"({"extensions.enabled":["sample"],"ask.quit":false})");
+    const fs::path project = home.home() / "projekt";
+    fs::create_directories(project);
+    x("cd '" + project.string() + "' && git init -q -b zweig-e2e && git -c user.name=t -c user.email=t@t commit -q --allow-empty -m x");
+    // Whatever runs the extension for this profile.
+    const auto hosts = [&] {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+            const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            count += line.find("ext-host") != std::string::npos && line.find(sample.string()) != std::string::npos;
+        }
+        return count;
+    };
+
+    AppProcess app({}, log("app"));
+    std::vector<std::string> windows;
+    ASSERT_TRUE(quenmar::test::waitUntil([&] { return (windows = windowsOf(app.pid())).size() == 1; }, 60s)) << app.output();
+    ASSERT_TRUE(quenmar::test::waitUntil([&] { return hosts() == 1; }, 30s)) << app.output();
+    const quenmar::test::ChildResult started = quenmar::test::quenmarRun({"new", "-c", project.string(), "--name", "eins"});
+    ASSERT_EQ(started.exitStatus, 0) << started.output;
+    std::string key = started.output;
+    key.erase(key.find_last_not_of(" \n") + 1);
+
+    // The panel's button ("Zweig prüfen und umbenennen") of a panel listing
+    // one session: 130 from the window's right edge, 235 from its top. Until
+    // the extension has heard of the session a click only notes that.
+    const std::string shape = x("xdotool getwindowgeometry --shell " + windows[0]);
+    const int width = std::stoi(shape.substr(shape.find("WIDTH=") + 6));
+    ASSERT_TRUE(quenmar::test::waitUntil(
+        [&] {
+            x("xdotool mousemove --window " + windows[0] + " " + std::to_string(width - 130) + " 235 click 1");
+            return quenmar::test::waitUntil(
+                [&] { return quenmar::test::listedSessionField(key, "title") == "Zweig zweig-e2e"; }, 2s);
+        },
+        60s))
+        << quenmar::test::listedSessionField(key, "title") << app.output();
+    const fs::path folder = quenmar::test::binaryFolder().parent_path() / "screenshots";
+    fs::create_directories(folder);
+    x("xwd -root -silent | convert xwd:- png:'" + (folder / "extensions-running.png").string() + "'");
+
+    app.signal(SIGTERM);
+    ASSERT_EQ(app.waitForExit(30s), 0) << app.output();
+    EXPECT_TRUE(quenmar::test::waitUntil([&] { return hosts() == 0; }, 10s));
+}
+
+// Misbehaving extensions in the running application beside one flooding it
+// just under the limits (47 raw panels a second, each of 2,000 nodes and just
+// under 1 MiB): each misbehaving host ends and is started again after its
+// second of grace, the flood's host runs on, the control socket keeps
+// answering and keys typed into the tile reach its shell.
+TEST_F(ShownApp, RunawayExtensionsEndWhileAFloodRunsOn)
+{
+    const std::map<std::string, std::string> runaways{
+        {"endless-init", "while true do end"},
+        {"endless-handler", "quenmar.after(0.5, function() while true do end end)"},
+        {"fifty-one-lines",
+         R"(quenmar.after(0.5, function() for i = 1, 51 do __quenmar_send('{"t":"status","item":{"text":"' .. i .. '"}}') end end))"},
+        {"two-mebibytes",
+         R"(quenmar.after(0.5, function() __quenmar_send('{"t":"log","text":"' .. string.rep("x", 2 << 20) .. '"}') end))"},
+        {"os-exit", "quenmar.after(0.5, function() os.exit(3) end)"},
+    };
+    const std::string flood = R"(
+local nodes = {}
+for i = 1, 2000 do
+  nodes[i] = '{"type":"item","text":"' .. string.rep('f', 470) .. i .. '"}'
+end
+local body = table.concat(nodes, ',')
+local tick = 0
+quenmar.every(0.021, function()
+  tick = tick + 1
+  __quenmar_send('{"t":"panel","tree":{"title":"Flut ' .. tick .. '","children":[' .. body .. ']}}')
+end)
+)";
+    const fs::path catalog = home.configHome() / "quenmar/extensions";
+    std::string enabled;
+    const auto install = [&](const std::string& name, const std::string& init) {
+        quenmar::test::writeFile(catalog / name / "quenmar.json",
+                                 R"({"name":")" + name + R"(","version":"1","apiVersion":1})");
+        quenmar::test::writeFile(catalog / name / "init.lua", init);
+        enabled += (enabled.empty() ? "\"" : ",\"") + name + "\"";
+    };
+    for (const auto& [name, init] : runaways)
+        install(name, init);
+    install("flood", flood);
+    quenmar::test::writeFile(home.dataFolder() / "sessions.json",
+                             R"([{"id":"shell-1","cwd":")" + home.home().string() +
+                                 R"(","startedAt":1700000000,"sessionId":"","name":"shell"}])");
+    writeSettings(R"({"workspace.selected":["shell-1"],"ask.quit":false,"extensions.enabled":[)" + enabled + "]}");
+
+    // The pids of the hosts running each extension.
+    const auto hosts = [&] {
+        std::map<std::string, std::set<int>> found;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator("/proc", error)) {
+            const std::string pid = entry.path().filename().string();
+            if (pid.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+            const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const auto at = line.find((catalog / "").string());
+            if (line.find("ext-host") != std::string::npos && at != std::string::npos && !quenmar::test::hasEnded(std::stoi(pid)))
+                found[line.substr(at + (catalog / "").string().size()).c_str()].insert(std::stoi(pid));
+        }
+        return found;
+    };
+
+    AppProcess app({}, log("app"));
+    std::vector<std::string> windows;
+    ASSERT_TRUE(quenmar::test::waitUntil([&] { return (windows = windowsOf(app.pid())).size() == 1; }, 60s)) << app.output();
+    const std::optional<int> shellPid = waitForShell();
+    ASSERT_TRUE(shellPid) << app.output();
+    // The shell ignores the hang-up and lives in a session of its own.
+    const auto endShell = qScopeGuard([&] { ::kill(*shellPid, SIGKILL); });
+    std::set<int> floods;
+    ASSERT_TRUE(quenmar::test::waitUntil([&] { return !(floods = hosts()["flood"]).empty(); }, 30s)) << app.output();
+
+    // Every misbehaving extension is seen running under at least two hosts
+    // in turn; the control socket answers all along.
+    std::map<std::string, std::set<int>> seen;
+    std::chrono::milliseconds slowest{0};
+    const bool restarted = quenmar::test::waitUntil(
+        [&] {
+            for (const auto& [name, pids] : hosts())
+                seen[name].insert(pids.begin(), pids.end());
+            const auto asked = std::chrono::steady_clock::now();
+            EXPECT_EQ(quenmar::test::quenmarRun({"ls", "--json"}).exitStatus, 0);
+            slowest = std::max(slowest, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now() - asked));
+            return std::ranges::all_of(runaways, [&](const auto& runaway) { return seen[runaway.first].size() >= 2; });
+        },
+        90s);
+    for (const auto& [name, init] : runaways)
+        EXPECT_GE(seen[name].size(), 2u) << name;
+    EXPECT_TRUE(restarted);
+    std::cout << "slowest control round trip while flooded: " << slowest.count() << " ms\n";
+    EXPECT_LT(slowest, 5s);
+    EXPECT_EQ(hosts()["flood"], floods) << "the flood's host ended";
+
+    // Keys typed into the tile reach its shell, which echoes them.
+    x("xdotool mousemove --window " + windows[0] + " 700 450 click 1 type --delay 20 tasten-e2e");
+    EXPECT_TRUE(quenmar::test::waitUntil(
+        [&] { return quenmar::test::quenmarRun({"capture", "-t", "shell-1"}).output.find("tasten-e2e") != std::string::npos; },
+        20s))
+        << quenmar::test::quenmarRun({"capture", "-t", "shell-1"}).output;
+
+    app.signal(SIGTERM);
+    EXPECT_TRUE(app.waitForExit(30s)) << app.output();
+    EXPECT_TRUE(quenmar::test::waitUntil([&] { return hosts().empty(); }, 10s));
 }
 
 TEST_F(AppRun, TemporaryStartsAreProfilesOfTheirOwn)

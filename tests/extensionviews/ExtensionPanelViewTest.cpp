@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cmath>
@@ -68,7 +69,7 @@ protected:
     {
         QStringList list;
         for (const auto& line : view.lines())
-            list << line.key;
+            list << line.key();
         return list;
     }
 
@@ -266,6 +267,77 @@ TEST_P(PanelViewTest, AccessibilityNamesThePanelAndSaysTheCursorLine)
     EXPECT_EQ(face->text(QAccessible::Value), "Build, ok");
     type(&view, Qt::Key_Down);
     EXPECT_EQ(face->text(QAccessible::Value), "Run");
+}
+
+// What the view repaints between two looks: the union of its paint events.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget& widget) { widget.installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+TEST_P(PanelViewTest, APanelSentAgainRepaintsOnlyTheLinesThatChanged)
+{
+    const auto nodes = [](const QString& second, bool lastOpen) {
+        return QList<PanelNode>{item("first"), item(second, {}, "d"), section("s", {item("in")}, !lastOpen)};
+    };
+    // In a column taller than the lines, as in the window: folding keeps the view's height.
+    QWidget column;
+    column.resize(view.size());
+    view.setParent(&column);
+    const auto release = qScopeGuard([&] { view.setParent(nullptr); });
+    show({panel("P", nodes("zwei", true))});
+    column.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
+    PaintRecorder recorder(view);
+    const auto settle = [&] {
+        recorder.painted = {};
+        QCoreApplication::processEvents();
+    };
+    const double s = GetParam();
+    const auto pixels = [&](int from, int to) {
+        return QRectF(0, view.lineRect(from).top() * s, view.width(), (view.lineRect(to).bottom() - view.lineRect(from).top()) * s)
+            .toAlignedRect();
+    };
+    settle();
+
+    // Equal content in new lists repaints nothing.
+    show({panel("P", nodes("zwei", true))});
+    settle();
+    EXPECT_TRUE(recorder.painted.isEmpty());
+
+    // One changed text repaints its line alone: not the tabs, not the others.
+    show({panel("P", nodes("drei", true))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.painted.isEmpty(); }, 10000));
+    EXPECT_EQ(recorder.painted, QRegion(pixels(1, 1)));
+
+    // Folding the section repaints its chevron and the child that went.
+    settle();
+    view.activate(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.painted.isEmpty(); }, 10000));
+    EXPECT_EQ(view.lines().size(), 3);
+    EXPECT_TRUE(recorder.painted.contains(pixels(2, 2)));
+    EXPECT_TRUE(recorder.painted.contains(QRectF(0, view.lineRect(2).bottom() * s, view.width(), 24 * s).toAlignedRect()));
+    EXPECT_FALSE(recorder.painted.intersects(pixels(0, 1)));
+
+    // A new look (the window's theme) repaints everything.
+    settle();
+    view.rebuildLines();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.painted.contains(view.rect()); }, 10000));
+
+    // Another tab selected repaints everything.
+    settle();
+    show({panel("P", nodes("drei", false)), panel("Q", {item("q")})});
+    view.selectTab(QStringLiteral("Q"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.painted.contains(view.rect()); }, 10000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, PanelViewTest, ::testing::Values(1.0, 1.5));
