@@ -2683,5 +2683,13 @@
         <source>Im Dateimanager wählen</source>
         <translation>Choose in the file manager</translation>
     </message>
+    <message>
+        <source>Suche fehlgeschlagen: %1</source>
+        <translation>Search failed: %1</translation>
+    </message>
+    <message>
+        <source>Installieren fehlgeschlagen: %1</source>
+        <translation>Installation failed: %1</translation>
+    </message>
 </context>
 </TS>
