@@ -174,7 +174,7 @@ QFuture<void> ExtensionsModel::saveSetting(const FoundExtension& extension, cons
         .writeExtensionSetting(value, extension, key)
         .then(this,
               [this, extension] {
-                  if (!extension.problem && isEnabled(extension.name))
+                  if (mayReload(extension))
                       m_manager.handle(extension.name, {SupervisorEvent::Reload{}});
                   return loadStored();
               })
@@ -213,17 +213,21 @@ void ExtensionsModel::enableConfirmed()
     publish();
 }
 
-void ExtensionsModel::reloadSelected()
+bool ExtensionsModel::mayReload(const FoundExtension& extension) const
 {
-    const std::optional<FoundExtension> extension = selectedExtension();
-    if (!extension)
-        return;
-    if (extension->problem || !isEnabled(extension->name)) {
+    return !extension.problem && isEnabled(extension.name);
+}
+
+void ExtensionsModel::reload(const FoundExtension& extension)
+{
+    if (!mayReload(extension)) {
         beep();
         return;
     }
-    m_manager.handle(extension->name, {SupervisorEvent::Reload{}});
+    m_manager.handle(extension.name, {SupervisorEvent::Reload{}});
 }
+
+void ExtensionsModel::showFolder(const QString& folder) { m_effects.showFolder(folder); }
 
 std::optional<ExtensionsModel::Key> ExtensionsModel::keyEquivalent(const QKeyEvent& event)
 {
@@ -252,7 +256,8 @@ bool ExtensionsModel::handleKey(const Key& key)
         return true;
     }
     if (character == u'r') {
-        reloadSelected();
+        if (const std::optional<FoundExtension> extension = selectedExtension())
+            reload(*extension);
         return true;
     }
     if (character == u'l') {

@@ -104,8 +104,12 @@ public:
     void toggle(const FoundExtension& extension);
     // The confirmation's "Einschalten".
     void enableConfirmed();
-    // Reloads the selected extension, or beeps when it may not run.
-    void reloadSelected();
+    // Reloads the extension, or beeps when it may not run.
+    void reload(const FoundExtension& extension);
+    // Whether `reload` would reload it.
+    bool mayReload(const FoundExtension& extension) const;
+    // One extension's own folder in the file manager.
+    void showFolder(const QString& folder);
 
     static std::optional<Key> keyEquivalent(const QKeyEvent& event);
     bool handleKey(const Key& key);
