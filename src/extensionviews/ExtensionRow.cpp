@@ -4,6 +4,7 @@
 #include "extensionviews/ExtensionsModel.h"
 #include "model/Settings.h"
 #include "platform/Localized.h"
+#include "ui/ColorCapsule.h"
 #include "ui/ColorTheme.h"
 #include "ui/KeyboardFocusRing.h"
 #include "ui/MonoFont.h"
@@ -25,26 +26,6 @@ namespace quenmar {
 
 namespace {
 
-// The filled circle in the state's colour.
-class StateDot : public QWidget {
-public:
-    explicit StateDot(QWidget* parent) : QWidget(parent)
-    {
-        const int side = int(std::lround(8 * currentUIScale()));
-        setFixedSize(side, side);
-    }
-    QColor color;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawEllipse(QRectF(rect()));
-    }
-};
 
 QLabel* textLabel(bool wrap, bool bold, double size, QWidget* parent)
 {
@@ -62,7 +43,7 @@ ExtensionRow::ExtensionRow(ExtensionsModel& model, const FoundExtension& extensi
     : QWidget(parent),
       m_model(model),
       m_extension(extension),
-      m_dot(new StateDot(this)),
+      m_dot(new ColorCapsule(this)),
       m_name(textLabel(false, true, 12, this)),
       m_version(textLabel(false, false, 12, this)),
       m_switch(new ToggleSwitch(this)),
@@ -71,6 +52,8 @@ ExtensionRow::ExtensionRow(ExtensionsModel& model, const FoundExtension& extensi
       m_permissions(textLabel(true, false, 11, this))
 {
     const ColorTheme theme = ColorTheme::current();
+    const int side = int(std::lround(8 * currentUIScale()));
+    m_dot->setFixedSize(side, side);
     setTextColor(m_name, theme.fg);
     setTextColor(m_version, theme.muted);
     setTextColor(m_description, theme.fg);
@@ -122,19 +105,14 @@ QColor ExtensionRow::dotColor(const ExtensionState& state, bool problem, const C
     return theme.error;
 }
 
-QColor ExtensionRow::currentDotColor() const { return static_cast<StateDot*>(m_dot)->color; }
+QColor ExtensionRow::currentDotColor() const { return m_dot->color(); }
 
 void ExtensionRow::sync(const FoundExtension& extension, bool selected)
 {
     m_extension = extension;
     const ColorTheme theme = ColorTheme::current();
     const ExtensionState state = m_model.manager().state(extension.name);
-    auto* dot = static_cast<StateDot*>(m_dot);
-    const QColor color = dotColor(state, extension.problem.has_value(), theme);
-    if (dot->color != color) {
-        dot->color = color;
-        dot->update();
-    }
+    m_dot->setColor(dotColor(state, extension.problem.has_value(), theme));
     m_name->setText(extension.name);
     m_version->setText(extension.manifest ? extension.manifest->version : QString());
     m_switch->setChecked(Settings::enabledExtensions().contains(extension.name));

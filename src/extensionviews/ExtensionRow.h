@@ -12,6 +12,7 @@ class QLabel;
 
 namespace quenmar {
 
+class ColorCapsule;
 class ExtensionsModel;
 class InstrumentSurfaceView;
 class ToggleSwitch;
@@ -46,7 +47,7 @@ protected:
 private:
     ExtensionsModel& m_model;
     FoundExtension m_extension;
-    QWidget* m_dot;
+    ColorCapsule* m_dot;
     QLabel* m_name;
     QLabel* m_version;
     ToggleSwitch* m_switch;
