@@ -153,8 +153,11 @@ void ExtensionRow::mousePressEvent(QMouseEvent* event)
         QWidget::mousePressEvent(event);
         return;
     }
-    // Ends any text editing, so the keys reach the list again.
-    if (QWidget* focus = QApplication::focusWidget(); focus && window()->isAncestorOf(focus))
+    // Ends any text editing, so the keys reach the list again: the overlay
+    // itself takes the keyboard.
+    if (QWidget* overlay = m_model.window())
+        overlay->setFocus(Qt::MouseFocusReason);
+    else if (QWidget* focus = QApplication::focusWidget(); focus && window()->isAncestorOf(focus))
         focus->clearFocus();
     if (onClick)
         onClick();

@@ -6,6 +6,7 @@
 #include "app/MenuCommands.h"
 #include "extensions/ExtensionManager.h"
 #include "extensionviews/ExtensionsModel.h"
+#include "extensionviews/ExtensionRow.h"
 #include "extensionviews/ExtensionsView.h"
 #include "support/EventLoopWait.h"
 #include "support/QtPrint.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTest>
 
 using namespace quenmar;
 using namespace std::chrono_literals;
@@ -71,7 +73,10 @@ TEST_F(ExtensionsOverlay, TheMenuOpensItAndPlainKeysReachTheListUnlessAFieldHasT
     EXPECT_FALSE(press(Qt::Key_L, "l"));
     EXPECT_TRUE(model->showLog());
 
-    delegate->sheets().overlay()->setFocus();
+    // A click on a row ends the typing: the keys reach the list again.
+    QTest::mouseClick(view()->row("eins"), Qt::LeftButton, {}, QPoint(40, 10));
+    EXPECT_EQ(model->selected(), 0);
+    EXPECT_FALSE(view()->searchField()->hasFocus());
     EXPECT_TRUE(press(Qt::Key_Space, " "));
     ASSERT_TRUE(model->confirmEnable());
     delegate->menuCommands().menuExtensions();
