@@ -12,6 +12,8 @@
 #include "app/LiveExtensionServices.h"
 #include "extensions/ExtensionManager.h"
 #include "extensions/ExtensionsFolder.h"
+#include "extensionviews/ExtensionsModel.h"
+#include "extensionviews/ExtensionsView.h"
 #include "ui/ExtensionPanelBase.h"
 #include "ui/FooterBarBase.h"
 #include "model/GroupStore.h"
@@ -411,6 +413,97 @@ bool shootExtensions(AppDelegate& delegate, const QDir& out)
         ok &= shoot(delegate, out, "extensions-panel-left-" + QString(theme).section('-', 1));
     }
     live->manager()->setEnabled("sample", false);
+    return ok;
+}
+
+// The extensions overlay over the real manager: the sample running, one
+// extension failing and one that cannot run, a pane with every kind of
+// setting and its log, and catalogue hits with one installing.
+bool shootExtensionsOverlay(AppDelegate& delegate, const QDir& out)
+{
+    auto* live = dynamic_cast<LiveExtensionServices*>(delegate.services().extensions.get());
+    if (!live || !live->manager())
+        return false;
+    ExtensionManager& manager = *live->manager();
+    const QString folder = extensionsFolder();
+    writeText(folder + "/notes/quenmar.json", R"json({"name":"notes","version":"0.3","apiVersion":1,
+        "description":"Notizen je Projekt in der Seitenleiste",
+        "permissions":["Dateien im Projekt","Netzwerk"],
+        "settings":[
+          {"key":"sync","type":"bool","label":"Synchronisieren","default":true},
+          {"key":"folder","type":"string","label":"Ablageordner","default":"~/notizen"},
+          {"key":"limit","type":"number","label":"Höchstens (Einträge)","default":2.5},
+          {"key":"sort","type":"choice","label":"Sortierung","default":"new",
+           "options":[{"value":"new","label":"Neueste zuerst"},{"value":"name","label":"Nach Name"}]},
+          {"key":"token","type":"secret","label":"API-Schlüssel"}]})json");
+    writeText(folder + "/notes/init.lua", "for i = 1, 14 do quenmar.log('Notiz ' .. i .. ' gelesen') end\n"
+                                          "quenmar.log('bereit')\n");
+    writeText(folder + "/lint/quenmar.json", R"json({"name":"lint","version":"2.1","apiVersion":1,
+        "description":"Prüft geänderte Dateien nach jedem Schritt","settings":[]})json");
+    writeText(folder + "/lint/init.lua", "error('luacheck nicht gefunden')\n");
+    writeText(folder + "/jira/quenmar.json", R"json({"name":"jira","version":"1.0","apiVersion":3,"settings":[]})json");
+    writeText(folder + "/jira/init.lua", "\n");
+    Settings::setAcknowledgedExtensions({"sample", "notes", "lint"});
+    manager.rescan();
+    manager.setEnabled("sample", true);
+    manager.setEnabled("notes", true);
+    manager.setEnabled("lint", true);
+    waitFor([&] { return manager.state("notes").is<ExtensionState::Running>()
+                         && manager.state("lint").is<ExtensionState::Failed>()
+                         && manager.state("sample").is<ExtensionState::Running>(); }, 30'000);
+
+    ExtensionsModel::Effects effects;
+    const QList<RemoteExtension> hits{
+        {"ostrel", "quenmar-git", "Branch, Änderungen und Pull-Requests der fokussierten Session", 128, QUrl("https://github.com/ostrel/quenmar-git")},
+        {"mira-k", "notes", "Notizen je Projekt", 41, QUrl("https://github.com/mira-k/notes")},
+        {"tobi", "quenmar-timer", "", 7, QUrl("https://github.com/tobi/quenmar-timer")}};
+    effects.search = [hits](const QString&) { return QtFuture::makeReadyFuture(GitHubExtensions::Outcome<QList<RemoteExtension>>(hits)); };
+    auto waiting = std::make_shared<QPromise<GitHubExtensions::Outcome<GitHubExtensions::Installed>>>();
+    waiting->start();
+    effects.install = [waiting](const RemoteExtension&, const QString&, const GitHubExtensions::Origins&) { return waiting->future(); };
+    // Views sliding out still read it: it lives as long as the demo.
+    ExtensionsModel& model = *new ExtensionsModel(manager, Clock::system(), effects, qApp);
+    model.setQuery("notes");
+    model.search();
+    settle(100);
+    model.install(hits[0]);
+    int notes = 0;
+    for (qsizetype i = 0; i < manager.found().size(); ++i) {
+        if (manager.found()[i].name == "notes")
+            notes = int(i);
+    }
+    model.select(notes);
+    model.setShowLog(true);
+    bool ok = true;
+    for (const QString theme : {"instrument-dark", "instrument-light"}) {
+        applyTheme(delegate, theme);
+        const QString suffix = theme.section('-', 1);
+        delegate.sheets().present(new ExtensionsView(model), OverlayPanel::Placement::centered, false);
+        model.setWindow(delegate.sheets().overlay());
+        settle(600);
+        ok &= shoot(delegate, out, "extensions-overlay-" + suffix);
+        if (auto* scroll = delegate.sheets().overlay()->findChild<QScrollArea*>()) {
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            settle(300);
+            ok &= shoot(delegate, out, "extensions-overlay-catalogue-" + suffix);
+            scroll->verticalScrollBar()->setValue(0);
+        }
+        // The first switch-on of the notes extension asks first.
+        Settings::setAcknowledgedExtensions({"sample", "lint"});
+        manager.setEnabled("notes", false);
+        model.toggle(manager.found()[notes]);
+        settle(400);
+        ok &= shoot(delegate, out, "extensions-confirm-" + suffix);
+        model.cancelConfirm();
+        Settings::setAcknowledgedExtensions({"sample", "notes", "lint"});
+        manager.setEnabled("notes", true);
+        model.select(notes);
+        delegate.sheets().dismiss();
+        settle(300);
+    }
+    model.setWindow(nullptr);
+    for (const char* name : {"notes", "lint", "jira"})
+        manager.setEnabled(name, false);
     return ok;
 }
 
@@ -1243,6 +1336,7 @@ int main(int argc, char** argv)
     ok &= shootSettings(delegate, out);
     ok &= shootAccountsPage(delegate, out);
     ok &= shootExtensions(delegate, out);
+    ok &= shootExtensionsOverlay(delegate, out);
     // The demo's Claude Code sessions and the shell end with the run.
     if (AttachManager* attach = delegate.attachManager()) {
         for (const QString& key : attach->terminalKeys()) {

@@ -2735,5 +2735,97 @@
         <source>Fable-Kontingent in der Leiste</source>
         <translation>Fable quota in the bar</translation>
     </message>
+    <message>
+        <source>Suche fehlgeschlagen: %1</source>
+        <translation>Search failed: %1</translation>
+    </message>
+    <message>
+        <source>Installieren fehlgeschlagen: %1</source>
+        <translation>Installation failed: %1</translation>
+    </message>
+    <message>
+        <source>%1 läuft ohne Sandbox und darf auf Dateien, Netzwerk und Programme zugreifen. Wirklich einschalten?</source>
+        <translation>%1 runs without a sandbox and may access files, the network and programs. Really switch it on?</translation>
+    </message>
+    <message>
+        <source>Aktualisieren</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>Angegebene Rechte: %1 (nicht erzwungen)</source>
+        <translation>Declared permissions: %1 (not enforced)</translation>
+    </message>
+    <message>
+        <source>Auf GitHub suchen (Topic quenmar-extension)</source>
+        <translation>Search GitHub (topic quenmar-extension)</translation>
+    </message>
+    <message>
+        <source>Doku</source>
+        <translation>Docs</translation>
+    </message>
+    <message>
+        <source>ENTDECKEN</source>
+        <translation>DISCOVER</translation>
+    </message>
+    <message>
+        <source>Einschalten</source>
+        <translation>Switch on</translation>
+    </message>
+    <message>
+        <source>Extensions-Ordner öffnen</source>
+        <translation>Open extensions folder</translation>
+    </message>
+    <message>
+        <source>Installieren</source>
+        <translation>Install</translation>
+    </message>
+    <message>
+        <source>Log  L</source>
+        <translation>Log  L</translation>
+    </message>
+    <message>
+        <source>Log ausblenden  L</source>
+        <translation>Hide log  L</translation>
+    </message>
+    <message>
+        <source>Neu laden  R</source>
+        <translation>Reload  R</translation>
+    </message>
+    <message>
+        <source>Noch keine Extensions. Ordner hineinlegen oder per git clone holen, sie erscheinen sofort.</source>
+        <translation>No extensions yet. Drop folders in or fetch them with git clone; they appear at once.</translation>
+    </message>
+    <message>
+        <source>Noch keine Logzeilen.</source>
+        <translation>No log lines yet.</translation>
+    </message>
+    <message>
+        <source>Ordner öffnen</source>
+        <translation>Open folder</translation>
+    </message>
+    <message>
+        <source>Rechte: %1</source>
+        <translation>Permissions: %1</translation>
+    </message>
+    <message>
+        <source>Suchen</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>gesetzt</source>
+        <translation>set</translation>
+    </message>
+    <message>
+        <source>neuer Wert</source>
+        <translation>new value</translation>
+    </message>
+    <message>
+        <source>nicht gesetzt</source>
+        <translation>not set</translation>
+    </message>
+    <message>
+        <source>↑↓ wählen · Leertaste an/aus · R neu laden · L Log · %1</source>
+        <translation>↑↓ select · Space on/off · R reload · L log · %1</translation>
+    </message>
 </context>
 </TS>

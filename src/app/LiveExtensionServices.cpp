@@ -4,6 +4,8 @@
 #include "control/ControlDispatcher.h"
 #include "extensions/ExtensionManager.h"
 #include "extensions/ExtensionsFolder.h"
+#include "extensionviews/ExtensionsModel.h"
+#include "extensionviews/ExtensionsView.h"
 #include "platform/Localized.h"
 #include "sessions/SessionRegistry.h"
 #include "statusbar/StatusBarView.h"
@@ -13,7 +15,12 @@
 #include "ui/MainWindowController.h"
 #include "ui/SheetPresenter.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPromise>
 
 #include <algorithm>
@@ -153,8 +160,44 @@ void LiveExtensionServices::start(const ProcessEnvironment& agentEnvironment)
         if (!m_refresh.isActive())
             m_refresh.start();
     };
+    setUpExtensionsOverlay();
     m_manager->start();
     refreshAllWindows();
+}
+
+void LiveExtensionServices::setUpExtensionsOverlay()
+{
+    m_extensionsModel = std::make_unique<ExtensionsModel>(*m_manager, *m_options.clock);
+    if (!m_delegate)
+        return;
+    SheetPresenter& sheets = m_delegate->sheets();
+    QPointer<ExtensionsModel> model(m_extensionsModel.get());
+    // Return belongs to the search field and the setting fields, not to closing.
+    sheets.setPanelContent(SheetPresenter::Panel::extensions,
+                           {[model]() -> QWidget* { return model ? new ExtensionsView(*model) : nullptr; },
+                            OverlayPanel::Placement::centered, false});
+    QObject::connect(&sheets, &SheetPresenter::openPanelChanged, m_extensionsModel.get(), [model, &sheets] {
+        if (model)
+            model->setWindow(sheets.openPanel() == SheetPresenter::Panel::extensions ? sheets.overlay() : nullptr);
+    });
+}
+
+bool LiveExtensionServices::forwardKeyToExtensionsSheet(QKeyEvent* event)
+{
+    if (!m_extensionsModel || !m_delegate || event->type() != QEvent::KeyPress)
+        return false;
+    QWidget* overlay = m_extensionsModel->window();
+    if (!overlay || !overlay->isVisible())
+        return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus != overlay && !overlay->isAncestorOf(focus))
+        return false;
+    // Text views and controls keep their own keys.
+    if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QAbstractScrollArea*>(focus)
+        || qobject_cast<QAbstractButton*>(focus))
+        return false;
+    const std::optional<ExtensionsModel::Key> key = ExtensionsModel::keyEquivalent(*event);
+    return key && m_extensionsModel->handleKey(*key);
 }
 
 void LiveExtensionServices::emitEvent(const QString& event, const QJsonObject& data)

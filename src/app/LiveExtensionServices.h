@@ -16,6 +16,7 @@
 namespace quenmar {
 
 class ExtensionManager;
+class ExtensionsModel;
 
 // The extensions of the running application: makes the extension manager at
 // launch, hands it the sessions as snapshots and their changes as events,
@@ -48,8 +49,10 @@ public:
     void applyWindowUI(MainWindowController& window) override;
     QList<PaletteCommand> statusCommands() const override;
     QList<NewSessionModel::Candidate> newSessionCandidates() const override;
+    bool forwardKeyToExtensionsSheet(QKeyEvent* event) override;
 
     ExtensionManager* manager() const { return m_manager.get(); }
+    ExtensionsModel* extensionsModel() const { return m_extensionsModel.get(); }
     const QMap<QString, Session>& extensionSessions() const { return m_sessions; }
 
     // What extensions see of a session; `group` is the name of its group.
@@ -65,10 +68,13 @@ private:
     void refreshAllWindows();
     void fillWindow(MainWindowController& window) const;
     void sendUIAction(const QString& name, const QString& id) const;
+    void setUpExtensionsOverlay();
 
     Options m_options;
     QPointer<AppDelegate> m_delegate;
     std::unique_ptr<ExtensionManager> m_manager;
+    // The extensions overlay's state; it goes before the manager it reads.
+    std::unique_ptr<ExtensionsModel> m_extensionsModel;
     // One refresh per turn of the event loop, however many messages the turn
     // brought.
     QTimer m_refresh;

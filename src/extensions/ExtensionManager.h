@@ -88,6 +88,8 @@ public:
     const QList<FoundExtension>& found() const { return m_found; }
     const std::map<QString, QStringList>& logs() const { return m_logs; }
     const QString& catalogDir() const { return m_catalogDir; }
+    // Where the user's values for the extensions' declared settings live.
+    const ExtensionSettings& settings() const { return m_settings; }
 
     // Sends an event to every extension that accepts events.
     void emitEvent(const QString& event, const JSONValue& data);

@@ -3,11 +3,9 @@
 #include "ui/ThemePalette.h"
 #include "model/PathNames.h"
 #include "platform/Localized.h"
-#include "ui/AnimationClock.h"
 #include "ui/CapsLabel.h"
 #include "ui/ColorTheme.h"
 #include "ui/DialogFoot.h"
-#include "ui/Icons.h"
 #include "ui/InstrumentSurfaceView.h"
 #include "ui/InstrumentWell.h"
 #include "ui/MonoFont.h"
@@ -17,6 +15,7 @@
 #include "ui/SeamLine.h"
 #include "ui/SheetCaption.h"
 #include "ui/SheetPresenter.h"
+#include "ui/SmallSpinner.h"
 #include "ui/ThemeNotifier.h"
 
 #include <QAbstractListModel>
@@ -32,32 +31,6 @@
 #include <QVBoxLayout>
 
 namespace quenmar {
-
-namespace {
-
-// The small spinner beside "frage …", turning on the animation clock while
-// it is shown.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent) : QWidget(parent) {}
-
-protected:
-    void showEvent(QShowEvent*) override
-    {
-        AnimationClock::shared().subscribe(this, [this] { update(); });
-    }
-    void hideEvent(QHideEvent*) override { AnimationClock::shared().unsubscribe(this); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const double side = std::min(width(), height()) - 2;
-        drawSpinner(painter, ColorTheme::current().muted,
-                    QRectF((width() - side) / 2, (height() - side) / 2, side, side), 1.5);
-    }
-};
-
-}  // namespace
 
 // The pick list's rows for the list view, which asks only for those in view.
 class QuickStartRows : public QAbstractListModel {
@@ -165,7 +138,7 @@ QuickStartView::QuickStartView(QuickStartModel* model, QWidget* parent)
       m_model(model),
       m_ideaBox(new QWidget(this)),
       m_idea(new PathField(localized("Idee tippen, z. B. „In Quenmar habe ich die Idee, dass …“"), 14, true)),
-      m_spinner(new Spinner(this)),
+      m_spinner(new SmallSpinner(this)),
       m_status(new QLabel(this)),
       m_pickBox(new QWidget(this)),
       m_promptCaption(new CapsLabel(localized("ERSTER PROMPT"), false, false, this)),

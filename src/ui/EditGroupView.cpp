@@ -5,6 +5,7 @@
 #include "model/GroupStore.h"
 #include "platform/Localized.h"
 #include "ui/CapsLabel.h"
+#include "ui/ColorCapsule.h"
 #include "ui/ColorTheme.h"
 #include "ui/Colors.h"
 #include "ui/DialogFoot.h"
@@ -46,23 +47,6 @@ QStringList hexList(std::initializer_list<const char*> colors)
     return list;
 }
 
-// The group's colour as a capsule beside the name.
-class ColorCapsule : public QWidget {
-public:
-    explicit ColorCapsule(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
-    QColor color;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        const double radius = height() / 2.0;
-        painter.drawRoundedRect(QRectF(rect()), radius, radius);
-    }
-};
 
 // One colour of the table: a rounded square, ringed in the text colour
 // while it is the chosen one.
@@ -272,7 +256,7 @@ void EditGroupView::refresh()
         m_nameField->setText(m_model->name());
     if (m_folderField)
         m_folderField->setPathText(m_model->folder());
-    static_cast<ColorCapsule*>(m_colorCapsule)->color = m_model->color();
+    static_cast<ColorCapsule*>(m_colorCapsule)->setColor(m_model->color());
     m_colorCapsule->update();
     const EditGroupModel::Hint hint = m_model->hint();
     m_hint->setText(hint.text);
