@@ -67,6 +67,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QImage>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPromise>
@@ -1125,7 +1126,8 @@ bool shootPalette(AppDelegate& delegate, const QDir& out, const QString& home)
 // ---- end of the command palette
 
 // ---- the settings overlay: wide (two columns) and narrow (one), light and
-// dark, at scale 1 and 1.5, and a search for "sound" with its hits.
+// dark, at scale 1 and 1.5, a search for "sound" with its hits, and the
+// appearance and background pages alone.
 // The shortcut pages alone, one action recording and one unbound, so that
 // its "Standard" shows.
 bool shootShortcutPages(AppDelegate& delegate, SettingsView& view, const QDir& out, const QString& name)
@@ -1143,6 +1145,31 @@ bool shootShortcutPages(AppDelegate& delegate, SettingsView& view, const QDir& o
     view.model().stopRecording();
     Hotkey::saveBindings(saved);
     view.filter().setOpen(false);
+    return ok;
+}
+
+// The appearance page and the background page alone, the latter with a
+// picture in the home folder, shown with "~".
+bool shootAppearancePages(AppDelegate& delegate, SettingsView& view, const QDir& out, const QString& name)
+{
+    view.filter().open();
+    view.filter().setQuery(QStringLiteral("darstellung"));
+    settle(300);
+    bool ok = shoot(delegate, out, name + "-appearance");
+    const QString picture = QDir::homePath() + QStringLiteral("/Bilder/wand.png");
+    QDir().mkpath(QDir::homePath() + QStringLiteral("/Bilder"));
+    QImage wall(64, 64, QImage::Format_RGB32);
+    wall.fill(QColor(0x3a, 0x5f, 0x7d));
+    wall.save(picture);
+    Settings::setBackgroundImage(picture);
+    view.model().afterChange();
+    view.filter().setQuery(QStringLiteral("anpassen"));
+    settle(300);
+    ok &= shoot(delegate, out, name + "-customize");
+    Settings::setBackgroundImage({});
+    view.model().afterChange();
+    view.filter().setOpen(false);
+    settle(100);
     return ok;
 }
 
@@ -1170,6 +1197,7 @@ bool shootSettings(AppDelegate& delegate, const QDir& out)
                     ok &= shoot(delegate, out, name + "-sound");
                 }
                 ok &= shootShortcutPages(delegate, *view, out, name + "-keys");
+                ok &= shootAppearancePages(delegate, *view, out, name);
                 delegate.sheets().dismiss();
                 settle(300);
             }

@@ -2827,5 +2827,93 @@
         <source>↑↓ wählen · Leertaste an/aus · R neu laden · L Log · %1</source>
         <translation>↑↓ select · Space on/off · R reload · L log · %1</translation>
     </message>
+    <message>
+        <source>Darstellung</source>
+        <translation>Appearance</translation>
+    </message>
+    <message>
+        <source>Sprache</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>Sprache des Systems</source>
+        <translation>System language</translation>
+    </message>
+    <message>
+        <source>Farbschema</source>
+        <translation>Colour theme</translation>
+    </message>
+    <message>
+        <source>Systemleiste</source>
+        <translation>System tray</translation>
+    </message>
+    <message>
+        <source>Symbol und Text</source>
+        <translation>Icon and text</translation>
+    </message>
+    <message>
+        <source>nur Symbol</source>
+        <translation>Icon only</translation>
+    </message>
+    <message>
+        <source>UI-Größe</source>
+        <translation>Interface size</translation>
+    </message>
+    <message>
+        <source>Terminal-Schrift</source>
+        <translation>Terminal font</translation>
+    </message>
+    <message>
+        <source>Terminal-Schriftgröße  %1 %2 %3  %4 Mausrad</source>
+        <translation>Terminal font size  %1 %2 %3  %4 mouse wheel</translation>
+    </message>
+    <message>
+        <source>Zeilenabstand</source>
+        <translation>Line spacing</translation>
+    </message>
+    <message>
+        <source>Innenabstand der Kacheln</source>
+        <translation>Padding inside tiles</translation>
+    </message>
+    <message>
+        <source>Verlauf zum Zurückscrollen</source>
+        <translation>Scrollback</translation>
+    </message>
+    <message>
+        <source>Zeilen</source>
+        <translation>lines</translation>
+    </message>
+    <message>
+        <source>Abstand zwischen Kacheln</source>
+        <translation>Gap between tiles</translation>
+    </message>
+    <message>
+        <source>Anpassen</source>
+        <translation>Customize</translation>
+    </message>
+    <message>
+        <source>Bild hinter Baum und Kacheln</source>
+        <translation>Picture behind the tree and the tiles</translation>
+    </message>
+    <message>
+        <source>Hintergrundbild</source>
+        <translation>Background picture</translation>
+    </message>
+    <message>
+        <source>Deckkraft von Baum und Kacheln</source>
+        <translation>Opacity of tree and tiles</translation>
+    </message>
+    <message>
+        <source>kein Bild · Datei hineinziehen</source>
+        <translation>no picture · drop a file here</translation>
+    </message>
+    <message>
+        <source>Bild wählen</source>
+        <translation>Choose picture</translation>
+    </message>
+    <message>
+        <source>Kein Bild</source>
+        <translation>No picture</translation>
+    </message>
 </context>
 </TS>

@@ -106,7 +106,9 @@ QString askKey(Settings::Ask ask)
     return QStringLiteral("ask.") + storedEnumText(ask, Settings::askNames);
 }
 
-std::optional<QString> installedFamily(const QString& name)
+}  // namespace
+
+std::optional<QString> Settings::installedFontFamily(const QString& name)
 {
     const QStringList families = QFontDatabase::families();
     for (const QString& family : families) {
@@ -124,8 +126,6 @@ std::optional<QString> installedFamily(const QString& name)
     }
     return std::nullopt;
 }
-
-}  // namespace
 
 std::optional<Settings::Ask> Settings::askFromName(const QString& name)
 {
@@ -452,7 +452,7 @@ QFont Settings::terminalFont()
 {
     const double size = terminalFontSize();
     for (const QString& name : {terminalFontName(), QStringLiteral("JetBrainsMonoNF-Regular"), QStringLiteral("JetBrains Mono")}) {
-        if (const auto family = installedFamily(name)) {
+        if (const auto family = installedFontFamily(name)) {
             QFont font(*family);
             font.setPointSizeF(size);
             font.setStyleHint(QFont::Monospace);

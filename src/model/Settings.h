@@ -197,6 +197,9 @@ public:
     // The terminal font at `terminalFontSize`: the chosen font when it is
     // installed, else JetBrains Mono, else the system's fixed font.
     static QFont terminalFont();
+    // The installed family a stored font name stands for: the family itself
+    // in any case, or a PostScript-style name ("JetBrainsMonoNF-Regular").
+    static std::optional<QString> installedFontFamily(const QString& name);
     struct FontFamily {
         QString name;
         QString display;

@@ -6,6 +6,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QFontMetrics>
 #include <QSlider>
 
 #include <cmath>
@@ -42,7 +43,12 @@ double IntSlider::shownNumber() const
 
 QString IntSlider::valueText() const
 {
-    return QStringLiteral("%1 %2").arg(static_cast<long long>(shownNumber())).arg(m_scale.unit);
+    return numberText(shownNumber());
+}
+
+QString IntSlider::numberText(double number) const
+{
+    return QStringLiteral("%1 %2").arg(static_cast<long long>(number)).arg(m_scale.unit);
 }
 
 void IntSlider::write(double position)
@@ -88,7 +94,13 @@ void IntSlider::restyle()
 {
     const ColorTheme theme = ColorTheme::current();
     styleSettingsText(m_value, 12, theme.fg);
-    m_value->setFixedWidth(static_cast<int>(std::round(60 * currentUIScale())));
+    // The frame is 60 wide, unless the widest number with its unit needs
+    // more ("50000 Zeilen"): a cut-off value would read as another one.
+    const QFontMetrics metrics(m_value->font());
+    int widest = 0;
+    for (const double bound : {m_scale.lower, m_scale.upper})
+        widest = std::max(widest, metrics.horizontalAdvance(numberText(bound)));
+    m_value->setFixedWidth(std::max(static_cast<int>(std::round(60 * currentUIScale())), widest + 1));
     QPalette palette = m_slider->palette();
     palette.setColor(QPalette::Highlight, theme.accent);
     m_slider->setPalette(palette);

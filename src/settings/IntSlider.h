@@ -50,6 +50,7 @@ public slots:
 
 private:
     void restyle();
+    QString numberText(double number) const;
     void sliderMoved(int position);
 
     SettingsBinding<double> m_binding;

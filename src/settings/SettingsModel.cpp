@@ -105,15 +105,31 @@ void SettingsModel::setEditorCommand(const QString& text)
 const QList<Settings::FontFamily>& SettingsModel::fonts()
 {
     if (!m_fonts) {
-        QList<Settings::FontFamily> families = Settings::fontFamilies();
+        m_fonts = Settings::fontFamilies();
         const QString stored = Settings::terminalFontName();
-        const bool offered = std::any_of(families.begin(), families.end(),
-                                         [&](const Settings::FontFamily& family) { return family.name == stored; });
-        if (!offered)
-            families.prepend({stored, stored});
-        m_fonts = families;
+        if (listedFont(*m_fonts, stored) == stored &&
+            std::none_of(m_fonts->begin(), m_fonts->end(),
+                         [&](const Settings::FontFamily& family) { return family.name == stored; }))
+            m_fonts->prepend({stored, stored});
     }
     return *m_fonts;
+}
+
+QString SettingsModel::shownFontName()
+{
+    return listedFont(fonts(), Settings::terminalFontName());
+}
+
+QString SettingsModel::listedFont(const QList<Settings::FontFamily>& fonts, const QString& stored)
+{
+    // The terminal resolves the stored name to a family the same way.
+    if (const auto family = Settings::installedFontFamily(stored)) {
+        for (const Settings::FontFamily& font : fonts) {
+            if (font.name == *family)
+                return font.name;
+        }
+    }
+    return stored;
 }
 
 // ---- accounts

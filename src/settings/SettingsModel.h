@@ -67,6 +67,8 @@ public:
 
     // The terminal fonts to offer, the stored one first when it is not installed.
     const QList<Settings::FontFamily>& fonts();
+    // The entry of `fonts` that the stored font name stands for.
+    QString shownFontName();
 
     void attachAccounts(AccountService* service);
     void refreshAccounts();
@@ -100,6 +102,8 @@ signals:
 
 private:
     void setErrorText(const QString& text);
+    // The listed family the stored name resolves to, else the name itself.
+    static QString listedFont(const QList<Settings::FontFamily>& fonts, const QString& stored);
     // Why a combination may not be recorded; empty when it may.
     QString refusal(QKeyCombination combination) const;
     void bind(HotkeyAction action, const Hotkey& key);

@@ -1,9 +1,11 @@
 #include "settings/SettingsSections.h"
 
 #include "settings/AccountsSettings.h"
+#include "settings/AppearanceSettings.h"
 #include "settings/AsksSettings.h"
 #include "settings/AutoModeSettings.h"
 #include "settings/ClaudeSettings.h"
+#include "settings/CustomizeSettings.h"
 #include "settings/HotkeySettings.h"
 #include "settings/SessionsSettings.h"
 #include "settings/TreeSettings.h"
@@ -33,8 +35,8 @@ const QList<SettingsSections::Page>& SettingsSections::table()
         {"sessions", &makeBlock<SessionsSettings>},
         {"claude", &makeBlock<ClaudeSettings>},
         {"accounts", &makeBlock<AccountsSettings>},
-        {"appearance", nullptr},
-        {"customize", nullptr},
+        {"appearance", &makeBlock<AppearanceSettings>},
+        {"customize", &makeBlock<CustomizeSettings>},
         {"tree", &makeBlock<TreeSettings>},
         {"updates", &makeBlock<UpdatesSettings>},
         {"autoMode", &makeBlock<AutoModeSettings>},

@@ -306,6 +306,20 @@ void drawFolderIcon(QPainter& painter, const QColor& color, const QRectF& rect)
     stroke(painter, folder, color, 1.2);
 }
 
+void drawPhotoIcon(QPainter& painter, const QColor& color, const QRectF& rect)
+{
+    QPainterPath photo;
+    photo.addRect(QRectF(at(rect, 0.125, 0.21875), at(rect, 0.875, 0.78125)));
+    photo.moveTo(at(rect, 0.125, 0.71875));
+    photo.lineTo(at(rect, 0.375, 0.46875));
+    photo.lineTo(at(rect, 0.5625, 0.65625));
+    photo.lineTo(at(rect, 0.6875, 0.53125));
+    photo.lineTo(at(rect, 0.875, 0.71875));
+    const double sun = 0.07 * rect.width();
+    photo.addEllipse(at(rect, 0.6875, 0.375), sun, sun);
+    stroke(painter, photo, color, 1.2);
+}
+
 void drawLayoutIcon(QPainter& painter, LayoutMode mode, const QColor& color, const QRectF& rect)
 {
     stroke(painter, layoutShapes(mode, inset(rect, 1)), color, 1.2);

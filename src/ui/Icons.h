@@ -41,6 +41,8 @@ void drawShellIcon(QPainter& painter, const QColor& color, const QRectF& rect);
 void drawPiIcon(QPainter& painter, const QColor& color, const QRectF& rect);
 void drawPlusIcon(QPainter& painter, const QColor& color, const QRectF& rect);
 void drawFolderIcon(QPainter& painter, const QColor& color, const QRectF& rect);
+// A framed picture: a mountain and a sun.
+void drawPhotoIcon(QPainter& painter, const QColor& color, const QRectF& rect);
 
 void drawLayoutIcon(QPainter& painter, LayoutMode mode, const QColor& color, const QRectF& rect);
 

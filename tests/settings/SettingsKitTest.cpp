@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
@@ -295,6 +296,18 @@ TEST(SettingsControls, DoubleBindingOverAnInteger)
     EXPECT_EQ(lines, 12000);
     IntSlider slider(binding, {1000, 100000, 1000, 1, QStringLiteral("Zeilen"), false});
     EXPECT_EQ(slider.valueLabel()->text(), QStringLiteral("12000 Zeilen"));
+}
+
+TEST(SettingsControls, WidestValueFitsItsFrame)
+{
+    SliderFixture lines{50000};
+    IntSlider wide(lines.binding(), {1000, 50000, 1000, 1, QStringLiteral("Zeilen"), true});
+    const QFontMetrics metrics(wide.valueLabel()->font());
+    EXPECT_GE(wide.valueLabel()->width(), metrics.horizontalAdvance(QStringLiteral("50000 Zeilen")));
+
+    SliderFixture percent{1.0};
+    IntSlider narrow(percent.binding(), {50, 200, 5, 100, QStringLiteral("%"), true});
+    EXPECT_EQ(narrow.valueLabel()->width(), 60);
 }
 
 TEST(SettingsControls, KeyAndIconButtonsRunTheirAction)

@@ -40,8 +40,8 @@ TEST_F(SettingsViewTest, PagesInTheTableOrderAndFocusColumnByColumn)
             if (auto* picker = qobject_cast<SettingsMenuPicker*>(static_cast<SettingRow*>(row)->control()))
                 pickers.append(picker);
     }
-    EXPECT_EQ(titles, (QStringList{"Sessions", "Claude", "Konten", "Baum und Kacheln", "Updates", "Auto-Modus", "Rückfragen", "Navigation",
-                                    "Kacheln verwalten"}));
+    EXPECT_EQ(titles, (QStringList{"Sessions", "Claude", "Konten", "Darstellung", "Anpassen", "Baum und Kacheln", "Updates",
+                                    "Auto-Modus", "Rückfragen", "Navigation", "Kacheln verwalten"}));
     EXPECT_EQ(SettingsSections::table().size(), 14);
 
     view.resize(1600, 1000);
