@@ -20,7 +20,7 @@ namespace quenmar {
 // while the widget goes on showing its previous picture. Texts and fonts are
 // made on the main thread, since the date formatters and the font choice are
 // main-thread only; drawing them is not. The fonts are made for the layer
-// alone, so no other thread shares their engine caches.
+// alone: a font shared with the main thread would share its engine cache.
 struct ChartLayer {
     struct Label {
         double at = 0;  // a value for the value axis, a date otherwise

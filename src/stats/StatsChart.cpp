@@ -26,6 +26,18 @@ const ColorTheme& theme()
     return ThemeNotifier::instance().theme();
 }
 
+// The chart font made anew, so that no other font shares its engine cache
+// with the pool task that draws with it.
+QFont unsharedFont(bool bold)
+{
+    const QFont font = monoFont(bold, 10 * scale());
+    QFont made(font.family());
+    made.setPointSizeF(font.pointSizeF());
+    made.setStyleHint(QFont::TypeWriter);
+    made.setWeight(font.weight());
+    return made;
+}
+
 }  // namespace
 
 StatsChart::StatsChart(QWidget* parent)
@@ -119,8 +131,8 @@ ChartLayer StatsChart::layerInput() const
     layer.ratio = ratio;
     layer.scale = m_scale;
     layer.theme = theme();
-    layer.font = monoFont(false, 10 * scale());
-    layer.boldFont = monoFont(true, 10 * scale());
+    layer.font = unsharedFont(false);
+    layer.boldFont = unsharedFont(true);
     for (const qint64 tick : m_ticks)
         layer.valueLabels.append({static_cast<double>(tick), valueLabel(tick)});
     for (const double mark : timeMarks(m_snapshot.range, m_snapshot.from, m_snapshot.now))
