@@ -16,7 +16,11 @@
 #include <QPixmap>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <vector>
 #include <cstdio>
 #include <random>
 
@@ -27,6 +31,19 @@ namespace {
 double milliseconds(const QElapsedTimer& timer)
 {
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::ranges::sort(values);
+    return values[values.size() / 2];
 }
 
 template <class Work>
@@ -145,14 +162,39 @@ int main(int argc, char** argv)
     view.show();
     QApplication::processEvents();
     QPixmap pixmap(view.size());
-    view.render(&pixmap);
-    // A new snapshot, as after a refresh that found new data: every chart
-    // draws its still layer again.
     const QList<StatsChart*> charts = view.findChildren<StatsChart*>();
-    for (StatsChart* chart : charts)
-        chart->setSnapshot(chart->snapshot());
-    const double first = timed([&] { view.render(&pixmap); });
-    std::printf("paint after a new snapshot    %8.2f ms  (frame at 60 Hz: 16.67 ms)\n", first);
+    const auto drawn = [&] {
+        return std::ranges::all_of(charts, [](const StatsChart* chart) { return chart->layerCurrent(); });
+    };
+    const auto settle = [&] {
+        view.render(&pixmap);
+        while (!drawn())
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    settle();
+    // A new snapshot, as after a refresh that found new data: every chart
+    // has its still layer drawn anew in a pool task, and the paint on the
+    // main thread shows the previous one meanwhile. The median of a few
+    // rounds, by the clock and by the main thread's own processor time (on a
+    // shared machine the clock also counts other programs' turns).
+    std::vector<double> firstWall;
+    std::vector<double> firstCpu;
+    std::vector<double> shown;
+    for (int round = 0; round < 9; ++round) {
+        for (StatsChart* chart : charts)
+            chart->setSnapshot(chart->snapshot());
+        QElapsedTimer sinceSnapshot;
+        sinceSnapshot.start();
+        const double cpuBefore = threadCpuMs();
+        firstWall.push_back(timed([&] { view.render(&pixmap); }));
+        firstCpu.push_back(threadCpuMs() - cpuBefore);
+        while (!drawn())
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        shown.push_back(milliseconds(sinceSnapshot));
+    }
+    std::printf("paint after a new snapshot    %8.2f ms  (main thread's processor %.2f ms; frame at 60 Hz: 16.67 ms)\n",
+                median(firstWall), median(firstCpu));
+    std::printf("new snapshot showing after    %8.2f ms  (drawn in pool tasks)\n", median(shown));
     constexpr int paints = 20;
     const double paint = timed([&] {
         for (int i = 0; i < paints; ++i)

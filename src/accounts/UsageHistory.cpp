@@ -1,9 +1,10 @@
 #include "accounts/UsageHistory.h"
 
-#include "core/FileText.h"
+#include "accounts/UsageLineReader.h"
 #include "core/Profile.h"
 #include "platform/MainThreadContinuation.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -48,15 +49,24 @@ void UsageHistory::append(const UsageSample& sample)
 QList<UsageSample> UsageHistory::readFile(const QString& path)
 {
     QList<UsageSample> samples;
-    const auto text = readFileText(path.toStdString());
-    if (!text)
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return samples;
-    const QByteArray bytes = QByteArray::fromRawData(text->data(), static_cast<qsizetype>(text->size()));
-    for (const QByteArray& line : bytes.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        if (auto sample = UsageSample::fromJson(line))
-            samples.append(std::move(*sample));
+    // Read in one piece and walk the lines in place: a year of samples is
+    // some hundred thousand lines, and copying each one, or growing the
+    // list sample by sample, cost as much as reading the file.
+    const QByteArray bytes = file.readAll();
+    samples.reserve(bytes.count('\n') + 1);
+    UsageLineReader reader;
+    for (qsizetype start = 0; start < bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        if (end > start) {
+            if (auto sample = reader.read(QByteArrayView(bytes).sliced(start, end - start)))
+                samples.append(std::move(*sample));
+        }
+        start = end + 1;
     }
     return samples;
 }

@@ -28,7 +28,7 @@ void LiveStatsServices::install(SheetPresenter& sheets, const ProcessEnvironment
         });
         return promise->future();
     };
-    replaceModel(sheets, std::make_unique<StatsModel>(std::move(sources)));
+    replaceModel(sheets, std::make_unique<StatsModel>(std::move(sources), m_clock));
 }
 
 }  // namespace quenmar

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/StatsServices.h"
+#include "core/Clock.h"
 
 namespace quenmar {
 
@@ -9,7 +10,12 @@ namespace quenmar {
 class LiveStatsServices : public StatsServices {
     Q_OBJECT
 public:
+    explicit LiveStatsServices(const Clock& clock = Clock::system()) : m_clock(clock) {}
+
     void install(SheetPresenter& sheets, const ProcessEnvironment& agentEnvironment, AccountServices& accounts) override;
+
+private:
+    const Clock& m_clock;
 };
 
 }  // namespace quenmar

@@ -23,11 +23,71 @@ double nearestDistance(StatsRange range)
     return 3'600;
 }
 
-QColor kindColor(LimitKind kind, double opacity = 1)
+QColor kindColor(LimitKind kind, const ColorTheme& theme, double opacity = 1)
 {
-    QColor color = slotColor(static_cast<int>(kind), ThemeNotifier::instance().theme());
+    QColor color = slotColor(static_cast<int>(kind), theme);
     color.setAlphaF(static_cast<float>(opacity));
     return color;
+}
+
+QColor kindColor(LimitKind kind)
+{
+    return kindColor(kind, ThemeNotifier::instance().theme());
+}
+
+void paintLines(QPainter& painter, const ChartScale& scale, const ColorTheme& theme, const QList<LimitPoint>& points,
+                bool dashed)
+{
+    QList<QPointF> line;
+    QString key;
+    std::optional<LimitKind> kind;
+    const auto flush = [&] {
+        if (!kind || line.isEmpty())
+            return;
+        QPen pen(kindColor(*kind, theme, dashed ? 0.6 : 1), dashed ? 1.5 : 2);
+        if (dashed)
+            pen.setDashPattern({4 / 1.5, 3 / 1.5});
+        pen.setCapStyle(Qt::FlatCap);
+        const QList<QPointF> outline = columnOutline(line);
+        // The rasterizer slows down sharply once one outline holds many
+        // crossing edges, so a long solid curve goes in short pieces. Each
+        // piece repeats its predecessor's last segment, so the joins stay.
+        const qsizetype piece = dashed ? outline.size() : 24;
+        for (qsizetype start = 0; start == 0 || start < outline.size() - 1; start += piece) {
+            const qsizetype first = std::max<qsizetype>(0, start - 1);
+            const qsizetype end = std::min(outline.size(), start + piece + 1);
+            QPainterPath path(outline[first]);
+            for (qsizetype i = first + 1; i < end; ++i)
+                path.lineTo(outline[i]);
+            painter.strokePath(path, pen);
+        }
+        line.clear();
+    };
+    for (const LimitPoint& point : points) {
+        const QString pointKey = point.lineKey();
+        if (pointKey != key) {
+            flush();
+            key = pointKey;
+            kind = point.kind;
+        }
+        line.append(QPointF(scale.x(point.date), scale.y(static_cast<double>(point.value))));
+    }
+    flush();
+}
+
+// A measurement alone on its line shows as a dot.
+void paintLonePoints(QPainter& painter, const ChartScale& scale, const ColorTheme& theme, const QList<LimitPoint>& points)
+{
+    QHash<QString, int> perLine;
+    for (const LimitPoint& point : points)
+        ++perLine[point.lineKey()];
+    painter.setPen(Qt::NoPen);
+    for (const LimitPoint& point : points) {
+        if (perLine.value(point.lineKey()) != 1)
+            continue;
+        painter.setBrush(kindColor(point.kind, theme));
+        painter.drawEllipse(QPointF(scale.x(point.date), scale.y(static_cast<double>(point.value))), 3, 3);
+    }
 }
 
 }  // namespace
@@ -68,59 +128,13 @@ int LimitChart::chartHeight() const
     return static_cast<int>(std::round(110 * ThemeNotifier::instance().scale()));
 }
 
-void LimitChart::paintLines(QPainter& painter, const QList<LimitPoint>& points, bool dashed)
+ChartLayer::Marks LimitChart::marks() const
 {
-    QList<QPointF> line;
-    QString key;
-    std::optional<LimitKind> kind;
-    const auto flush = [&] {
-        if (!kind || line.isEmpty())
-            return;
-        QPen pen(kindColor(*kind, dashed ? 0.6 : 1), dashed ? 1.5 : 2);
-        if (dashed)
-            pen.setDashPattern({4 / 1.5, 3 / 1.5});
-        pen.setCapStyle(Qt::FlatCap);
-        const QList<QPointF> outline = columnOutline(line);
-        // The rasterizer slows down sharply once one outline holds many
-        // crossing edges, so a long solid curve goes in short pieces. Each
-        // piece repeats its predecessor's last segment, so the joins stay.
-        const qsizetype piece = dashed ? outline.size() : 24;
-        for (qsizetype start = 0; start == 0 || start < outline.size() - 1; start += piece) {
-            const qsizetype first = std::max<qsizetype>(0, start - 1);
-            const qsizetype end = std::min(outline.size(), start + piece + 1);
-            QPainterPath path(outline[first]);
-            for (qsizetype i = first + 1; i < end; ++i)
-                path.lineTo(outline[i]);
-            painter.strokePath(path, pen);
-        }
-        line.clear();
+    return [account = m_account](QPainter& painter, const ChartScale& scale, const ColorTheme& theme) {
+        paintLines(painter, scale, theme, account.bridges, true);
+        paintLines(painter, scale, theme, account.points, false);
+        paintLonePoints(painter, scale, theme, account.points);
     };
-    for (const LimitPoint& point : points) {
-        const QString pointKey = point.lineKey();
-        if (pointKey != key) {
-            flush();
-            key = pointKey;
-            kind = point.kind;
-        }
-        line.append(QPointF(xOf(point.date), yOf(static_cast<double>(point.value))));
-    }
-    flush();
-}
-
-void LimitChart::paintMarks(QPainter& painter)
-{
-    paintLines(painter, m_account.bridges, true);
-    paintLines(painter, m_account.points, false);
-    QHash<QString, int> perLine;
-    for (const LimitPoint& point : m_account.points)
-        ++perLine[point.lineKey()];
-    for (const LimitPoint& point : m_account.points) {
-        if (perLine.value(point.lineKey()) != 1)
-            continue;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(kindColor(point.kind));
-        painter.drawEllipse(QPointF(xOf(point.date), yOf(static_cast<double>(point.value))), 3, 3);
-    }
 }
 
 QList<LimitPoint> LimitChart::nearestPoints(double date) const

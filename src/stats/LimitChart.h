@@ -27,12 +27,11 @@ protected:
     double valueTop() const override { return 100; }
     QString valueLabel(qint64 tick) const override;
     QColor dayLabelBackground() const override;
-    void paintMarks(QPainter& painter) override;
+    ChartLayer::Marks marks() const override;
     bool showsRule(double) const override { return true; }
     int chartHeight() const override;
 
 private:
-    void paintLines(QPainter& painter, const QList<LimitPoint>& points, bool dashed);
 
     AccountLimits m_account;
 };

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
+#include <vector>
 
 namespace quenmar {
 
@@ -23,18 +25,22 @@ bool hasAnyValue(const UsageSample& sample)
     return sample.session || sample.weekly || sample.fable;
 }
 
-QList<UsageSample> ownSamples(const LimitSource& source, const QList<UsageSample>& samples)
+// The account's samples by reference: a year of history is a few hundred
+// thousand samples, and copying them cost more than drawing the curves.
+using SampleRefs = std::vector<const UsageSample*>;
+
+SampleRefs ownSamples(const LimitSource& source, const QList<UsageSample>& samples)
 {
-    QList<UsageSample> own;
+    SampleRefs own;
     double latest = 0;
     for (const UsageSample& sample : samples) {
         if (sample.account == source.id) {
-            own.append(sample);
+            own.push_back(&sample);
             latest = std::max(latest, sample.t);
         }
     }
     if (source.current && hasAnyValue(*source.current) && source.current->t > latest)
-        own.append(*source.current);
+        own.push_back(&*source.current);
     return own;
 }
 
@@ -44,11 +50,12 @@ struct Entry {
 };
 
 // A bucket keeps its highest value, and of equal highest values the latest.
-QList<Entry> bucketed(const QList<UsageSample>& window, LimitKind kind, double width)
+QList<Entry> bucketed(const SampleRefs& window, LimitKind kind, double width)
 {
     QList<Entry> entries;
     qint64 lastIndex = 0;
-    for (const UsageSample& sample : window) {
+    for (const UsageSample* each : window) {
+        const UsageSample& sample = *each;
         const auto value = valueOf(sample, kind);
         if (!value)
             continue;
@@ -75,10 +82,11 @@ QList<LimitPoint> pointsOf(const QList<Entry>& entries, LimitKind kind, double g
     return points;
 }
 
-std::optional<Entry> leadIn(const QList<UsageSample>& own, LimitKind kind, double from)
+std::optional<Entry> leadIn(const SampleRefs& own, LimitKind kind, double from)
 {
     std::optional<Entry> found;
-    for (const UsageSample& sample : own) {
+    for (const UsageSample* each : own) {
+        const UsageSample& sample = *each;
         const auto value = valueOf(sample, kind);
         if (value && sample.t < from && (!found || sample.t > found->t))
             found = Entry{sample.t, *value};
@@ -91,7 +99,7 @@ qint64 roundHalfAway(double value)
     return static_cast<qint64>(std::round(value));
 }
 
-QList<std::pair<Entry, Entry>> connectors(const QList<UsageSample>& own, const QList<LimitPoint>& points,
+QList<std::pair<Entry, Entry>> connectors(const SampleRefs& own, const QList<LimitPoint>& points,
                                           LimitKind kind, double from, double now)
 {
     QList<std::pair<Entry, Entry>> pairs;
@@ -122,13 +130,10 @@ AccountLimits limitCurves(const LimitSource& source, const QList<UsageSample>& s
                           double from, double now)
 {
     AccountLimits account{source.id, source.title, source.detail, {}, {}};
-    const QList<UsageSample> own = ownSamples(source, samples);
-    QList<UsageSample> window;
-    for (const UsageSample& sample : own) {
-        if (sample.t >= from)
-            window.append(sample);
-    }
-    std::stable_sort(window.begin(), window.end(), [](const UsageSample& a, const UsageSample& b) { return a.t < b.t; });
+    const SampleRefs own = ownSamples(source, samples);
+    SampleRefs window;
+    std::ranges::copy_if(own, std::back_inserter(window), [from](const UsageSample* sample) { return sample->t >= from; });
+    std::ranges::stable_sort(window, {}, &UsageSample::t);
 
     QList<QList<LimitPoint>> perKind;
     for (const LimitKind kind : source.kinds) {

@@ -68,16 +68,18 @@ int PromptChart::chartHeight() const
     return static_cast<int>(std::round(190 * ThemeNotifier::instance().scale()));
 }
 
-void PromptChart::paintMarks(QPainter& painter)
+ChartLayer::Marks PromptChart::marks() const
 {
-    const ColorTheme& theme = ThemeNotifier::instance().theme();
-    painter.setPen(Qt::NoPen);
-    for (const PromptBar& bar : snapshot().bars) {
-        const auto [lo, hi] = bar.drawnRange(snapshot().from, snapshot().now);
-        const QRectF rect(QPointF(xOf(lo), yOf(static_cast<double>(bar.high))),
-                          QPointF(std::max(xOf(hi), xOf(lo) + 1), yOf(static_cast<double>(bar.low))));
-        painter.fillRect(rect, slotColor(bar.slot, theme));
-    }
+    return [bars = snapshot().bars, from = snapshot().from, now = snapshot().now](
+               QPainter& painter, const ChartScale& scale, const ColorTheme& theme) {
+        painter.setPen(Qt::NoPen);
+        for (const PromptBar& bar : bars) {
+            const auto [lo, hi] = bar.drawnRange(from, now);
+            const QRectF rect(QPointF(scale.x(lo), scale.y(static_cast<double>(bar.high))),
+                              QPointF(std::max(scale.x(hi), scale.x(lo) + 1), scale.y(static_cast<double>(bar.low))));
+            painter.fillRect(rect, slotColor(bar.slot, theme));
+        }
+    };
 }
 
 QList<HitRegion> PromptChart::hitRegions() const

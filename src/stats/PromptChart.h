@@ -20,7 +20,7 @@ protected:
     QList<qint64> valueTicks() const override;
     double valueTop() const override;
     QColor dayLabelBackground() const override;
-    void paintMarks(QPainter& painter) override;
+    ChartLayer::Marks marks() const override;
     bool showsRule(double date) const override { return !bucketBars(date).isEmpty(); }
     int chartHeight() const override;
 };

@@ -1,5 +1,7 @@
 #include "stats/StatsChart.h"
 
+#include "platform/MainThreadContinuation.h"
+#include "stats/PoolTask.h"
 #include "ui/A11yElement.h"
 #include "ui/DrawnViewAccessible.h"
 #include "ui/ThemeNotifier.h"
@@ -7,6 +9,7 @@
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
+#include <QFuture>
 #include <QPainter>
 
 namespace quenmar {
@@ -23,10 +26,16 @@ const ColorTheme& theme()
     return ThemeNotifier::instance().theme();
 }
 
-QColor faded(QColor color, double opacity)
+// The chart font made anew, so that no other font shares its engine cache
+// with the pool task that draws with it.
+QFont unsharedFont(bool bold)
 {
-    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
-    return color;
+    const QFont font = monoFont(bold, 10 * scale());
+    QFont made(font.family());
+    made.setPointSizeF(font.pointSizeF());
+    made.setStyleHint(QFont::TypeWriter);
+    made.setWeight(font.weight());
+    return made;
 }
 
 }  // namespace
@@ -47,23 +56,27 @@ StatsChart::StatsChart(QWidget* parent)
 void StatsChart::measure()
 {
     m_ticks = valueTicks();
-    m_top = std::max(1.0, valueTop());
+    m_measuredSize = size();
     const double labelHeight = QFontMetricsF(monoFont(false, 10 * scale())).height() + 4;
     const double left = axisLabelWidth();
-    m_plot = QRectF(left, 0, std::max(1.0, width() - left), std::max(1.0, height() - labelHeight));
+    m_scale = {m_snapshot.from, m_snapshot.now, std::max(1.0, valueTop()), scale(),
+               QRectF(left, 0, std::max(1.0, width() - left), std::max(1.0, height() - labelHeight))};
     invalidateLayer();
 }
 
 void StatsChart::invalidateLayer()
 {
     m_layerValid = false;
+    ++m_layerGeneration;
     update();
 }
 
 void StatsChart::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    measure();
+    // Rendering a hidden widget sends it a resize to its own size each time.
+    if (event->size() != m_measuredSize)
+        measure();
 }
 
 void StatsChart::setSnapshot(const StatsSnapshot& snapshot)
@@ -71,7 +84,6 @@ void StatsChart::setSnapshot(const StatsSnapshot& snapshot)
     m_snapshot = snapshot;
     setFixedHeight(chartHeight());
     measure();
-    update();
 }
 
 void StatsChart::setHover(std::optional<double> date)
@@ -98,56 +110,67 @@ double StatsChart::axisLabelWidth() const
 
 double StatsChart::xOf(double date) const
 {
-    const QRectF plot = plotRect();
-    const double span = std::max(1.0, m_snapshot.now - m_snapshot.from);
-    const double usable = std::max(1.0, plot.width() - 24 * scale());
-    return plot.left() + (date - m_snapshot.from) / span * usable;
+    return m_scale.x(date);
 }
 
 std::optional<double> StatsChart::dateAt(double x) const
 {
-    const QRectF plot = plotRect();
-    const double usable = std::max(1.0, plot.width() - 24 * scale());
-    return m_snapshot.from + (x - plot.left()) / usable * (m_snapshot.now - m_snapshot.from);
+    return m_scale.date(x);
 }
 
 double StatsChart::yOf(double value) const
 {
-    return m_plot.bottom() - value / m_top * m_plot.height();
+    return m_scale.y(value);
 }
 
-const QPixmap& StatsChart::layer()
+ChartLayer StatsChart::layerInput() const
 {
     const double ratio = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (m_layerValid && m_layer.size() == pixels && m_layer.devicePixelRatio() == ratio)
-        return m_layer;
-    m_layer = QPixmap(pixels);
-    m_layer.setDevicePixelRatio(ratio);
-    m_layer.fill(Qt::transparent);
-    QPainter painter(&m_layer);
-    paintLayer(painter);
-    m_layerValid = true;
-    return m_layer;
+    ChartLayer layer;
+    layer.pixels = (QSizeF(size()) * ratio).toSize();
+    layer.ratio = ratio;
+    layer.scale = m_scale;
+    layer.theme = theme();
+    layer.font = unsharedFont(false);
+    layer.boldFont = unsharedFont(true);
+    for (const qint64 tick : m_ticks)
+        layer.valueLabels.append({static_cast<double>(tick), valueLabel(tick)});
+    for (const double mark : timeMarks(m_snapshot.range, m_snapshot.from, m_snapshot.now))
+        layer.timeLabels.append({mark, chartDate(mark, axisSkeleton(m_snapshot.range))});
+    layer.days = m_snapshot.days;
+    for (const DayMark& day : m_snapshot.days) {
+        if (day.labeled)
+            layer.dayLabels.append({day.date, chartDate(day.date, QString::fromLatin1(dayLabelSkeleton))});
+    }
+    layer.weakUnlabeledDays = m_snapshot.range == StatsRange::month;
+    layer.dayLabelBackground = dayLabelBackground();
+    layer.marks = marks();
+    return layer;
 }
 
-void StatsChart::paintLayer(QPainter& painter)
+// One drawing at a time: a change while it runs makes its picture stale, and
+// the paint that shows it starts the next.
+void StatsChart::drawLayer()
 {
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintAxes(painter);
-    paintDays(painter);
-    painter.save();
-    painter.setClipRect(plotRect().adjusted(0, -2, 0, 2));
-    paintMarks(painter);
-    painter.restore();
-    paintDayLabels(painter);
+    inPool([layer = layerInput()] { return layer.draw(); })
+        .then(mainThreadContext(), whileAlive(this, [this, generation = m_layerGeneration](QImage image) {
+            m_layer = std::move(image);
+            m_drawing = false;
+            m_layerValid = generation == m_layerGeneration;
+            update();
+        }));
 }
 
 void StatsChart::paintEvent(QPaintEvent*)
 {
-    const QPixmap& still = layer();
+    // The drawing starts once this paint is done, so that its text drawing
+    // does not contend with this paint's for the font engine's locks.
+    if (!m_layerValid && !m_drawing) {
+        m_drawing = true;
+        QMetaObject::invokeMethod(this, &StatsChart::drawLayer, Qt::QueuedConnection);
+    }
     QPainter painter(this);
-    painter.drawPixmap(0, 0, still);
+    painter.drawImage(0, 0, m_layer);
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_hover && showsRule(*m_hover)) {
         const QRectF plot = plotRect();
@@ -155,64 +178,6 @@ void StatsChart::paintEvent(QPaintEvent*)
         painter.setPen(QPen(theme().muted, 1));
         painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
         paintTooltip(painter, plot, x, tooltipRows(*m_hover), theme(), scale());
-    }
-}
-
-void StatsChart::paintAxes(QPainter& painter)
-{
-    const QRectF plot = plotRect();
-    const QColor grid = faded(theme().muted, 0.2);
-    const QFont font = monoFont(false, 10 * scale());
-    const QFontMetricsF metrics(font);
-    painter.setFont(font);
-    for (const qint64 tick : m_ticks) {
-        const double y = yOf(static_cast<double>(tick));
-        painter.setPen(QPen(grid, 1));
-        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-        painter.setPen(theme().muted);
-        const QString label = valueLabel(tick);
-        const double top = std::clamp(y - metrics.height() / 2, 0.0, plot.bottom() - metrics.height() / 2);
-        painter.drawText(QRectF(0, top, plot.left() - 4, metrics.height()), Qt::AlignRight | Qt::AlignVCenter, label);
-    }
-    for (const double mark : timeMarks(m_snapshot.range, m_snapshot.from, m_snapshot.now)) {
-        const double x = xOf(mark);
-        painter.setPen(QPen(grid, 1));
-        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-        painter.setPen(theme().muted);
-        painter.drawText(QPointF(x + 2, plot.bottom() + 2 + metrics.ascent()), chartDate(mark, axisSkeleton(m_snapshot.range)));
-    }
-}
-
-void StatsChart::paintDays(QPainter& painter)
-{
-    const QRectF plot = plotRect();
-    for (const DayMark& day : m_snapshot.days) {
-        const bool weak = m_snapshot.range == StatsRange::month && !day.labeled;
-        painter.setPen(QPen(faded(theme().muted, weak ? 0.25 : 0.55), 1));
-        const double x = xOf(day.date);
-        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-    }
-}
-
-// A label near the right end grows to the left of its day.
-void StatsChart::paintDayLabels(QPainter& painter)
-{
-    const QRectF plot = plotRect();
-    const QFont font = monoFont(true, 10 * scale());
-    const QFontMetricsF metrics(font);
-    painter.setFont(font);
-    for (const DayMark& day : m_snapshot.days) {
-        if (!day.labeled)
-            continue;
-        const QString text = chartDate(day.date, QString::fromLatin1(dayLabelSkeleton));
-        const double position = xOf(day.date) - plot.left();
-        const double boxWidth = metrics.horizontalAdvance(text) + 6;
-        const bool trailing = position > plot.width() - 110 * scale();
-        const double left = plot.left() + position - (trailing ? boxWidth : 0);
-        const QRectF box(left, plot.top() + 1, boxWidth, metrics.height());
-        painter.fillRect(box, dayLabelBackground());
-        painter.setPen(theme().muted);
-        painter.drawText(box, Qt::AlignCenter, text);
     }
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "stats/ChartLayer.h"
 #include "stats/StatsChartKit.h"
 #include "stats/StatsSnapshot.h"
 #include "ui/HitRegion.h"
 
-#include <QPixmap>
+#include <QImage>
 #include <QWidget>
 
 #include <optional>
@@ -29,7 +30,7 @@ public:
     std::optional<double> hover() const { return m_hover; }
     void setHover(std::optional<double> date);
 
-    QRectF plotRect() const { return m_plot; }
+    QRectF plotRect() const { return m_scale.plot; }
     double xOf(double date) const;
     std::optional<double> dateAt(double x) const;
     double yOf(double value) const;
@@ -41,18 +42,23 @@ public:
     virtual QList<HitRegion> hitRegions() const = 0;
     QList<A11yElement*> accessibleElements();
 
+    // Whether the picture shown is drawn from the present snapshot and size;
+    // after a change the previous one shows until a pool task has drawn it.
+    bool layerCurrent() const { return m_layerValid; }
+
 protected:
     // Value axis: fixed marks and suffix, or automatic up to the data's top.
     virtual QList<qint64> valueTicks() const = 0;
     virtual double valueTop() const = 0;
     virtual QString valueLabel(qint64 tick) const { return QString::number(tick); }
     virtual QColor dayLabelBackground() const = 0;
-    virtual void paintMarks(QPainter& painter) = 0;
+    // The marks, drawn from copies: a pool task runs it.
+    virtual ChartLayer::Marks marks() const = 0;
     // Whether the rule shows at `date`, and the tooltip's rows there.
     virtual bool showsRule(double date) const = 0;
     virtual QList<TooltipRow> tooltipRows(double date) const = 0;
     virtual int chartHeight() const = 0;
-    // The marks changed: the next paint draws the still layer anew.
+    // The marks changed: the next paint has the still layer drawn anew.
     void invalidateLayer();
 
     void paintEvent(QPaintEvent* event) override;
@@ -62,25 +68,25 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void paintAxes(QPainter& painter);
-    void paintDays(QPainter& painter);
-    void paintDayLabels(QPainter& painter);
     double axisLabelWidth() const;
     // Scale and plot area, measured once per change instead of per mark.
     void measure();
-    // Everything but the hover, kept between paints: a hover move then
-    // costs one copy instead of stroking every curve again.
-    void paintLayer(QPainter& painter);
-    const QPixmap& layer();
+    // Everything but the hover is kept between paints, so a hover move
+    // costs one copy instead of stroking every curve again. A new snapshot
+    // has it drawn in a pool task: the paint on the main thread only copies.
+    ChartLayer layerInput() const;
+    void drawLayer();
 
     StatsSnapshot m_snapshot;
     QList<qint64> m_ticks;
-    double m_top = 1;
-    QRectF m_plot;
+    ChartScale m_scale;
+    QSize m_measuredSize;
     std::optional<double> m_hover;
     QList<A11yElement*> m_a11y;
-    QPixmap m_layer;
+    QImage m_layer;
     bool m_layerValid = false;
+    bool m_drawing = false;
+    quint64 m_layerGeneration = 0;
 };
 
 }  // namespace quenmar

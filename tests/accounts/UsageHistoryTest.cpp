@@ -1,6 +1,7 @@
 #include "AccountsFixture.h"
 
 #include "accounts/UsageHistory.h"
+#include "accounts/UsageLineReader.h"
 #include "support/AwaitFuture.h"
 #include "support/Fixtures.h"
 
@@ -88,6 +89,55 @@ TEST_F(UsageHistoryTest, TwoLoadsStartedTogetherAgree)
     auto two = history.load();
     EXPECT_EQ(await(one), await(two));
     EXPECT_EQ(await(two).size(), 1);
+}
+
+// The history's lines are read without the JSON parser when they have the
+// shape this program writes; every line must still come out as the parser
+// reads it, including near misses of that shape.
+TEST(UsageLineReaderTest, ReadsEveryLineAsTheParserDoes)
+{
+    const QList<UsageSample> written{{1700000000.25, "A", std::nullopt, std::nullopt, 7},
+                                     {1700000001, "current", 1, 2, 3},
+                                     {-1.5e-7, "", 0, std::nullopt, 100},
+                                     {1.7e300, "id with / and spaces", 9'007'199'254'740'993, -4, std::nullopt}};
+    QList<QByteArray> lines;
+    for (const UsageSample& sample : written)
+        lines.append(sample.toJsonLine());
+    lines += {
+        R"({"account":"A","t":1.5})",
+        R"({"account":"A","session":12.5,"t":2})",
+        R"({"account":"A","session":1e2,"t":2})",
+        R"({"account":"A","session":01,"t":2})",
+        R"({"account":"A","session":-0,"t":-0})",
+        R"({"account":"A","session":99999999999999999999,"t":2})",
+        R"({"account":"A","t":1e400})",
+        R"({"account":"A","t":.5})",
+        R"({"account":"A","t":5.})",
+        R"({"account":"A","t":"4"})",
+        R"({"account":"A","session":null,"t":3})",
+        R"({"account":"A","t":3,"session":1})",
+        R"({"account":"A","fable":1,"fable":2,"t":3})",
+        R"({"account":"A","t":3,"weekly":4,"other":true})",
+        R"({"account":"A","t":3} )",
+        R"({"account":"A","t":3}x)",
+        R"({"account":"A","t":3)",
+        R"({"account":"A\"B","t":3})",
+        R"({"account":"A\u00e9","t":3})",
+        "{\"account\":\"Gr\xc3\xbc\xc3\x9f\",\"t\":3}",
+        "{\"account\":\"bad \xff\",\"t\":3}",
+        "{\"account\":\"tab\there\",\"t\":3}",
+        R"({"account":7,"t":3})",
+        R"({"t":3})",
+        R"({ "account" : "A", "t" : 3 })",
+    };
+    quenmar::UsageLineReader reader;
+    for (const QByteArray& line : lines) {
+        const auto parsed = UsageSample::fromJson(line);
+        const std::optional<UsageSample> expected = parsed ? std::optional(*parsed) : std::nullopt;
+        EXPECT_EQ(reader.read(line), expected) << line.toStdString();
+    }
+    for (const UsageSample& sample : written)
+        EXPECT_EQ(reader.read(sample.toJsonLine()), sample) << sample.toJsonLine().toStdString();
 }
 
 }  // namespace

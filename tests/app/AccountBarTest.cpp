@@ -2,6 +2,7 @@
 // running application's bar, on the real services: stored logins in
 // gnome-keyring on a private bus, Claude Code's login file in a temporary
 // home, profile and usage from a local server.
+#include "LiveAccountsKit.h"
 #include "SessionKit.h"
 
 #include "accounts/CredentialsJson.h"
@@ -32,50 +33,18 @@ namespace {
 const QByteArray usagePath = "/api/oauth/usage";
 const QByteArray profilePath = "/api/oauth/profile";
 
-QJsonObject oauthOf(const QString& name)
-{
-    return QJsonObject{{"accessToken", "sk-ant-oat01-" + name + "-SECRET"},
-                       {"refreshToken", "sk-ant-ort01-" + name + "-SECRET"},
-                       {"expiresAt", qint64(4'000'000'000'000)},
-                       {"subscriptionType", "max"}};
-}
-
-QByteArray usageReply(int session, int weekly)
-{
-    return QStringLiteral(R"({"five_hour":{"utilization":%1},"seven_day":{"utilization":%2}})")
-        .arg(session)
-        .arg(weekly)
-        .toUtf8();
-}
-
 class AccountBar : public SessionKit {
 protected:
-    AccountBar()
-    {
-        ClockTimer::recheck = 5ms;
-        // The desktop's settings would be read through GSettings, whose bus
-        // connection ends the process when the private bus goes at the end.
-        Feedback::setReduceMotionSource([] { return false; });
-        DifferentiateWithoutColorSetting::setSource([] { return false; });
-        bus.startKeyring();
-    }
+    AccountBar() { bus.startKeyring(); }
     ~AccountBar() override
     {
         if (m_services)
             m_services->stop();
-        ClockTimer::recheck = 0ms;
-        Feedback::setReduceMotionSource(nullptr);
-        DifferentiateWithoutColorSetting::setSource(nullptr);
     }
 
     AppDelegate::Services makeServices() override
     {
-        const OAuthClient client(ServiceEndpoints{server.baseUrl(), server.baseUrl(), "id"});
-        const ClaudeLoginFile login(qs(claudeFolder));
-        auto accounts = std::make_unique<AccountService>(Clock::system(), KeychainStore(), login, client);
-        accounts->temporaryProfile = true;  // no token refresh, no automatic switch
-        auto usage = std::make_unique<UsageService>(Clock::system(), login, client);
-        auto services = std::make_unique<LiveAccountServices>(Clock::system(), std::move(accounts), std::move(usage));
+        auto services = liveAccountServices(Clock::system(), server, claudeFolder);
         m_services = services.get();
         AppDelegate::Services made;
         made.accounts = std::move(services);
@@ -165,6 +134,7 @@ protected:
     }
 
     const std::filesystem::path claudeFolder = home.home() / ".claude";
+    QuietDesktop quiet;
     SessionBus bus{home.root()};
     HttpTestServer server;
 

@@ -17,6 +17,8 @@
 #include "support/TempHome.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 
 #include <gtest/gtest.h>
@@ -41,6 +43,18 @@ public:
         return {{"a1", "arbeit@firma.de", "5 Std. 40 %", {LimitKind::session, LimitKind::weekly}, std::nullopt}};
     }
 };
+
+// One prompt line as Claude Code writes it: compact JSON, typed by a person.
+std::string userLine(const QString& cwd, const QString& text, double when)
+{
+    const QJsonObject line{{"type", "user"},
+                           {"message", QJsonObject{{"role", "user"}, {"content", text}}},
+                           {"timestamp", QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(when * 1000), Qt::UTC)
+                                             .toString(Qt::ISODateWithMs)},
+                           {"cwd", cwd},
+                           {"origin", QJsonObject{{"kind", "human"}}}};
+    return QJsonDocument(line).toJson(QJsonDocument::Compact).toStdString() + "\n";
+}
 
 class StatsPanel : public ::testing::Test {
 protected:
@@ -98,6 +112,16 @@ TEST_F(StatsPanel, LiveSourcesChartTheHistoryAndTheTranscripts)
     const fs::path config = home.root() / "claude-config";
     const fs::path projects = config / "projects" / "-home-u-app";
     test::writeFile(projects / "3f1c2b4a-5d6e-4f70-8a9b-0c1d2e3f4a5b.jsonl", test::fixture("claude/history/renamed-session.jsonl"));
+    // Generated sessions in two more folders, typed within the last day.
+    const auto transcript = [&](const std::string& folder, const char* id, const QString& cwd, QList<double> ago) {
+        std::string text;
+        for (const double seconds : ago)
+            text += userLine(cwd, QStringLiteral("Prompt vor %1 s").arg(seconds), now - seconds);
+        test::writeFile(config / "projects" / folder / (std::string(id) + ".jsonl"), text);
+    };
+    transcript("-home-u-shop", "0b9f7c2e-1a3d-4e5f-9a8b-7c6d5e4f3a21", "/home/u/shop", {3'600, 7'200, 10'800});
+    transcript("-home-u-shop", "5d4c3b2a-1f0e-4d9c-8b7a-6f5e4d3c2b1a", "/home/u/shop", {600});
+    transcript("-home-u-blog", "9e8d7c6b-5a4f-4e3d-8c2b-1a0f9e8d7c6b", "/home/u/blog", {1'800, 5'400});
 
     auto live = std::make_unique<LiveStatsServices>();
     LiveStatsServices* stats = live.get();
@@ -135,7 +159,15 @@ TEST_F(StatsPanel, LiveSourcesChartTheHistoryAndTheTranscripts)
     for (const ProjectCount& project : snapshot.projects)
         names.append(project.name);
     EXPECT_TRUE(names.contains("project")) << names.join(",").toStdString();
-    EXPECT_GE(snapshot.promptTotal, 3);
+    const auto countOf = [&](const QString& name) {
+        for (const ProjectCount& project : snapshot.projects)
+            if (project.name == name)
+                return project.count;
+        return qint64(-1);
+    };
+    EXPECT_EQ(countOf("shop"), 4);
+    EXPECT_EQ(countOf("blog"), 2);
+    EXPECT_GE(snapshot.promptTotal, 3 + 4 + 2);
     ASSERT_NE(shownView(), nullptr);
     EXPECT_EQ(shownView()->limits()->cards().size(), 1);
     sheets.dismiss();

@@ -15,6 +15,7 @@
 #include "stats/StatsChartKit.h"
 #include "stats/StatsModel.h"
 #include "stats/StatsView.h"
+#include "support/EventLoopWait.h"
 #include "support/ManualClock.h"
 #include "support/TempHome.h"
 #include "ui/Localization.h"
@@ -33,6 +34,32 @@ namespace {
 using test::berlinTime;
 
 const double now = berlinTime(2026, 10, 28, 12);
+
+bool holds(const QImage& image, const QColor& colour)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == colour)
+                return true;
+    return false;
+}
+
+// The widget's picture once each chart in it shows its present snapshot: the
+// first paint after a change starts the drawing in a pool task.
+QImage settledGrab(QWidget& widget)
+{
+    QList<StatsChart*> charts = widget.findChildren<StatsChart*>();
+    if (auto* chart = qobject_cast<StatsChart*>(&widget))
+        charts.append(chart);
+    widget.grab();
+    const bool settled = test::waitFor([&] {
+        return std::ranges::all_of(charts, [&](StatsChart* chart) {
+            return chart->layerCurrent() || (chart != &widget && !chart->isVisibleTo(&widget));
+        });
+    });
+    EXPECT_TRUE(settled);
+    return widget.grab().toImage();
+}
 
 class StatsViewTest : public ::testing::Test {
 protected:
@@ -233,17 +260,10 @@ TEST_F(StatsViewTest, LimitTooltipShowsNearPointsOnly)
 // What the charts paint: bars in their slot colours, a lone point as a dot.
 TEST_F(StatsViewTest, ChartsPaintInSlotColours)
 {
-    const auto holds = [](const QImage& image, const QColor& colour) {
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (image.pixelColor(x, y) == colour)
-                    return true;
-        return false;
-    };
     PromptChart prompts;
     prompts.resize(600, 190);
     prompts.setSnapshot(snapshotWithBars());
-    const QImage bars = prompts.grab().toImage();
+    const QImage bars = settledGrab(prompts);
     EXPECT_TRUE(holds(bars, slotColor(0)));
     EXPECT_TRUE(holds(bars, slotColor(1)));
     EXPECT_FALSE(holds(bars, slotColor(2)));
@@ -252,7 +272,27 @@ TEST_F(StatsViewTest, ChartsPaintInSlotColours)
     limits.resize(600, 110);
     limits.setSnapshot(weekSnapshot());
     limits.setAccount(accountWith("a", {{now - 90'000, 50, LimitKind::fable, 0, false}}));
-    EXPECT_TRUE(holds(limits.grab().toImage(), slotColor(2)));
+    EXPECT_TRUE(holds(settledGrab(limits), slotColor(2)));
+}
+
+// A new snapshot is drawn off the main thread; until then the chart keeps
+// showing the previous picture instead of an empty frame.
+TEST_F(StatsViewTest, ANewSnapshotShowsThePreviousPictureUntilDrawn)
+{
+    PromptChart chart;
+    chart.resize(600, 190);
+    chart.setSnapshot(snapshotWithBars());
+    ASSERT_TRUE(holds(settledGrab(chart), slotColor(1)));
+
+    StatsSnapshot recoloured = snapshotWithBars();
+    for (PromptBar& bar : recoloured.bars)
+        bar.slot = 3;
+    chart.setSnapshot(recoloured);
+    EXPECT_FALSE(chart.layerCurrent());
+    EXPECT_TRUE(holds(chart.grab().toImage(), slotColor(1)));
+    const QImage redrawn = settledGrab(chart);
+    EXPECT_TRUE(holds(redrawn, slotColor(3)));
+    EXPECT_FALSE(holds(redrawn, slotColor(1)));
 }
 
 TEST_F(StatsViewTest, ARowClickMovesTheCursorAndTogglesTheFilter)
