@@ -27,6 +27,11 @@ SettingsSection::SettingsSection(const QString& title, const QString& note, QLis
 
 void SettingsSection::setRows(QList<QWidget*> rows)
 {
+    if (m_table) {
+        m_table->setRows(std::move(rows));
+        refilter();
+        return;
+    }
     m_table = new SettingsTable(std::move(rows), this);
     auto* inset = new QHBoxLayout;
     inset->setContentsMargins(16, 0, 16, 0);

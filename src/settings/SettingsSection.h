@@ -38,6 +38,7 @@ public:
 protected:
     // For pages that add their rows once built.
     SettingsSection(QWidget* parent, const QString& title, const QString& note);
+    // Again for sections whose rows change: kept rows stay, the others go.
     void setRows(QList<QWidget*> rows);
 
 private:

@@ -4,6 +4,9 @@
 #include "settings/AutoModeSettings.h"
 #include "settings/ClaudeSettings.h"
 #include "settings/HotkeySettings.h"
+#include "settings/LlamaCppSettings.h"
+#include "settings/LocalFeatureSettings.h"
+#include "settings/OllamaSettings.h"
 #include "settings/SessionsSettings.h"
 #include "settings/TreeSettings.h"
 #include "settings/UpdatesSettings.h"
@@ -16,6 +19,12 @@ template <class Block>
 SettingsBlock* makeBlock(SettingsModel& model)
 {
     return new Block(model);
+}
+
+template <class Block>
+SettingsBlock* makeLocal(SettingsModel& model)
+{
+    return new Block(model.localModels());
 }
 
 template <HotkeySettings::Part part>
@@ -38,9 +47,9 @@ const QList<SettingsSections::Page>& SettingsSections::table()
         {"updates", &makeBlock<UpdatesSettings>},
         {"autoMode", &makeBlock<AutoModeSettings>},
         {"asks", &makeBlock<AsksSettings>},
-        {"ollama", nullptr},
-        {"llamaCpp", nullptr},
-        {"localFeatures", nullptr},
+        {"ollama", &makeLocal<OllamaSettings>},
+        {"llamaCpp", &makeLocal<LlamaCppSettings>},
+        {"localFeatures", &makeLocal<LocalFeatureSettings>},
         {"hotkeysNavigation", &makeHotkeys<HotkeySettings::Part::navigation>},
         {"hotkeysTiles", &makeHotkeys<HotkeySettings::Part::tiles>},
     };

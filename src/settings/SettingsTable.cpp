@@ -9,20 +9,37 @@
 
 namespace quenmar {
 
-SettingsTable::SettingsTable(QList<QWidget*> rows, QWidget* parent) : QWidget(parent), m_rows(std::move(rows))
+SettingsTable::SettingsTable(QList<QWidget*> rows, QWidget* parent) : QWidget(parent)
 {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
-    for (QWidget* row : m_rows) {
+    setRows(std::move(rows));
+    connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, qOverload<>(&QWidget::update));
+}
+
+void SettingsTable::setRows(QList<QWidget*> rows)
+{
+    auto* stack = static_cast<QVBoxLayout*>(layout());
+    for (QWidget* old : std::as_const(m_rows)) {
+        stack->removeWidget(old);
+        if (!rows.contains(old) && old->parentWidget() == this) {
+            old->hide();
+            old->deleteLater();
+        }
+    }
+    qDeleteAll(m_seams);
+    m_seams.clear();
+    m_rows = std::move(rows);
+    for (QWidget* row : std::as_const(m_rows)) {
         auto* seam = new SeamLine(this);
         m_seams.append(seam);
         stack->addWidget(seam);
-        row->setParent(this);
+        if (row->parentWidget() != this)
+            row->setParent(this);
         stack->addWidget(row);
     }
     showAll();
-    connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, qOverload<>(&QWidget::update));
 }
 
 void SettingsTable::showOnly(const QList<qsizetype>& positions)

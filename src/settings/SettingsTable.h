@@ -16,6 +16,10 @@ public:
     explicit SettingsTable(QList<QWidget*> rows, QWidget* parent = nullptr);
 
     const QList<QWidget*>& rows() const { return m_rows; }
+    // Puts `rows` in place of the current rows, all shown. A row kept keeps
+    // its focus; a row left out is deleted once control returns to the loop,
+    // unless its owner took it back first.
+    void setRows(QList<QWidget*> rows);
     // Shows the rows at these positions, in their order, and hides the others.
     void showOnly(const QList<qsizetype>& positions);
     void showAll();
