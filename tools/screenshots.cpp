@@ -1163,9 +1163,15 @@ bool shootLocalModels(AppDelegate& delegate, const QDir& out)
                 }
             }
             settle(500);
-            ok &= shoot(delegate, out,
-                        QStringLiteral("settings-local-models-%1-%2")
-                            .arg(theme.section('-', 1), scale == 1.0 ? QStringLiteral("1x") : QStringLiteral("15x")));
+            const QString name = QStringLiteral("settings-local-models-%1-%2")
+                                     .arg(theme.section('-', 1), scale == 1.0 ? QStringLiteral("1x") : QStringLiteral("15x"));
+            ok &= shoot(delegate, out, name);
+            // In one column the features stand below the fold.
+            if (auto* scroll = delegate.sheets().overlay()->findChild<QScrollArea*>();
+                scroll && scroll->verticalScrollBar()->maximum() > 0) {
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                ok &= shoot(delegate, out, name + "-end");
+            }
             delegate.sheets().dismiss();
             settle(300);
         }
