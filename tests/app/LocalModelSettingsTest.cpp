@@ -1,6 +1,7 @@
 // The local-model settings sections over the real store, against a stand-in
 // speaking Ollama's HTTP API and serving a library search page.
 #include "app/LiveLocalModelsAccess.h"
+#include "app/LocalModelServices.h"
 #include "localmodels/LocalModels.h"
 #include "localmodels/LocalSettings.h"
 #include "model/SettingsDefaults.h"
@@ -10,6 +11,7 @@
 #include "settings/LocalTextField.h"
 #include "settings/OllamaSettings.h"
 #include "settings/SettingRow.h"
+#include "settings/SettingsMenuPicker.h"
 
 #include "support/HttpTestServer.h"
 #include "support/RowContents.h"
@@ -137,6 +139,29 @@ TEST_F(LocalModelSettingsTest, LibrarySearchFillsTheDownloadField)
     EXPECT_TRUE(test::labelTexts(row(section, "qwen3")).contains("Qwen <3>"));
     test::buttonTitled(row(section, "qwen3"), "1.7b")->click();
     EXPECT_EQ(section.pullField()->text(), "qwen3:1.7b");
+}
+
+}  // namespace
+
+namespace {
+
+// Without the local-model service the sections still work: both providers
+// read "aus", nothing is listed, and the switches write their settings.
+TEST_F(LocalModelSettingsTest, TheStandInShowsNothingAndStillWritesTheSettings)
+{
+    LocalModelServices none;
+    OllamaSettings section(none.settingsAccess());
+    section.show();
+    auto* status = static_cast<LocalStatusRow*>(section.rowTitled("Status"));
+    EXPECT_EQ(status->statusLabel()->text(), "aus");
+    section.pullField()->setText("qwen3");
+    section.pullButton()->click();
+    EXPECT_TRUE(none.settingsAccess().pulls().isEmpty());
+    EXPECT_EQ(section.shownRows().size(), 5);
+    qobject_cast<SettingsMenuPicker*>(section.rowTitled("Ollama nutzen")->control())->choose(1);
+    EXPECT_EQ(settings.value(LocalSettings::ollamaEnabledKey), QVariant(false));
+    EXPECT_EQ(section.shownRows().size(), 1);
+    EXPECT_TRUE(ollama.requests().isEmpty());
 }
 
 }  // namespace
