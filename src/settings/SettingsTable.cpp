@@ -39,7 +39,24 @@ void SettingsTable::setRows(QList<QWidget*> rows)
             row->setParent(this);
         stack->addWidget(row);
     }
+    keepTabOrder();
     showAll();
+}
+
+// A row made after the others would take the keyboard last; Tab follows the
+// rows from top to bottom instead.
+void SettingsTable::keepTabOrder()
+{
+    QWidget* previous = nullptr;
+    for (QWidget* row : std::as_const(m_rows)) {
+        for (QWidget* widget : row->findChildren<QWidget*>()) {
+            if (!(widget->focusPolicy() & Qt::TabFocus))
+                continue;
+            if (previous)
+                QWidget::setTabOrder(previous, widget);
+            previous = widget;
+        }
+    }
 }
 
 void SettingsTable::showOnly(const QList<qsizetype>& positions)

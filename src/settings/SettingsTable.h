@@ -29,6 +29,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void keepTabOrder();
+
     QList<QWidget*> m_rows;
     // The seam above each row; none above the first.
     QList<SeamLine*> m_seams;

@@ -554,3 +554,24 @@ TEST_F(LocalSettingsTest, PullRowsShowProgressThenTheError)
     EXPECT_TRUE(access.downloads.isEmpty());
     qDeleteAll(made);
 }
+
+TEST_F(LocalSettingsTest, TabFollowsTheRowsAlsoForRowsThatCameLater)
+{
+    OllamaSettings section(access);
+    access.status[ollama] = Status::ready("Ollama 0.9.1");
+    access.installed[ollama] = {model(ollama, "a")};
+    emit access.changed();
+    QWidget* remove = nullptr;
+    for (QWidget* row : section.shownRows())
+        if (row->objectName() == "ollama|a")
+            remove = test::buttonTitled(row, "Löschen");
+    ASSERT_NE(remove, nullptr);
+    QList<QWidget*> chain;
+    for (QWidget* next = section.urlField()->edit(); chain.size() < 40; next = next->nextInFocusChain()) {
+        if (next == remove || next == section.pullField()->edit() || next == section.searchField()->edit())
+            chain.append(next);
+        if (next == section.searchField()->edit())
+            break;
+    }
+    EXPECT_EQ(chain, (QList<QWidget*>{remove, section.pullField()->edit(), section.searchField()->edit()}));
+}
