@@ -2,6 +2,10 @@
 // drives it through its objects and writes PNGs of the main window into the
 // folder given as the first argument (build/screenshots by default).
 // tools/screenshots starts it under Xvfb.
+#include "settings/LocalModelsAccess.h"
+#include "settings/OllamaSettings.h"
+#include "settings/LocalTextField.h"
+#include "localmodels/LocalSettings.h"
 #include "app/AppDelegate.h"
 #include "app/HistoryResume.h"
 #include "app/MenuCommands.h"
@@ -64,6 +68,7 @@
 #include "stats/StatsModel.h"
 #include "stats/StatsView.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -1209,6 +1214,96 @@ bool shootSettings(AppDelegate& delegate, const QDir& out)
     return ok;
 }
 
+// ---- the local-model sections of the settings overlay: Ollama ready with
+// models, a download, an armed delete and library hits; llama.cpp failing
+// with its hint; the features with the recommended model. Light and dark, at
+// scale 1 and 1.5.
+class DemoLocalModelsAccess : public LocalModelsAccess {
+public:
+    DemoLocalModelsAccess() : LocalModelsAccess(Clock::system()) {}
+
+    LocalModels::Status providerStatus(LocalProviderKind provider) const override
+    {
+        return provider == LocalProviderKind::ollama
+                   ? LocalModels::Status::ready(QStringLiteral("Ollama 0.9.1"))
+                   : LocalModels::Status::failed(QStringLiteral("llama-server nicht gefunden"));
+    }
+    QList<LocalModel> models(LocalProviderKind provider) const override
+    {
+        if (provider != LocalProviderKind::ollama)
+            return {};
+        return {{LocalProviderKind::ollama, "qwen3:0.6b", 522'000'000, "751.63M · Q4_K_M", true, false},
+                {LocalProviderKind::ollama, "gemma3:4b", 3'338'000'000, "4.3B · Q4_K_M", true, false}};
+    }
+    QList<LocalModels::Pull> pulls() const override
+    {
+        return {{{LocalProviderKind::ollama, "llama3.2:3b"}, {"pulling", 842'000'000, 2'019'000'000}, std::nullopt}};
+    }
+    QList<OllamaSearchHit> searchHits() const override
+    {
+        return {{"qwen3", "Qwen3 is the latest generation of large language models in the Qwen series.",
+                 {"0.6b", "1.7b", "4b", "8b", "14b", "30b", "235b"}},
+                {"qwen2.5-coder", "The latest series of Code-Specific Qwen models.", {"0.5b", "1.5b", "3b", "7b"}},
+                {"someone/qwen-tuned", "", {}}};
+    }
+    QList<LocalModel> availableModels() const override { return models(LocalProviderKind::ollama); }
+    QString searchHost() const override { return QStringLiteral("ollama.com"); }
+};
+
+class DemoLocalModelServices : public LocalModelServices {
+public:
+    LocalModelsAccess& settingsAccess() override { return m_access; }
+
+private:
+    DemoLocalModelsAccess m_access;
+};
+
+bool shootLocalModels(AppDelegate& delegate, const QDir& out)
+{
+    bool ok = true;
+    setLocalLlamaEnabled(true);
+    LocalFeature(LocalFeature::quickStart).setModelID(QStringLiteral("ollama|qwen3:0.6b"));
+    LocalFeature(LocalFeature::quickStart).setEnabled(true);
+    delegate.mainWindow()->resize(1600, 1000);
+    for (const double scale : {1.0, 1.5}) {
+        Settings::setUIScale(scale);
+        for (const QString theme : {"instrument-light", "instrument-dark"}) {
+            applyTheme(delegate, theme);
+            delegate.menuCommands().menuSettings();
+            settle(300);
+            auto* view = delegate.sheets().overlay()->findChild<SettingsView*>();
+            view->filter().open();
+            view->filter().setQuery(QStringLiteral("modelle"));
+            for (SettingsBlock* block : view->blocks()) {
+                if (auto* ollama = qobject_cast<OllamaSettings*>(block)) {
+                    ollama->searchField()->setText(QStringLiteral("qwen"));
+                    for (QWidget* row : ollama->shownRows()) {
+                        if (row->objectName() == QStringLiteral("ollama|gemma3:4b"))
+                            for (QAbstractButton* button : row->findChildren<QAbstractButton*>())
+                                button->click();
+                    }
+                }
+            }
+            settle(500);
+            const QString name = QStringLiteral("settings-local-models-%1-%2")
+                                     .arg(theme.section('-', 1), scale == 1.0 ? QStringLiteral("1x") : QStringLiteral("15x"));
+            ok &= shoot(delegate, out, name);
+            // In one column the features stand below the fold.
+            if (auto* scroll = delegate.sheets().overlay()->findChild<QScrollArea*>();
+                scroll && scroll->verticalScrollBar()->maximum() > 0) {
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                ok &= shoot(delegate, out, name + "-end");
+            }
+            delegate.sheets().dismiss();
+            settle(300);
+        }
+    }
+    Settings::setUIScale(1.0);
+    delegate.mainWindow()->resize(1400, 900);
+    applyTheme(delegate, "instrument-dark");
+    return ok;
+}
+
 // The accounts page alone, with two stored logins and the second active. The
 // demo has no login of Claude Code to look up, so the add row shows without
 // an address.
@@ -1265,6 +1360,7 @@ int main(int argc, char** argv)
     LiveExtensionServices::Options extensions;
     extensions.executable = QCoreApplication::applicationDirPath() + QStringLiteral("/quenmar");
     services.extensions = std::make_unique<LiveExtensionServices>(extensions);
+    services.localModels = std::make_unique<DemoLocalModelServices>();
     AppDelegate delegate(std::move(services), nullptr);
     delegate.applicationDidFinishLaunching();
     MainWindowController* window = delegate.windowController();
@@ -1363,6 +1459,7 @@ int main(int argc, char** argv)
     ok &= shootStats(delegate, out);
     ok &= shootSettings(delegate, out);
     ok &= shootAccountsPage(delegate, out);
+    ok &= shootLocalModels(delegate, out);
     ok &= shootExtensions(delegate, out);
     ok &= shootExtensionsOverlay(delegate, out);
     // The demo's Claude Code sessions and the shell end with the run.

@@ -2915,5 +2915,141 @@
         <source>Kein Bild</source>
         <translation>No picture</translation>
     </message>
+    <message>
+        <source>%1 (nicht vorhanden)</source>
+        <translation>%1 (not available)</translation>
+    </message>
+    <message>
+        <source>%1 laden und einschalten</source>
+        <translation>Load %1 and switch on</translation>
+    </message>
+    <message>
+        <source>%1:%2 ins Feld „Modell laden“</source>
+        <translation>%1:%2 into the field “Load model”</translation>
+    </message>
+    <message>
+        <source>Adresse des Ollama-Dienstes</source>
+        <translation>Address of the Ollama service</translation>
+    </message>
+    <message>
+        <source>Adresse eines laufenden llama-server (optional)</source>
+        <translation>Address of a running llama-server (optional)</translation>
+    </message>
+    <message>
+        <source>Auf %1 suchen (Webseite, keine offizielle Schnittstelle)</source>
+        <translation>Search on %1 (web page, no official interface)</translation>
+    </message>
+    <message>
+        <source>Empfohlenes Modell</source>
+        <translation>Recommended model</translation>
+    </message>
+    <message>
+        <source>Keine Modelle installiert</source>
+        <translation>No models installed</translation>
+    </message>
+    <message>
+        <source>Laden</source>
+        <translation>Load</translation>
+    </message>
+    <message>
+        <source>Lokale Modelle: Ollama</source>
+        <translation>Local models: Ollama</translation>
+    </message>
+    <message>
+        <source>Lokale Modelle: llama.cpp</source>
+        <translation>Local models: llama.cpp</translation>
+    </message>
+    <message>
+        <source>Löschen</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Modell laden (Name aus der Bibliothek)</source>
+        <translation>Load model (name from the library)</translation>
+    </message>
+    <message>
+        <source>Modelle für Funktionen</source>
+        <translation>Models for features</translation>
+    </message>
+    <message>
+        <source>Modellordner mit GGUF-Dateien (optional)</source>
+        <translation>Model folder with GGUF files (optional)</translation>
+    </message>
+    <message>
+        <source>Neu laden</source>
+        <translation>Reload</translation>
+    </message>
+    <message>
+        <source>Ollama nutzen</source>
+        <translation>Use Ollama</translation>
+    </message>
+    <message>
+        <source>Ollama starten (systemctl --user start ollama oder ollama serve), Quenmar bringt keinen eigenen Dienst mit</source>
+        <translation>Start Ollama (systemctl --user start ollama or ollama serve), Quenmar brings no service of its own</translation>
+    </message>
+    <message>
+        <source>Pfad zu llama-server (leer = automatisch)</source>
+        <translation>Path to llama-server (empty = automatic)</translation>
+    </message>
+    <message>
+        <source>Wirklich löschen</source>
+        <translation>Really delete</translation>
+    </message>
+    <message>
+        <source>gezeigt wird nur, was installiert ist</source>
+        <translation>only what is installed is shown</translation>
+    </message>
+    <message>
+        <source>je Funktion an/aus und Modell aus den vorhandenen</source>
+        <translation>per feature on/off and a model from those available</translation>
+    </message>
+    <message>
+        <source>leer = Quenmar startet ihn</source>
+        <translation>empty = Quenmar starts it</translation>
+    </message>
+    <message>
+        <source>llama.cpp installieren (brew install llama.cpp oder llama-server in den PATH) oder den Pfad setzen</source>
+        <translation>Install llama.cpp (brew install llama.cpp or llama-server on the PATH) or set the path</translation>
+    </message>
+    <message>
+        <source>llama.cpp nutzen</source>
+        <translation>Use llama.cpp</translation>
+    </message>
+    <message>
+        <source>nicht gefunden</source>
+        <translation>not found</translation>
+    </message>
+    <message>
+        <source>nur der Cache von llama.cpp</source>
+        <translation>only the llama.cpp cache</translation>
+    </message>
+    <message>
+        <source>ohne Adresse startet Quenmar llama-server selbst, er endet mit Quenmar</source>
+        <translation>without an address Quenmar starts llama-server itself, and it ends with Quenmar</translation>
+    </message>
+    <message>
+        <source>prüft …</source>
+        <translation>checking …</translation>
+    </message>
+    <message>
+        <source>qwen3:0.6b</source>
+        <translation>qwen3:0.6b</translation>
+    </message>
+    <message>
+        <source>wählen</source>
+        <translation>choose</translation>
+    </message>
+    <message>
+        <source>z. B. qwen3</source>
+        <translation>e.g. qwen3</translation>
+    </message>
+    <message>
+        <source>Neue Modelle: einmal im Terminal mit llama-server -hf &lt;Repo&gt; laden (landet im Cache) oder GGUF-Dateien in den Modellordner legen</source>
+        <translation>New models: load once in the terminal with llama-server -hf &lt;repo&gt; (lands in the cache) or put GGUF files into the model folder</translation>
+    </message>
+    <message>
+        <source>Projektverweis aus dem ersten Prompt entfernen, wenn sicher</source>
+        <translation>Remove the project reference from the first prompt when sure</translation>
+    </message>
 </context>
 </TS>

@@ -1,5 +1,7 @@
 #include "app/LiveLocalModelServices.h"
 
+#include "app/LiveLocalModelsAccess.h"
+
 #include "localmodels/LocalFeature.h"
 #include "localmodels/LocalModels.h"
 #include "localmodels/LocalSettings.h"
@@ -87,6 +89,13 @@ QFuture<QString> LiveLocalModelServices::askQuickStart(const QString& system, co
 bool LiveLocalModelServices::quickStartStripsReference()
 {
     return LocalSettings::quickStartStripReference();
+}
+
+LocalModelsAccess& LiveLocalModelServices::settingsAccess()
+{
+    if (!m_access)
+        m_access = std::make_unique<LiveLocalModelsAccess>(store());
+    return *m_access;
 }
 
 }  // namespace quenmar

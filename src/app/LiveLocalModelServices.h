@@ -2,6 +2,8 @@
 
 #include "app/LocalModelServices.h"
 
+#include <memory>
+
 namespace quenmar {
 
 class LocalModels;
@@ -24,11 +26,13 @@ public:
     void prewarmQuickStart() override;
     QFuture<QString> askQuickStart(const QString& system, const QString& user, const QByteArray& schema) override;
     bool quickStartStripsReference() override;
+    LocalModelsAccess& settingsAccess() override;
 
 private:
     LocalModels& store();
 
     LocalModels* m_store;
+    std::unique_ptr<LocalModelsAccess> m_access;
 };
 
 }  // namespace quenmar

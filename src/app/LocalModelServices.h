@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/Clock.h"
 #include "model/LocalModelFailure.h"
 #include "model/LocalModelRef.h"
 #include "model/PiModelChoice.h"
 #include "platform/Localized.h"
 #include "platform/ProcessRunner.h"
+#include "settings/LocalModelsAccess.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -59,6 +61,17 @@ public:
     // Whether a sure answer's prompt without the project's name is offered
     // ("local.quickStart.stripReference").
     virtual bool quickStartStripsReference() { return true; }
+    // What the settings overlay's local-model sections work with; the
+    // stand-in lists nothing and shows both providers off.
+    virtual LocalModelsAccess& settingsAccess()
+    {
+        if (!m_standIn)
+            m_standIn = std::make_unique<LocalModelsAccess>(Clock::system());
+        return *m_standIn;
+    }
+
+private:
+    std::unique_ptr<LocalModelsAccess> m_standIn;
 };
 
 }  // namespace quenmar

@@ -116,6 +116,7 @@ void MenuCommands::menuSettings()
     QPointer<AppDelegate> owner(&m_delegate);
     auto* model = new SettingsModel;
     model->attachAccounts(m_delegate.services().accounts->accountService());
+    model->attachLocalModels(&m_delegate.services().localModels->settingsAccess());
     model->onApply = [owner] {
         if (owner)
             owner->settingsApplied();

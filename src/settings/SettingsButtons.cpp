@@ -25,9 +25,9 @@ QAbstractButton* withAction(QAbstractButton* button, std::function<void()> actio
 
 }  // namespace
 
-QAbstractButton* settingsKeyButton(const QString& title, std::function<void()> action)
+QAbstractButton* settingsKeyButton(const QString& title, std::function<void()> action, KeyRole role)
 {
-    return withAction(new InstrumentKeyStyle(title, KeyRole::neutral, true), std::move(action));
+    return withAction(new InstrumentKeyStyle(title, role, true), std::move(action));
 }
 
 QAbstractButton* settingsIconButton(Pictogram icon, const QString& help, std::function<void()> action)

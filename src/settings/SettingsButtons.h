@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/KeyRole.h"
 #include "ui/PictogramKey.h"
 
 #include <QList>
@@ -17,7 +18,8 @@ namespace quenmar {
 // The push buttons of the settings pages: a compact neutral key cap with the
 // focus ring while it has the keyboard.
 // A key cap labelled `title`, shown as given.
-QAbstractButton* settingsKeyButton(const QString& title, std::function<void()> action);
+QAbstractButton* settingsKeyButton(const QString& title, std::function<void()> action,
+                                   KeyRole role = KeyRole::neutral);
 
 // A key cap around a pictogram of `ui/Icons`, in a frame 22 × 16 × the
 // interface scale, with `help` as its tool tip.

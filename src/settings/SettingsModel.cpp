@@ -5,6 +5,7 @@
 #include "model/KeyboardRules.h"
 #include "platform/Localized.h"
 #include "platform/MainThreadContinuation.h"
+#include "settings/LocalModelsAccess.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -318,6 +319,18 @@ bool SettingsModel::recordKey(QKeyEvent& event)
     bind(action, *key);
     stopRecording();
     return true;
+}
+
+void SettingsModel::attachLocalModels(LocalModelsAccess* access)
+{
+    m_localModels = access;
+}
+
+LocalModelsAccess& SettingsModel::localModels()
+{
+    if (!m_localModels)
+        m_localModels = new LocalModelsAccess(Clock::system(), this);
+    return *static_cast<LocalModelsAccess*>(m_localModels.data());
 }
 
 }  // namespace quenmar

@@ -21,6 +21,7 @@ class QKeyEvent;
 namespace quenmar {
 
 class AccountService;
+class LocalModelsAccess;
 
 // The state behind one opening of the settings overlay. Every change is
 // written at once; then, on a later turn of the main thread, the owner's
@@ -79,6 +80,10 @@ public:
     std::optional<QString> activeAccountId() const { return m_activeAccountId; }
     std::optional<QString> currentEmail() const { return m_currentEmail; }
 
+    // The local-model service; a stand-in until one is attached.
+    void attachLocalModels(LocalModelsAccess* access);
+    LocalModelsAccess& localModels();
+
     std::optional<HotkeyAction> recording() const { return m_recording; }
     void startRecording(HotkeyAction action);
     void stopRecording();
@@ -124,6 +129,9 @@ private:
     std::optional<QString> m_activeAccountId;
     std::optional<QString> m_currentEmail;
     QString m_errorText;
+    // A LocalModelsAccess; held as its base to keep the service's types out
+    // of every page.
+    QPointer<QObject> m_localModels;
 };
 
 }  // namespace quenmar

@@ -27,22 +27,16 @@ SettingsSection::SettingsSection(const QString& title, const QString& note, QLis
 
 void SettingsSection::setRows(QList<QWidget*> rows)
 {
-    auto* table = new SettingsTable(std::move(rows), this);
     if (m_table) {
-        // The rows kept have moved to the new table; those left out go with
-        // the old one, later, since one of its buttons may be what asked.
-        delete layout()->replaceWidget(m_table, table);
-        // At once, not on a later turn: a key of a kept row may take the focus back.
-        table->show();
-        m_table->hide();
-        m_table->deleteLater();
-    } else {
-        auto* inset = new QHBoxLayout;
-        inset->setContentsMargins(16, 0, 16, 0);
-        inset->addWidget(table);
-        static_cast<QVBoxLayout*>(layout())->addLayout(inset);
+        m_table->setRows(std::move(rows));
+        refilter();
+        return;
     }
-    m_table = table;
+    m_table = new SettingsTable(std::move(rows), this);
+    auto* inset = new QHBoxLayout;
+    inset->setContentsMargins(16, 0, 16, 0);
+    inset->addWidget(m_table);
+    static_cast<QVBoxLayout*>(layout())->addLayout(inset);
     refilter();
 }
 

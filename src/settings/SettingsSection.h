@@ -38,8 +38,7 @@ public:
 protected:
     // For pages that add their rows once built.
     SettingsSection(QWidget* parent, const QString& title, const QString& note);
-    // A second call replaces the rows; a row left out is deleted unless it
-    // was given another parent first.
+    // Again for sections whose rows change: kept rows stay, the others go.
     void setRows(QList<QWidget*> rows);
 
 private:

@@ -7,6 +7,9 @@
 #include "settings/ClaudeSettings.h"
 #include "settings/CustomizeSettings.h"
 #include "settings/HotkeySettings.h"
+#include "settings/LlamaCppSettings.h"
+#include "settings/LocalFeatureSettings.h"
+#include "settings/OllamaSettings.h"
 #include "settings/SessionsSettings.h"
 #include "settings/TreeSettings.h"
 #include "settings/UpdatesSettings.h"
@@ -19,6 +22,12 @@ template <class Block>
 SettingsBlock* makeBlock(SettingsModel& model)
 {
     return new Block(model);
+}
+
+template <class Block>
+SettingsBlock* makeLocal(SettingsModel& model)
+{
+    return new Block(model.localModels());
 }
 
 template <HotkeySettings::Part part>
@@ -41,9 +50,9 @@ const QList<SettingsSections::Page>& SettingsSections::table()
         {"updates", &makeBlock<UpdatesSettings>},
         {"autoMode", &makeBlock<AutoModeSettings>},
         {"asks", &makeBlock<AsksSettings>},
-        {"ollama", nullptr},
-        {"llamaCpp", nullptr},
-        {"localFeatures", nullptr},
+        {"ollama", &makeLocal<OllamaSettings>},
+        {"llamaCpp", &makeLocal<LlamaCppSettings>},
+        {"localFeatures", &makeLocal<LocalFeatureSettings>},
         {"hotkeysNavigation", &makeHotkeys<HotkeySettings::Part::navigation>},
         {"hotkeysTiles", &makeHotkeys<HotkeySettings::Part::tiles>},
     };

@@ -9,20 +9,54 @@
 
 namespace quenmar {
 
-SettingsTable::SettingsTable(QList<QWidget*> rows, QWidget* parent) : QWidget(parent), m_rows(std::move(rows))
+SettingsTable::SettingsTable(QList<QWidget*> rows, QWidget* parent) : QWidget(parent)
 {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
-    for (QWidget* row : m_rows) {
+    setRows(std::move(rows));
+    connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, qOverload<>(&QWidget::update));
+}
+
+void SettingsTable::setRows(QList<QWidget*> rows)
+{
+    auto* stack = static_cast<QVBoxLayout*>(layout());
+    for (QWidget* old : std::as_const(m_rows)) {
+        stack->removeWidget(old);
+        if (!rows.contains(old) && old->parentWidget() == this) {
+            old->hide();
+            old->deleteLater();
+        }
+    }
+    qDeleteAll(m_seams);
+    m_seams.clear();
+    m_rows = std::move(rows);
+    for (QWidget* row : std::as_const(m_rows)) {
         auto* seam = new SeamLine(this);
         m_seams.append(seam);
         stack->addWidget(seam);
-        row->setParent(this);
+        if (row->parentWidget() != this)
+            row->setParent(this);
         stack->addWidget(row);
     }
+    keepTabOrder();
     showAll();
-    connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, qOverload<>(&QWidget::update));
+}
+
+// A row made after the others would take the keyboard last; Tab follows the
+// rows from top to bottom instead.
+void SettingsTable::keepTabOrder()
+{
+    QWidget* previous = nullptr;
+    for (QWidget* row : std::as_const(m_rows)) {
+        for (QWidget* widget : row->findChildren<QWidget*>()) {
+            if (!(widget->focusPolicy() & Qt::TabFocus))
+                continue;
+            if (previous)
+                QWidget::setTabOrder(previous, widget);
+            previous = widget;
+        }
+    }
 }
 
 void SettingsTable::showOnly(const QList<qsizetype>& positions)

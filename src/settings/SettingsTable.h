@@ -16,6 +16,10 @@ public:
     explicit SettingsTable(QList<QWidget*> rows, QWidget* parent = nullptr);
 
     const QList<QWidget*>& rows() const { return m_rows; }
+    // Puts `rows` in place of the current rows, all shown. A row kept keeps
+    // its focus; a row left out is deleted once control returns to the loop,
+    // unless its owner took it back first.
+    void setRows(QList<QWidget*> rows);
     // Shows the rows at these positions, in their order, and hides the others.
     void showOnly(const QList<qsizetype>& positions);
     void showAll();
@@ -25,6 +29,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void keepTabOrder();
+
     QList<QWidget*> m_rows;
     // The seam above each row; none above the first.
     QList<SeamLine*> m_seams;

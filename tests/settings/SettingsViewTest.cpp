@@ -33,15 +33,18 @@ TEST_F(SettingsViewTest, PagesInTheTableOrderAndFocusColumnByColumn)
             titles.append(HotkeySettings::partTitle(keys->part()));
             continue;
         }
-        auto* page = qobject_cast<SettingsPage*>(block);
+        auto* page = qobject_cast<SettingsSection*>(block);
         ASSERT_NE(page, nullptr);
         titles.append(page->title());
-        for (QWidget* row : page->table().rows())
-            if (auto* picker = qobject_cast<SettingsMenuPicker*>(static_cast<SettingRow*>(row)->control()))
+        for (QWidget* row : page->table().rows()) {
+            auto* settingRow = qobject_cast<SettingRow*>(row);
+            if (auto* picker = settingRow ? qobject_cast<SettingsMenuPicker*>(settingRow->control()) : nullptr)
                 pickers.append(picker);
+        }
     }
     EXPECT_EQ(titles, (QStringList{"Sessions", "Claude", "Konten", "Darstellung", "Anpassen", "Baum und Kacheln", "Updates",
-                                    "Auto-Modus", "Rückfragen", "Navigation", "Kacheln verwalten"}));
+                                    "Auto-Modus", "Rückfragen", "Lokale Modelle: Ollama", "Lokale Modelle: llama.cpp",
+                                    "Modelle für Funktionen", "Navigation", "Kacheln verwalten"}));
     EXPECT_EQ(SettingsSections::table().size(), 14);
 
     view.resize(1600, 1000);
@@ -63,15 +66,15 @@ TEST_F(SettingsViewTest, HitsAddUpOverPagesAndTheHintFollowsTheFilter)
     EXPECT_EQ(view.hint(), QStringLiteral("Änderungen gelten sofort · / sucht · Esc schließt"));
     view.filter().open();
     EXPECT_EQ(view.hint(), QStringLiteral("⏎ zum ersten Treffer · Esc beendet die Suche"));
-    // The sessions page whole, three confirmation rows, one Claude row and
-    // the shortcuts; a choice's label is not searched.
+    // The sessions page whole, three confirmation rows, one Claude row, the
+    // three local features and the shortcuts; a choice's label is not searched.
     view.filter().setQuery(QStringLiteral("session"));
     const QStringList words{QStringLiteral("session")};
     const int keys = static_cast<int>(HotkeySettings::visibleActions(HotkeySettings::Part::navigation, words).size() +
                                       HotkeySettings::visibleActions(HotkeySettings::Part::tiles, words).size());
     EXPECT_GT(keys, 0);
-    EXPECT_EQ(view.hits(), 8 + keys);
-    EXPECT_EQ(view.filterBar().hits(), 8 + keys);
+    EXPECT_EQ(view.hits(), 11 + keys);
+    EXPECT_EQ(view.filterBar().hits(), 11 + keys);
     view.filter().setQuery(QStringLiteral("rückfragen"));
     EXPECT_EQ(view.hits(), 5);
     view.filter().setOpen(false);
