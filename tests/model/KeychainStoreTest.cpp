@@ -1,4 +1,5 @@
 #include "model/KeychainStore.h"
+#include "support/BackgroundProcess.h"
 #include "support/SessionBus.h"
 #include "support/TempHome.h"
 
@@ -8,9 +9,6 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 using quenmar::KeychainStore;
 
@@ -83,21 +81,6 @@ public:
     bool sawSecret() const { return m_sawSecret; }
 
 private:
-    // A process that ends while its command line is read fails the read
-    // (ESRCH), which the standard streams throw for.
-    static std::string readCommandLine(const std::filesystem::path& path)
-    {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return {};
-        std::string text;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-            text.append(buffer, static_cast<std::size_t>(n));
-        ::close(fd);
-        return text;
-    }
-
     void scan()
     {
         while (!m_stop) {
@@ -106,7 +89,7 @@ private:
                 const std::string name = entry.path().filename().string();
                 if (name.find_first_not_of("0123456789") != std::string::npos)
                     continue;
-                const std::string commandLine = readCommandLine(entry.path() / "cmdline");
+                const std::string commandLine = quenmar::test::commandLine(entry.path());
                 if (commandLine.find("secret-tool") != std::string::npos &&
                     commandLine.find("store") != std::string::npos)
                     m_sawTool = true;

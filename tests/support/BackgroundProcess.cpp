@@ -130,4 +130,17 @@ bool hasEnded(int pid)
            content[close + 2] == 'X';
 }
 
+std::string commandLine(const std::filesystem::path& processFolder)
+{
+    const int fd = ::open((processFolder / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return text;
+}
+
 }  // namespace quenmar::test

@@ -44,4 +44,8 @@ bool waitUntil(const std::function<bool()>& condition,
 // Whether a process no longer runs: gone, or dead and not yet reaped.
 bool hasEnded(int pid);
 
+// The NUL-separated command line of a process folder under /proc ("" once the
+// process is gone: reading it then fails, which a stream would throw for).
+std::string commandLine(const std::filesystem::path& processFolder);
+
 }  // namespace quenmar::test

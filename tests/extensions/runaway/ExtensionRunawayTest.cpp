@@ -184,12 +184,7 @@ protected:
             const std::string name = entry.path().filename().string();
             if (name.find_first_not_of("0123456789") != std::string::npos)
                 continue;
-            std::string cmdline;
-            try {
-                cmdline = quenmar::test::readFile(entry.path() / "cmdline");
-            } catch (...) {
-                continue;
-            }
+            const std::string cmdline = quenmar::test::commandLine(entry.path());
             if (cmdline.find(argument) != std::string::npos && !quenmar::test::hasEnded(std::stoi(name)))
                 return true;
         }
