@@ -403,6 +403,7 @@ void SidebarView::focusInEvent(QFocusEvent* event)
 {
     ClipWidthView::focusInEvent(event);
     update();
+    announceFocusedRow();
 }
 
 void SidebarView::focusOutEvent(QFocusEvent* event)

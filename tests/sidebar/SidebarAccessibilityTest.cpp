@@ -1,5 +1,6 @@
 #include "SidebarFixture.h"
 
+#include "support/AccessibilityEvents.h"
 #include "support/QtPrint.h"
 
 #include <QAccessible>
@@ -163,6 +164,71 @@ TEST_F(SidebarAccessibility, AnEmptyTreeHasNoRows)
     view.sidebarUpdate({}, {});
     EXPECT_EQ(tree()->childCount(), 0);
     EXPECT_TRUE(view.accessibleSelectedRows().isEmpty());
+}
+
+TEST_F(SidebarAccessibility, AHeldRowHearsOfItsNewStatusAfterTheRepaint)
+{
+    TempHome folder;
+    Terminals terminals(folder.root());
+    view.attach = terminals.manager.get();
+    terminals.attach(sessions[1]);
+    showView();
+    AccessibilityEvents events;
+    A11yElement* zwei = view.accessibleElements()[3];
+    EXPECT_EQ(zwei->text(QAccessible::Description), u"arbeitet"_qs);
+    events.clear();
+
+    // Nobody asks for the rows again: the repaint brings the change.
+    sessions[1].rawStatus = u"waiting"_qs;
+    view.sidebarUpdate(groups, sessions);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.of(QAccessible::DescriptionChanged, zwei).isEmpty(); }, 5000));
+    EXPECT_EQ(zwei->text(QAccessible::Description), u"wartet"_qs);
+    EXPECT_EQ(events.of(QAccessible::DescriptionChanged).size(), 1);
+}
+
+TEST_F(SidebarAccessibility, TheCursorRowIsTheReadersFocusWhileTheTreeHasTheKeyboard)
+{
+    showView();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.setFocus();
+    ASSERT_TRUE(view.hasFocus());
+    AccessibilityEvents events;
+    view.setFocused(u"b1"_qs);
+    A11yElement* zwei = view.accessibleElements()[3];
+    ASSERT_EQ(zwei->key(), u"s:b1"_qs);
+    ASSERT_EQ(events.of(QAccessible::Focus).size(), 1);
+    EXPECT_EQ(events.of(QAccessible::Focus, zwei).size(), 1);
+    EXPECT_EQ(events.of(QAccessible::ActiveDescendantChanged).size(), 1);
+    EXPECT_TRUE(zwei->state().focused);
+    EXPECT_EQ(tree()->focusChild(), zwei);
+
+    events.clear();
+    view.setFocused(u"b2"_qs);
+    EXPECT_EQ(events.of(QAccessible::Focus, view.accessibleElements()[4]).size(), 1);
+    EXPECT_FALSE(zwei->state().focused);
+
+    // Elsewhere with the keyboard, the tree does not pull the reader back.
+    view.clearFocus();
+    events.clear();
+    view.setFocused(u"a1"_qs);
+    EXPECT_TRUE(events.of(QAccessible::Focus).isEmpty());
+}
+
+TEST_F(SidebarAccessibility, FoldingTellsTheHeldGroupRowItsStateAndActions)
+{
+    AccessibilityEvents events;
+    A11yElement* beta = view.accessibleElements()[2];
+    events.clear();
+    view.toggleCollapsed(u"gb"_qs);
+    view.accessibleElements();
+    const auto changed = events.of(QAccessible::StateChanged, beta);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_TRUE(changed[0].changed.expanded);
+    EXPECT_TRUE(changed[0].changed.collapsed);
+    EXPECT_FALSE(changed[0].changed.selected);
+    EXPECT_EQ(events.of(QAccessible::ActionChanged, beta).size(), 1);
+    EXPECT_TRUE(events.of(QAccessible::NameChanged, beta).isEmpty());
 }
 
 }  // namespace
