@@ -213,6 +213,12 @@ TEST_F(SidebarAccessibility, TheCursorRowIsTheReadersFocusWhileTheTreeHasTheKeyb
     events.clear();
     view.setFocused(u"a1"_qs);
     EXPECT_TRUE(events.of(QAccessible::Focus).isEmpty());
+
+    // Coming back, the reader lands on the cursor row, after the tree.
+    view.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.of(QAccessible::Focus).size() >= 2; }, 5000));
+    EXPECT_EQ(QAccessible::accessibleInterface(events.of(QAccessible::Focus).last().id)->text(QAccessible::Name),
+              u"Session eins"_qs);
 }
 
 TEST_F(SidebarAccessibility, FoldingTellsTheHeldGroupRowItsStateAndActions)
