@@ -78,15 +78,45 @@ void* TerminalAccessible::interface_cast(QAccessible::InterfaceType type)
     return QAccessibleWidget::interface_cast(type);
 }
 
-TerminalAccessible::Content TerminalAccessible::content() const
+void TerminalAccessible::syncScrollbackTexts() const
 {
     const TerminalScreen& screen = view()->screen();
-    const int cursorLine = screen.scrollbackCount() + screen.cursorRow();
+    const long long dropped = screen.droppedLines();
+    const long long end = dropped + screen.scrollbackCount();
+    const auto lastKeptChanged = [&] {
+        const long long last = m_firstKept + qsizetype(m_scrollbackTexts.size()) - 1;
+        return last >= dropped && last < end && screen.lineText(int(last - dropped)) != m_scrollbackTexts.back();
+    };
+    // A new width rewraps every line; a cleared scrollback starts over.
+    if (m_keptColumns != screen.columns() || (!m_scrollbackTexts.empty() && lastKeptChanged())) {
+        m_scrollbackTexts.clear();
+        m_keptColumns = screen.columns();
+    }
+    if (m_scrollbackTexts.empty())
+        m_firstKept = dropped;
+    for (; m_firstKept < dropped && !m_scrollbackTexts.empty(); ++m_firstKept)
+        m_scrollbackTexts.pop_front();
+    if (m_scrollbackTexts.empty())
+        m_firstKept = dropped;
+    while (m_firstKept + qsizetype(m_scrollbackTexts.size()) > end)
+        m_scrollbackTexts.pop_back();
+    while (m_firstKept + qsizetype(m_scrollbackTexts.size()) < end)
+        m_scrollbackTexts.push_back(screen.lineText(int(m_firstKept + qsizetype(m_scrollbackTexts.size()) - dropped)));
+}
+
+TerminalAccessible::Content TerminalAccessible::content() const
+{
+    syncScrollbackTexts();
+    const TerminalScreen& screen = view()->screen();
+    const int scrollback = screen.scrollbackCount();
+    const int cursorLine = scrollback + screen.cursorRow();
     QStringList lines;
     lines.reserve(screen.lineCount());
+    for (const QString& kept : m_scrollbackTexts)
+        lines.append(kept);
     std::vector<int> columns;
     int cursorUnit = 0;
-    for (int line = 0; line < screen.lineCount(); ++line) {
+    for (int line = scrollback; line < screen.lineCount(); ++line) {
         QString text = screen.lineText(line, columns);
         if (line == cursorLine) {
             // The caret stands after the prompt's blank, which the line's

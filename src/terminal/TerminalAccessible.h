@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <deque>
+
 namespace quenmar {
 
 class TerminalView;
@@ -58,10 +60,16 @@ private:
     };
     TerminalView* view() const;
     Content content() const;
+    // The scrollback's lines do not change once written; their texts are
+    // kept, so that each reading only builds the screen's rows anew.
+    void syncScrollbackTexts() const;
     // Buffer line and column of a text offset, and back.
     std::pair<int, int> placeOf(const Content& content, int offset) const;
     int offsetOf(const Content& content, int line, int column) const;
 
+    mutable std::deque<QString> m_scrollbackTexts;
+    mutable long long m_firstKept = 0;  // the stable number of the first kept line
+    mutable int m_keptColumns = -1;
     QTimer m_gather;
     QString m_told;  // the text as the reader last heard it
     int m_toldCaret = -1;

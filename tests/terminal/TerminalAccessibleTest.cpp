@@ -147,4 +147,32 @@ TEST_F(TerminalAccessibleTest, NoReaderNoInterfaceWork)
     EXPECT_TRUE(events.of(QAccessible::TextInserted).isEmpty());
 }
 
+// The scrollback's texts are kept between readings; they must follow lines
+// that leave the top, a clear and a new width.
+TEST(TerminalAccessibleScrollback, KeptTextsFollowTheBuffer)
+{
+    AccessibilityEvents events;
+    TerminalView view(QRect(0, 0, 400, 200), TerminalView::defaultFont(), {.scrollbackLimit = 5});
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&view)->textInterface();
+    const auto expected = [&] {
+        const QStringList lines = view.bufferText().split(u'\n');
+        const int cursorLine = view.screen().scrollbackCount() + view.screen().cursorRow();
+        return lines.mid(0, cursorLine + 1).join(u'\n');
+    };
+    for (int i = 0; i < 40; ++i)
+        view.screen().feed(QStringLiteral("Zeile %1\r\n").arg(i).toStdString());
+    ASSERT_EQ(view.screen().scrollbackCount(), 5);
+    EXPECT_EQ(text->text(0, -1), expected());
+    EXPECT_FALSE(text->text(0, -1).startsWith(u"Zeile 0\n"_qs)) << "the dropped lines are gone";
+
+    view.screen().feed("neu\r\n");
+    EXPECT_EQ(text->text(0, -1), expected());
+    view.screen().feed("\x1b[3J\x1b[H\x1b[2Jleer");
+    EXPECT_EQ(text->text(0, -1), expected());
+    for (int i = 0; i < 30; ++i)
+        view.screen().feed(QStringLiteral("Zeile %1 mit etwas mehr Text\r\n").arg(i).toStdString());
+    view.screen().resize(view.screen().rows(), 12);
+    EXPECT_EQ(text->text(0, -1), expected());
+}
+
 }  // namespace
