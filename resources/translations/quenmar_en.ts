@@ -2683,5 +2683,9 @@
         <source>Im Dateimanager wählen</source>
         <translation>Choose in the file manager</translation>
     </message>
+    <message>
+        <source>in Gruppe %1</source>
+        <translation>in group %1</translation>
+    </message>
 </context>
 </TS>

@@ -86,6 +86,10 @@ void SidebarView::describeSession(A11yElement& element, int row)
         words.append(localized("neu"));
     if (selected.contains(session.id))
         words.append(localized("ausgewählt"));
+    // Qt cannot publish a row's level over AT-SPI: the group is said instead.
+    if (grouped)
+        if (const std::optional<Group> group = groupOfSession(session.id))
+            words.append(localized("in Gruppe %1").arg(group->name));
     QList<A11yCustomAction> actions;
     for (const RowButton& button : rowButtons(row, Qt::NoModifier).buttons)
         actions.append(actionOf(button));

@@ -71,8 +71,10 @@ TEST_F(SidebarAccessibility, RowsReadAsAnOutlineWithLabelsAndValues)
               (QStringList{u"Gruppe Alpha, 1 Session"_qs, u"Session eins"_qs, u"Gruppe Beta, 2 Sessions"_qs,
                            u"Session zwei"_qs, u"Session drei"_qs, u"Gruppe Leer, 0 Sessions"_qs}));
     EXPECT_EQ(texts(QAccessible::Value),
-              (QStringList{u""_qs, u"nicht gestartet, neu, ausgewählt"_qs, u""_qs, u"nicht gestartet"_qs,
-                           u"nicht gestartet, ausgewählt"_qs, u""_qs}));
+              (QStringList{u""_qs, u"nicht gestartet, neu, ausgewählt, in Gruppe Alpha"_qs, u""_qs,
+                           u"nicht gestartet, in Gruppe Beta"_qs, u"nicht gestartet, ausgewählt, in Gruppe Beta"_qs,
+                           u""_qs}));
+    EXPECT_EQ(texts(QAccessible::Description), texts(QAccessible::Value));
     EXPECT_EQ(outline->child(1)->role(), QAccessible::TreeItem);
     EXPECT_TRUE(outline->child(1)->state().selected);
     EXPECT_TRUE(outline->child(0)->state().expanded);
@@ -113,7 +115,7 @@ TEST_F(SidebarAccessibility, AStatusChangeAnnouncesOnceAndElementsAreKept)
     terminals.attach(sessions[1]);
     tree()->childCount();
     A11yElement* zwei = view.accessibleElements()[3];
-    EXPECT_EQ(zwei->text(QAccessible::Value), u"arbeitet"_qs);
+    EXPECT_EQ(zwei->text(QAccessible::Value), u"arbeitet, in Gruppe Beta"_qs);
     valueChanges().clear();
     tree()->childCount();
     EXPECT_TRUE(valueChanges().isEmpty());
@@ -124,7 +126,7 @@ TEST_F(SidebarAccessibility, AStatusChangeAnnouncesOnceAndElementsAreKept)
     tree()->childCount();
     EXPECT_EQ(view.accessibleElements()[3], zwei);
     EXPECT_EQ(valueChanges(), QList<QAccessible::Id>{zwei->id()});
-    EXPECT_EQ(zwei->text(QAccessible::Value), u"wartet"_qs);
+    EXPECT_EQ(zwei->text(QAccessible::Value), u"wartet, in Gruppe Beta"_qs);
 }
 
 TEST_F(SidebarAccessibility, PressSetsTheAnchorBeforeSelectingAndActionsComeInOrder)
@@ -175,14 +177,14 @@ TEST_F(SidebarAccessibility, AHeldRowHearsOfItsNewStatusAfterTheRepaint)
     showView();
     AccessibilityEvents events;
     A11yElement* zwei = view.accessibleElements()[3];
-    EXPECT_EQ(zwei->text(QAccessible::Description), u"arbeitet"_qs);
+    EXPECT_EQ(zwei->text(QAccessible::Description), u"arbeitet, in Gruppe Beta"_qs);
     events.clear();
 
     // Nobody asks for the rows again: the repaint brings the change.
     sessions[1].rawStatus = u"waiting"_qs;
     view.sidebarUpdate(groups, sessions);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !events.of(QAccessible::DescriptionChanged, zwei).isEmpty(); }, 5000));
-    EXPECT_EQ(zwei->text(QAccessible::Description), u"wartet"_qs);
+    EXPECT_EQ(zwei->text(QAccessible::Description), u"wartet, in Gruppe Beta"_qs);
     EXPECT_EQ(events.of(QAccessible::DescriptionChanged).size(), 1);
 }
 
