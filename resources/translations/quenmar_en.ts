@@ -3051,5 +3051,9 @@
         <source>Projektverweis aus dem ersten Prompt entfernen, wenn sicher</source>
         <translation>Remove the project reference from the first prompt when sure</translation>
     </message>
+    <message>
+        <source>in Gruppe %1</source>
+        <translation>in group %1</translation>
+    </message>
 </context>
 </TS>

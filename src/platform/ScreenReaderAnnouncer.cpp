@@ -19,7 +19,7 @@ public:
     int childCount() const override { return 0; }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessible::Role role() const override { return QAccessible::AlertMessage; }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
     QAccessible::State state() const override { return {}; }
     QString text(QAccessible::Text t) const override
     {
@@ -50,8 +50,10 @@ void ScreenReaderAnnouncer::announce(const QString& text)
     m_text = text;
     QAccessibleEvent nameChanged(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&nameChanged);
-    QAccessibleEvent alert(this, QAccessible::Alert);
-    QAccessible::updateAccessibility(&alert);
+    // A notification that appears is spoken whatever has the focus; a name
+    // change or an alert is heard only on the focused object.
+    QAccessibleEvent shown(this, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }
 
 ScreenReaderAnnouncer& ScreenReaderAnnouncer::shared()

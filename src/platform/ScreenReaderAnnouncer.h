@@ -6,8 +6,9 @@
 namespace quenmar {
 
 // Speaks short texts to assistive technology. Qt has no announcement event
-// before 6.8, so the text becomes the name of an alert element whose alert
-// and name-change events the accessibility bridge (AT-SPI) passes on.
+// before 6.8, so the text becomes the name of a notification element that
+// shows itself anew for each text; over AT-SPI a screen reader speaks such a
+// notification even while another application has the focus.
 class ScreenReaderAnnouncer : public QObject {
     Q_OBJECT
 public:

@@ -185,6 +185,7 @@ void SidebarView::setFocused(const std::optional<QString>& sessionId)
         return;
     m_focused = sessionId;
     update();
+    announceFocusedRow();
 }
 
 void SidebarView::flash(const QSet<QString>& waiting, const QSet<QString>& finished)

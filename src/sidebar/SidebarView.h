@@ -210,6 +210,9 @@ public:
     QList<A11yElement*> accessibleElements();
     // The elements of selected sessions, from the last query.
     QList<A11yElement*> accessibleSelectedRows() const;
+    // The cursor row becomes the screen reader's focus while the tree has
+    // the keyboard.
+    void announceFocusedRow();
 
     bool isAttached(const QString& sessionId) const;
     // What the header of the group row at `row` shows: its sessions' dots,

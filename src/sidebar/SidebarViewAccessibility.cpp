@@ -60,6 +60,24 @@ QList<A11yElement*> SidebarView::accessibleSelectedRows() const
     return rows;
 }
 
+void SidebarView::announceFocusedRow()
+{
+    if (!QAccessible::isActive() || !hasFocus() || !m_focused)
+        return;
+    const QList<A11yElement*> rows = accessibleElements();
+    const qsizetype index = std::find_if(rows.cbegin(), rows.cend(), [&](const A11yElement* row) {
+        return row->key() == QStringLiteral("s:") + *m_focused;
+    }) - rows.cbegin();
+    if (index == rows.size())
+        return;
+    QAccessibleEvent focus(rows[index], QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(this);
+    QAccessibleEvent descendant(this, QAccessible::ActiveDescendantChanged);
+    descendant.setChild(tree->indexOfChild(rows[index]));
+    QAccessible::updateAccessibility(&descendant);
+}
+
 void SidebarView::describeSession(A11yElement& element, int row)
 {
     const Session& session = *m_rows[row].session;
@@ -68,11 +86,16 @@ void SidebarView::describeSession(A11yElement& element, int row)
         words.append(localized("neu"));
     if (selected.contains(session.id))
         words.append(localized("ausgewählt"));
+    // Qt cannot publish a row's level over AT-SPI: the group is said instead.
+    if (grouped)
+        if (const std::optional<Group> group = groupOfSession(session.id))
+            words.append(localized("in Gruppe %1").arg(group->name));
     QList<A11yCustomAction> actions;
     for (const RowButton& button : rowButtons(row, Qt::NoModifier).buttons)
         actions.append(actionOf(button));
     const QString id = session.id;
     element.setOutlineRow(A11yElement::OutlineRow{grouped ? 1 : 0, std::nullopt, selected.contains(id)});
+    element.setFocused(m_focused == id);
     const QRectF r = rowRect(row);
     const double s = scale();
     element.configure(this, localized("Session %1").arg(session.title()), words.join(u", "),

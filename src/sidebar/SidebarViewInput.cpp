@@ -403,6 +403,9 @@ void SidebarView::focusInEvent(QFocusEvent* event)
 {
     ClipWidthView::focusInEvent(event);
     update();
+    // After Qt has told the reader of the tree itself, so that the row is
+    // what it reads last.
+    QMetaObject::invokeMethod(this, &SidebarView::announceFocusedRow, Qt::QueuedConnection);
 }
 
 void SidebarView::focusOutEvent(QFocusEvent* event)

@@ -191,6 +191,9 @@ void StatusBarView::mousePressEvent(QMouseEvent* event)
 QList<A11yElement*> StatusBarView::accessibleElements()
 {
     m_a11y = A11yElement::sync(this, m_a11y, m_hitRects);
+    const std::optional<QString> focused = keyFocus();
+    for (A11yElement* element : std::as_const(m_a11y))
+        element->setFocused(focused == element->key());
     if (!m_statusA11y)
         m_statusA11y = A11yElement::reuse(QStringLiteral("status-display"), {});
     const double s = currentUIScale();

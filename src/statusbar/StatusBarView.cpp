@@ -28,6 +28,7 @@ StatusBarView::StatusBarView(QWidget* parent)
     setMouseTracking(true);
     installDrawnViewAccessible<StatusBarView, QAccessible::ToolBar>();
     setAccessibleName(localized("Statusleiste"));
+    setFocusPolicy(Qt::TabFocus);
     m_animTimer.setTimerType(Qt::PreciseTimer);
     m_animTimer.setInterval(16);
     connect(&m_animTimer, &QTimer::timeout, this, &StatusBarView::runAnimation);
@@ -117,6 +118,7 @@ void StatusBarView::paintEvent(QPaintEvent*)
         QPainter painter(this);
         painter.scale(scale, scale);
         drawBar(painter, width() / scale, height() / scale);
+        drawKeyFocus(painter);
     }
     updateToolTips();
 }

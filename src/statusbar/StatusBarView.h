@@ -142,6 +142,8 @@ public:
     // the status display. Elements keep their identity between calls; a
     // value is announced only when it changed.
     QList<A11yElement*> accessibleElements();
+    // The label of the key the keyboard is on, while the bar has the focus.
+    std::optional<QString> keyFocus() const;
 
     // Puts "claude update" on the clipboard.
     static void copyClaudeUpdateCommand();
@@ -173,8 +175,17 @@ protected:
     // A click acts on the press, on the first region under the pointer.
     void mousePressEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
+    // The keyboard: Tab reaches the bar, ← and → go from key to key, Space
+    // and Return press the key with the focus ring.
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    QList<HitRegion> keysLeftToRight() const;
+    void moveKeyFocus(int step);
+    void drawKeyFocus(QPainter& painter) const;
+
     BarPart statusPart(const BarPlan& plan, const QRectF& content);
     QList<BarPart> noticeParts(const BarPlan& plan, const QRectF& content);
     QList<BarPart> hintParts(const BarPlan& plan, const QRectF& content);
@@ -232,6 +243,7 @@ private:
     QPainter* m_painter = nullptr;
     BarPlan m_plan;
     QList<HitRegion> m_hitRects;
+    QString m_keyFocus;
     QList<ToolTip> m_moduleTips;
     QList<ToolTip> m_toolTipEntries;
     ToolTipRegions m_toolTips;

@@ -1,6 +1,7 @@
 #include "terminal/TerminalView.h"
 
 #include "platform/Localized.h"
+#include "terminal/TerminalAccessible.h"
 
 #include "terminal/TerminalFindBar.h"
 
@@ -75,6 +76,7 @@ TerminalView::TerminalView(const QRect& frame, const QFont& font, const Options&
             m_pty->write(bytes);
     };
 
+    TerminalAccessible::install();
     m_font = font;
     setUpFont();
     setGeometry(frame);
@@ -182,6 +184,8 @@ void TerminalView::received(std::string_view bytes)
 {
     m_screen->feed(bytes);
     scheduleFrame();
+    if (QAccessible::isActive())
+        TerminalAccessible::noteOutput(this);
 }
 
 // ---- text ----
@@ -238,6 +242,7 @@ void TerminalView::setUpFont()
 
 void TerminalView::setTerminalFont(const QFont& font)
 {
+    TerminalAccessible::install();
     m_font = font;
     setUpFont();
     updateGrid();

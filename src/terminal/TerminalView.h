@@ -141,6 +141,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    friend class TerminalAccessible;
     // Selects a found text and scrolls to it.
     void showMatch(const TextMatch& match);
     struct Point {

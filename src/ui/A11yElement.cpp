@@ -41,16 +41,58 @@ A11yElement* A11yElement::reuse(const QString& key, const QList<A11yElement*>& e
 void A11yElement::configure(QWidget* view, const QString& label, const std::optional<QString>& value,
                             const QRectF& rect, const QList<A11yCustomAction>& actions, Press press)
 {
-    // Parent, frame and label first: the value event below hands the whole
+    // Parent, frame and label first: the events below hand the whole
     // element to assistive technology.
     watch(view);
     m_rect = rect;
-    m_label = label;
+    const bool known = m_configured;
+    m_configured = true;
+    const QString oldLabel = std::exchange(m_label, label);
+    const QStringList oldActions = actionNames();
     m_actions = actions;
     m_press = std::move(press);
     publishValue(value);
+    if (!known) {
+        m_toldState = state();
+        return;
+    }
+    // A reader that holds this element hears of every change to what it
+    // already read.
+    if (oldLabel != m_label)
+        notify(QAccessible::NameChanged);
+    if (oldActions != actionNames())
+        notify(QAccessible::ActionChanged);
+    publishState();
 }
 
+void A11yElement::notify(QAccessible::Event type)
+{
+    QAccessibleEvent event(this, type);
+    QAccessible::updateAccessibility(&event);
+}
+
+void A11yElement::publishState()
+{
+    const QAccessible::State now = state();
+    // The states a drawn element ever changes (bit fields, compared one by one).
+    QAccessible::State changed;
+    changed.invisible = now.invisible != m_toldState.invisible;
+    changed.selected = now.selected != m_toldState.selected;
+    changed.expanded = now.expanded != m_toldState.expanded;
+    changed.collapsed = now.collapsed != m_toldState.collapsed;
+    changed.expandable = now.expandable != m_toldState.expandable;
+    changed.focused = now.focused != m_toldState.focused;
+    const bool any = changed.invisible || changed.selected || changed.expanded || changed.collapsed ||
+                     changed.expandable || changed.focused;
+    m_toldState = now;
+    if (!any)
+        return;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+// Qt's AT-SPI bridge passes no value of a button or a row on, so the value is
+// also the description, which a screen reader speaks after the name.
 void A11yElement::publishValue(const std::optional<QString>& value)
 {
     if (value == m_lastValue)
@@ -58,6 +100,7 @@ void A11yElement::publishValue(const std::optional<QString>& value)
     m_lastValue = value;
     QAccessibleValueChangeEvent event(this, value.value_or(QString()));
     QAccessible::updateAccessibility(&event);
+    notify(QAccessible::DescriptionChanged);
 }
 
 // An element goes with its view, nothing could show or press it afterwards;
@@ -125,7 +168,8 @@ QString A11yElement::text(QAccessible::Text t) const
 {
     switch (t) {
     case QAccessible::Name: return m_label;
-    case QAccessible::Value: return m_lastValue.value_or(QString());
+    case QAccessible::Value:
+    case QAccessible::Description: return m_lastValue.value_or(QString());
     default: return {};
     }
 }
@@ -148,6 +192,10 @@ QAccessible::State A11yElement::state() const
 {
     QAccessible::State state;
     state.invisible = m_view.isNull() || !m_view->isVisible();
+    if (m_focused) {
+        state.focusable = true;
+        state.focused = m_view && m_view->hasFocus();
+    }
     if (m_outline) {
         state.selectable = true;
         state.selected = m_outline->selected;

@@ -65,6 +65,11 @@ public:
     void setOutlineRow(const std::optional<OutlineRow>& row) { m_outline = row; }
     const std::optional<OutlineRow>& outlineRow() const { return m_outline; }
 
+    // The keyboard's place in its view (a tree's cursor row): focused
+    // while the view has the keyboard.
+    void setFocused(bool focused) { m_focused = focused; }
+    bool isFocused() const { return m_focused; }
+
     // A plain text instead of a button (a display that only reports).
     void setRole(QAccessible::Role role) { m_role = role; }
 
@@ -102,6 +107,8 @@ private:
     explicit A11yElement(QString key);
     void watch(QWidget* view);
     void publishValue(const std::optional<QString>& value);
+    void publishState();
+    void notify(QAccessible::Event type);
 
     const QString m_key;
     Press m_press;
@@ -113,6 +120,9 @@ private:
     std::optional<OutlineRow> m_outline;
     std::optional<QAccessible::Role> m_role;
     QAccessible::Id m_id = 0;
+    bool m_configured = false;
+    bool m_focused = false;
+    QAccessible::State m_toldState;
     QMetaObject::Connection m_viewWatch;
 };
 

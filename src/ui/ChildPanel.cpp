@@ -2,12 +2,47 @@
 
 #include "ui/OverlayBackdrop.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
+#include <QLabel>
 
 namespace quenmar {
 
+namespace {
+
+// Sheets, overlays and the palette are dialogs to assistive technology,
+// named by their caption: the first text they show, unless named outright.
+class PanelAccessible final : public QAccessibleWidget {
+public:
+    explicit PanelAccessible(ChildPanel* panel) : QAccessibleWidget(panel, QAccessible::Dialog) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Name || !widget()->accessibleName().isEmpty())
+            return QAccessibleWidget::text(t);
+        for (const QLabel* label : widget()->findChildren<QLabel*>())
+            if (!label->text().isEmpty() && label->textFormat() != Qt::RichText)
+                return label->text();
+        return {};
+    }
+};
+
+QAccessibleInterface* panelFactory(const QString&, QObject* object)
+{
+    if (auto* panel = qobject_cast<ChildPanel*>(object))
+        return new PanelAccessible(panel);
+    return nullptr;
+}
+
+}  // namespace
+
 ChildPanel::ChildPanel(QSize contentSize, QWidget* parent) : QWidget(parent)
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(panelFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
     resize(contentSize);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_TranslucentBackground);

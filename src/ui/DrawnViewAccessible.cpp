@@ -2,10 +2,45 @@
 
 namespace quenmar {
 
+namespace {
+
+// A view repaints when what it shows changed; the elements follow once the
+// event loop comes round, one sync for any number of repaints.
+class Refresher final : public QObject {
+public:
+    explicit Refresher(std::function<void()> sync) : m_sync(std::move(sync)) {}
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_pending) {
+            m_pending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_pending = false;
+                    if (QAccessible::isActive())
+                        m_sync();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_sync;
+    bool m_pending = false;
+};
+
+}  // namespace
+
 DrawnViewAccessible::DrawnViewAccessible(QWidget* view, QAccessible::Role role, Elements elements)
     : QAccessibleWidget(view, role), m_elements(std::move(elements))
 {
+    m_refresher = std::make_unique<Refresher>([this] { m_elements(); });
+    view->installEventFilter(m_refresher.get());
 }
+
+DrawnViewAccessible::~DrawnViewAccessible() = default;
 
 QList<A11yElement*> DrawnViewAccessible::elements() const
 {
@@ -36,6 +71,14 @@ int DrawnViewAccessible::indexOfChild(const QAccessibleInterface* child) const
     if (index >= 0)
         return QAccessibleWidget::childCount() + index;
     return QAccessibleWidget::indexOfChild(child);
+}
+
+QAccessibleInterface* DrawnViewAccessible::focusChild() const
+{
+    for (A11yElement* element : elements())
+        if (element->state().focused)
+            return element;
+    return QAccessibleWidget::focusChild();
 }
 
 QAccessibleInterface* DrawnViewAccessible::childAt(int x, int y) const

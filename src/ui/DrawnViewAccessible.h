@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace quenmar {
 
@@ -18,17 +19,22 @@ public:
     using Elements = std::function<QList<A11yElement*>()>;
 
     DrawnViewAccessible(QWidget* view, QAccessible::Role role, Elements elements);
+    ~DrawnViewAccessible() override;
 
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;
     int indexOfChild(const QAccessibleInterface* child) const override;
     QAccessibleInterface* childAt(int x, int y) const override;
+    QAccessibleInterface* focusChild() const override;
 
 private:
     // An element may stand in the view's list twice; it is one child.
     QList<A11yElement*> elements() const;
 
     Elements m_elements;
+    // Syncs the elements after each repaint, so that a reader holding one
+    // hears of its changes; the interface exists only once a reader asked.
+    std::unique_ptr<QObject> m_refresher;
 };
 
 // Installs, once per drawn view class, the factory that gives each view of

@@ -135,6 +135,7 @@ EditGroupView::EditGroupView(EditGroupModel* model, QWidget* parent)
     nameRow->setContentsMargins(14, 14, 14, 0);
     nameRow->setSpacing(12);
     m_nameField->setPlaceholderText(localized("Name"));
+    m_nameField->setAccessibleName(m_nameField->placeholderText());
     nameRow->addWidget(wellShowingFocus(m_nameField, this), 1, Qt::AlignVCenter);
     nameRow->addWidget(m_colorCapsule, 0, Qt::AlignVCenter);
     stack->addLayout(nameRow);

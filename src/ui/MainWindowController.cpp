@@ -6,6 +6,7 @@
 #include "ui/ExtensionPanelBase.h"
 #include "ui/FlippedView.h"
 #include "ui/FooterBarBase.h"
+#include "ui/MainWindowAccessible.h"
 #include "ui/ColorTheme.h"
 #include "ui/ModuleCornerView.h"
 #include "ui/PlaceholderView.h"
@@ -131,6 +132,7 @@ void MainWindowController::buildViews(const MainWindowViews& views)
 void MainWindowController::buildWindow(MainWindowController* cascadeFrom)
 {
     m_window = new QMainWindow;
+    useMainWindowAccessible(m_window);
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
     m_window->setWindowTitle(windowTitle(m_index, launchProfileName()));
     m_content = new FlippedView;

@@ -38,6 +38,7 @@ RenameSessionView::RenameSessionView(RenameSessionModel* model, QWidget* parent)
     stack->addWidget(m_caption);
 
     m_field->setPlaceholderText(title);
+    labelSheetField(*m_field, *m_caption);
     auto* fieldRow = new QVBoxLayout;
     fieldRow->setContentsMargins(14, 14, 14, 14);
     fieldRow->addWidget(wellShowingFocus(m_field, this));

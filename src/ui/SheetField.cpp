@@ -5,6 +5,7 @@
 #include "ui/MonoFont.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 
 namespace quenmar {
@@ -18,6 +19,11 @@ void styleSheetField(QLineEdit& field, double size)
     colors.setColor(QPalette::PlaceholderText, theme.muted);
     colors.setColor(QPalette::Base, Qt::transparent);
     field.setPalette(colors);
+}
+
+void labelSheetField(QLineEdit& field, const QLabel& caption)
+{
+    field.setAccessibleName(caption.text());
 }
 
 InstrumentWell* wellShowingFocus(QLineEdit* field, QWidget* parent)

@@ -198,9 +198,10 @@ public:
     // The buttons of the folded stack rows, rebuilt from the rows at every
     // request and found again by key.
     QList<A11yElement*> stackRowElements();
+    QList<A11yElement*> emptyStateElements();
     A11yElement* stackRowElement(const QString& key, const QRectF& rect);
     // What assistive technology sees besides the child widgets.
-    QList<A11yElement*> accessibleElements() { return stackRowElements(); }
+    QList<A11yElement*> accessibleElements();
 
     QList<Group> groups;
     QHash<QString, Session> sessions;
@@ -227,6 +228,7 @@ public:
     std::optional<QString> hoveredCell;
     std::optional<QString> hoveredRow;
     QList<std::pair<QRectF, std::function<void()>>> emptyHitRects;  // view points
+    QStringList emptyHitLabels;  // the buttons' titles, in the order of emptyHitRects
     QPointer<QWidget> lastFirstResponder;
     BreathingDots breathing;
     std::optional<std::pair<QPointF, QString>> pressed;
@@ -251,6 +253,7 @@ public:
     bool released = false;
     bool sync = false;
     QList<A11yElement*> a11y;
+    QList<A11yElement*> m_emptyA11y;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

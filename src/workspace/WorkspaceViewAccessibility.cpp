@@ -10,6 +10,30 @@
 
 namespace quenmar {
 
+QList<A11yElement*> WorkspaceView::accessibleElements()
+{
+    return stackRowElements() + emptyStateElements();
+}
+
+// The buttons of the welcome, waiting and error pages, by their titles
+// without the flags and key hints' extra blanks.
+QList<A11yElement*> WorkspaceView::emptyStateElements()
+{
+    QList<A11yElement*> elements;
+    for (qsizetype i = 0; i < emptyHitRects.size() && i < emptyHitLabels.size(); ++i) {
+        QString label = emptyHitLabels[i];
+        while (!label.isEmpty() && !label.front().isLetterOrNumber())
+            label.remove(0, 1);
+        label = label.simplified();
+        A11yElement* element = A11yElement::reuse(u"empty:"_qs + label, m_emptyA11y);
+        element->configure(this, label, std::nullopt, emptyHitRects[i].first, {}, emptyHitRects[i].second);
+        elements << element;
+    }
+    A11yElement::dropUnused(m_emptyA11y, elements);
+    m_emptyA11y = elements;
+    return elements;
+}
+
 QList<A11yElement*> WorkspaceView::stackRowElements()
 {
     const bool drawn = !stackRows.isEmpty() && !zen && !preview;

@@ -85,9 +85,11 @@ void WorkspaceView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     if (!shownKeys().isEmpty()) {
         emptyHitRects.clear();
+        emptyHitLabels.clear();
         drawStackRows(painter);
     } else {
         HitList hits;
+        emptyHitLabels.clear();
         drawEmptyState(painter, hits);
         emptyHitRects = hits;
     }
@@ -401,6 +403,7 @@ void WorkspaceView::drawButtonRow(QPainter& painter, const QList<EmptyStateButto
                    button.title, font, textColor(role));
         const QRectF cap = caps[i];
         hits.append({QRectF(cap.x() * s, cap.y() * s, cap.width() * s, cap.height() * s), button.action});
+        emptyHitLabels.append(button.title);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/LauncherBadge.h"
 #include "platform/ScreenReaderAnnouncer.h"
 #include "sessions/Notifications.h"
+#include "support/AccessibilityEvents.h"
 #include "support/QtPrint.h"
 #include "support/SessionBus.h"
 #include "support/TempHome.h"
@@ -155,18 +156,22 @@ TEST_F(NotificationsTest, LauncherBadgeSignalsTheCount)
     EXPECT_FALSE(receiver.updates[1].value("count-visible").toBool());
 }
 
-// Offscreen there is no accessibility bridge to receive events, so this
-// checks what the bridge would read: an alert element named by the text.
-TEST(ScreenReaderAnnouncer, ExposesTheTextAsAnAlert)
+// Offscreen there is no accessibility bridge; this checks what the bridge
+// would read and pass on: a notification named by the text that shows itself
+// for every text, the same one twice included.
+TEST(ScreenReaderAnnouncer, EachTextIsANotificationShownAnew)
 {
     quenmar::ScreenReaderAnnouncer announcer;
+    quenmar::test::AccessibilityEvents events;
     announcer.announce("Bug hunt wartet");
     QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&announcer);
     ASSERT_NE(element, nullptr);
-    EXPECT_EQ(element->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(element->role(), QAccessible::Notification);
     EXPECT_EQ(element->text(QAccessible::Name), "Bug hunt wartet");
     announcer.announce("Shop fertig");
+    announcer.announce("Shop fertig");
     EXPECT_EQ(element->text(QAccessible::Name), "Shop fertig");
+    EXPECT_EQ(events.of(QAccessible::ObjectShow, element).size(), 3);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "SidebarFixture.h"
 
+#include "support/AccessibilityEvents.h"
 #include "support/QtPrint.h"
 
 #include <QAccessible>
@@ -70,8 +71,10 @@ TEST_F(SidebarAccessibility, RowsReadAsAnOutlineWithLabelsAndValues)
               (QStringList{u"Gruppe Alpha, 1 Session"_qs, u"Session eins"_qs, u"Gruppe Beta, 2 Sessions"_qs,
                            u"Session zwei"_qs, u"Session drei"_qs, u"Gruppe Leer, 0 Sessions"_qs}));
     EXPECT_EQ(texts(QAccessible::Value),
-              (QStringList{u""_qs, u"nicht gestartet, neu, ausgewählt"_qs, u""_qs, u"nicht gestartet"_qs,
-                           u"nicht gestartet, ausgewählt"_qs, u""_qs}));
+              (QStringList{u""_qs, u"nicht gestartet, neu, ausgewählt, in Gruppe Alpha"_qs, u""_qs,
+                           u"nicht gestartet, in Gruppe Beta"_qs, u"nicht gestartet, ausgewählt, in Gruppe Beta"_qs,
+                           u""_qs}));
+    EXPECT_EQ(texts(QAccessible::Description), texts(QAccessible::Value));
     EXPECT_EQ(outline->child(1)->role(), QAccessible::TreeItem);
     EXPECT_TRUE(outline->child(1)->state().selected);
     EXPECT_TRUE(outline->child(0)->state().expanded);
@@ -112,7 +115,7 @@ TEST_F(SidebarAccessibility, AStatusChangeAnnouncesOnceAndElementsAreKept)
     terminals.attach(sessions[1]);
     tree()->childCount();
     A11yElement* zwei = view.accessibleElements()[3];
-    EXPECT_EQ(zwei->text(QAccessible::Value), u"arbeitet"_qs);
+    EXPECT_EQ(zwei->text(QAccessible::Value), u"arbeitet, in Gruppe Beta"_qs);
     valueChanges().clear();
     tree()->childCount();
     EXPECT_TRUE(valueChanges().isEmpty());
@@ -123,7 +126,7 @@ TEST_F(SidebarAccessibility, AStatusChangeAnnouncesOnceAndElementsAreKept)
     tree()->childCount();
     EXPECT_EQ(view.accessibleElements()[3], zwei);
     EXPECT_EQ(valueChanges(), QList<QAccessible::Id>{zwei->id()});
-    EXPECT_EQ(zwei->text(QAccessible::Value), u"wartet"_qs);
+    EXPECT_EQ(zwei->text(QAccessible::Value), u"wartet, in Gruppe Beta"_qs);
 }
 
 TEST_F(SidebarAccessibility, PressSetsTheAnchorBeforeSelectingAndActionsComeInOrder)
@@ -163,6 +166,77 @@ TEST_F(SidebarAccessibility, AnEmptyTreeHasNoRows)
     view.sidebarUpdate({}, {});
     EXPECT_EQ(tree()->childCount(), 0);
     EXPECT_TRUE(view.accessibleSelectedRows().isEmpty());
+}
+
+TEST_F(SidebarAccessibility, AHeldRowHearsOfItsNewStatusAfterTheRepaint)
+{
+    TempHome folder;
+    Terminals terminals(folder.root());
+    view.attach = terminals.manager.get();
+    terminals.attach(sessions[1]);
+    showView();
+    AccessibilityEvents events;
+    A11yElement* zwei = view.accessibleElements()[3];
+    EXPECT_EQ(zwei->text(QAccessible::Description), u"arbeitet, in Gruppe Beta"_qs);
+    events.clear();
+
+    // Nobody asks for the rows again: the repaint brings the change.
+    sessions[1].rawStatus = u"waiting"_qs;
+    view.sidebarUpdate(groups, sessions);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.of(QAccessible::DescriptionChanged, zwei).isEmpty(); }, 5000));
+    EXPECT_EQ(zwei->text(QAccessible::Description), u"wartet, in Gruppe Beta"_qs);
+    EXPECT_EQ(events.of(QAccessible::DescriptionChanged).size(), 1);
+}
+
+TEST_F(SidebarAccessibility, TheCursorRowIsTheReadersFocusWhileTheTreeHasTheKeyboard)
+{
+    showView();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.setFocus();
+    ASSERT_TRUE(view.hasFocus());
+    AccessibilityEvents events;
+    view.setFocused(u"b1"_qs);
+    A11yElement* zwei = view.accessibleElements()[3];
+    ASSERT_EQ(zwei->key(), u"s:b1"_qs);
+    ASSERT_EQ(events.of(QAccessible::Focus).size(), 1);
+    EXPECT_EQ(events.of(QAccessible::Focus, zwei).size(), 1);
+    EXPECT_EQ(events.of(QAccessible::ActiveDescendantChanged).size(), 1);
+    EXPECT_TRUE(zwei->state().focused);
+    EXPECT_EQ(tree()->focusChild(), zwei);
+
+    events.clear();
+    view.setFocused(u"b2"_qs);
+    EXPECT_EQ(events.of(QAccessible::Focus, view.accessibleElements()[4]).size(), 1);
+    EXPECT_FALSE(zwei->state().focused);
+
+    // Elsewhere with the keyboard, the tree does not pull the reader back.
+    view.clearFocus();
+    events.clear();
+    view.setFocused(u"a1"_qs);
+    EXPECT_TRUE(events.of(QAccessible::Focus).isEmpty());
+
+    // Coming back, the reader lands on the cursor row, after the tree.
+    view.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.of(QAccessible::Focus).size() >= 2; }, 5000));
+    EXPECT_EQ(QAccessible::accessibleInterface(events.of(QAccessible::Focus).last().id)->text(QAccessible::Name),
+              u"Session eins"_qs);
+}
+
+TEST_F(SidebarAccessibility, FoldingTellsTheHeldGroupRowItsStateAndActions)
+{
+    AccessibilityEvents events;
+    A11yElement* beta = view.accessibleElements()[2];
+    events.clear();
+    view.toggleCollapsed(u"gb"_qs);
+    view.accessibleElements();
+    const auto changed = events.of(QAccessible::StateChanged, beta);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_TRUE(changed[0].changed.expanded);
+    EXPECT_TRUE(changed[0].changed.collapsed);
+    EXPECT_FALSE(changed[0].changed.selected);
+    EXPECT_EQ(events.of(QAccessible::ActionChanged, beta).size(), 1);
+    EXPECT_TRUE(events.of(QAccessible::NameChanged, beta).isEmpty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "BarFixture.h"
 
 #include "sessions/Feedback.h"
+#include "support/AccessibilityEvents.h"
 #include "support/QtPrint.h"
 
 #include <QAccessible>
@@ -254,6 +255,45 @@ TEST_F(BarControlsTest, AScreenReaderSeesTheRegionsAndTheStatus)
     paint(2200);
     EXPECT_EQ(children(), first);
     EXPECT_EQ(valueEvents(), QList<QAccessible::Id>{QAccessible::uniqueId(status)}) << "the counts changed once";
+}
+
+TEST_F(BarControlsTest, TheKeysFromTheKeyboardWithTheReaderFollowing)
+{
+    paint(2200);
+    bar.show();
+    bar.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&bar));
+    test::AccessibilityEvents events;
+    QString leftmost;
+    double left = 1e9;
+    for (const HitRegion& key : bar.hitRects())
+        if (key.action && key.rect.left() < left) {
+            left = key.rect.left();
+            leftmost = key.label;
+        }
+    bar.setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(bar.keyFocus(), leftmost);
+    QTest::keyClick(&bar, Qt::Key_Left);
+    EXPECT_EQ(bar.keyFocus(), leftmost) << "no key before the first";
+
+    events.clear();
+    for (int step = 0; step < 40 && bar.keyFocus() != u"Sync"_qs; ++step)
+        QTest::keyClick(&bar, Qt::Key_Right);
+    ASSERT_EQ(bar.keyFocus(), u"Sync"_qs);
+    const QList<test::AccessibilityEvents::Seen> focus = events.of(QAccessible::Focus);
+    ASSERT_FALSE(focus.isEmpty());
+    QAccessibleInterface* held = QAccessible::accessibleInterface(focus.last().id);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->text(QAccessible::Name), u"Sync"_qs);
+    EXPECT_TRUE(held->state().focused);
+    EXPECT_FALSE(held->text(QAccessible::Description).isEmpty()) << "the key's value";
+
+    calls.clear();
+    QTest::keyClick(&bar, Qt::Key_Space);
+    QTest::keyClick(&bar, Qt::Key_Return);
+    EXPECT_EQ(calls, (QStringList{u"sync"_qs, u"sync"_qs}));
+    bar.clearFocus();
+    EXPECT_EQ(bar.keyFocus(), std::nullopt);
 }
 
 TEST_F(BarControlsTest, LookAtIt)

@@ -7,6 +7,7 @@
 #include "support/QtPrint.h"
 #include "SheetHost.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -120,6 +121,23 @@ TEST_F(RenameSessionTest, ASheetAskedForWhileAPanelIsOpenComesWhenItCloses)
     EXPECT_EQ(shown<RenameSessionView>(), nullptr);
     m_presenter.dismiss();
     EXPECT_EQ(shown<RenameSessionView>(), view.data());
+}
+
+// A screen reader meets a dialog named by the caption, and a field that says
+// what it is for.
+TEST_F(RenameSessionTest, TheSheetIsANamedDialogWithALabelledField)
+{
+    auto* view = RenameSessionView::present(m_presenter, session(std::nullopt), {});
+    settle();
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(view->nameField());
+    EXPECT_EQ(field->text(QAccessible::Name), u"SESSION UMBENENNEN"_qs);
+
+    QAccessibleInterface* dialog = nullptr;
+    for (QAccessibleInterface* up = field->parent(); up && !dialog; up = up->parent())
+        if (up->role() == QAccessible::Dialog)
+            dialog = up;
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->text(QAccessible::Name), u"SESSION UMBENENNEN"_qs);
 }
 
 }  // namespace

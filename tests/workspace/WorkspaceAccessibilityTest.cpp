@@ -2,10 +2,12 @@
 // rows are buttons that open, rename and close their sessions.
 #include "WorkspaceFixture.h"
 
+#include "support/AccessibilityEvents.h"
 #include "support/QtPrint.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QSignalSpy>
 
 using namespace quenmar;
 
@@ -126,6 +128,54 @@ TEST_F(WorkspaceAccessibilityTest, ActionsRenameCloseAndPress)
     first->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(ws.focused, u"shell-1"_qs);
     EXPECT_TRUE(ws.tileFrames.contains(u"shell-1"_qs)) << "pressing opens the row's tile";
+}
+
+TEST_F(WorkspaceAccessibilityTest, ZoomingRenamesTheHeldButton)
+{
+    useSessions({u"shell-1"_qs, u"shell-2"_qs});
+    WorkspaceView& ws = makeWorkspace();
+    ws.select({u"shell-1"_qs, u"shell-2"_qs}, false, false);
+    ws.applyFocus();
+    test::AccessibilityEvents events;
+    CellView& cell = *ws.cells.value(u"shell-1"_qs);
+    A11yElement* zoom = cell.accessibleElements().at(1);
+    ASSERT_EQ(zoom->text(QAccessible::Name), u"Zoomen"_qs);
+    events.clear();
+
+    zoom->doAction(QAccessibleActionInterface::pressAction());
+    // What the repaint after the zoom does while a reader listens.
+    cell.accessibleElements();
+    EXPECT_EQ(zoom->text(QAccessible::Name), u"Zoom aufheben"_qs);
+    EXPECT_EQ(events.of(QAccessible::NameChanged, zoom).size(), 1);
+}
+
+TEST_F(WorkspaceAccessibilityTest, TheWelcomeButtonsAreElementsThatPress)
+{
+    sessions.clear();
+    WorkspaceView& ws = makeWorkspace();
+    ws.polled = true;
+    ws.otherInteractiveCount = 0;
+    std::optional<Settings::Language> picked;
+    ws.onPickLanguage = [&](Settings::Language language) { picked = language; };
+    int starts = 0;
+    ws.onEmptyClick = [&] { ++starts; };
+    ws.grab();
+
+    const QList<QAccessibleInterface*> buttons = rows(ws);
+    ASSERT_EQ(buttons.size(), 3);
+    QStringList names;
+    for (QAccessibleInterface* button : buttons) {
+        names << button->text(QAccessible::Name);
+        EXPECT_EQ(button->role(), QAccessible::Button);
+        EXPECT_EQ(button->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    }
+    EXPECT_EQ(names.mid(0, 2), (QStringList{u"Deutsch"_qs, u"English"_qs}));
+    EXPECT_TRUE(names[2].startsWith(u"Neue Session starten "_qs)) << names[2].toStdString();
+    buttons[1]->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(picked, Settings::Language::en);
+    buttons[2]->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(starts, 1);
+    EXPECT_TRUE(buttons[0]->rect().isValid());
 }
 
 }  // namespace
