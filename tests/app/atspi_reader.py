@@ -79,7 +79,7 @@ def prepare_home(root, binaries):
           f'[{{"id":"shell-1","cwd":"{home}","startedAt":1700000000,"sessionId":"","name":"Pruefung"}}]')
     config = os.path.join(env["XDG_CONFIG_HOME"], "de.ostrel.quenmar")
     write(os.path.join(config, "de.ostrel.quenmar.json"),
-          '{"workspace.selected":["shell-1"],"helpShown":true,"ask.quit":false}')
+          '{"workspace.selected":["shell-1"],"helpShown":true,"ask.quit":false,"checkForUpdates":false}')
     return env
 
 
