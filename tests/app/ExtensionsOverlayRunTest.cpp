@@ -13,6 +13,7 @@
 #include <signal.h>
 
 #include <sstream>
+#include <utility>
 
 using namespace quenmar::test;
 
@@ -80,6 +81,22 @@ protected:
         if (waitUntil([&] { return middle() != before; }, 20s))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the picture stayed after " << keys;
+    }
+
+    // Waits until the overlay stands still: a spinner turns while a search
+    // or an installation runs.
+    ::testing::AssertionResult settled() const
+    {
+        std::string last = middle();
+        const auto still = [&] {
+            std::string now = middle();
+            const bool same = now == last;
+            last = std::move(now);
+            return same;
+        };
+        if (waitUntil(still, 30s))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the overlay kept moving";
     }
 
     // Closes and opens the overlay, which leaves the keyboard with it and no
@@ -150,13 +167,46 @@ TEST_F(ExtensionsOverlayRun, SwitchOnConfigureShowTheLogAndInstall)
     x("xdotool key Return");
     ASSERT_TRUE(waitUntil([&] { return probeStarts().size() == 3; }, 30s)) << app.output();
     EXPECT_EQ(probeStarts()[2], "interval=7 token=geheim-e2e");
-    EXPECT_NE(settingsText().find(R"("extensions.probe.interval": 7)"), std::string::npos) << settingsText();
+    EXPECT_TRUE(waitUntil([&] { return settingsText().find(R"("extensions.probe.interval": 7)") != std::string::npos; },
+                          10s))
+        << settingsText();
     EXPECT_EQ(settingsText().find("geheim-e2e"), std::string::npos);
 
     // 4. L shows the log below the settings.
     ASSERT_TRUE(reopen());
     ASSERT_TRUE(keysChangingThePicture("l"));
     savePicture("extensions-overlay-run.png");
+
+    // 5. The search field is the fourth tab stop; Return searches. With
+    // the log hidden the hit's key follows the detail's fields.
+    server.setReply("/search/repositories",
+                    HttpTestServer::json(200, GitHubStandIn::searchAnswer("ann", "kacheln", "Kacheln zählen")));
+    const fs::path kachelnRan = home.root() / "kacheln-ran";
+    github.publish("ann", "kacheln",
+                   {{"quenmar.json", R"({"name":"kacheln","version":"1.0","apiVersion":1})"},
+                    {"init.lua", "io.open('" + kachelnRan.string() + "', 'w'):close()\n"}});
+    ASSERT_TRUE(reopen());
+    tab(4);
+    x("xdotool type --delay 40 kacheln");
+    ASSERT_TRUE(keysChangingThePicture("Return"));
+    ASSERT_TRUE(waitUntil([&] { return !server.requests("/search/repositories").isEmpty(); }, 20s)) << app.output();
+    EXPECT_TRUE(server.requests("/search/repositories")[0].path.contains("kacheln"));
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(reopen());
+    ASSERT_TRUE(keysChangingThePicture("l"));
+    tab(12);
+    x("xdotool key space");
+
+    // 6. Installed and listed, but off: recorded with its origin, not
+    // switched on, and never started, while the probe runs on.
+    ASSERT_TRUE(waitUntil([&] { return settingsText().find(R"("kacheln": "ann/kacheln")") != std::string::npos; }, 60s))
+        << settingsText() << app.output();
+    EXPECT_TRUE(fs::exists(catalog / "kacheln/init.lua"));
+    EXPECT_NE(settingsText().find(R"("extensions.enabled": [
+        "probe"
+    ])"), std::string::npos) << settingsText();
+    EXPECT_FALSE(fs::exists(kachelnRan));
+    EXPECT_EQ(probeStarts().size(), 3u);
 
     app.signal(SIGTERM);
     EXPECT_TRUE(app.waitForExit(30s)) << app.output();
