@@ -100,7 +100,11 @@ protected:
     }
 
     // Closes and opens the overlay, which leaves the keyboard with it and no
-    // control focused.
+    // control focused. From there the tab stops run in the order the
+    // controls were made: one without a ring, the header's two keys, the
+    // search field and its key, the row's switch, the detail's keys (the
+    // reload key only while the extension is on), its fields, then what
+    // came later: the warning's keys, a hit's keys.
     ::testing::AssertionResult reopen() const
     {
         if (auto closed = keysChangingThePicture("Escape"); !closed)
@@ -145,8 +149,7 @@ TEST_F(ExtensionsOverlayRun, SwitchOnConfigureShowTheLogAndInstall)
     // 1. The hotkey opens the overlay; the probe is listed, off, and selected.
     ASSERT_TRUE(keysChangingThePicture("ctrl+shift+F4")) << app.output();
 
-    // 2. Space asks first; "Einschalten" is the tab stop after the list's
-    // and the detail's controls.
+    // 2. Space asks first; "Einschalten" is the eleventh tab stop.
     ASSERT_TRUE(keysChangingThePicture("space"));
     tab(11);
     x("xdotool key space");
@@ -155,8 +158,9 @@ TEST_F(ExtensionsOverlayRun, SwitchOnConfigureShowTheLogAndInstall)
     EXPECT_TRUE(waitUntil([&] { return settingsText().find(R"("extensions.acknowledged": [
         "probe")") != std::string::npos; }, 10s)) << settingsText();
 
-    // 3. The number field, then the secret: each commit restarts the probe
-    // with the new configuration. The secret stays out of the settings.
+    // 3. The number field (the tenth stop), then the secret: each commit
+    // restarts the probe with the new configuration. The secret stays out
+    // of the settings.
     ASSERT_TRUE(reopen());
     tab(10);
     x("xdotool type --delay 40 7");
@@ -178,7 +182,7 @@ TEST_F(ExtensionsOverlayRun, SwitchOnConfigureShowTheLogAndInstall)
     savePicture("extensions-overlay-run.png");
 
     // 5. The search field is the fourth tab stop; Return searches. With
-    // the log hidden the hit's key follows the detail's fields.
+    // the log hidden the hit's "Installieren" is the twelfth.
     server.setReply("/search/repositories",
                     HttpTestServer::json(200, GitHubStandIn::searchAnswer("ann", "kacheln", "Kacheln zählen")));
     const fs::path kachelnRan = home.root() / "kacheln-ran";
