@@ -1,7 +1,6 @@
 #include "CatalogFixture.h"
 
 #include "support/AwaitFuture.h"
-#include "support/ChildRun.h"
 #include "support/Fixtures.h"
 
 #include <QDir>
@@ -13,20 +12,6 @@
 namespace quenmar::test {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string runGit(const fs::path& folder, std::vector<std::string> words)
-{
-    std::vector<std::string> argv{"/usr/bin/git", "-C", folder.string(), "-c", "user.name=Test", "-c", "user.email=test@example.org",
-                                  "-c", "init.defaultBranch=main", "-c", "core.autocrlf=false"};
-    argv.insert(argv.end(), words.begin(), words.end());
-    const ChildResult result = runChild(argv, std::chrono::seconds(60));
-    EXPECT_EQ(result.exitStatus, 0) << result.output;
-    return result.output;
-}
-
-}  // namespace
 
 CatalogFixture::CatalogFixture()
 {
@@ -51,46 +36,18 @@ CatalogFixture::~CatalogFixture()
 
 QByteArray CatalogFixture::gitTarball(const std::string& owner, const std::string& repo, const RepoFiles& files)
 {
-    const fs::path folder = home.root() / "repos" / std::to_string(++m_repositories);
-    fs::create_directories(folder);
-    runGit(folder, {"init", "-q"});
-    for (const auto& [path, content] : files) {
-        const fs::path file = folder / path;
-        fs::create_directories(file.parent_path());
-        if (content.starts_with("->"))
-            fs::create_symlink(content.substr(2), file);
-        else
-            writeFile(file, content);
-    }
-    runGit(folder, {"add", "-A"});
-    runGit(folder, {"commit", "-q", "--allow-empty", "-m", "files"});
-    std::string sha = runGit(folder, {"rev-parse", "--short=7", "HEAD"});
-    sha.erase(sha.find_last_not_of(" \n") + 1);
-    const fs::path archive = folder.parent_path() / (std::to_string(m_repositories) + ".tar.gz");
-    runGit(folder, {"archive", "--format=tar.gz", "--prefix=" + owner + "-" + repo + "-" + sha + "/", "-o",
-                    archive.string(), "HEAD"});
-    const std::string bytes = readFile(archive);
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return github.gitTarball(owner, repo, files);
 }
 
 void CatalogFixture::publish(const std::string& owner, const std::string& repo, const RepoFiles& files)
 {
-    const QByteArray tarball = gitTarball(owner, repo, files);
-    const QByteArray archivePath = QByteArray("/codeload/") + owner.c_str() + '/' + repo.c_str() + "/tar.gz/" +
-                                   QByteArray::number(m_repositories);
-    server.setReply(archivePath, reply(200, tarball, {{"Content-Type", "application/x-gzip"}}));
-    server.setReply(QByteArray("/repos/") + owner.c_str() + '/' + repo.c_str() + "/tarball",
-                    reply(302, {}, {{"Location", server.baseUrl().toUtf8() + archivePath}}));
+    github.publish(owner, repo, files);
 }
 
 HttpTestServer::Reply CatalogFixture::reply(int status, const QByteArray& body,
                                             QList<std::pair<QByteArray, QByteArray>> headers)
 {
-    HttpTestServer::Reply answer;
-    answer.status = status;
-    answer.body = body;
-    answer.headers = std::move(headers);
-    return answer;
+    return GitHubStandIn::reply(status, body, std::move(headers));
 }
 
 RemoteExtension CatalogFixture::hit(const QString& owner, const QString& repo)

@@ -2,6 +2,7 @@
 
 #include "extensionviews/GitHubExtensions.h"
 #include "model/SettingsDefaults.h"
+#include "support/GitHubStandIn.h"
 #include "support/HttpTestServer.h"
 #include "support/QtPrint.h"
 #include "support/TempHome.h"
@@ -18,10 +19,6 @@
 #include <string>
 
 namespace quenmar::test {
-
-// Files of a repository: path → content; a content starting with "->" makes
-// a symbolic link to the rest.
-using RepoFiles = std::map<std::string, std::string>;
 
 // A temporary home with its own settings and temporary folder, and a local
 // server standing in for GitHub's REST API: it answers searches as scripted
@@ -63,10 +60,10 @@ protected:
     std::filesystem::path temporary;
     std::filesystem::path extensions;
     HttpTestServer server;
+    GitHubStandIn github{server, home.root() / "repos"};
 
 private:
     std::optional<std::string> m_savedTemporary;
-    int m_repositories = 0;
 };
 
 }  // namespace quenmar::test
