@@ -265,7 +265,7 @@ TEST_F(ShownApp, TheSampleExtensionFollowsSessionsAndAnswersAClick)
     const auto hosts = [&] {
         int count = 0;
         for (const auto& entry : fs::directory_iterator("/proc")) {
-            const std::string line = quenmar::test::commandLine(entry.path());
+            const std::string line = quenmar::test::readProcessFile(entry.path() / "cmdline");
             count += line.find("ext-host") != std::string::npos && line.find(sample.string()) != std::string::npos;
         }
         return count;
@@ -354,7 +354,7 @@ end)
             const std::string pid = entry.path().filename().string();
             if (pid.find_first_not_of("0123456789") != std::string::npos)
                 continue;
-            const std::string line = quenmar::test::commandLine(entry.path());
+            const std::string line = quenmar::test::readProcessFile(entry.path() / "cmdline");
             const auto at = line.find((catalog / "").string());
             if (line.find("ext-host") != std::string::npos && at != std::string::npos && !quenmar::test::hasEnded(std::stoi(pid)))
                 found[line.substr(at + (catalog / "").string().size()).c_str()].insert(std::stoi(pid));

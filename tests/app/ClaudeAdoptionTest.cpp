@@ -6,6 +6,7 @@
 #include "ui/SheetPresenter.h"
 #include "workspace/WorkspaceView.h"
 
+#include "support/BackgroundProcess.h"
 #include "support/ClaudeOffline.h"
 #include "support/ClaudeTerminal.h"
 #include "support/EventLoopWait.h"
@@ -34,8 +35,7 @@ void endProcessesUsing(const std::string& configDirectory)
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == getpid())
             continue;
-        std::ifstream in(entry.path() / "environ", std::ios::binary);
-        const std::string environment((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string environment = quenmar::test::readProcessFile(entry.path() / "environ");
         if (environment.find(marker + '\0') != std::string::npos)
             ::kill(std::stoi(name), SIGKILL);
     }

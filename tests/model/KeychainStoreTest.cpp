@@ -89,7 +89,7 @@ private:
                 const std::string name = entry.path().filename().string();
                 if (name.find_first_not_of("0123456789") != std::string::npos)
                     continue;
-                const std::string commandLine = quenmar::test::commandLine(entry.path());
+                const std::string commandLine = quenmar::test::readProcessFile(entry.path() / "cmdline");
                 if (commandLine.find("secret-tool") != std::string::npos &&
                     commandLine.find("store") != std::string::npos)
                     m_sawTool = true;

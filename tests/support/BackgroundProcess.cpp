@@ -130,9 +130,9 @@ bool hasEnded(int pid)
            content[close + 2] == 'X';
 }
 
-std::string commandLine(const std::filesystem::path& processFolder)
+std::string readProcessFile(const std::filesystem::path& file)
 {
-    const int fd = ::open((processFolder / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return {};
     std::string text;

@@ -44,8 +44,9 @@ bool waitUntil(const std::function<bool()>& condition,
 // Whether a process no longer runs: gone, or dead and not yet reaped.
 bool hasEnded(int pid);
 
-// The NUL-separated command line of a process folder under /proc ("" once the
-// process is gone: reading it then fails, which a stream would throw for).
-std::string commandLine(const std::filesystem::path& processFolder);
+// A file of a process under /proc, such as its NUL-separated "cmdline" or
+// "environ"; "" once the process is gone (reading then fails, which a stream
+// would throw for).
+std::string readProcessFile(const std::filesystem::path& file);
 
 }  // namespace quenmar::test

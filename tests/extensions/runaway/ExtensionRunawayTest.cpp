@@ -184,7 +184,7 @@ protected:
             const std::string name = entry.path().filename().string();
             if (name.find_first_not_of("0123456789") != std::string::npos)
                 continue;
-            const std::string cmdline = quenmar::test::commandLine(entry.path());
+            const std::string cmdline = quenmar::test::readProcessFile(entry.path() / "cmdline");
             if (cmdline.find(argument) != std::string::npos && !quenmar::test::hasEnded(std::stoi(name)))
                 return true;
         }
