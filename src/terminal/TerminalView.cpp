@@ -23,6 +23,7 @@
 #include <QStyle>
 #include <QStyleHints>
 #include <QUrl>
+#include <QWindow>
 
 #include <vterm_keycodes.h>
 
@@ -59,13 +60,15 @@ TerminalView::TerminalView(const QRect& frame, const QFont& font, const Options&
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(false);
-    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // The screen fills every pixel it paints while its background is
+    // opaque; setBackgroundColor keeps this in step.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, m_background.alpha() == 255);
     verticalScrollBar()->setSingleStep(1);
 
     m_frameTimer.setSingleShot(true);
     const QScreen* display = QGuiApplication::primaryScreen();
     const qreal rate = display && display->refreshRate() > 1 ? display->refreshRate() : 60.0;
-    m_frameTimer.setInterval(std::max(1, static_cast<int>(1000.0 / rate)));
+    m_frameInterval = std::chrono::milliseconds(std::max(1, static_cast<int>(1000.0 / rate)));
     connect(&m_frameTimer, &QTimer::timeout, this, &TerminalView::paintFrame);
 
     m_screen->onTitle = [this](const QString& title) { emit titleChanged(title); };
@@ -401,24 +404,96 @@ void TerminalView::scrollToLine(int line)
     viewport()->update();
 }
 
-void TerminalView::scheduleFrame()
+void TerminalView::setFrameInterval(std::chrono::milliseconds interval)
 {
-    if (!m_frameTimer.isActive())
-        m_frameTimer.start();
+    m_frameInterval = std::max(interval, std::chrono::milliseconds(1));
 }
 
-void TerminalView::paintFrame()
+// A key's echo after a quiet spell is painted at once; output that follows
+// within a frame interval waits for the next frame, so a busy program costs
+// one paint a frame however often it writes.
+void TerminalView::scheduleFrame()
 {
-    m_frameTimer.stop();
+    if (m_frameTimer.isActive())
+        return;
+    if (!onScreen()) {
+        // Nothing is painted for a terminal nobody sees; the scroll bar and
+        // selection still follow the output.
+        settleDamage();
+        m_frameOwed = true;
+        return;
+    }
+    const qint64 interval = m_frameInterval.count();
+    const qint64 since = m_lastFrame.isValid() ? m_lastFrame.elapsed() : interval;
+    if (since >= interval)
+        paintFrame();
+    else
+        m_frameTimer.start(static_cast<int>(interval - since));
+}
+
+bool TerminalView::onScreen()
+{
+    if (!isVisible())
+        return false;
+    QWindow* handle = window()->windowHandle();
+    if (!handle)
+        return false;
+    if (handle != m_watchedHandle) {
+        if (m_watchedHandle)
+            m_watchedHandle->removeEventFilter(this);
+        m_watchedHandle = handle;
+        handle->installEventFilter(this);
+        connect(handle, &QObject::destroyed, this, [this, handle] {
+            if (m_watchedHandle == handle)
+                m_watchedHandle = nullptr;
+        });
+    }
+    return handle->isExposed();
+}
+
+void TerminalView::paintOwedFrame()
+{
+    if (!m_frameOwed || !onScreen())
+        return;
+    m_frameOwed = false;
+    settleDamage();
+    viewport()->update();
+}
+
+void TerminalView::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+    paintOwedFrame();
+}
+
+bool TerminalView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watchedHandle && event->type() == QEvent::Expose && m_frameOwed)
+        QMetaObject::invokeMethod(this, &TerminalView::paintOwedFrame, Qt::QueuedConnection);
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+TerminalScreen::Damage TerminalView::settleDamage()
+{
     const TerminalScreen::Damage damage = m_screen->takeDamage();
     if (!damage.any())
-        return;
+        return damage;
     syncScrollBar();
     if (damage.droppedLines > 0 && m_selection) {
         const long long first = m_screen->droppedLines();
         if (m_selection->start.line < first)
             clearSelection();
     }
+    return damage;
+}
+
+void TerminalView::paintFrame()
+{
+    m_frameTimer.stop();
+    const TerminalScreen::Damage damage = settleDamage();
+    if (!damage.any())
+        return;
+    m_lastFrame.restart();
     if (!m_follow || damage.pushedLines > 0 || damage.droppedLines > 0) {
         viewport()->update();
         return;
@@ -631,6 +706,8 @@ void TerminalView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
     const QRect dirty = event->rect();
+    ++m_paintCount;
+    m_lastPaintRect = dirty;
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(dirty, m_background);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);

@@ -22,6 +22,7 @@
 #include <QWindow>
 
 #include <array>
+#include <algorithm>
 #include <cmath>
 
 namespace quenmar {
@@ -114,6 +115,12 @@ WorkspaceView::WorkspaceView(const QString& suffix, QWidget* parent, const Clock
     m_tickTimer.setInterval(tickInterval);
     m_tickTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_tickTimer, &QTimer::timeout, this, &WorkspaceView::tick);
+    m_lingerTimer.setSingleShot(true);
+    connect(&m_lingerTimer, &QTimer::timeout, this, &WorkspaceView::tick);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now->window() == window() && windowVisible())
+            followFirstResponder();
+    });
     connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] { applyFocus(); });
 }
 
@@ -449,6 +456,12 @@ void WorkspaceView::refreshAuto()
         return !(it.value() > now) || matching.contains(it.key()) || !pool.contains(it.key());
     });
     lastMatching = matching;
+    if (linger.isEmpty()) {
+        m_lingerTimer.stop();
+    } else {
+        const double due = *std::min_element(linger.cbegin(), linger.cend());
+        m_lingerTimer.start(std::max(1, static_cast<int>(std::ceil((due - now) * 1000))));
+    }
 }
 
 bool WorkspaceView::followAutoFocus(const QStringList& shown)
@@ -980,6 +993,19 @@ void WorkspaceView::tick()
 {
     if (!windowVisible())
         return;
+    followFirstResponder();
+    refreshAges();
+    const double now = mediaTime();
+    for (const double deadline : std::as_const(linger)) {
+        if (deadline <= now) {
+            applyFocus();
+            break;
+        }
+    }
+}
+
+void WorkspaceView::followFirstResponder()
+{
     QWidget* firstResponder = window()->focusWidget();
     if (firstResponder != lastFirstResponder) {
         lastFirstResponder = firstResponder;
@@ -995,14 +1021,6 @@ void WorkspaceView::tick()
             } else if (onActivate) {
                 onActivate(key);
             }
-        }
-    }
-    refreshAges();
-    const double now = mediaTime();
-    for (const double deadline : std::as_const(linger)) {
-        if (deadline <= now) {
-            applyFocus();
-            break;
         }
     }
 }
