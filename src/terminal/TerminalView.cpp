@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleHints>
+#include <QTextLayout>
 #include <QUrl>
 #include <QWindow>
 
@@ -38,6 +39,30 @@ constexpr std::array<QRgb, 16> kDefaultPalette = {
     0xff000000, 0xffcd3131, 0xff0dbc79, 0xffe5e510, 0xff2472c8, 0xffbc3fbc, 0xff11a8cd, 0xffe5e5e5,
     0xff666666, 0xfff14c4c, 0xff23d18b, 0xfff5f543, 0xff3b8eea, 0xffd670d6, 0xff29b8db, 0xffffffff,
 };
+
+// Text missing from the terminal font, laid out once with the fonts Qt
+// falls back to: shaping it again at every paint costs more than the rest of
+// the row, and a spinner repaints the same few characters all the time.
+struct FallbackText {
+    QList<QGlyphRun> runs;
+    qreal ascent = 0;
+};
+
+const FallbackText& fallbackText(const QFont& font, const QString& text)
+{
+    static QHash<QString, FallbackText> cache;
+    const QString key = font.key() + QChar(0) + text;
+    auto found = cache.constFind(key);
+    if (found != cache.constEnd())
+        return *found;
+    if (cache.size() >= 4096)
+        cache.clear();
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return *cache.insert(key, {layout.glyphRuns(), line.isValid() ? line.ascent() : 0});
+}
 
 bool isWordCharacter(QChar c)
 {
@@ -629,9 +654,10 @@ void TerminalView::paintRow(QPainter& painter, int viewRow, int line)
                     break;
                 text.append(QString::fromUcs4(&ch, 1));
             }
-            painter.setFont(glyphStyle.font);
+            const FallbackText& fallback = fallbackText(glyphStyle.font, text);
             painter.setPen(fg);
-            painter.drawText(QPointF(x, baseline), text);
+            for (const QGlyphRun& run : fallback.runs)
+                painter.drawGlyphRun(QPointF(x, baseline - fallback.ascent), run);
             continue;
         }
         if (style != runStyle || fg != runColor) {
