@@ -64,6 +64,25 @@ const FallbackText& fallbackText(const QFont& font, const QString& text)
     return *cache.insert(key, {layout.glyphRuns(), line.isValid() ? line.ascent() : 0});
 }
 
+// When terminal output was last painted in each window, on one monotonic
+// clock. The terminals of a window share its frames: twenty busy ones cost a
+// paint and a flush a frame, not one each.
+qint64 frameClockNow()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock.elapsed();
+}
+
+QHash<const QWidget*, qint64>& windowFrames()
+{
+    static QHash<const QWidget*, qint64> frames;
+    return frames;
+}
+
 bool isWordCharacter(QChar c)
 {
     return c.isLetterOrNumber() || QStringView(u"_-./~:@%+#=&?").contains(c);
@@ -91,6 +110,9 @@ TerminalView::TerminalView(const QRect& frame, const QFont& font, const Options&
     verticalScrollBar()->setSingleStep(1);
 
     m_frameTimer.setSingleShot(true);
+    // The terminals of a window wait for the same moment; a precise timer
+    // lets their frames fall into one paint.
+    m_frameTimer.setTimerType(Qt::PreciseTimer);
     const QScreen* display = QGuiApplication::primaryScreen();
     const qreal rate = display && display->refreshRate() > 1 ? display->refreshRate() : 60.0;
     m_frameInterval = std::chrono::milliseconds(std::max(1, static_cast<int>(1000.0 / rate)));
@@ -435,8 +457,9 @@ void TerminalView::setFrameInterval(std::chrono::milliseconds interval)
 }
 
 // A key's echo after a quiet spell is painted at once; output that follows
-// within a frame interval waits for the next frame, so a busy program costs
-// one paint a frame however often it writes.
+// within a frame interval of the last painted one, this terminal's or another
+// in its window, waits for the next frame, so busy programs cost one paint a
+// frame however often they write.
 void TerminalView::scheduleFrame()
 {
     if (m_frameTimer.isActive())
@@ -449,7 +472,10 @@ void TerminalView::scheduleFrame()
         return;
     }
     const qint64 interval = m_frameInterval.count();
-    const qint64 since = m_lastFrame.isValid() ? m_lastFrame.elapsed() : interval;
+    const qint64 own = m_lastFrame.isValid() ? m_lastFrame.elapsed() : interval;
+    const auto window = windowFrames().constFind(this->window());
+    const qint64 shared = window != windowFrames().constEnd() ? frameClockNow() - *window : interval;
+    const qint64 since = std::min(own, shared);
     if (since >= interval)
         paintFrame();
     else
@@ -519,6 +545,11 @@ void TerminalView::paintFrame()
     if (!damage.any())
         return;
     m_lastFrame.restart();
+    const QWidget* shown = window();
+    if (!windowFrames().contains(shown))
+        // A later window may get the same address; it starts quiet.
+        connect(shown, &QObject::destroyed, [shown] { windowFrames().remove(shown); });
+    windowFrames().insert(shown, frameClockNow());
     if (!m_follow || damage.pushedLines > 0 || damage.droppedLines > 0) {
         viewport()->update();
         return;

@@ -344,3 +344,27 @@ TEST_F(TerminalPaintTest, HiddenTerminalPaintsNothingWhileItsProgramWritesAndCat
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->paintCount() > before; }, kWait));
     EXPECT_GE(view->lastPaintRect().height(), view->viewport()->height() - 1) << "the whole screen, once shown";
 }
+
+TEST_F(TerminalPaintTest, TerminalsOfOneWindowShareItsFrames)
+{
+    auto* other = new TerminalView(QRect(10, 10, 300, 200), TerminalView::defaultFont(),
+                                   TerminalView::Options::defaults(), &parent);
+    view->setGeometry(320, 10, 300, 200);
+    for (TerminalView* terminal : {view, other}) {
+        terminal->setFrameInterval(std::chrono::hours(1));
+        auto started = terminal->startProcess(u"/bin/cat"_qs, {}, {u"PATH=/usr/bin:/bin"_qs}, u"cat"_qs,
+                                              QString::fromStdString(home.root().string()));
+        ASSERT_TRUE(started) << started.error().message;
+    }
+    showSettled();
+    const int before = view->paintCount();
+    view->send("x");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->paintCount() > before; }, kWait));
+
+    const int otherBefore = other->paintCount();
+    other->send("y");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other->visibleRows().first().startsWith(u"y"_qs); }, kWait));
+    QTest::qWait(50);
+    EXPECT_EQ(other->paintCount(), otherBefore) << "output right after the window's frame waits for its next";
+    ::kill(-other->processId(), SIGKILL);
+}
