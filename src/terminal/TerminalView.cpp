@@ -473,12 +473,15 @@ void TerminalView::scheduleFrame()
     }
     const qint64 interval = m_frameInterval.count();
     const qint64 own = m_lastFrame.isValid() ? m_lastFrame.elapsed() : interval;
-    const auto window = windowFrames().constFind(this->window());
-    const qint64 shared = window != windowFrames().constEnd() ? frameClockNow() - *window : interval;
+    const auto windowFrame = windowFrames().constFind(window());
+    const qint64 shared = windowFrame != windowFrames().constEnd() ? frameClockNow() - *windowFrame : interval;
     const qint64 since = std::min(own, shared);
-    if (since >= interval)
+    if (since >= interval) {
         paintFrame();
-    else
+        // Qt would paint it after every other waiting event; an echo should
+        // not wait for them.
+        QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
+    } else
         m_frameTimer.start(static_cast<int>(interval - since));
 }
 
