@@ -118,8 +118,10 @@ WorkspaceView::WorkspaceView(const QString& suffix, QWidget* parent, const Clock
     m_lingerTimer.setSingleShot(true);
     connect(&m_lingerTimer, &QTimer::timeout, this, &WorkspaceView::tick);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        // After the change that moved the keyboard has run its course, as
+        // a beat of the tick would.
         if (now && now->window() == window() && windowVisible())
-            followFirstResponder();
+            QMetaObject::invokeMethod(this, &WorkspaceView::followFirstResponder, Qt::QueuedConnection);
     });
     connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] { applyFocus(); });
 }
