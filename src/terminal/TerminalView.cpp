@@ -23,7 +23,9 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleHints>
+#include <QTextLayout>
 #include <QUrl>
+#include <QWindow>
 
 #include <vterm_keycodes.h>
 
@@ -38,6 +40,49 @@ constexpr std::array<QRgb, 16> kDefaultPalette = {
     0xff000000, 0xffcd3131, 0xff0dbc79, 0xffe5e510, 0xff2472c8, 0xffbc3fbc, 0xff11a8cd, 0xffe5e5e5,
     0xff666666, 0xfff14c4c, 0xff23d18b, 0xfff5f543, 0xff3b8eea, 0xffd670d6, 0xff29b8db, 0xffffffff,
 };
+
+// Text missing from the terminal font, laid out once with the fonts Qt
+// falls back to: shaping it again at every paint costs more than the rest of
+// the row, and a spinner repaints the same few characters all the time.
+struct FallbackText {
+    QList<QGlyphRun> runs;
+    qreal ascent = 0;
+};
+
+const FallbackText& fallbackText(const QFont& font, const QString& text)
+{
+    static QHash<QString, FallbackText> cache;
+    const QString key = font.key() + QChar(0) + text;
+    auto found = cache.constFind(key);
+    if (found != cache.constEnd())
+        return *found;
+    if (cache.size() >= 4096)
+        cache.clear();
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return *cache.insert(key, {layout.glyphRuns(), line.isValid() ? line.ascent() : 0});
+}
+
+// When terminal output was last painted in each window, on one monotonic
+// clock. The terminals of a window share its frames: twenty busy ones cost a
+// paint and a flush a frame, not one each.
+qint64 frameClockNow()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock.elapsed();
+}
+
+QHash<const QWidget*, qint64>& windowFrames()
+{
+    static QHash<const QWidget*, qint64> frames;
+    return frames;
+}
 
 bool isWordCharacter(QChar c)
 {
@@ -60,13 +105,18 @@ TerminalView::TerminalView(const QRect& frame, const QFont& font, const Options&
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(false);
-    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // The screen fills every pixel it paints while its background is
+    // opaque; setBackgroundColor keeps this in step.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, m_background.alpha() == 255);
     verticalScrollBar()->setSingleStep(1);
 
     m_frameTimer.setSingleShot(true);
+    // The terminals of a window wait for the same moment; a precise timer
+    // lets their frames fall into one paint.
+    m_frameTimer.setTimerType(Qt::PreciseTimer);
     const QScreen* display = QGuiApplication::primaryScreen();
     const qreal rate = display && display->refreshRate() > 1 ? display->refreshRate() : 60.0;
-    m_frameTimer.setInterval(std::max(1, static_cast<int>(1000.0 / rate)));
+    m_frameInterval = std::chrono::milliseconds(std::max(1, static_cast<int>(1000.0 / rate)));
     connect(&m_frameTimer, &QTimer::timeout, this, &TerminalView::paintFrame);
 
     m_screen->onTitle = [this](const QString& title) { emit titleChanged(title); };
@@ -406,24 +456,108 @@ void TerminalView::scrollToLine(int line)
     viewport()->update();
 }
 
-void TerminalView::scheduleFrame()
+void TerminalView::setFrameInterval(std::chrono::milliseconds interval)
 {
-    if (!m_frameTimer.isActive())
-        m_frameTimer.start();
+    m_frameInterval = std::max(interval, std::chrono::milliseconds(1));
 }
 
-void TerminalView::paintFrame()
+// A key's echo after a quiet spell is painted at once; output that follows
+// within a frame interval of the last painted one, this terminal's or another
+// in its window, waits for the next frame, so busy programs cost one paint a
+// frame however often they write.
+void TerminalView::scheduleFrame()
 {
-    m_frameTimer.stop();
+    if (m_frameTimer.isActive())
+        return;
+    if (!onScreen()) {
+        // Nothing is painted for a terminal nobody sees; the scroll bar and
+        // selection still follow the output.
+        settleDamage();
+        m_frameOwed = true;
+        return;
+    }
+    const qint64 interval = m_frameInterval.count();
+    const qint64 own = m_lastFrame.isValid() ? m_lastFrame.elapsed() : interval;
+    const auto windowFrame = windowFrames().constFind(window());
+    const qint64 shared = windowFrame != windowFrames().constEnd() ? frameClockNow() - *windowFrame : interval;
+    const qint64 since = std::min(own, shared);
+    if (since >= interval) {
+        paintFrame();
+        // Qt would paint it after every other waiting event; an echo should
+        // not wait for them.
+        QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
+    } else
+        m_frameTimer.start(static_cast<int>(interval - since));
+}
+
+bool TerminalView::onScreen()
+{
+    if (!isVisible())
+        return false;
+    QWindow* handle = window()->windowHandle();
+    if (!handle)
+        return false;
+    if (handle != m_watchedHandle) {
+        if (m_watchedHandle)
+            m_watchedHandle->removeEventFilter(this);
+        m_watchedHandle = handle;
+        handle->installEventFilter(this);
+        connect(handle, &QObject::destroyed, this, [this, handle] {
+            if (m_watchedHandle == handle)
+                m_watchedHandle = nullptr;
+        });
+    }
+    return handle->isExposed();
+}
+
+void TerminalView::paintOwedFrame()
+{
+    if (!m_frameOwed || !onScreen())
+        return;
+    m_frameOwed = false;
+    settleDamage();
+    viewport()->update();
+}
+
+void TerminalView::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+    paintOwedFrame();
+}
+
+bool TerminalView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watchedHandle && event->type() == QEvent::Expose && m_frameOwed)
+        QMetaObject::invokeMethod(this, &TerminalView::paintOwedFrame, Qt::QueuedConnection);
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+TerminalScreen::Damage TerminalView::settleDamage()
+{
     const TerminalScreen::Damage damage = m_screen->takeDamage();
     if (!damage.any())
-        return;
+        return damage;
     syncScrollBar();
     if (damage.droppedLines > 0 && m_selection) {
         const long long first = m_screen->droppedLines();
         if (m_selection->start.line < first)
             clearSelection();
     }
+    return damage;
+}
+
+void TerminalView::paintFrame()
+{
+    m_frameTimer.stop();
+    const TerminalScreen::Damage damage = settleDamage();
+    if (!damage.any())
+        return;
+    m_lastFrame.restart();
+    const QWidget* shown = window();
+    if (!windowFrames().contains(shown))
+        // A later window may get the same address; it starts quiet.
+        connect(shown, &QObject::destroyed, [shown] { windowFrames().remove(shown); });
+    windowFrames().insert(shown, frameClockNow());
     if (!m_follow || damage.pushedLines > 0 || damage.droppedLines > 0) {
         viewport()->update();
         return;
@@ -559,9 +693,10 @@ void TerminalView::paintRow(QPainter& painter, int viewRow, int line)
                     break;
                 text.append(QString::fromUcs4(&ch, 1));
             }
-            painter.setFont(glyphStyle.font);
+            const FallbackText& fallback = fallbackText(glyphStyle.font, text);
             painter.setPen(fg);
-            painter.drawText(QPointF(x, baseline), text);
+            for (const QGlyphRun& run : fallback.runs)
+                painter.drawGlyphRun(QPointF(x, baseline - fallback.ascent), run);
             continue;
         }
         if (style != runStyle || fg != runColor) {
@@ -636,6 +771,8 @@ void TerminalView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
     const QRect dirty = event->rect();
+    ++m_paintCount;
+    m_lastPaintRect = dirty;
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(dirty, m_background);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -105,6 +106,13 @@ public:
     bool gpuRenderer() const { return false; }
 
     QSizeF cellSize() const { return {m_cellWidth, m_cellHeight}; }
+    // Output within this interval of the last painted frame waits for the
+    // next one; output after a quiet spell is painted at once.
+    void setFrameInterval(std::chrono::milliseconds interval);
+    std::chrono::milliseconds frameInterval() const { return m_frameInterval; }
+    // The paint events of the screen so far and the area of the last one.
+    int paintCount() const { return m_paintCount; }
+    QRect lastPaintRect() const { return m_lastPaintRect; }
     TerminalScreen& screen() { return *m_screen; }
     const TerminalScreen& screen() const { return *m_screen; }
 
@@ -126,6 +134,8 @@ protected:
     virtual void openLink(const QString& text);
 
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -166,6 +176,12 @@ private:
     void received(std::string_view bytes);
     void scheduleFrame();
     void paintFrame();
+    // Takes the screen's damage and brings scroll bar and selection in line.
+    TerminalScreen::Damage settleDamage();
+    // Whether painting now would reach the screen; else the frame is owed
+    // until the view is shown or its window exposed again.
+    bool onScreen();
+    void paintOwedFrame();
     void syncScrollBar();
     int topLine() const;
     void scrollToBottom();
@@ -188,6 +204,12 @@ private:
     std::unique_ptr<TerminalScreen> m_screen;
     Pty* m_pty = nullptr;
     QTimer m_frameTimer;
+    std::chrono::milliseconds m_frameInterval{16};
+    QElapsedTimer m_lastFrame;
+    bool m_frameOwed = false;
+    QWindow* m_watchedHandle = nullptr;
+    int m_paintCount = 0;
+    QRect m_lastPaintRect;
 
     QFont m_font;
     TerminalFindBar* m_findBar = nullptr;

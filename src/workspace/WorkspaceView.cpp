@@ -22,6 +22,7 @@
 #include <QWindow>
 
 #include <array>
+#include <algorithm>
 #include <cmath>
 
 namespace quenmar {
@@ -114,6 +115,14 @@ WorkspaceView::WorkspaceView(const QString& suffix, QWidget* parent, const Clock
     m_tickTimer.setInterval(tickInterval);
     m_tickTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_tickTimer, &QTimer::timeout, this, &WorkspaceView::tick);
+    m_lingerTimer.setSingleShot(true);
+    connect(&m_lingerTimer, &QTimer::timeout, this, &WorkspaceView::tick);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        // After the change that moved the keyboard has run its course, as
+        // a beat of the tick would.
+        if (now && now->window() == window() && windowVisible())
+            QMetaObject::invokeMethod(this, &WorkspaceView::followFirstResponder, Qt::QueuedConnection);
+    });
     connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] { applyFocus(); });
 }
 
@@ -449,6 +458,12 @@ void WorkspaceView::refreshAuto()
         return !(it.value() > now) || matching.contains(it.key()) || !pool.contains(it.key());
     });
     lastMatching = matching;
+    if (linger.isEmpty()) {
+        m_lingerTimer.stop();
+    } else {
+        const double due = *std::min_element(linger.cbegin(), linger.cend());
+        m_lingerTimer.start(std::max(1, static_cast<int>(std::ceil((due - now) * 1000))));
+    }
 }
 
 bool WorkspaceView::followAutoFocus(const QStringList& shown)
@@ -980,6 +995,19 @@ void WorkspaceView::tick()
 {
     if (!windowVisible())
         return;
+    followFirstResponder();
+    refreshAges();
+    const double now = mediaTime();
+    for (const double deadline : std::as_const(linger)) {
+        if (deadline <= now) {
+            applyFocus();
+            break;
+        }
+    }
+}
+
+void WorkspaceView::followFirstResponder()
+{
     QWidget* firstResponder = window()->focusWidget();
     if (firstResponder != lastFirstResponder) {
         lastFirstResponder = firstResponder;
@@ -995,14 +1023,6 @@ void WorkspaceView::tick()
             } else if (onActivate) {
                 onActivate(key);
             }
-        }
-    }
-    refreshAges();
-    const double now = mediaTime();
-    for (const double deadline : std::as_const(linger)) {
-        if (deadline <= now) {
-            applyFocus();
-            break;
         }
     }
 }

@@ -56,7 +56,9 @@ public:
     WorkspaceView(const QString& defaultsSuffix, QWidget* parent = nullptr, const Clock& clock = Clock::system());
     ~WorkspaceView() override;
 
-    static constexpr std::chrono::milliseconds tickInterval{80};
+    // Ages count in minutes, so a beat a second shows them in time; focus
+    // changes and lingering tiles are followed as they happen.
+    static constexpr std::chrono::milliseconds tickInterval{1000};
     static constexpr std::chrono::milliseconds fadeInDuration{180};
     static constexpr std::chrono::milliseconds fadeOutDuration{150};
     static constexpr const char* ungroupedColor = "#6c7086";
@@ -143,6 +145,8 @@ public:
     // One beat of the periodic tick; the timer calls it while the window is
     // shown, not minimised and exposed.
     void tick();
+    // Follows the keyboard into a mounted terminal: focuses its tile.
+    void followFirstResponder();
     bool tickRunning() const { return m_tickTimer.isActive(); }
 
     // MARK: pointer
@@ -323,6 +327,8 @@ private:
 
     const Clock& m_clock;
     QTimer m_tickTimer;
+    // Fires when the first lingering tile of automatic mode is due to go.
+    QTimer m_lingerTimer;
     QPointer<QWidget> m_watchedWindow;
     QPointer<QWindow> m_watchedHandle;
     bool m_tickCancelled = false;

@@ -241,3 +241,130 @@ TEST_F(TerminalViewTest, SurvivesBeingMovedBetweenWindows)
 }
 
 }  // namespace
+
+// ---- what output costs on screen ----
+
+// A parent that counts its paints, standing for the tile around a terminal.
+class CountingParent : public QWidget {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+class TerminalPaintTest : public ::testing::Test {
+protected:
+    TerminalPaintTest()
+    {
+        parent.resize(660, 420);
+        view = new TerminalView(QRect(10, 10, 640, 400), TerminalView::defaultFont(), TerminalView::Options::defaults(),
+                                &parent);
+    }
+    ~TerminalPaintTest() override
+    {
+        if (view->isProcessRunning())
+            ::kill(-view->processId(), SIGKILL);
+    }
+
+    void runCat()
+    {
+        auto started = view->startProcess(u"/bin/cat"_qs, {}, {u"PATH=/usr/bin:/bin"_qs}, u"cat"_qs,
+                                          QString::fromStdString(home.root().string()));
+        ASSERT_TRUE(started) << started.error().message;
+    }
+    void showSettled()
+    {
+        parent.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+        QTest::qWait(50);
+    }
+    bool shows(const QString& text)
+    {
+        return QTest::qWaitFor([&] { return view->visibleRows().join(u'\n').contains(text); }, kWait);
+    }
+
+    quenmar::test::TempHome home;
+    CountingParent parent;
+    TerminalView* view = nullptr;
+};
+
+TEST_F(TerminalPaintTest, FirstOutputAfterAQuietSpellIsPaintedAtOnceAndTheNextWaitsForTheFrame)
+{
+    // A frame interval no test outlives: only output painted at once shows.
+    view->setFrameInterval(std::chrono::hours(1));
+    runCat();
+    showSettled();
+    const int before = view->paintCount();
+
+    view->send("x");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->paintCount() > before; }, kWait)) << "the echo waited for a frame";
+    EXPECT_TRUE(view->visibleRows().first().startsWith(u"x"_qs));
+
+    const int afterEcho = view->paintCount();
+    view->send("y");
+    ASSERT_TRUE(shows(u"xy"_qs));
+    QTest::qWait(50);
+    EXPECT_EQ(view->paintCount(), afterEcho) << "output right after a painted frame is coalesced into the next";
+}
+
+TEST_F(TerminalPaintTest, OneCellChangeRepaintsOneRowAndNotTheTileBehind)
+{
+    runCat();
+    showSettled();
+    view->send("ab");
+    ASSERT_TRUE(shows(u"ab"_qs));
+    QTest::qWait(50);
+    const int tilePaints = parent.paints;
+    const int before = view->paintCount();
+
+    view->send("c");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->paintCount() > before; }, kWait));
+    EXPECT_LE(view->lastPaintRect().height(), int(view->cellSize().height()) + 2) << "one cell row, not the screen";
+    EXPECT_EQ(view->lastPaintRect().top(), 0);
+    EXPECT_EQ(parent.paints, tilePaints) << "an opaque terminal does not make the tile behind it paint";
+}
+
+TEST_F(TerminalPaintTest, HiddenTerminalPaintsNothingWhileItsProgramWritesAndCatchesUpWhenShown)
+{
+    auto started = view->startProcess(u"/bin/sh"_qs, {u"-c"_qs, u"read go; seq 1 200; echo fertig; exec cat"_qs},
+                                      {u"PATH=/usr/bin:/bin"_qs}, u"sh"_qs, QString::fromStdString(home.root().string()));
+    ASSERT_TRUE(started) << started.error().message;
+    showSettled();
+    view->hide();
+    const int before = view->paintCount();
+
+    view->send("\r");
+    ASSERT_TRUE(shows(u"fertig"_qs));
+    QTest::qWait(50);
+    EXPECT_EQ(view->paintCount(), before);
+    EXPECT_GT(view->verticalScrollBar()->maximum(), 0) << "the scroll bar follows the output unseen";
+
+    view->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->paintCount() > before; }, kWait));
+    EXPECT_GE(view->lastPaintRect().height(), view->viewport()->height() - 1) << "the whole screen, once shown";
+}
+
+TEST_F(TerminalPaintTest, TerminalsOfOneWindowShareItsFrames)
+{
+    auto* other = new TerminalView(QRect(10, 10, 300, 200), TerminalView::defaultFont(),
+                                   TerminalView::Options::defaults(), &parent);
+    view->setGeometry(320, 10, 300, 200);
+    for (TerminalView* terminal : {view, other}) {
+        terminal->setFrameInterval(std::chrono::hours(1));
+        auto started = terminal->startProcess(u"/bin/cat"_qs, {}, {u"PATH=/usr/bin:/bin"_qs}, u"cat"_qs,
+                                              QString::fromStdString(home.root().string()));
+        ASSERT_TRUE(started) << started.error().message;
+    }
+    showSettled();
+    const int before = view->paintCount();
+    view->send("x");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->paintCount() > before; }, kWait));
+
+    const int otherBefore = other->paintCount();
+    other->send("y");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other->visibleRows().first().startsWith(u"y"_qs); }, kWait));
+    QTest::qWait(50);
+    EXPECT_EQ(other->paintCount(), otherBefore) << "output right after the window's frame waits for its next";
+    ::kill(-other->processId(), SIGKILL);
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+// A private Xvfb for the benchmarks that measure what reaches the screen,
+// and the processor time of processes read from /proc.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace quenmar::bench {
+
+// Seconds of processor time (user + system) the process has used so far,
+// 0 when it is gone.
+inline double processSeconds(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line))
+        return 0;
+    // The command name may hold blanks; the fields count from its closing parenthesis.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int index = 3; fields >> field; ++index) {
+        if (index == 14)
+            utime = std::stoull(field);
+        else if (index == 15) {
+            stime = std::stoull(field);
+            break;
+        }
+    }
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Starts Xvfb on a display number it picks itself and points DISPLAY at it;
+// stops it again when it goes.
+class VirtualDisplay {
+public:
+    VirtualDisplay(int width, int height)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            const std::string screen = std::to_string(width) + 'x' + std::to_string(height) + "x24";
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                   "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buffer[16] = {};
+        const ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
+        close(fds[0]);
+        if (n <= 0)
+            return;
+        const QString number = QString::fromLatin1(buffer, int(n)).trimmed();
+        // Clients connect through the socket; wait until it is there.
+        const std::string socket = "/tmp/.X11-unix/X" + number.toStdString();
+        for (int attempt = 0; attempt < 100 && access(socket.c_str(), F_OK) != 0; ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        m_display = ':' + number;
+        qputenv("DISPLAY", m_display.toLatin1());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    ~VirtualDisplay()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    bool ok() const { return !m_display.isEmpty(); }
+    QString name() const { return m_display; }
+    pid_t pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = -1;
+    QString m_display;
+};
+
+// Starts a program with its output discarded; its process id.
+inline pid_t spawn(const QStringList& command)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::vector<QByteArray> storage;
+        std::vector<char*> argv;
+        for (const QString& part : command)
+            storage.push_back(part.toLocal8Bit());
+        for (QByteArray& part : storage)
+            argv.push_back(part.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+inline void stop(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    kill(-pid, SIGTERM);
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+}
+
+}  // namespace quenmar::bench
