@@ -3,6 +3,7 @@
 #include "ui/OverlayBackdrop.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 
@@ -54,6 +55,26 @@ ChildPanel::~ChildPanel()
 }
 
 void ChildPanel::fitToHost(QWidget*) {}
+
+// Tab and Shift+Tab go round the panel's own controls: the window's focus
+// chain would lead on to the tree or a terminal under the panel, which would
+// then take the keys typed next.
+bool ChildPanel::focusNextPrevChild(bool next)
+{
+    QWidget* start = QApplication::focusWidget();
+    if (!start || !isAncestorOf(start))
+        start = this;
+    for (QWidget* widget = start;;) {
+        widget = next ? widget->nextInFocusChain() : widget->previousInFocusChain();
+        if (widget == start)
+            return true;
+        if ((widget == this || isAncestorOf(widget)) && widget->isVisible() && widget->isEnabled() &&
+            (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+            widget->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+}
 
 void ChildPanel::hidePanel()
 {

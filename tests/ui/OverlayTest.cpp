@@ -21,10 +21,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 using quenmar::DialogFoot;
 using quenmar::OverlayLimit;
@@ -125,6 +127,36 @@ TEST_F(OverlayTest, ThePanelKeepsTheKeyboardFromTheWindowsShortcuts)
     field->setFocus();
     QTest::keyClick(field, Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(quits, 1);
+    delete panel;
+}
+
+TEST_F(OverlayTest, TabGoesRoundThePanelsOwnControls)
+{
+    auto* outside = new QLineEdit(&m_host);
+    outside->show();
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    auto* first = new QLineEdit;
+    auto* hidden = new QPushButton("versteckt");
+    auto* last = new QPushButton("letzter");
+    for (QWidget* widget : {static_cast<QWidget*>(first), static_cast<QWidget*>(hidden), static_cast<QWidget*>(last)})
+        layout->addWidget(widget);
+    hidden->hide();
+    OverlayPanel* panel = attach(content, Placement::centered);
+    QApplication::setActiveWindow(&m_host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_host));
+    first->setFocus();
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Backtab, Qt::ShiftModifier}, std::pair{Qt::Key_Tab, Qt::NoModifier}}) {
+        QSet<QWidget*> visited;
+        for (int step = 0; step < 6; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_TRUE(focused == panel || panel->isAncestorOf(focused)) << "step " << step << " left the panel";
+            visited.insert(focused);
+        }
+        EXPECT_TRUE(visited.contains(first) && visited.contains(last)) << "both ends are reached going round";
+        EXPECT_FALSE(visited.contains(hidden));
+    }
     delete panel;
 }
 
