@@ -110,26 +110,14 @@ HotkeyRow* HotkeySettings::rowFor(HotkeyAction action) const
     return nullptr;
 }
 
-void HotkeySettings::setFilter(ListFilter* filter)
-{
-    if (m_filter)
-        disconnect(m_filter, nullptr, this, nullptr);
-    m_filter = filter;
-    if (filter) {
-        connect(filter, &ListFilter::queryChanged, this, &HotkeySettings::refilter);
-        connect(filter, &ListFilter::isOpenChanged, this, &HotkeySettings::refilter);
-    }
-    refilter();
-}
-
 void HotkeySettings::refilter()
 {
-    if (!m_filter || !m_filter->isActive()) {
+    if (!filter() || !filter()->isActive()) {
         m_table->showAll();
         publish(0, false);
         return;
     }
-    const QList<HotkeyAction> shown = visibleActions(m_part, searchWords(m_filter->query().trimmed()));
+    const QList<HotkeyAction> shown = visibleActions(m_part, searchWords(filter()->query().trimmed()));
     QList<qsizetype> positions;
     for (qsizetype i = 0; i < m_table->rows().size(); ++i) {
         if (shown.contains(static_cast<HotkeyRow*>(m_table->rows()[i])->action()))

@@ -31,7 +31,6 @@ public:
     // The actions of `part` a search for `words` shows, in order; all without words.
     static QList<HotkeyAction> visibleActions(Part part, const QStringList& words);
 
-    void setFilter(ListFilter* filter) override;
     Part part() const { return m_part; }
     // None on the tiles part.
     SettingsHeading* heading() const { return m_heading; }
@@ -40,13 +39,12 @@ public:
     HotkeyRow* rowFor(HotkeyAction action) const;
 
 private:
-    void refilter();
+    void refilter() override;
 
     Part m_part;
     SettingsHeading* m_heading = nullptr;
     QLabel* m_partLabel;
     SettingsTable* m_table;
-    QPointer<ListFilter> m_filter;
 };
 
 }  // namespace quenmar

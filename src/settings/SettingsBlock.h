@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 namespace quenmar {
@@ -15,7 +16,7 @@ public:
     explicit SettingsBlock(QWidget* parent = nullptr);
 
     // The overlay's filter; without one everything shows.
-    virtual void setFilter(ListFilter* filter) = 0;
+    void setFilter(ListFilter* filter);
     // The rows shown while the filter is active, else 0.
     int hits() const { return m_hits; }
     // True while the search leaves nothing of the block.
@@ -27,9 +28,13 @@ signals:
     void shapeChanged();
 
 protected:
+    ListFilter* filter() const;
+    // Narrows the block to the filter's query, then publishes.
+    virtual void refilter() = 0;
     void publish(int hits, bool hidden);
 
 private:
+    QPointer<ListFilter> m_filter;
     int m_hits = 0;
     bool m_hidden = false;
 };

@@ -52,23 +52,11 @@ QList<qsizetype> SettingsSection::shownRows(const QString& title, const QString&
     return shown;
 }
 
-void SettingsSection::setFilter(ListFilter* filter)
-{
-    if (m_filter)
-        disconnect(m_filter, nullptr, this, nullptr);
-    m_filter = filter;
-    if (filter) {
-        connect(filter, &ListFilter::queryChanged, this, &SettingsSection::refilter);
-        connect(filter, &ListFilter::isOpenChanged, this, &SettingsSection::refilter);
-    }
-    refilter();
-}
-
 void SettingsSection::refilter()
 {
     if (!m_table)
         return;
-    const bool active = m_filter && m_filter->isActive();
+    const bool active = filter() && filter()->isActive();
     if (!active) {
         m_table->showAll();
         publish(0, false);
@@ -79,7 +67,7 @@ void SettingsSection::refilter()
         const auto* settingRow = qobject_cast<SettingRow*>(row);
         titles.append(settingRow ? settingRow->searchTitle : std::nullopt);
     }
-    const QList<qsizetype> shown = shownRows(m_title, m_note, titles, searchWords(m_filter->query().trimmed()));
+    const QList<qsizetype> shown = shownRows(m_title, m_note, titles, searchWords(filter()->query().trimmed()));
     m_table->showOnly(shown);
     publish(static_cast<int>(shown.size()), shown.isEmpty());
 }

@@ -30,7 +30,6 @@ public:
     static QList<qsizetype> shownRows(const QString& title, const QString& note,
                                       const QList<std::optional<QString>>& rowTitles, const QStringList& words);
 
-    void setFilter(ListFilter* filter) override;
     SettingsHeading& heading() const { return *m_heading; }
     SettingsTable& table() const { return *m_table; }
     QString title() const { return m_title; }
@@ -42,13 +41,12 @@ protected:
     void setRows(QList<QWidget*> rows);
 
 private:
-    void refilter();
+    void refilter() override;
 
     QString m_title;
     QString m_note;
     SettingsHeading* m_heading;
     SettingsTable* m_table = nullptr;
-    QPointer<ListFilter> m_filter;
 };
 
 }  // namespace quenmar
