@@ -109,6 +109,8 @@ TEST_F(StatsAccounts, AMeasurementBecomesTheCardsNewestPointAtTheNextRefresh)
     }));
     const double firstMeasured = nowSeconds();
 
+    int refreshes = 0;
+    QObject::connect(&m_stats->model(), &StatsModel::refreshed, [&] { ++refreshes; });
     delegate().sheets().toggle(SheetPresenter::Panel::stats);
     ASSERT_TRUE(m_stats->model().isStarted());
     ASSERT_TRUE(waitWithEvents([&] { return newestSession().has_value(); }, 30s));
@@ -118,14 +120,29 @@ TEST_F(StatsAccounts, AMeasurementBecomesTheCardsNewestPointAtTheNextRefresh)
     const double firstDate = newestSession()->date;
     EXPECT_EQ(card()->chart()->account().title, "Arbeit");
 
+    // The next refresh is timed from the end of the last one, which also
+    // reads the transcripts: the limits may show well before it ends.
+    ASSERT_TRUE(waitWithEvents([&] { return refreshes > 0; }, 30s));
+
     // The next measurement, one interval later; the overlay refreshes every
-    // 15 seconds and takes it then.
+    // 15 seconds and takes it at one of them. Jumping the clock may start a
+    // refresh before the measurement is in, so each one that ends without it
+    // is followed by one more interval.
     server.queueReply(usagePath, HttpTestServer::json(200, usageReply(45, 22)));
     clock.advance(std::chrono::duration<double>(LiveAccountServices::usageInterval));
     ASSERT_TRUE(waitWithEvents([&] { return accounts().accounts.first().usage->figures.session == 45; }));
     const double secondMeasured = nowSeconds();
+    int seen = refreshes;
     clock.advance(StatsModel::refreshInterval);
-    ASSERT_TRUE(waitWithEvents([&] { return newestSession() && newestSession()->value == 45; }, 30s));
+    ASSERT_TRUE(waitWithEvents([&] {
+        if (newestSession() && newestSession()->value == 45)
+            return true;
+        if (refreshes > seen) {
+            seen = refreshes;
+            clock.advance(StatsModel::refreshInterval);
+        }
+        return false;
+    }, 30s));
     EXPECT_NEAR(newestSession()->date, secondMeasured, 0.001);
     EXPECT_GT(newestSession()->date, firstDate);
 
