@@ -6,23 +6,16 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cerrno>
-#include <condition_variable>
 #include <csignal>
-#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <limits>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -38,30 +31,6 @@ namespace {
 constexpr qsizetype kReadChunk = 64 * 1024;
 // Bytes handed on per wake-up before the event loop gets a turn to paint.
 constexpr qsizetype kReadBudget = 1024 * 1024;
-// The reader stops reading while this much waits to be handed on, so a
-// program that writes faster than the terminal shows is held back by the
-// terminal, as it would be without the thread.
-constexpr std::size_t kInboxLimit = 1024 * 1024;
-// Reads that arrive while earlier ones still wait are joined up to this size.
-constexpr std::size_t kChunkLimit = 256 * 1024;
-// Full-size chunks kept for reuse while output streams in.
-constexpr std::size_t kSpareChunks = 2;
-// While output streams, the owner is told about it at most this often.
-constexpr std::chrono::microseconds kWakeInterval{1000};
-
-void signalEvent(int fd)
-{
-    const std::uint64_t one = 1;
-    while (::write(fd, &one, sizeof one) < 0 && errno == EINTR) {
-    }
-}
-
-void clearEvent(int fd)
-{
-    std::uint64_t count = 0;
-    while (::read(fd, &count, sizeof count) < 0 && errno == EINTR) {
-    }
-}
 
 std::string errnoText(int error)
 {
@@ -125,34 +94,12 @@ void writeAll(int fd, const char* text)
 
 }  // namespace
 
-// What the reader thread has read and the owner not yet taken.
-struct Pty::Inbox {
-    std::mutex mutex;
-    std::condition_variable roomFreed;
-    std::deque<std::string> chunks;
-    // Chunks already handed on, kept for the reader to fill again: a fresh
-    // large string per chunk costs the allocator a map and unmap each time
-    // across the two threads.
-    std::vector<std::string> spare;
-    std::size_t queued = 0;
-    bool stop = false;
-    bool ended = false;  // every process let go of the terminal
-    int wakeFd = -1;     // reader to owner: chunks are waiting
-    int stopFd = -1;     // owner to reader: leave now
-
-    ~Inbox()
-    {
-        if (wakeFd >= 0)
-            close(wakeFd);
-        if (stopFd >= 0)
-            close(stopFd);
-    }
-};
-
 Pty::Pty(QObject* parent) : QObject(parent) {}
 
 Pty::~Pty()
 {
+    if (m_channel)
+        m_hub->release(m_channel);
     closeMaster();
     if (m_exitNotifier)
         m_exitNotifier->setEnabled(false);
@@ -255,181 +202,46 @@ Result<void> Pty::start(const PtyLaunch& launch, int rows, int columns)
     m_writeNotifier = new QSocketNotifier(master, QSocketNotifier::Write, this);
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] { flushWrites(); });
-    m_exitNotifier = new QSocketNotifier(pidfd, QSocketNotifier::Read, this);
-    connect(m_exitNotifier, &QSocketNotifier::activated, this, [this] { childEnded(); });
-    startReader();
+    m_hub = PtyHub::shared();
+    if (m_hub)
+        m_channel = m_hub->open(this, master, pidfd);
+    if (!m_channel) {
+        // Without the hub the terminal is read from the event loop.
+        m_hub.reset();
+        m_readNotifier->setEnabled(true);
+        m_exitNotifier = new QSocketNotifier(pidfd, QSocketNotifier::Read, this);
+        connect(m_exitNotifier, &QSocketNotifier::activated, this, [this] { childEnded(); });
+    }
     return {};
 }
 
-namespace {
-
-// Appends one read to the waiting chunks; returns whether the owner had
-// taken everything before.
-bool queueRead(std::deque<std::string>& chunks, std::vector<std::string>& spare, std::string_view bytes)
+void Pty::deliverFromHub()
 {
-    const bool wasEmpty = chunks.empty();
-    if (!wasEmpty && chunks.back().size() + bytes.size() <= kChunkLimit) {
-        chunks.back().append(bytes);
-    } else if (!spare.empty()) {
-        chunks.push_back(std::move(spare.back()));
-        spare.pop_back();
-        chunks.back().assign(bytes);
-    } else {
-        chunks.emplace_back();
-        chunks.back().reserve(wasEmpty ? bytes.size() : kChunkLimit);
-        chunks.back().append(bytes);
-    }
-    return wasEmpty;
+    const PtyHub::Taken taken = deliverInbox(kReadBudget);
+    if (taken.exited && !m_exited)
+        childEnded();
 }
 
-}  // namespace
-
-void Pty::readerLoop(Inbox* inbox, int master)
+PtyHub::Taken Pty::deliverInbox(qsizetype budget)
 {
-    using Clock = std::chrono::steady_clock;
-    std::vector<char> buffer(kReadChunk);
-    pollfd fds[2] = {{master, POLLIN, 0}, {inbox->stopFd, POLLIN, 0}};
-    // The owner is woken at once for output after a quiet spell (an echo),
-    // and at most once a wake interval while output streams: waking it for
-    // every few kilobytes the terminal hands over costs more than the text.
-    Clock::time_point lastWake;
-    bool wakeOwed = false;
-    const auto wake = [&] {
-        signalEvent(inbox->wakeFd);
-        lastWake = Clock::now();
-        wakeOwed = false;
-    };
-    for (;;) {
-        {
-            std::unique_lock lock(inbox->mutex);
-            if (wakeOwed && inbox->queued >= kInboxLimit) {
-                lock.unlock();
-                wake();
-                lock.lock();
-            }
-            inbox->roomFreed.wait(lock, [&] { return inbox->stop || inbox->queued < kInboxLimit; });
-            if (inbox->stop)
-                return;
-        }
-        timespec timeout{};
-        if (wakeOwed)
-            timeout.tv_nsec = std::max<long>(0, std::chrono::nanoseconds(lastWake + kWakeInterval - Clock::now()).count());
-        const int ready = ::ppoll(fds, 2, wakeOwed ? &timeout : nullptr, nullptr);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (fds[1].revents != 0)
-            return;
-        if (ready == 0) {
-            wake();
-            continue;
-        }
-        const ssize_t n = ::read(master, buffer.data(), buffer.size());
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        bool wasEmpty = false;
-        {
-            std::lock_guard lock(inbox->mutex);
-            if (n > 0) {
-                wasEmpty = queueRead(inbox->chunks, inbox->spare,
-                                     std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-                inbox->queued += static_cast<std::size_t>(n);
-            } else {
-                // EIO: every process let go of the terminal.
-                inbox->ended = true;
-            }
-        }
-        if (n <= 0) {
-            wake();
-            return;
-        }
-        if (wasEmpty && Clock::now() - lastWake >= kWakeInterval)
-            wake();
-        else if (wasEmpty)
-            wakeOwed = true;
-    }
-}
-
-void Pty::startReader()
-{
-    if (m_master < 0 || m_reader.joinable())
-        return;
-    if (!m_inbox) {
-        auto inbox = std::make_unique<Inbox>();
-        inbox->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        inbox->stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (inbox->wakeFd >= 0 && inbox->stopFd >= 0) {
-            m_inbox = std::move(inbox);
-            m_inboxNotifier = new QSocketNotifier(m_inbox->wakeFd, QSocketNotifier::Read, this);
-            connect(m_inboxNotifier, &QSocketNotifier::activated, this, [this] { deliverInbox(kReadBudget); });
-        }
-    }
-    try {
-        if (!m_inbox)
-            throw std::system_error(std::make_error_code(std::errc::too_many_files_open));
-        m_reader = std::thread(&Pty::readerLoop, m_inbox.get(), m_master);
-    } catch (const std::system_error&) {
-        // Without a thread the terminal is read from the event loop.
-        m_readNotifier->setEnabled(true);
-    }
-}
-
-void Pty::stopReader()
-{
-    if (!m_reader.joinable())
-        return;
-    {
-        std::lock_guard lock(m_inbox->mutex);
-        m_inbox->stop = true;
-    }
-    m_inbox->roomFreed.notify_all();
-    signalEvent(m_inbox->stopFd);
-    m_reader.join();
-    clearEvent(m_inbox->stopFd);
-    std::lock_guard lock(m_inbox->mutex);
-    m_inbox->stop = false;
-}
-
-void Pty::deliverInbox(qsizetype budget)
-{
-    if (!m_inbox || m_master < 0)
-        return;
-    clearEvent(m_inbox->wakeFd);
-    qsizetype total = 0;
-    while (total < budget) {
-        std::string chunk;
-        {
-            std::lock_guard lock(m_inbox->mutex);
-            if (m_inbox->chunks.empty())
-                break;
-            chunk = std::move(m_inbox->chunks.front());
-            m_inbox->chunks.pop_front();
-            m_inbox->queued -= chunk.size();
-        }
-        m_inbox->roomFreed.notify_one();
-        total += static_cast<qsizetype>(chunk.size());
+    if (!m_channel)
+        return {};
+    std::deque<std::string> chunks;
+    const PtyHub::Taken taken = m_hub->take(*m_channel, chunks, budget);
+    for (std::string& chunk : chunks) {
         if (onData)
             onData(chunk);
         // The callback may have closed us.
         if (m_master < 0)
-            return;
-        if (chunk.capacity() >= kChunkLimit) {
-            std::lock_guard lock(m_inbox->mutex);
-            if (m_inbox->spare.size() < kSpareChunks)
-                m_inbox->spare.push_back(std::move(chunk));
-        }
+            return taken;
+        m_hub->recycle(*m_channel, std::move(chunk));
     }
-    bool more = false;
-    bool ended = false;
-    {
-        std::lock_guard lock(m_inbox->mutex);
-        more = !m_inbox->chunks.empty();
-        ended = m_inbox->ended && !more;
-    }
-    if (ended)
-        closeMaster();
-    else if (more)
+    if (taken.more)
         // The rest after the event loop had its turn.
-        signalEvent(m_inbox->wakeFd);
+        m_hub->again(m_channel);
+    else if (taken.ended)
+        closeMaster();
+    return taken;
 }
 
 void Pty::readAvailable(qsizetype budget)
@@ -465,6 +277,8 @@ void Pty::write(std::string_view bytes)
     if (m_master < 0 || bytes.empty())
         return;
     m_pending.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (m_channel)
+        m_hub->expectEcho(*m_channel);
     flushWrites();
 }
 
@@ -515,16 +329,19 @@ void Pty::childEnded()
     if (reaped != m_pid)
         return;
     m_exited = true;
-    m_exitNotifier->setEnabled(false);
+    if (m_exitNotifier)
+        m_exitNotifier->setEnabled(false);
     close(m_pidfd);
     m_pidfd = -1;
     // What the child wrote before it ended is already in the terminal: first
-    // what the reader holds, then what it has not read yet.
-    stopReader();
-    deliverInbox(std::numeric_limits<qsizetype>::max());
-    readAvailable(16 * kReadBudget);
-    // Programs the child left behind may still write.
-    startReader();
+    // what the hub holds, then what it has not read yet. Programs the child
+    // left behind may still write; the hub goes on reading for them.
+    if (m_channel) {
+        m_hub->drain(*m_channel, 16 * kReadBudget);
+        deliverInbox(std::numeric_limits<qsizetype>::max());
+    } else {
+        readAvailable(16 * kReadBudget);
+    }
     std::optional<int> result;
     if (WIFEXITED(status))
         result = WEXITSTATUS(status);
@@ -538,13 +355,8 @@ void Pty::closeMaster()
 {
     if (m_master < 0)
         return;
-    stopReader();
-    if (m_inboxNotifier)
-        m_inboxNotifier->setEnabled(false);
-    if (m_inbox) {
-        m_inbox->chunks.clear();
-        m_inbox->queued = 0;
-    }
+    if (m_channel)
+        m_hub->closeMaster(*m_channel);
     if (m_readNotifier)
         m_readNotifier->setEnabled(false);
     if (m_writeNotifier)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Error.h"
+#include "terminal/PtyHub.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -11,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <thread>
 
 #include <sys/types.h>
 
@@ -30,9 +30,9 @@ struct PtyLaunch {
 };
 
 // One child process in its own pseudo-terminal and session, so its process
-// group can be signalled as a whole. A thread of its own reads the terminal,
-// so reading overlaps the caller's work on earlier output; output and the
-// end of the child are reported on the thread that owns the object.
+// group can be signalled as a whole. The hub's thread reads the terminal, so
+// reading overlaps the caller's work on earlier output; output and the end
+// of the child are reported on the thread that owns the object.
 class Pty : public QObject {
     Q_OBJECT
 public:
@@ -57,13 +57,11 @@ public:
     std::function<void(std::optional<int>)> onFinished;
 
 private:
-    struct Inbox;
+    friend class PtyHub;
 
     void readAvailable(qsizetype budget);
-    void startReader();
-    static void readerLoop(Inbox* inbox, int master);
-    void stopReader();
-    void deliverInbox(qsizetype budget);
+    void deliverFromHub();
+    PtyHub::Taken deliverInbox(qsizetype budget);
     void flushWrites();
     void childEnded();
     void closeMaster();
@@ -76,9 +74,8 @@ private:
     QSocketNotifier* m_readNotifier = nullptr;
     QSocketNotifier* m_writeNotifier = nullptr;
     QSocketNotifier* m_exitNotifier = nullptr;
-    QSocketNotifier* m_inboxNotifier = nullptr;
-    std::unique_ptr<Inbox> m_inbox;
-    std::thread m_reader;
+    std::shared_ptr<PtyHub> m_hub;
+    std::shared_ptr<PtyHub::Channel> m_channel;
 };
 
 }  // namespace quenmar
