@@ -1,9 +1,10 @@
 // Twenty sessions "thinking" at once: each tile runs a script that redraws a
-// coloured status line 12 times a second and prints a few lines every 2 s.
-// Measured on a private Xvfb of 1600 × 1000: the processor time of this
-// process (the workspace with its real terminals in real ptys, not the
-// scripts) plus the X server's, while all 20 tiles are shown, while 4 of
-// the 20 are, and idle once the scripts have ended. Beside it a tmux server
+// coloured status line, cut to the terminal's width, 12 times a second and
+// prints a few lines every 2 s. Measured on a private Xvfb of 1600 × 1000:
+// the processor time of this process (the workspace with its real terminals
+// in real ptys, not the scripts) plus the X server's, while all 20 tiles are
+// shown, while 4 of the 20 are, while another window covers it, while it is
+// unmapped, and idle once the scripts have ended. Beside it a tmux server
 // with 20 tiled panes and one client attached in xterm, doing the same.
 // BENCH_SECONDS sets the measured window (default 10 s).
 #include "VirtualDisplay.h"
@@ -42,7 +43,7 @@ constexpr int kTiles = 20;
 const int kSeconds =
     qEnvironmentVariableIntValue("BENCH_SECONDS") > 0 ? qEnvironmentVariableIntValue("BENCH_SECONDS") : 10;
 
-constexpr const char* kSpinner = R"(import os, sys, time
+constexpr const char* kSpinner = R"py(import os, sys, time
 frames = "⠋⠙⠹⠸⠼⠴⠦⠧⠇⠏"
 stop = sys.argv[1]
 start = time.monotonic()
@@ -54,12 +55,16 @@ while os.path.exists(stop):
         sys.stdout.write("\r\x1b[K" + "".join(
             f"\x1b[3{(i + k) % 7 + 1}m● Zeile {k} der Antwort, Schritt {i}\x1b[0m\r\n" for k in range(3)))
         lines += 2
-    sys.stdout.write(f"\r\x1b[38;5;208m{frames[i % 10]}\x1b[0m \x1b[1mThinking…\x1b[0m "
-                     f"\x1b[2m({int(now - start)}s · esc to interrupt)\x1b[0m\x1b[K")
+    # Cut to the width, as a full-screen program does: a wrapped status
+    # line would scroll the terminal at every frame.
+    status = f"{frames[i % 10]} Thinking… ({int(now - start)}s · esc to interrupt)"
+    status = status[:max(os.get_terminal_size().columns - 1, 1)]
+    sys.stdout.write(f"\r\x1b[38;5;208m{status[0]}\x1b[0m \x1b[1m{status[2:11]}\x1b[0m "
+                     f"\x1b[2m{status[12:]}\x1b[0m\x1b[K")
     sys.stdout.flush()
     i += 1
     time.sleep(1 / 12)
-)";
+)py";
 
 void runEventsFor(int milliseconds)
 {
@@ -96,7 +101,7 @@ struct Paths {
 };
 
 struct Figures {
-    double busy = 0, busyFour = 0, idle = 0;
+    double busy = 0, busyFour = 0, covered = 0, unmapped = 0, idle = 0;
 };
 
 Session session(const QString& key, const QString& cwd)
@@ -151,8 +156,21 @@ Figures runQuenmar(const Paths& paths, const QString& home, pid_t xserver)
     workspace->select(keys.mid(0, 4), false, true);
     runEventsFor(1000);
     figures.busyFour = measure(processes);
-    paths.end();
     workspace->select(keys, false, true);
+    {
+        // Another window over the whole screen: the application is not told.
+        QWidget cover;
+        cover.setGeometry(0, 0, 1600, 1000);
+        cover.show();
+        cover.raise();
+        runEventsFor(1000);
+        figures.covered = measure(processes);
+    }
+    window->hide();
+    runEventsFor(1000);
+    figures.unmapped = measure(processes);
+    window->show();
+    paths.end();
     runEventsFor(3000);
     figures.idle = measure(processes);
 
@@ -235,6 +253,10 @@ int main(int argc, char** argv)
     std::printf("  Quenmar, 20 tiles shown, busy     %6.2f s   %.2f× tmux\n", quenmar.busy, ratio(quenmar.busy, tmux.busy));
     std::printf("  Quenmar, 4 of 20 shown, busy      %6.2f s   %.2f× tmux\n", quenmar.busyFour,
                 ratio(quenmar.busyFour, tmux.busy));
+    std::printf("  Quenmar, window covered, busy      %6.2f s   %.2f× tmux\n", quenmar.covered,
+                ratio(quenmar.covered, tmux.busy));
+    std::printf("  Quenmar, window unmapped, busy     %6.2f s   %.2f× tmux\n", quenmar.unmapped,
+                ratio(quenmar.unmapped, tmux.busy));
     std::printf("  Quenmar, 20 tiles shown, idle     %6.2f s   %.2f× tmux (at least 0.01 s)\n", quenmar.idle,
                 ratio(quenmar.idle, tmux.idle));
     std::printf("  tmux + xterm, 20 panes, busy      %6.2f s\n", tmux.busy);

@@ -562,9 +562,65 @@ void TerminalView::paintFrame()
         viewport()->update();
         return;
     }
-    const int top = qRound(m_padding + damage.firstRow * m_cellHeight);
-    const int height = qRound((damage.lastRow - damage.firstRow + 1) * m_cellHeight) + 1;
-    viewport()->update(QRect(0, top, viewport()->width(), height));
+    QRegion changed;
+    if (damage.firstRow >= 0) {
+        const int top = topLine();
+        for (int row = damage.firstRow; row <= damage.lastRow; ++row)
+            changed += changedPart(row, top + row);
+    }
+    const QRect cursor = cursorRect();
+    if (m_shownCursor != QRegion(cursor))
+        changed += m_shownCursor + cursor;
+    if (!changed.isEmpty())
+        viewport()->update(changed);
+}
+
+namespace {
+
+bool looksSame(const Cell& a, const Cell& b)
+{
+    return a.chars == b.chars && a.width == b.width && a.pen == b.pen;
+}
+
+}  // namespace
+
+QRect TerminalView::changedPart(int viewRow, int line) const
+{
+    const std::vector<Cell> cells = m_screen->lineCells(line);
+    const int count = static_cast<int>(cells.size());
+    if (viewRow >= static_cast<int>(m_shownRows.size()) || m_shownRows[viewRow].size() != cells.size())
+        return cellsRect(viewRow, 0, count - 1);
+    const std::vector<Cell>& shown = m_shownRows[viewRow];
+    int first = 0;
+    while (first < count && looksSame(cells[first], shown[first]))
+        ++first;
+    if (first == count)
+        return {};
+    int last = count - 1;
+    while (last > first && looksSame(cells[last], shown[last]))
+        --last;
+    return cellsRect(viewRow, first, last);
+}
+
+// One cell more on each side: a glyph may reach into its neighbours.
+QRect TerminalView::cellsRect(int viewRow, int firstColumn, int lastColumn) const
+{
+    const qreal left = m_padding + (firstColumn - 1) * m_cellWidth;
+    const qreal right = m_padding + (lastColumn + 2) * m_cellWidth;
+    const qreal top = m_padding + viewRow * m_cellHeight;
+    return QRectF(left, top, right - left, m_cellHeight).toAlignedRect().adjusted(0, 0, 0, 1) & viewport()->rect();
+}
+
+// The cell the cursor is drawn in, empty while it is not drawn.
+QRect TerminalView::cursorRect() const
+{
+    if (!m_screen->cursorVisible())
+        return {};
+    const int viewRow = m_screen->scrollbackCount() + m_screen->cursorRow() - topLine();
+    if (viewRow < 0 || viewRow >= m_screen->rows())
+        return {};
+    const int column = std::min(m_screen->cursorColumn(), m_screen->columns() - 1);
+    return cellsRect(viewRow, column, column);
 }
 
 // ---- painting ----
@@ -614,19 +670,20 @@ bool TerminalView::isSelected(long long line, int column) const
     return !(p < m_selection->start) && !(m_selection->end < p);
 }
 
-void TerminalView::paintRow(QPainter& painter, int viewRow, int line)
+std::vector<Cell> TerminalView::paintRow(QPainter& painter, int viewRow, int line, int firstColumn, int lastColumn)
 {
-    const std::vector<Cell> cells = m_screen->lineCells(line);
+    std::vector<Cell> cells = m_screen->lineCells(line);
     const qreal y = m_padding + viewRow * m_cellHeight;
     const long long stable = m_screen->droppedLines() + line;
-    const int count = static_cast<int>(cells.size());
+    const int begin = std::max(firstColumn, 0);
+    const int count = std::min(static_cast<int>(cells.size()), lastColumn + 1);
 
     struct Resolved {
         QColor fg;
         QColor bg;
     };
     std::vector<Resolved> colors(cells.size());
-    for (int col = 0; col < count; ++col) {
+    for (int col = begin; col < count; ++col) {
         const Cell& cell = cells[col];
         QColor fg = resolve(cell.pen.foreground, true);
         QColor bg = resolve(cell.pen.background, false);
@@ -641,7 +698,7 @@ void TerminalView::paintRow(QPainter& painter, int viewRow, int line)
     }
 
     // Backgrounds in runs, the default one left to the fill below the row.
-    for (int col = 0; col < count;) {
+    for (int col = begin; col < count;) {
         int end = col + 1;
         while (end < count && colors[end].bg == colors[col].bg)
             ++end;
@@ -669,7 +726,7 @@ void TerminalView::paintRow(QPainter& painter, int viewRow, int line)
         positions.clear();
     };
     const qreal baseline = y + m_baseline;
-    for (int col = 0; col < count; ++col) {
+    for (int col = begin; col < count; ++col) {
         const Cell& cell = cells[col];
         if (cell.width == 0 || cell.isEmpty() || cell.chars[0] == U' ')
             continue;
@@ -710,7 +767,7 @@ void TerminalView::paintRow(QPainter& painter, int viewRow, int line)
     flush();
 
     // Lines under and through the text.
-    for (int col = 0; col < count; ++col) {
+    for (int col = begin; col < count; ++col) {
         const Pen& pen = cells[col].pen;
         if (!(pen.attributes & (Pen::underline | Pen::doubleUnderline | Pen::curlyUnderline | Pen::strike)))
             continue;
@@ -724,6 +781,8 @@ void TerminalView::paintRow(QPainter& painter, int viewRow, int line)
         if (pen.has(Pen::strike))
             painter.fillRect(QRectF(x, y + m_cellHeight / 2, w, thickness), colors[col].fg);
     }
+
+    return cells;
 }
 
 void TerminalView::paintCursor(QPainter& painter)
@@ -770,19 +829,56 @@ void TerminalView::paintCursor(QPainter& painter)
 void TerminalView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
-    const QRect dirty = event->rect();
     ++m_paintCount;
-    m_lastPaintRect = dirty;
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(dirty, m_background);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-
+    m_lastPaintRect = event->rect();
+    if (static_cast<int>(m_shownRows.size()) != m_screen->rows())
+        m_shownRows.assign(static_cast<std::size_t>(std::max(m_screen->rows(), 0)), {});
     const int top = topLine();
-    const int first = std::max(0, static_cast<int>((dirty.top() - m_padding) / m_cellHeight));
-    const int last = std::min(m_screen->rows() - 1, static_cast<int>((dirty.bottom() - m_padding) / m_cellHeight));
-    for (int row = first; row <= last; ++row)
-        paintRow(painter, row, top + row);
+    for (const QRect& dirty : event->region()) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(dirty, m_background);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        const int first = std::max(0, static_cast<int>((dirty.top() - m_padding) / m_cellHeight));
+        const int last = std::min(m_screen->rows() - 1, static_cast<int>((dirty.bottom() - m_padding) / m_cellHeight));
+        // Glyphs of the cells beside the rectangle may reach into it.
+        const qreal left = (dirty.left() - m_padding) / m_cellWidth;
+        const qreal right = (dirty.right() + 1 - m_padding) / m_cellWidth;
+        const int firstColumn = static_cast<int>(std::floor(left)) - 1;
+        const int lastColumn = static_cast<int>(std::ceil(right)) + 1;
+        // Only the cells the rectangle covers whole are known to show what
+        // they hold now.
+        const int firstWhole = static_cast<int>(std::ceil(left));
+        const int endWhole = static_cast<int>(std::floor(right));
+        const bool wholeRows = dirty.top() - m_padding <= first * m_cellHeight;
+        painter.setClipRect(dirty);
+        for (int row = first; row <= last; ++row) {
+            std::vector<Cell> cells = paintRow(painter, row, top + row, firstColumn, lastColumn);
+            const bool whole = (row > first || wholeRows) && m_padding + (row + 1) * m_cellHeight <= dirty.bottom() + 1;
+            if (whole)
+                rememberShown(row, std::move(cells), firstWhole, endWhole);
+        }
+    }
+    painter.setClipRegion(event->region());
     paintCursor(painter);
+    const QRect cursor = cursorRect();
+    m_shownCursor = (m_shownCursor - event->region()) + (QRegion(cursor) & event->region());
+}
+
+// What a row shows after the cells in [begin, end) were painted whole. A
+// cell painted in part keeps what it was known to show: if that differs from
+// what it holds, the next frame paints it again.
+void TerminalView::rememberShown(int viewRow, std::vector<Cell>&& cells, int begin, int end)
+{
+    if (viewRow < 0 || viewRow >= static_cast<int>(m_shownRows.size()))
+        return;
+    std::vector<Cell>& shown = m_shownRows[static_cast<std::size_t>(viewRow)];
+    const int count = static_cast<int>(cells.size());
+    begin = std::max(begin, 0);
+    end = std::min(end, count);
+    if (begin == 0 && end == count)
+        shown = std::move(cells);
+    else if (begin < end && shown.size() == cells.size())
+        std::copy(cells.begin() + begin, cells.begin() + end, shown.begin() + begin);
 }
 
 // ---- keys ----

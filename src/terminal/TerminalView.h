@@ -197,7 +197,12 @@ private:
     int vtermModifiers(Qt::KeyboardModifiers modifiers) const;
 
     QColor resolve(const CellColor& color, bool foreground) const;
-    void paintRow(QPainter& painter, int viewRow, int line);
+    // Where the row differs from what was painted last, as a rectangle.
+    QRect changedPart(int viewRow, int line) const;
+    QRect cellsRect(int viewRow, int firstColumn, int lastColumn) const;
+    QRect cursorRect() const;
+    std::vector<Cell> paintRow(QPainter& painter, int viewRow, int line, int firstColumn, int lastColumn);
+    void rememberShown(int viewRow, std::vector<Cell>&& cells, int begin, int end);
     void paintCursor(QPainter& painter);
     quint32 glyphFor(GlyphStyle& style, char32_t c);
 
@@ -210,6 +215,10 @@ private:
     QWindow* m_watchedHandle = nullptr;
     int m_paintCount = 0;
     QRect m_lastPaintRect;
+    // The cells each row showed when it was last painted, so a spinner's
+    // change repaints its cell and not the row; empty where unknown.
+    std::vector<std::vector<Cell>> m_shownRows;
+    QRegion m_shownCursor;
 
     QFont m_font;
     TerminalFindBar* m_findBar = nullptr;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -308,7 +309,7 @@ TEST_F(TerminalPaintTest, FirstOutputAfterAQuietSpellIsPaintedAtOnceAndTheNextWa
     EXPECT_EQ(view->paintCount(), afterEcho) << "output right after a painted frame is coalesced into the next";
 }
 
-TEST_F(TerminalPaintTest, OneCellChangeRepaintsOneRowAndNotTheTileBehind)
+TEST_F(TerminalPaintTest, OneCellChangeRepaintsItsCellsAndNotTheRowOrTheTileBehind)
 {
     runCat();
     showSettled();
@@ -322,7 +323,41 @@ TEST_F(TerminalPaintTest, OneCellChangeRepaintsOneRowAndNotTheTileBehind)
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->paintCount() > before; }, kWait));
     EXPECT_LE(view->lastPaintRect().height(), int(view->cellSize().height()) + 2) << "one cell row, not the screen";
     EXPECT_EQ(view->lastPaintRect().top(), 0);
+    // The new cell and the cursor's old and new place, with a neighbour on
+    // each side for glyphs that reach over.
+    EXPECT_LE(view->lastPaintRect().width(), int(5 * view->cellSize().width()) + 2) << "a few cells, not the row";
     EXPECT_EQ(parent.paints, tilePaints) << "an opaque terminal does not make the tile behind it paint";
+}
+
+// Painting only the cells that changed must leave on screen exactly what
+// painting everything would: colours changing on the same text, lines getting
+// shorter, wide characters moving, the cursor going back and forth.
+TEST_F(TerminalPaintTest, PaintingOnlyChangedCellsShowsWhatAWholePaintShows)
+{
+    const char* script = R"(i=0
+for f in a b c d e f g h i j k l m n o p q r s t; do
+  i=$((i + 1))
+  printf '\r\033[3%dm%s\033[0m \033[1mDenke nach\033[0m (%ds · Esc)\033[K' $((i % 7 + 1)) "$f" "$i"
+  if [ $((i % 5)) = 0 ]; then printf '\r\033[K\033[4%dm界%s\033[0m Zeile %d\r\n' $((i % 7)) "$f" "$i"; fi
+  if [ $((i % 3)) = 0 ]; then printf '\r\033[K%d' "$i"; fi
+  sleep 0.02
+done
+printf '\r\033[K\033[31mfertig'
+sleep 0.1
+printf '\r\033[32mfertig\033[0m.'
+exec cat)";
+    auto started = view->startProcess(u"/bin/sh"_qs, {u"-c"_qs, QString::fromUtf8(script)},
+                                      {u"PATH=/usr/bin:/bin"_qs}, u"sh"_qs, QString::fromStdString(home.root().string()));
+    ASSERT_TRUE(started) << started.error().message;
+    showSettled();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleRows().join(u'\n').contains(u"fertig."_qs); }, kWait));
+    QTest::qWait(200);
+
+    const QRect area(view->mapTo(&parent, QPoint(0, 0)), view->size());
+    const QImage shown = QGuiApplication::primaryScreen()->grabWindow(parent.winId()).toImage().copy(area);
+    const QImage whole = view->grab().toImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), whole.convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_F(TerminalPaintTest, HiddenTerminalPaintsNothingWhileItsProgramWritesAndCatchesUpWhenShown)
