@@ -32,9 +32,13 @@ StatusBarView::StatusBarView(QWidget* parent)
     m_animTimer.setTimerType(Qt::PreciseTimer);
     m_animTimer.setInterval(16);
     connect(&m_animTimer, &QTimer::timeout, this, &StatusBarView::runAnimation);
-    m_clockTimer.setInterval(1000);
-    connect(&m_clockTimer, &QTimer::timeout, this, &StatusBarView::clockTick);
-    m_clockTimer.start();
+    m_clockTimer.setSingleShot(true);
+    m_clockTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_clockTimer, &QTimer::timeout, this, [this] {
+        clockTick();
+        scheduleClock();
+    });
+    scheduleClock();
     connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -43,6 +47,12 @@ StatusBarView::~StatusBarView() = default;
 void StatusBarView::setClock(const Clock* clock)
 {
     m_clock = clock ? clock : &Clock::system();
+    scheduleClock();
+}
+
+std::chrono::milliseconds StatusBarView::untilClockTick() const
+{
+    return m_clockTimer.remainingTimeAsDuration();
 }
 
 double StatusBarView::mediaTime() const
@@ -90,6 +100,21 @@ void StatusBarView::press(const QString& label)
 bool StatusBarView::isPressed(const QString& label) const
 {
     return m_pressedLabel == label && mediaTime() - m_pressedAt < 0.08;
+}
+
+// What the bar shows of the time changes by the minute: the clock, and the
+// age of the usage figures counted from their measurement. The bar wakes at
+// the next of those changes, not every second.
+void StatusBarView::scheduleClock()
+{
+    using namespace std::chrono;
+    constexpr milliseconds minute = minutes(1);
+    const TimePoint now = m_clock->now();
+    milliseconds wait = minute - duration_cast<milliseconds>(now.time_since_epoch()) % minute;
+    if (usageMeasured && *usageMeasured <= now)
+        wait = std::min(wait, minute - duration_cast<milliseconds>(now - *usageMeasured) % minute);
+    // Just past the change, so the redraw already shows it.
+    m_clockTimer.start(wait + milliseconds(20));
 }
 
 bool StatusBarView::clockTick()

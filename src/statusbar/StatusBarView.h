@@ -118,9 +118,10 @@ public:
     // Tests move time with a clock of their own.
     void setClock(const Clock* clock);
 
-    // One beat of the once-a-second clock: redraws a bar that can be seen;
-    // answers whether it did.
+    // One beat of the clock, at each minute and each minute of the usage
+    // figures' age: redraws a bar that can be seen; answers whether it did.
     bool clockTick();
+    std::chrono::milliseconds untilClockTick() const;
 
     // The right-hand parts for `plan`, rightmost first; measuring only.
     QList<BarPart> parts(const BarPlan& plan, const QRectF& content);
@@ -225,6 +226,7 @@ private:
     void computeUsageProgress();
     void updateToolTips();
     void runAnimation();
+    void scheduleClock();
 
     Usage m_usage;
     Usage m_usageFrom;

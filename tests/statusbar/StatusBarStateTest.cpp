@@ -1,4 +1,5 @@
 #include "BarFixture.h"
+#include "support/ManualClock.h"
 
 #include "sessions/Feedback.h"
 #include "ui/Painters.h"
@@ -122,6 +123,36 @@ TEST_F(BarStateTest, APressedKeyPopsBackAfterAMoment)
     reduceMotion(true);
     bar.press(QStringLiteral("Wartende Sessions"));
     EXPECT_FALSE(bar.isPressed(QStringLiteral("Wartende Sessions")));
+}
+
+// The bar shows the time and the figures' age by the minute, so it wakes
+// when the next of them changes, not every second.
+TEST_F(BarStateTest, TheClockWakesAtTheNextMinuteOfTheTimeOrOfTheFiguresAge)
+{
+    using namespace std::chrono;
+    struct Case {
+        const char* name;
+        std::optional<seconds> measuredAgo;
+        milliseconds expected;
+    };
+    const Case cases[] = {
+        {"no figures", std::nullopt, milliseconds(29'500)},
+        {"age turns first", seconds(55), milliseconds(5'000)},
+        {"minute turns first", seconds(20), milliseconds(29'500)},
+        {"measured later than now", seconds(-5), milliseconds(29'500)},
+    };
+    for (const Case& c : cases) {
+        // Thirty and a half seconds into a minute.
+        test::ManualClock clock(system_clock::time_point(minutes(29'000'000) + milliseconds(30'500)));
+        bar.usageMeasured.reset();
+        if (c.measuredAgo)
+            bar.usageMeasured = clock.now() - *c.measuredAgo;
+        bar.setClock(&clock);
+        const milliseconds wait = bar.untilClockTick();
+        EXPECT_GE(wait, c.expected) << c.name;
+        EXPECT_LE(wait, c.expected + milliseconds(100)) << c.name;
+        bar.setClock(nullptr);
+    }
 }
 
 TEST_F(BarStateTest, TheClockRedrawsOnlyABarThatCanBeSeen)
