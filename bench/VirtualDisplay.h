@@ -79,6 +79,10 @@ public:
         m_display = ':' + number;
         qputenv("DISPLAY", m_display.toLatin1());
         qputenv("QT_QPA_PLATFORM", "xcb");
+        // Desktop settings read through GSettings would start a session bus
+        // bound to this display, whose end at the display's end makes GLib
+        // end the process with SIGTERM.
+        qputenv("GSETTINGS_BACKEND", "memory");
     }
     ~VirtualDisplay()
     {
