@@ -247,19 +247,18 @@ int main(int argc, char** argv)
     const Figures quenmar = runQuenmar(paths, folder, xvfb.pid());
     const Figures tmux = runTmux(paths, xvfb.pid());
 
-    // The clock ticks of /proc count in hundredths: an idle tmux often shows none.
-    const auto ratio = [](double ours, double theirs) { return ours / std::max(theirs, 0.01); };
+    const auto ratio = [](double ours, double theirs) { return ours / std::max(theirs, 0.0001); };
     std::printf("processor seconds per %d s (this process or tmux server, client and xterm, plus Xvfb)\n", kSeconds);
-    std::printf("  Quenmar, 20 tiles shown, busy     %6.2f s   %.2f× tmux\n", quenmar.busy, ratio(quenmar.busy, tmux.busy));
-    std::printf("  Quenmar, 4 of 20 shown, busy      %6.2f s   %.2f× tmux\n", quenmar.busyFour,
+    std::printf("  Quenmar, 20 tiles shown, busy     %7.3f s   %.2f× tmux\n", quenmar.busy, ratio(quenmar.busy, tmux.busy));
+    std::printf("  Quenmar, 4 of 20 shown, busy      %7.3f s   %.2f× tmux\n", quenmar.busyFour,
                 ratio(quenmar.busyFour, tmux.busy));
-    std::printf("  Quenmar, window covered, busy      %6.2f s   %.2f× tmux\n", quenmar.covered,
+    std::printf("  Quenmar, window covered, busy     %7.3f s   %.2f× tmux\n", quenmar.covered,
                 ratio(quenmar.covered, tmux.busy));
-    std::printf("  Quenmar, window unmapped, busy     %6.2f s   %.2f× tmux\n", quenmar.unmapped,
+    std::printf("  Quenmar, window unmapped, busy    %7.3f s   %.2f× tmux\n", quenmar.unmapped,
                 ratio(quenmar.unmapped, tmux.busy));
-    std::printf("  Quenmar, 20 tiles shown, idle     %6.2f s   %.2f× tmux (at least 0.01 s)\n", quenmar.idle,
+    std::printf("  Quenmar, 20 tiles shown, idle     %8.4f s  %.2f× tmux (at least 0.0001 s)\n", quenmar.idle,
                 ratio(quenmar.idle, tmux.idle));
-    std::printf("  tmux + xterm, 20 panes, busy      %6.2f s\n", tmux.busy);
-    std::printf("  tmux + xterm, 20 panes, idle      %6.2f s\n", tmux.idle);
+    std::printf("  tmux + xterm, 20 panes, busy      %7.3f s\n", tmux.busy);
+    std::printf("  tmux + xterm, 20 panes, idle      %8.4f s\n", tmux.idle);
     return 0;
 }

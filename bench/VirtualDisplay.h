@@ -1,7 +1,7 @@
 #pragma once
 
 // A private Xvfb for the benchmarks that measure what reaches the screen,
-// and the processor time of processes read from /proc.
+// and the processor time of processes.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -9,8 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,31 +16,21 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace quenmar::bench {
 
-// Seconds of processor time (user + system) the process has used so far,
-// 0 when it is gone.
+// Seconds of processor time the process, all its threads together, has used
+// so far, to the nanosecond (/proc counts in hundredths, too coarse for an
+// idle window); 0 when it is gone.
 inline double processSeconds(pid_t pid)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(in, line))
+    clockid_t clock;
+    timespec used{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &used) != 0)
         return 0;
-    // The command name may hold blanks; the fields count from its closing parenthesis.
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int index = 3; fields >> field; ++index) {
-        if (index == 14)
-            utime = std::stoull(field);
-        else if (index == 15) {
-            stime = std::stoull(field);
-            break;
-        }
-    }
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+    return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
 }
 
 // Starts Xvfb on a display number it picks itself and points DISPLAY at it;

@@ -2,6 +2,7 @@
 
 #include "model/SettingsDefaults.h"
 #include "model/UsageCounters.h"
+#include "platform/ClockTimer.h"
 #include "platform/Localized.h"
 #include "sessions/AttachManager.h"
 #include "sessions/QuenmarTerminalView.h"
@@ -112,7 +113,7 @@ WorkspaceView::WorkspaceView(const QString& suffix, QWidget* parent, const Clock
     if (!selected.isEmpty())
         focused = selected.first();
 
-    m_tickTimer.setInterval(tickInterval);
+    m_tickTimer.setSingleShot(true);
     m_tickTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_tickTimer, &QTimer::timeout, this, &WorkspaceView::tick);
     m_lingerTimer.setSingleShot(true);
@@ -170,6 +171,9 @@ void WorkspaceView::updateModel(const QList<Group>& newGroups, const QList<Sessi
     }
     loaded = true;
     applyFocus();
+    // New sessions bring ages that turn at moments of their own.
+    if (m_tickTimer.isActive())
+        startTick();
 }
 
 void WorkspaceView::sortSelection()
@@ -982,11 +986,44 @@ bool WorkspaceView::windowVisible() const
     return isVisible() && !top->isMinimized() && handle && handle->isExposed();
 }
 
+// An age is the minutes since the start, rounded: it turns at each half
+// minute past the start.
+std::chrono::milliseconds WorkspaceView::untilNextAge() const
+{
+    constexpr qint64 minute = 60'000;
+    const qint64 now = wallTime().toMSecsSinceEpoch();
+    qint64 wait = tickInterval.count();
+    const auto consider = [&](const QString& key) {
+        const auto found = sessions.constFind(key);
+        if (found == sessions.cend())
+            return;
+        const qint64 past = (now - qint64(found->startedAt) - minute / 2) % minute;
+        wait = std::min(wait, minute - (past + minute) % minute);
+    };
+    for (auto cell = cells.cbegin(); cell != cells.cend(); ++cell) {
+        if (cell.value()->isVisible())
+            consider(cell.key());
+    }
+    for (const auto& [row, key] : std::as_const(stackRows))
+        consider(key);
+    // Just past the turn, so the beat already sees it.
+    return std::chrono::milliseconds(wait + 5);
+}
+
+void WorkspaceView::startTick()
+{
+    std::chrono::milliseconds wait = untilNextAge();
+    // A clock moved by hand is looked at as often as its tests ask.
+    if (ClockTimer::recheck.count() > 0)
+        wait = std::min(wait, ClockTimer::recheck);
+    m_tickTimer.start(wait);
+}
+
 void WorkspaceView::updateTickTimer()
 {
     const bool run = !m_tickCancelled && windowVisible();
     if (run && !m_tickTimer.isActive())
-        m_tickTimer.start();
+        startTick();
     else if (!run && m_tickTimer.isActive())
         m_tickTimer.stop();
 }
@@ -995,6 +1032,8 @@ void WorkspaceView::tick()
 {
     if (!windowVisible())
         return;
+    if (!m_tickCancelled && !m_tickTimer.isActive())
+        startTick();
     followFirstResponder();
     refreshAges();
     const double now = mediaTime();

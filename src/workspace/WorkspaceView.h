@@ -56,9 +56,10 @@ public:
     WorkspaceView(const QString& defaultsSuffix, QWidget* parent = nullptr, const Clock& clock = Clock::system());
     ~WorkspaceView() override;
 
-    // Ages count in minutes, so a beat a second shows them in time; focus
-    // changes and lingering tiles are followed as they happen.
-    static constexpr std::chrono::milliseconds tickInterval{1000};
+    // Ages count in rounded minutes, so the beat comes when the next shown
+    // age turns, at least once a minute; focus changes and lingering tiles
+    // are followed as they happen.
+    static constexpr std::chrono::milliseconds tickInterval{60'000};
     static constexpr std::chrono::milliseconds fadeInDuration{180};
     static constexpr std::chrono::milliseconds fadeOutDuration{150};
     static constexpr const char* ungroupedColor = "#6c7086";
@@ -148,6 +149,8 @@ public:
     // Follows the keyboard into a mounted terminal: focuses its tile.
     void followFirstResponder();
     bool tickRunning() const { return m_tickTimer.isActive(); }
+    // Until the next beat: when the first of the shown ages turns.
+    std::chrono::milliseconds untilNextAge() const;
 
     // MARK: pointer
     // The first divider whose hit area holds the point (workspace points).
@@ -297,6 +300,7 @@ private:
     WorkspaceView* holderElsewhere(const QuenmarTerminalView& terminal) const;
     void takeKeyboard();
     void updateTickTimer();
+    void startTick();
     bool windowVisible() const;
     // Seconds of the injected monotonic clock.
     double mediaTime() const;

@@ -5,6 +5,7 @@
 #include "model/Hotkey.h"
 #include "model/HotkeyAction.h"
 #include "model/Settings.h"
+#include "platform/ClockTimer.h"
 #include "ui/AnimationClock.h"
 #include "ui/ColorTheme.h"
 #include "ui/MonoFont.h"
@@ -308,6 +309,8 @@ TEST_F(WorkspaceDrawingTest, AgesAdvanceAtTheMinuteAndRepaintOnlyWhatChanged)
 {
     // Outlives the workspace, which the fixture closes after the test's body.
     static test::ManualClock clock;
+    ClockTimer::recheck = std::chrono::milliseconds(20);
+    const auto restore = qScopeGuard([] { ClockTimer::recheck = std::chrono::milliseconds(0); });
     const double start = std::chrono::duration<double, std::milli>(clock.now().time_since_epoch()).count();
     sessions[0].startedAt = start - (10 * 60 + 20) * 1000.0;  // turns 11m 10 s later
     sessions[1].startedAt = start - 10 * 60 * 1000.0;         // turns 11m 30 s later
@@ -319,6 +322,7 @@ TEST_F(WorkspaceDrawingTest, AgesAdvanceAtTheMinuteAndRepaintOnlyWhatChanged)
     CellView& b = *ws.cells.value(u"b"_qs);
     EXPECT_EQ(a.state().age, u"10m"_qs);
     EXPECT_EQ(b.state().age, u"10m"_qs);
+    EXPECT_EQ(ws.untilNextAge(), std::chrono::milliseconds(10'005)) << "the beat comes when a's age turns";
     ASSERT_TRUE(QTest::qWaitFor([] { return !AnimationClock::shared().isRunning(); }, 10000)) << "tiles faded in";
     QApplication::processEvents();
     const int bPaints = b.paintCount();
