@@ -558,7 +558,9 @@ void TerminalView::paintFrame()
         // A later window may get the same address; it starts quiet.
         connect(shown, &QObject::destroyed, [shown] { windowFrames().remove(shown); });
     windowFrames().insert(shown, frameClockNow());
-    if (!m_follow || damage.pushedLines > 0 || damage.droppedLines > 0) {
+    // Reverse video changes how every cell looks, not what it holds.
+    if (!m_follow || damage.pushedLines > 0 || damage.droppedLines > 0 || m_screen->reverseVideo() != m_shownReverse) {
+        m_shownReverse = m_screen->reverseVideo();
         viewport()->update();
         return;
     }
@@ -569,8 +571,10 @@ void TerminalView::paintFrame()
             changed += changedPart(row, top + row);
     }
     const QRect cursor = cursorRect();
-    if (m_shownCursor != QRegion(cursor))
+    if (m_shownCursor != QRegion(cursor) || m_screen->cursorShape() != m_shownCursorShape) {
+        m_shownCursorShape = m_screen->cursorShape();
         changed += m_shownCursor + cursor;
+    }
     if (!changed.isEmpty())
         viewport()->update(changed);
 }

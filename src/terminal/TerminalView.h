@@ -219,6 +219,8 @@ private:
     // change repaints its cell and not the row; empty where unknown.
     std::vector<std::vector<Cell>> m_shownRows;
     QRegion m_shownCursor;
+    TerminalScreen::CursorShape m_shownCursorShape = TerminalScreen::CursorShape::block;
+    bool m_shownReverse = false;
 
     QFont m_font;
     TerminalFindBar* m_findBar = nullptr;

@@ -331,7 +331,8 @@ TEST_F(TerminalPaintTest, OneCellChangeRepaintsItsCellsAndNotTheRowOrTheTileBehi
 
 // Painting only the cells that changed must leave on screen exactly what
 // painting everything would: colours changing on the same text, lines getting
-// shorter, wide characters moving, the cursor going back and forth.
+// shorter, wide characters moving, the cursor going back and forth and
+// changing its shape, the whole screen turning to reverse video.
 TEST_F(TerminalPaintTest, PaintingOnlyChangedCellsShowsWhatAWholePaintShows)
 {
     const char* script = R"(i=0
@@ -345,12 +346,20 @@ done
 printf '\r\033[K\033[31mfertig'
 sleep 0.1
 printf '\r\033[32mfertig\033[0m.'
+sleep 0.1
+printf '\033[?5hende\033[1;1H'
+sleep 0.1
+printf '\033[6 q'
 exec cat)";
     auto started = view->startProcess(u"/bin/sh"_qs, {u"-c"_qs, QString::fromUtf8(script)},
                                       {u"PATH=/usr/bin:/bin"_qs}, u"sh"_qs, QString::fromStdString(home.root().string()));
     ASSERT_TRUE(started) << started.error().message;
     showSettled();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleRows().join(u'\n').contains(u"fertig."_qs); }, kWait));
+    // The cursor shows its shape only with the keyboard.
+    parent.activateWindow();
+    view->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->visibleRows().join(u'\n').contains(u"fertig.ende"_qs); }, kWait));
     QTest::qWait(200);
 
     const QRect area(view->mapTo(&parent, QPoint(0, 0)), view->size());
