@@ -308,6 +308,8 @@ void applyTheme(AppDelegate& delegate, const QString& theme)
 {
     Settings::setColorTheme(theme);
     ThemeNotifier::instance().applySettings();
+    // As the settings do: the terminals take the theme's colours too.
+    delegate.applyAppearance();
     delegate.windowController()->applyTheme(true);
     if (OverlayPanel* overlay = delegate.sheets().overlay())
         overlay->applyTheme();
