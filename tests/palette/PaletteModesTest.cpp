@@ -132,7 +132,8 @@ TEST_F(PaletteModesTest, SessionsGroupsAndCommands)
         {"web",
          {{"▾ web", h + "2/web"}, {"frontend", QString(70, u'x'), 1}, {"server", "~/web/server", 1},
           {"▾ web-leer", "~"}, {"▾ api", "/work/api"}, {"api-main", "/work/webapp", 1}, {"scratch", "/tmp/webby"}}},
-        {"qqq", {}},
+        // Not a letter: the temporary home's random name may hold any letters.
+        {"§§§", {}},
         {"@", {{"box", "ssh · ⏎ tmux attach · „box:“ wählt die Session"},
                {"prod", "ssh · ⏎ tmux attach · „prod:“ wählt die Session"},
                {"probe", "ssh · ⏎ tmux attach · „probe:“ wählt die Session"}}},
