@@ -170,15 +170,40 @@ bool drawBlock(QPainter& p, const QRectF& cell, char32_t c, const QColor& color)
     return true;
 }
 
+// U+23BA to U+23BD: horizontal lines on the scan lines 1, 3, 7 and 9 of a
+// cell of nine; U+23BE and U+23BF: a line down the middle that turns right
+// along the top or the bottom one, as Claude Code's "⎿" before a tool's
+// result.
+void drawScanLine(QPainter& p, const QRectF& cell, char32_t c, const QColor& color)
+{
+    const qreal light = std::max<qreal>(1.0, std::round(cell.width() / 8.0));
+    const auto scanLine = [&](int n) { return cell.top() + std::round((cell.height() - light) * (n - 1) / 8.0); };
+    if (c <= 0x23BD) {
+        static constexpr int kScanLines[] = {1, 3, 7, 9};
+        fill(p, QRectF(cell.left(), scanLine(kScanLines[c - 0x23BA]), cell.width() + 1, light), color);
+        return;
+    }
+    const qreal x = std::round(cell.center().x() - light / 2);
+    const qreal y = scanLine(c == 0x23BE ? 1 : 9);
+    const qreal top = c == 0x23BE ? y : cell.top();
+    const qreal bottom = c == 0x23BE ? cell.bottom() + 1 : y + light;
+    fill(p, QRectF(x, top, light, bottom - top), color);
+    fill(p, QRectF(x, y, cell.right() + 1 - x, light), color);
+}
+
 }  // namespace
 
 bool BoxDrawing::covers(char32_t c)
 {
-    return c >= 0x2500 && c <= 0x259F;
+    return (c >= 0x2500 && c <= 0x259F) || (c >= 0x23BA && c <= 0x23BF);
 }
 
 bool BoxDrawing::draw(QPainter& painter, const QRectF& cell, char32_t c, const QColor& color)
 {
+    if (c >= 0x23BA && c <= 0x23BF) {
+        drawScanLine(painter, cell, c, color);
+        return true;
+    }
     if (c >= 0x2580 && c <= 0x259F)
         return drawBlock(painter, cell, c, color);
     if (c < 0x2500 || c > 0x257F)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace quenmar {
 
@@ -131,8 +132,11 @@ InputScanner::Step InputScanner::otherStep(std::string_view bytes)
             stringAt = escapeAt;
             beforeString = beforeEscape;
         }
-        if (verdict == Verdict::pass)
+        if (verdict == Verdict::pass) {
+            if (std::exchange(m_stepEnds, false))
+                return {.length = i + 1};
             continue;
+        }
         // The byte comes again at the start of the next step, with the state
         // as it was before it.
         if (i > 0)
@@ -299,6 +303,8 @@ bool InputScanner::csiDone(unsigned char final)
         m_insert = final == 'h';
     else if (setOrReset && leader == '?' && !missing && value == 6)
         m_origin = final == 'h';
+    else if (setOrReset && leader == '?' && !missing && value == 1049 && final == 'l')
+        m_stepEnds = true;
     else if (leader == 0 && intermediate == '"' && final == 'q') {
         const std::uint64_t protection = missing ? 0 : value;
         if (protection == 0 || protection == 2)

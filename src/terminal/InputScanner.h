@@ -48,6 +48,8 @@ public:
     // Whether plain text may be written without the emulator at all (false
     // once sequences came that this scanner does not follow exactly).
     bool plainModes() const;
+    // Whether cursor addresses count from the scroll region's margins.
+    bool originMode() const { return m_origin; }
 
 private:
     enum class State : std::uint8_t { normal, escape, csiLeader, csiArguments, csiIntermediate, string, escapeInString };
@@ -82,6 +84,9 @@ private:
     bool m_origin = false;
     bool m_protected = false;
     bool m_singleShift = false;  // not followed: plain text waits for a reset
+    // The step ends after this sequence: leaving the alternate screen puts
+    // back a cursor the screen may need to move before anything else runs.
+    bool m_stepEnds = false;
 };
 
 }  // namespace quenmar

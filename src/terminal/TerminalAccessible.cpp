@@ -88,9 +88,9 @@ void TerminalAccessible::syncScrollbackTexts() const
         return last >= dropped && last < end && screen.lineText(int(last - dropped)) != m_scrollbackTexts.back();
     };
     // A new width rewraps every line; a cleared scrollback starts over.
-    if (m_keptColumns != screen.columns() || (!m_scrollbackTexts.empty() && lastKeptChanged())) {
+    if (m_keptLayout != screen.layoutGeneration() || (!m_scrollbackTexts.empty() && lastKeptChanged())) {
         m_scrollbackTexts.clear();
-        m_keptColumns = screen.columns();
+        m_keptLayout = screen.layoutGeneration();
     }
     if (m_scrollbackTexts.empty())
         m_firstKept = dropped;
@@ -137,7 +137,8 @@ TerminalAccessible::Content TerminalAccessible::content() const
     Content result;
     result.lineStarts.reserve(kept);
     for (int line = 0; line < kept; ++line) {
-        if (line > 0)
+        // Rows that wrapping continued read as one line.
+        if (line > 0 && !screen.isContinuation(line))
             result.text.append(u'\n');
         result.lineStarts.append(int(result.text.size()));
         if (line == cursorLine)
@@ -171,7 +172,9 @@ int TerminalAccessible::offsetOf(const Content& content, int line, int column) c
         return int(content.text.size());
     std::vector<int> columns;
     view()->screen().lineText(line, columns);
-    const int end = line + 1 < content.lineStarts.size() ? content.lineStarts[line + 1] - 1 : int(content.text.size());
+    const int end = line + 1 >= content.lineStarts.size()          ? int(content.text.size())
+                    : view()->screen().isContinuation(line + 1) ? content.lineStarts[line + 1]
+                                                                : content.lineStarts[line + 1] - 1;
     return std::min(content.lineStarts[line] + unitAt(columns, column), end);
 }
 

@@ -13,8 +13,8 @@ namespace quenmar {
 class TerminalView;
 
 // The terminal as a screen reader reads it: its scrollback and screen as one
-// text (lines joined by newlines, blank lines below the last written line and
-// the cursor left out), the caret at the cursor and the selection. New output
+// text (lines joined by newlines, rows that wrapping continued joined without
+// one, blank lines below the last written line and the cursor left out), the caret at the cursor and the selection. New output
 // is told as text events, gathered so that a spinner redrawing ten times a
 // second does not flood the reader.
 class TerminalAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
@@ -69,7 +69,7 @@ private:
 
     mutable std::deque<QString> m_scrollbackTexts;
     mutable long long m_firstKept = 0;  // the stable number of the first kept line
-    mutable int m_keptColumns = -1;
+    mutable int m_keptLayout = -1;
     QTimer m_gather;
     QString m_told;  // the text as the reader last heard it
     int m_toldCaret = -1;

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <iterator>
+#include <span>
+#include <string>
 #include <utility>
 
 namespace quenmar {
@@ -30,9 +33,11 @@ struct TerminalScreenCallbacks {
 
     static int putglyph(VTermGlyphInfo* info, VTermPos pos, void* user)
     {
-        if (self(user)->m_feedingText)
-            self(user)->m_lastTextWidth = info->width;
-        self(user)->putGlyph(info->chars, info->width, pos.row, pos.col, info->protected_cell);
+        TerminalScreen* s = self(user);
+        if (s->m_feedingText)
+            s->m_lastTextWidth = info->width;
+        s->followWrap(pos.row, pos.col, info->width);
+        s->putGlyph(info->chars, info->width, pos.row, pos.col, info->protected_cell);
         return 1;
     }
     static int movecursor(VTermPos pos, VTermPos old, int, void* user)
@@ -40,8 +45,7 @@ struct TerminalScreenCallbacks {
         TerminalScreen* s = self(user);
         s->damageRows(old.row, old.row);
         s->damageRows(pos.row, pos.row);
-        s->m_cursorRow = pos.row;
-        s->m_cursorColumn = pos.col;
+        s->cursorMoved(pos.row, pos.col);
         return 1;
     }
     static int scrollrect(VTermRect r, int downward, int rightward, void* user)
@@ -106,8 +110,14 @@ struct TerminalScreenCallbacks {
             break;
         case VTERM_PROP_ALTSCREEN:
             // The emulator clears the alternate screen itself after the switch.
+            if (value->boolean && !s->m_altScreen)
+                s->m_primaryCursor = {s->m_cursorRow, s->m_cursorColumn};
+            if (!value->boolean && s->m_altScreen && std::exchange(s->m_primaryCursorMoved, false))
+                s->m_restoreCursor = s->m_primaryCursor;
             s->m_altScreen = value->boolean;
             s->m_grid = s->m_altScreen ? &s->m_alternate : &s->m_primary;
+            s->m_wrapRow = TerminalScreen::noWrap;
+            s->m_wrapOwed = false;
             s->damageRows(0, s->m_rows - 1);
             break;
         case VTERM_PROP_REVERSE:
@@ -135,7 +145,7 @@ struct TerminalScreenCallbacks {
     }
     static int resize(int rows, int columns, VTermPos* delta, void* user)
     {
-        self(user)->resizeGrid(rows, columns, delta->row);
+        self(user)->resizeGrid(rows, columns, delta->row, delta->col);
         return 1;
     }
     static void output(const char* bytes, size_t length, void* user)
@@ -164,7 +174,7 @@ const VTermStateCallbacks kCallbacks = {
 TerminalScreen::TerminalScreen(int rows, int columns, int scrollbackLimit)
     : m_rows(std::max(rows, 1)), m_columns(std::max(columns, 1)), m_scrollbackLimit(std::max(scrollbackLimit, 0))
 {
-    m_primary.assign(static_cast<std::size_t>(m_rows), Row(static_cast<std::size_t>(m_columns)));
+    m_primary.assign(static_cast<std::size_t>(m_rows), Row{std::vector<Cell>(static_cast<std::size_t>(m_columns))});
     m_alternate = m_primary;
     m_vterm = vterm_new(m_rows, m_columns);
     vterm_set_utf8(m_vterm, 1);
@@ -231,6 +241,8 @@ void TerminalScreen::feed(std::string_view bytes)
         m_feedingText = step.text;
         feedEmulator(piece);
         m_feedingText = false;
+        if (m_restoreCursor)
+            restorePrimaryCursor();
     }
 }
 
@@ -251,7 +263,7 @@ std::size_t TerminalScreen::writePlainText(std::string_view text)
     constexpr std::size_t worthIt = 4;  // moving the emulator's cursor costs about as much
     if (count < worthIt)
         return 0;
-    Row& cells = row(cursor.row);
+    std::vector<Cell>& cells = row(cursor.row).cells;
     for (std::size_t i = 0; i < count; ++i) {
         const auto column = static_cast<std::size_t>(cursor.col) + i;
         Cell& cell = cells[column];
@@ -274,14 +286,27 @@ std::size_t TerminalScreen::writePlainText(std::string_view text)
     return count;
 }
 
-void TerminalScreen::resize(int rows, int columns)
+void TerminalScreen::resize(int rows, int columns, int* line)
 {
     rows = std::max(rows, 1);
     columns = std::max(columns, 1);
     if (rows == m_rows && columns == m_columns)
         return;
+    m_resizeLine = line;
     vterm_set_size(m_vterm, rows, columns);
+    m_resizeLine = nullptr;
     damageRows(0, m_rows - 1);
+}
+
+void TerminalScreen::restorePrimaryCursor()
+{
+    // Leaving the alternate screen put the cursor back where it was before
+    // a resize moved the main screen's lines; it goes to where its line is
+    // now. In origin mode the emulator would place it within the margins.
+    const Place place = *std::exchange(m_restoreCursor, std::nullopt);
+    if (m_altScreen || m_scanner.originMode())
+        return;
+    feedEmulator("\x1b[" + std::to_string(place.row + 1) + ';' + std::to_string(place.column + 1) + 'H');
 }
 
 void TerminalScreen::setScrollbackLimit(int lines)
@@ -309,7 +334,7 @@ Cell TerminalScreen::blankCell() const
     return cell;
 }
 
-void TerminalScreen::clearHalfOfWide(Row& cells, int column)
+void TerminalScreen::clearHalfOfWide(std::vector<Cell>& cells, int column)
 {
     // Writing over one half of a wide character leaves no half standing.
     if (column < 0 || column >= m_columns)
@@ -327,11 +352,35 @@ void TerminalScreen::clearHalfOfWide(Row& cells, int column)
     }
 }
 
+void TerminalScreen::followWrap(int r, int c, int width)
+{
+    // The emulator wraps without moving the cursor in between: a character
+    // at the start of the row below the last one written up to the margin,
+    // with no cursor movement since, went there by wrapping.
+    if (c == 0 && r == m_wrapRow + 1 && r >= 0 && r < m_rows)
+        row(r).continued = true;
+    const int end = c + std::max(width, 1);
+    m_wrapRow = end >= m_columns - 1 ? r : noWrap;
+    m_wrapOwed = end >= m_columns;
+}
+
+void TerminalScreen::cursorMoved(int r, int c)
+{
+    // The move at the end of printed text that stopped at the margin keeps
+    // the wrap in view; any other move is the program's own.
+    if (r != m_wrapRow || c != m_columns - 1) {
+        m_wrapRow = noWrap;
+        m_wrapOwed = false;
+    }
+    m_cursorRow = r;
+    m_cursorColumn = c;
+}
+
 void TerminalScreen::putGlyph(const std::uint32_t* chars, int width, int r, int c, bool protectedCell)
 {
     if (r < 0 || r >= m_rows || c < 0 || c >= m_columns)
         return;
-    Row& cells = row(r);
+    std::vector<Cell>& cells = row(r).cells;
     Cell& cell = cells[static_cast<std::size_t>(c)];
     // Nearly every glyph is one narrow character over a narrow cell without
     // marks: write it in place and skip the wide and combining cases.
@@ -384,12 +433,15 @@ void TerminalScreen::erase(const Rect& rect, bool selective)
     if (top >= bottom || left >= right)
         return;
     const Cell blank = blankCell();
+    const bool wholeRows = left == 0 && right == m_columns && !selective;
     for (int r = top; r < bottom; ++r) {
-        Row& cells = row(r);
+        std::vector<Cell>& cells = row(r).cells;
         clearHalfOfWide(cells, left);
         clearHalfOfWide(cells, right - 1);
         if (!selective) {
             std::fill(cells.begin() + left, cells.begin() + right, blank);
+            if (wholeRows)
+                row(r).continued = false;
             continue;
         }
         for (int c = left; c < right; ++c)
@@ -437,17 +489,27 @@ void TerminalScreen::scroll(const Rect& rect, int downward, int rightward)
     const auto first = grid.begin() + top;
     const auto last = grid.begin() + bottom;
     const Cell blank = blankCell();
+    const auto clear = [&](Row& r) {
+        std::fill(r.cells.begin(), r.cells.end(), blank);
+        r.continued = false;
+    };
+    const bool intoScrollback = top == 0 && m_grid == &m_primary;
     if (downward > 0) {
-        if (top == 0 && m_grid == &m_primary)
+        if (intoScrollback)
             for (int r = 0; r < count; ++r)
                 pushRow(grid[static_cast<std::size_t>(r)]);
         std::rotate(first, first + count, last);
-        for (auto it = last - count; it != last; ++it)
-            std::fill(it->begin(), it->end(), blank);
+        std::for_each(last - count, last, clear);
     } else {
         std::rotate(first, last - count, last);
-        for (auto it = first; it != first + count; ++it)
-            std::fill(it->begin(), it->end(), blank);
+        std::for_each(first, first + count, clear);
+    }
+    // The row a wrap would continue moves with its text; a row that left
+    // the top of the main screen is continued from the scrollback.
+    if (m_wrapRow >= top && m_wrapRow < bottom) {
+        m_wrapRow += downward > 0 ? -count : count;
+        if (m_wrapRow >= bottom || m_wrapRow < top - (intoScrollback ? 1 : 0))
+            m_wrapRow = noWrap;
     }
     damageRows(top, bottom - 1);
 }
@@ -460,12 +522,12 @@ void TerminalScreen::moveCells(const Rect& dest, const Rect& src)
         return;
     // Rows in the order that does not overwrite a source before it is read.
     const bool up = dest.top <= src.top;
-    Row line;
+    std::vector<Cell> line;
     for (int i = 0; i < height; ++i) {
         const int k = up ? i : height - 1 - i;
-        const Row& from = row(src.top + k);
+        const std::vector<Cell>& from = row(src.top + k).cells;
         line.assign(from.begin() + src.left, from.begin() + src.left + width);
-        Row& to = row(dest.top + k);
+        std::vector<Cell>& to = row(dest.top + k).cells;
         std::copy(line.begin(), line.end(), to.begin() + dest.left);
         // A wide character cut at either edge of the moved block loses both halves.
         if (line.front().width == 0)
@@ -476,56 +538,216 @@ void TerminalScreen::moveCells(const Rect& dest, const Rect& src)
     damageRows(std::min(dest.top, src.top), std::max(dest.bottom, src.bottom) - 1);
 }
 
-void TerminalScreen::pushRow(const Row& cells)
+void TerminalScreen::pushRow(const Row& row)
 {
     if (m_scrollbackLimit == 0)
         return;
-    m_scrollback.emplace_back(cells);
+    m_scrollback.emplace_back(row.cells, row.continued);
     ++m_damage.pushedLines;
     trimScrollback();
 }
 
-void TerminalScreen::resizeGrid(int rows, int columns, int& cursorDelta)
+void TerminalScreen::resizeGrid(int rows, int columns, int& rowDelta, int& columnDelta)
 {
-    const int oldRows = m_rows;
-    if (!m_altScreen && rows < oldRows) {
-        // Rows that no longer fit go to the scrollback, but never the blank
-        // ones below the cursor.
-        VTermPos cursor;
-        vterm_state_get_cursorpos(m_state, &cursor);
-        int firstBlank = oldRows;
-        while (firstBlank > rows && firstBlank - 1 != cursor.row &&
-               std::all_of(row(firstBlank - 1).begin(), row(firstBlank - 1).end(),
-                           [](const Cell& c) { return c.chars[0] == 0; }))
-            --firstBlank;
-        if (firstBlank > rows) {
-            scroll({0, oldRows, 0, m_columns}, firstBlank - rows, 0);
-            cursorDelta -= firstBlank - rows;
-        }
+    VTermPos cursor;
+    vterm_state_get_cursorpos(m_state, &cursor);
+    const bool primaryShown = !m_altScreen;
+    const Place before = primaryShown ? Place{cursor.row, cursor.col} : m_primaryCursor;
+    // After a character in the last column the cursor stays on it, owing
+    // the wrap: it stands behind that character.
+    const bool owed = primaryShown && m_wrapOwed && m_wrapRow == cursor.row && cursor.col == m_columns - 1;
+    const int scrollbackBefore = scrollbackCount();
+    Place after;
+    if (columns != m_columns) {
+        after = rewrapPrimary(rows, columns, before, owed);
+        ++m_layoutGeneration;
+    } else {
+        after = resizePrimaryRows(rows, before);
+        if (m_resizeLine && *m_resizeLine >= scrollbackBefore && !primaryShown)
+            *m_resizeLine += scrollbackCount() - scrollbackBefore;
     }
-    for (std::vector<Row>* grid : {&m_primary, &m_alternate}) {
-        grid->resize(static_cast<std::size_t>(rows), Row(static_cast<std::size_t>(columns)));
-        for (Row& cells : *grid) {
-            cells.resize(static_cast<std::size_t>(columns));
-            Cell& last = cells.back();
-            if (last.width == 2) {
-                last.width = 1;
-                last.chars = {};
-                last.pen.attributes &= ~Pen::wide;
-            }
-        }
+    resizeAlternate(rows, columns);
+    if (primaryShown) {
+        rowDelta = after.row - cursor.row;
+        // The emulator itself moves a cursor that owes a wrap on by one
+        // when the row gets longer.
+        columnDelta = after.column - (owed && cursor.col < columns - 1 ? cursor.col + 1 : cursor.col);
+    } else {
+        m_primaryCursor = after;
+        m_primaryCursorMoved = true;
     }
     m_rows = rows;
     m_columns = columns;
-    if (!m_altScreen) {
-        for (int added = rows - oldRows; added > 0 && !m_scrollback.empty(); --added) {
-            std::rotate(m_primary.begin(), m_primary.end() - 1, m_primary.end());
-            m_primary.front() = m_scrollback.back().cells(columns);
-            m_scrollback.pop_back();
-            ++cursorDelta;
+    m_wrapRow = noWrap;
+    m_wrapOwed = false;
+    damageRows(0, rows - 1);
+}
+
+namespace {
+
+bool isBlankRow(const std::vector<Cell>& cells)
+{
+    return std::all_of(cells.begin(), cells.end(), [](const Cell& c) { return c.chars[0] == 0; });
+}
+
+}  // namespace
+
+TerminalScreen::Place TerminalScreen::resizePrimaryRows(int rows, Place cursor)
+{
+    const int oldRows = static_cast<int>(m_primary.size());
+    if (rows < oldRows) {
+        // Rows that no longer fit go to the scrollback, but never the blank
+        // ones below the cursor, nor the cursor's own.
+        int firstBlank = oldRows;
+        while (firstBlank > rows && firstBlank - 1 > cursor.row && isBlankRow(m_primary[firstBlank - 1].cells))
+            --firstBlank;
+        const int pushed = std::clamp(firstBlank - rows, 0, cursor.row);
+        for (int r = 0; r < pushed; ++r)
+            pushRow(m_primary[static_cast<std::size_t>(r)]);
+        m_primary.erase(m_primary.begin(), m_primary.begin() + pushed);
+        cursor.row -= pushed;
+    }
+    m_primary.resize(static_cast<std::size_t>(rows), Row{std::vector<Cell>(static_cast<std::size_t>(m_columns))});
+    for (int added = rows - oldRows; added > 0 && !m_scrollback.empty(); --added) {
+        std::rotate(m_primary.begin(), m_primary.end() - 1, m_primary.end());
+        const CompactLine& line = m_scrollback.back();
+        m_primary.front() = Row{line.cells(m_columns), line.continued()};
+        m_scrollback.pop_back();
+        ++cursor.row;
+    }
+    return cursor;
+}
+
+TerminalScreen::Place TerminalScreen::rewrapPrimary(int rows, int columns, Place cursor, bool pastLastColumn)
+{
+    // Everything the main screen holds, oldest first, as compact rows; the
+    // blank rows below the cursor and below the last written row are left out.
+    std::vector<CompactLine> source;
+    source.reserve(m_scrollback.size() + m_primary.size());
+    std::move(m_scrollback.begin(), m_scrollback.end(), std::back_inserter(source));
+    m_scrollback.clear();
+    const int screenStart = static_cast<int>(source.size());
+    for (const Row& r : m_primary)
+        source.emplace_back(r.cells, r.continued);
+    int used = static_cast<int>(source.size());
+    while (used > screenStart + cursor.row + 1 && source[static_cast<std::size_t>(used) - 1].storedColumns() == 0)
+        --used;
+    source.resize(static_cast<std::size_t>(used));
+
+    // A line the program wrote starts at every row that wrapping did not
+    // continue.
+    std::vector<int> starts;
+    for (int i = 0; i < used; ++i)
+        if (i == 0 || !source[static_cast<std::size_t>(i)].continued())
+            starts.push_back(i);
+    starts.push_back(used);
+
+    // The cursor, the old top of the screen and the followed line, each
+    // placed as a row counted from the end of what is laid out: the newest
+    // lines are laid out first, and the older ones only as far as the
+    // scrollback keeps them.
+    struct Mark {
+        int index;        // the source row
+        int column;       // within that row, and after the layout
+        int fromEnd = 0;  // rows from the end, its own included
+    };
+    const int followed = m_resizeLine && (!m_altScreen || *m_resizeLine < screenStart)
+                             ? std::clamp(*m_resizeLine, 0, used - 1)
+                             : -1;
+    Mark marks[] = {{screenStart + cursor.row, cursor.column + (pastLastColumn ? 1 : 0)}, {screenStart, 0}, {followed, 0}};
+    Mark& cursorMark = marks[0];
+    std::vector<CompactLine> laid;
+    laid.reserve(source.size() + static_cast<std::size_t>(rows));
+    std::vector<std::pair<int, int>> lines;  // first row in `laid` and count, newest first
+    int laidRows = 0;
+    const auto layOut = [&](int line) {
+        const int begin = starts[static_cast<std::size_t>(line)];
+        const int end = starts[static_cast<std::size_t>(line) + 1];
+        WrapMark wraps[std::size(marks)];
+        int offset = 0;
+        for (int i = begin; i < end; ++i) {
+            const int stored = source[static_cast<std::size_t>(i)].storedColumns();
+            for (std::size_t m = 0; m < std::size(marks); ++m)
+                if (marks[m].index == i)
+                    wraps[m].offset = offset + (i + 1 == end ? marks[m].column : std::min(marks[m].column, stored));
+            offset += stored;
+        }
+        // The cursor's line keeps its blanks up to the cursor, which may
+        // stand on rows the line itself does not need.
+        const bool holdsCursor = cursorMark.index >= begin && cursorMark.index < end;
+        const int first = static_cast<int>(laid.size());
+        CompactLine::rewrap(std::span(source).subspan(static_cast<std::size_t>(begin),
+                                                       static_cast<std::size_t>(end - begin)),
+                            columns, laid, wraps, holdsCursor ? wraps[0].offset : 0);
+        int count = static_cast<int>(laid.size()) - first;
+        for (; holdsCursor && count <= wraps[0].row; ++count)
+            laid.push_back(CompactLine({}, true));
+        for (std::size_t m = 0; m < std::size(marks); ++m)
+            if (marks[m].index >= begin && marks[m].index < end) {
+                marks[m].fromEnd = laidRows + count - std::min(wraps[m].row, count - 1);
+                marks[m].column = wraps[m].column;
+            }
+        lines.emplace_back(first, count);
+        laidRows += count;
+    };
+    int line = static_cast<int>(starts.size()) - 2;
+    for (; line >= 0 && starts[static_cast<std::size_t>(line) + 1] > screenStart; --line)
+        layOut(line);
+    // The screen's top row among the lines that held screen rows: where
+    // the old top went, less the rows it grew by, as far down as the
+    // cursor's row allows and the last row needs.
+    const int screenRows = laidRows;
+    const int grown = std::max(0, rows - static_cast<int>(m_primary.size()));
+    const int top = std::min(std::max(screenRows - marks[1].fromEnd - grown, screenRows - rows),
+                             screenRows - cursorMark.fromEnd);
+    for (; line >= 0 && laidRows - screenRows < m_scrollbackLimit - top; --line)
+        layOut(line);
+
+    // The rows in order again: the scrollback up to the new top, the
+    // screen from there.
+    const int topRow = std::max(0, laidRows - screenRows + top);
+    const int keptFrom = std::max(0, topRow - m_scrollbackLimit);
+    std::vector<Row> screen;
+    screen.reserve(static_cast<std::size_t>(rows));
+    int index = 0;
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+        for (int k = 0; k < it->second; ++k, ++index) {
+            CompactLine& row = laid[static_cast<std::size_t>(it->first + k)];
+            if (index >= keptFrom && index < topRow)
+                m_scrollback.push_back(std::move(row));
+            else if (index >= topRow && index < topRow + rows)
+                screen.push_back(Row{row.cells(columns), row.continued()});
+        }
+    screen.resize(static_cast<std::size_t>(rows), Row{std::vector<Cell>(static_cast<std::size_t>(columns))});
+    m_primary = std::move(screen);
+
+    const long long dropped = (line >= 0 ? starts[static_cast<std::size_t>(line) + 1] : 0) + keptFrom;
+    m_dropped += dropped;
+    m_damage.droppedLines += dropped;
+    if (m_resizeLine)
+        // A followed line the scrollback no longer keeps leaves the top.
+        *m_resizeLine = followed < 0             ? *m_resizeLine + scrollbackCount() - screenStart
+                        : marks[2].fromEnd > 0 ? std::max(0, laidRows - marks[2].fromEnd - keptFrom)
+                                               : 0;
+    return {laidRows - cursorMark.fromEnd - topRow, cursorMark.column};
+}
+
+void TerminalScreen::resizeAlternate(int rows, int columns)
+{
+    // Its program draws it again for the new size: it is cut, not wrapped.
+    const bool narrower = columns != m_columns;
+    m_alternate.resize(static_cast<std::size_t>(rows), Row{std::vector<Cell>(static_cast<std::size_t>(columns))});
+    for (Row& r : m_alternate) {
+        if (narrower)
+            r.continued = false;
+        r.cells.resize(static_cast<std::size_t>(columns));
+        Cell& last = r.cells.back();
+        if (last.width == 2) {
+            last.width = 1;
+            last.chars = {};
+            last.pen.attributes &= ~Pen::wide;
         }
     }
-    damageRows(0, rows - 1);
 }
 
 void TerminalScreen::damageRows(int first, int last)
@@ -550,7 +772,20 @@ std::vector<Cell> TerminalScreen::lineCells(int line) const
         return {};
     if (line < scrollback)
         return m_scrollback[static_cast<std::size_t>(line)].cells(m_columns);
-    return m_grid->at(static_cast<std::size_t>(line - scrollback));
+    return m_grid->at(static_cast<std::size_t>(line - scrollback)).cells;
+}
+
+bool TerminalScreen::isContinuation(int line) const
+{
+    const int scrollback = scrollbackCount();
+    if (line <= 0 || line >= lineCount())
+        return false;
+    if (line < scrollback)
+        return m_scrollback[static_cast<std::size_t>(line)].continued();
+    // The alternate screen goes on from nothing in the scrollback.
+    if (line == scrollback && m_grid != &m_primary)
+        return false;
+    return (*m_grid)[static_cast<std::size_t>(line - scrollback)].continued;
 }
 
 QString TerminalScreen::lineText(int line) const
@@ -563,8 +798,11 @@ QString TerminalScreen::lineText(int line, std::vector<int>& columnOfUnit) const
 {
     columnOfUnit.clear();
     const std::vector<Cell> cells = lineCells(line);
+    // Blanks the program wrote before its text wrapped are part of the text.
+    const bool wraps = isContinuation(line + 1);
     int end = static_cast<int>(cells.size());
-    while (end > 0 && (cells[end - 1].isEmpty() || cells[end - 1].chars[0] == U' ') && cells[end - 1].width != 0)
+    while (end > 0 && (cells[end - 1].isEmpty() || (!wraps && cells[end - 1].chars[0] == U' ')) &&
+           cells[end - 1].width != 0)
         --end;
     QString text;
     text.reserve(end);
@@ -589,6 +827,27 @@ QString TerminalScreen::lineText(int line, std::vector<int>& columnOfUnit) const
     return text;
 }
 
+JoinedLine TerminalScreen::joinedLine(int line) const
+{
+    JoinedLine joined;
+    const int count = lineCount();
+    if (line < 0 || line >= count)
+        return joined;
+    joined.firstLine = line;
+    while (isContinuation(joined.firstLine))
+        --joined.firstLine;
+    joined.lastLine = line;
+    while (isContinuation(joined.lastLine + 1))
+        ++joined.lastLine;
+    std::vector<int> columns;
+    for (int l = joined.firstLine; l <= joined.lastLine; ++l) {
+        joined.text.append(lineText(l, columns));
+        for (int column : columns)
+            joined.places.push_back({l, column});
+    }
+    return joined;
+}
+
 QStringList TerminalScreen::visibleRows() const
 {
     QStringList rows;
@@ -604,55 +863,44 @@ QString TerminalScreen::bufferText() const
     const int count = lineCount();
     for (int line = 0; line < count; ++line) {
         text.append(lineText(line));
-        text.append(u'\n');
+        if (!isContinuation(line + 1))
+            text.append(u'\n');
     }
     return text;
 }
 
-std::optional<TextMatch> TerminalScreen::find(const QString& needle, std::optional<TextMatch> after, bool backwards,
+std::optional<TextMatch> TerminalScreen::find(const QString& needle, std::optional<TextPlace> after, bool backwards,
                                               bool caseSensitive) const
 {
-    if (needle.isEmpty())
+    const int count = lineCount();
+    if (needle.isEmpty() || count == 0)
         return std::nullopt;
     const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    const int count = lineCount();
-    int line = after ? after->line : (backwards ? count - 1 : 0);
-    std::vector<int> columns;
-    for (bool first = true; line >= 0 && line < count; line += backwards ? -1 : 1, first = false) {
-        const QString text = lineText(line, columns);
+    int line = after ? std::clamp(after->line, 0, count - 1) : (backwards ? count - 1 : 0);
+    for (bool first = true; line >= 0 && line < count; first = false) {
+        const JoinedLine joined = joinedLine(line);
+        line = backwards ? joined.firstLine - 1 : joined.lastLine + 1;
+        const auto units = static_cast<qsizetype>(joined.places.size());
         qsizetype index = -1;
         if (backwards) {
-            qsizetype from = -1;
-            if (first && after) {
-                // Start left of the previous match.
-                from = -1;
-                for (qsizetype u = 0; u < static_cast<qsizetype>(columns.size()); ++u)
-                    if (columns[u] < after->column)
-                        from = u;
-                if (from < 0)
-                    continue;
-            }
-            index = text.lastIndexOf(needle, from, cs);
+            // A match that starts before the previous one.
+            qsizetype from = units - 1;
+            if (first && after)
+                from = std::lower_bound(joined.places.begin(), joined.places.end(), *after) - joined.places.begin() - 1;
+            if (from >= 0)
+                index = joined.text.lastIndexOf(needle, from, cs);
         } else {
             qsizetype from = 0;
-            if (first && after) {
-                from = static_cast<qsizetype>(columns.size());
-                for (qsizetype u = 0; u < static_cast<qsizetype>(columns.size()); ++u)
-                    if (columns[u] > after->column) {
-                        from = u;
-                        break;
-                    }
-            }
-            index = text.indexOf(needle, from, cs);
+            if (first && after)
+                from = std::upper_bound(joined.places.begin(), joined.places.end(), *after) - joined.places.begin();
+            index = joined.text.indexOf(needle, from, cs);
         }
         if (index < 0)
             continue;
-        const int startColumn = columns[index];
-        const qsizetype lastUnit = index + needle.size() - 1;
-        const std::vector<Cell> cells = lineCells(line);
-        const int lastColumn = columns[lastUnit];
-        const int endColumn = lastColumn + std::max<int>(cells[lastColumn].width, 1);
-        return TextMatch{line, startColumn, endColumn - startColumn};
+        TextPlace last = joined.places[static_cast<std::size_t>(index + needle.size() - 1)];
+        const std::vector<Cell> cells = lineCells(last.line);
+        last.column += std::max<int>(cells[static_cast<std::size_t>(last.column)].width, 1) - 1;
+        return TextMatch{joined.places[static_cast<std::size_t>(index)], last};
     }
     return std::nullopt;
 }

@@ -22,11 +22,27 @@ namespace quenmar {
 
 // A place in the whole buffer: lines count from the oldest line still kept
 // in the scrollback, then the rows of the screen.
-struct TextMatch {
+struct TextPlace {
     int line = 0;
     int column = 0;
-    int length = 0;  // in columns
+    auto operator<=>(const TextPlace&) const = default;
+};
+
+// Found text, from its first cell to its last; a match in a line that
+// automatic wrapping continued may end on a later row.
+struct TextMatch {
+    TextPlace first;
+    TextPlace last;
     bool operator==(const TextMatch&) const = default;
+};
+
+// A line as the program wrote it: the rows that automatic wrapping made of
+// it, joined, with the cell each UTF-16 unit of its text starts in.
+struct JoinedLine {
+    int firstLine = 0;
+    int lastLine = 0;
+    QString text;
+    std::vector<TextPlace> places;
 };
 
 // The terminal's state without any widget: the emulator, its scrollback,
@@ -48,7 +64,11 @@ public:
     void setDirectText(bool on) { m_directText = on; }
     // Characters written without the emulator so far.
     std::size_t directCharacters() const { return m_directCharacters; }
-    void resize(int rows, int columns);
+    // A new width lays the lines of the scrollback and the main screen out
+    // again (the alternate screen is cut, as its program redraws it).
+    // `line`, when given, is a buffer line, moved to the line that holds
+    // its start afterwards.
+    void resize(int rows, int columns, int* line = nullptr);
     int rows() const { return m_rows; }
     int columns() const { return m_columns; }
 
@@ -61,14 +81,26 @@ public:
     int lineCount() const { return scrollbackCount() + m_rows; }
 
     std::vector<Cell> lineCells(int line) const;
-    // Text of one line without the empty cells at its end.
+    // Whether automatic wrapping carried text onto this line from the one
+    // before it.
+    bool isContinuation(int line) const;
+    // Text of one line without the empty cells at its end (and without the
+    // blanks there, unless the line goes on in the next).
     QString lineText(int line) const;
     // The same, with the column at which each UTF-16 unit of it starts.
     QString lineText(int line, std::vector<int>& columnOfUnit) const;
+    // The joined line that holds `line`.
+    JoinedLine joinedLine(int line) const;
+    // One entry per screen row.
     QStringList visibleRows() const;
+    // Scrollback and screen, a line break after each joined line.
     QString bufferText() const;
+    // Counts the times the lines were laid out again for a new width.
+    int layoutGeneration() const { return m_layoutGeneration; }
 
-    std::optional<TextMatch> find(const QString& needle, std::optional<TextMatch> after, bool backwards,
+    // The next match after (or before) the cell `after`, searched in joined
+    // lines.
+    std::optional<TextMatch> find(const QString& needle, std::optional<TextPlace> after, bool backwards,
                                   bool caseSensitive = false) const;
 
     // Input towards the program; the encoded bytes arrive at onOutput.
@@ -110,10 +142,18 @@ public:
 
 private:
     friend struct TerminalScreenCallbacks;
-    using Row = std::vector<Cell>;
+    struct Row {
+        std::vector<Cell> cells;
+        bool continued = false;  // see isContinuation
+    };
     struct Rect {
         int top, bottom, left, right;  // bottom and right exclusive
     };
+    struct Place {
+        int row = 0;
+        int column = 0;
+    };
+    static constexpr int noWrap = -2;
 
     void feedEmulator(std::string_view bytes);
     std::size_t writePlainText(std::string_view text);
@@ -122,12 +162,18 @@ private:
     Row& row(int r) { return (*m_grid)[static_cast<std::size_t>(r)]; }
     Cell blankCell() const;
     void putGlyph(const std::uint32_t* chars, int width, int r, int c, bool protectedCell);
+    void followWrap(int r, int c, int width);
+    void cursorMoved(int r, int c);
     void erase(const Rect& rect, bool selective);
     void scroll(const Rect& rect, int downward, int rightward);
     void moveCells(const Rect& dest, const Rect& src);
-    void pushRow(const Row& cells);
-    void resizeGrid(int rows, int columns, int& cursorDelta);
-    void clearHalfOfWide(Row& cells, int column);
+    void pushRow(const Row& row);
+    void resizeGrid(int rows, int columns, int& rowDelta, int& columnDelta);
+    Place resizePrimaryRows(int rows, Place cursor);
+    Place rewrapPrimary(int rows, int columns, Place cursor, bool pastLastColumn);
+    void resizeAlternate(int rows, int columns);
+    void restorePrimaryCursor();
+    void clearHalfOfWide(std::vector<Cell>& cells, int column);
 
     VTerm* m_vterm = nullptr;
     VTermState* m_state = nullptr;
@@ -142,6 +188,21 @@ private:
     std::deque<CompactLine> m_scrollback;
     long long m_dropped = 0;
     Damage m_damage;
+    int m_layoutGeneration = 0;
+    // A buffer line the running resize follows (see resize).
+    int* m_resizeLine = nullptr;
+
+    // The row of the last character written up to the right margin while
+    // the cursor stayed behind it: the next character the emulator wraps
+    // goes to the row below (noWrap when there is none).
+    int m_wrapRow = noWrap;
+    // That character took the last column: the emulator owes a wrap.
+    bool m_wrapOwed = false;
+    // The main screen's cursor while the alternate screen is shown, and the
+    // place it must go back to when a resize moved the main screen's lines.
+    Place m_primaryCursor;
+    bool m_primaryCursorMoved = false;
+    std::optional<Place> m_restoreCursor;
 
     int m_cursorRow = 0;
     int m_cursorColumn = 0;

@@ -389,7 +389,15 @@ void TerminalView::updateGrid()
     const int rowCount = std::max(1, static_cast<int>((area.height() - 2 * m_padding) / m_cellHeight));
     if (cols == m_screen->columns() && rowCount == m_screen->rows())
         return;
-    m_screen->resize(rowCount, cols);
+    // A new width lays the lines out again: what was shown at the top stays
+    // there, and the selection's cells are no longer where they were.
+    int top = topLine();
+    const bool rewrapped = cols != m_screen->columns();
+    m_screen->resize(rowCount, cols, &top);
+    if (rewrapped) {
+        clearSelection();
+        m_topStable = m_screen->droppedLines() + top;
+    }
     m_screen->takeDamage();
     if (m_pty)
         m_pty->resize(rowCount, cols);
@@ -543,6 +551,9 @@ TerminalScreen::Damage TerminalView::settleDamage()
         if (m_selection->start.line < first)
             clearSelection();
     }
+    // A find highlight goes once the text under it changes (a clear, say).
+    if (m_shownMatch && m_selection && *m_selection == m_shownMatch->at && selectedText() != m_shownMatch->text)
+        clearSelection();
     return damage;
 }
 
@@ -972,23 +983,34 @@ std::optional<TerminalView::Point> TerminalView::pointAt(const QPointF& position
     return Point{m_screen->droppedLines() + line, col};
 }
 
-std::pair<int, int> TerminalView::wordAround(int line, int column) const
+JoinedLine TerminalView::joinedLineAt(const Point& at, qsizetype& unit) const
 {
-    std::vector<int> columns;
-    const QString text = m_screen->lineText(line, columns);
+    const TextPlace place{static_cast<int>(at.line - m_screen->droppedLines()), at.column};
+    JoinedLine joined = m_screen->joinedLine(place.line);
+    const auto after = std::upper_bound(joined.places.begin(), joined.places.end(), place);
+    unit = after == joined.places.begin() || *(after - 1) != place ? -1 : after - joined.places.begin() - 1;
+    return joined;
+}
+
+TerminalView::Point TerminalView::pointOf(const TextPlace& place) const
+{
+    return {m_screen->droppedLines() + place.line, place.column};
+}
+
+std::pair<TerminalView::Point, TerminalView::Point> TerminalView::wordAround(const Point& at) const
+{
     qsizetype unit = -1;
-    for (qsizetype u = 0; u < text.size(); ++u)
-        if (columns[u] <= column)
-            unit = u;
-    if (unit < 0 || columns[unit] != column || !isWordCharacter(text[unit]))
-        return {column, column};
+    const JoinedLine joined = joinedLineAt(at, unit);
+    const QString& text = joined.text;
+    if (unit < 0 || !isWordCharacter(text[unit]))
+        return {at, at};
     qsizetype from = unit;
     qsizetype to = unit;
     while (from > 0 && isWordCharacter(text[from - 1]))
         --from;
     while (to + 1 < text.size() && isWordCharacter(text[to + 1]))
         ++to;
-    return {columns[from], columns[to]};
+    return {pointOf(joined.places[from]), pointOf(joined.places[to])};
 }
 
 void TerminalView::selectUnit(const Point& anchor, const Point& at)
@@ -1000,12 +1022,13 @@ void TerminalView::selectUnit(const Point& anchor, const Point& at)
     case SelectionUnit::character:
         break;
     case SelectionUnit::word:
-        start.column = wordAround(static_cast<int>(start.line - dropped), start.column).first;
-        end.column = wordAround(static_cast<int>(end.line - dropped), end.column).second;
+        start = wordAround(start).first;
+        end = wordAround(end).second;
         break;
     case SelectionUnit::line:
-        start.column = 0;
-        end.column = m_screen->columns() - 1;
+        // The whole line as the program wrote it, over every row it wrapped onto.
+        start = {dropped + m_screen->joinedLine(static_cast<int>(start.line - dropped)).firstLine, 0};
+        end = {dropped + m_screen->joinedLine(static_cast<int>(end.line - dropped)).lastLine, m_screen->columns() - 1};
         break;
     }
     m_selection = Selection{start, end};
@@ -1032,31 +1055,33 @@ QString TerminalView::selectedText() const
     if (!m_selection)
         return {};
     const long long dropped = m_screen->droppedLines();
-    QStringList lines;
+    QString selected;
     std::vector<int> columns;
+    bool lineBreak = false;
     for (long long stable = m_selection->start.line; stable <= m_selection->end.line; ++stable) {
         const int line = static_cast<int>(stable - dropped);
         if (line < 0 || line >= m_screen->lineCount())
             continue;
+        // Rows that wrapping continued join without a line break.
+        if (lineBreak && !m_screen->isContinuation(line))
+            selected.append(u'\n');
+        lineBreak = true;
         const QString text = m_screen->lineText(line, columns);
         const int from = stable == m_selection->start.line ? m_selection->start.column : 0;
         const int to = stable == m_selection->end.line ? m_selection->end.column : std::numeric_limits<int>::max();
-        QString part;
         for (qsizetype u = 0; u < text.size(); ++u)
             if (columns[u] >= from && columns[u] <= to)
-                part.append(text[u]);
-        lines.append(part);
+                selected.append(text[u]);
     }
-    return lines.join(u'\n');
+    return selected;
 }
 
 bool TerminalView::find(const QString& text, bool backwards, bool caseSensitive)
 {
-    std::optional<TextMatch> after;
-    if (m_selection) {
-        const long long dropped = m_screen->droppedLines();
-        after = TextMatch{static_cast<int>(m_selection->start.line - dropped), m_selection->start.column, 0};
-    }
+    std::optional<TextPlace> after;
+    if (m_selection)
+        after = TextPlace{static_cast<int>(m_selection->start.line - m_screen->droppedLines()),
+                          m_selection->start.column};
     auto match = m_screen->find(text, after, backwards, caseSensitive);
     if (!match)
         return false;
@@ -1066,9 +1091,9 @@ bool TerminalView::find(const QString& text, bool backwards, bool caseSensitive)
 
 void TerminalView::showMatch(const TextMatch& match)
 {
-    const long long stable = m_screen->droppedLines() + match.line;
-    m_selection = Selection{{stable, match.column}, {stable, match.column + match.length - 1}};
-    scrollToLine(match.line);
+    m_selection = Selection{pointOf(match.first), pointOf(match.last)};
+    m_shownMatch = ShownMatch{*m_selection, selectedText()};
+    scrollToLine(match.first.line);
     viewport()->update();
 }
 
@@ -1077,9 +1102,7 @@ bool TerminalView::findOccurrence(const QString& text, int index)
     std::optional<TextMatch> match;
     for (int step = 0; step <= index; ++step) {
         // The next search starts behind the whole of the previous match.
-        const std::optional<TextMatch> after =
-            match ? std::optional(TextMatch{match->line, match->column + match->length - 1, 0}) : std::nullopt;
-        match = m_screen->find(text, after, false, false);
+        match = m_screen->find(text, match ? std::optional(match->last) : std::nullopt, false, false);
         if (!match)
             return false;
     }
@@ -1117,14 +1140,11 @@ void TerminalView::findPrevious()
 
 QString TerminalView::tokenAt(const Point& at) const
 {
-    const int line = static_cast<int>(at.line - m_screen->droppedLines());
-    std::vector<int> columns;
-    const QString text = m_screen->lineText(line, columns);
+    // An address that wrapped onto the next rows is read whole.
     qsizetype unit = -1;
-    for (qsizetype u = 0; u < text.size(); ++u)
-        if (columns[u] <= at.column)
-            unit = u;
-    if (unit < 0 || columns[unit] != at.column || text[unit].isSpace())
+    const JoinedLine joined = joinedLineAt(at, unit);
+    const QString& text = joined.text;
+    if (unit < 0 || text[unit].isSpace())
         return {};
     qsizetype from = unit;
     qsizetype to = unit;

@@ -163,6 +163,12 @@ private:
     struct Selection {
         Point start;
         Point end;  // inclusive
+        bool operator==(const Selection&) const = default;
+    };
+    // The selection a search made, and the text under it then.
+    struct ShownMatch {
+        Selection at;
+        QString text;
     };
     struct GlyphStyle {
         QRawFont raw;
@@ -190,7 +196,11 @@ private:
     std::optional<Point> pointAt(const QPointF& position) const;
     std::pair<int, int> cellAt(const QPointF& position) const;
     void selectUnit(const Point& anchor, const Point& at);
-    std::pair<int, int> wordAround(int line, int column) const;
+    // The joined line through a point, and the unit of its text at it (-1
+    // when none starts there).
+    JoinedLine joinedLineAt(const Point& at, qsizetype& unit) const;
+    Point pointOf(const TextPlace& place) const;
+    std::pair<Point, Point> wordAround(const Point& at) const;
     QString tokenAt(const Point& at) const;
     bool isSelected(long long line, int column) const;
     bool mouseReporting(const QMouseEvent* event) const;
@@ -241,6 +251,7 @@ private:
     bool m_syncing = false;
 
     std::optional<Selection> m_selection;
+    std::optional<ShownMatch> m_shownMatch;
     Point m_anchor{0, 0};
     SelectionUnit m_unit = SelectionUnit::character;
     bool m_selecting = false;

@@ -155,8 +155,13 @@ TEST(TerminalAccessibleScrollback, KeptTextsFollowTheBuffer)
     TerminalView view(QRect(0, 0, 400, 200), TerminalView::defaultFont(), {.scrollbackLimit = 5});
     QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&view)->textInterface();
     const auto expected = [&] {
+        // The buffer's lines up to the cursor's; rows that wrapping
+        // continued are one line.
         const QStringList lines = view.bufferText().split(u'\n');
-        const int cursorLine = view.screen().scrollbackCount() + view.screen().cursorRow();
+        const int cursorRow = view.screen().scrollbackCount() + view.screen().cursorRow();
+        int cursorLine = -1;
+        for (int row = 0; row <= cursorRow; ++row)
+            cursorLine += view.screen().isContinuation(row) ? 0 : 1;
         return lines.mid(0, cursorLine + 1).join(u'\n');
     };
     for (int i = 0; i < 40; ++i)
@@ -173,6 +178,7 @@ TEST(TerminalAccessibleScrollback, KeptTextsFollowTheBuffer)
         view.screen().feed(QStringLiteral("Zeile %1 mit etwas mehr Text\r\n").arg(i).toStdString());
     view.screen().resize(view.screen().rows(), 12);
     EXPECT_EQ(text->text(0, -1), expected());
+    EXPECT_TRUE(text->text(0, -1).contains(u"\nZeile 29 mit etwas mehr Text\n"_qs)) << "wrapped lines read whole";
 }
 
 }  // namespace

@@ -21,6 +21,16 @@ std::string numberedLines(int from, int to)
     return out;
 }
 
+// Every wide cell is followed by its continuation and nothing else is.
+void expectWideCellsPaired(const TerminalScreen& screen)
+{
+    for (int line = 0; line < screen.lineCount(); ++line) {
+        const std::vector<Cell> cells = screen.lineCells(line);
+        for (std::size_t col = 0; col < cells.size(); ++col)
+            EXPECT_EQ(cells[col].width == 0, col > 0 && cells[col - 1].width == 2) << line << ":" << col;
+    }
+}
+
 TEST(TerminalScreen, KeepsLinesPushedOffTheTopUpToTheLimit)
 {
     TerminalScreen screen(5, 40, 10);
@@ -185,14 +195,19 @@ TEST(TerminalScreen, FindsTextInScreenAndScrollback)
     const auto last = screen.find(u"needle"_qs, std::nullopt, true);
     ASSERT_TRUE(last);
     // After a wide character the match starts one column further right.
-    EXPECT_EQ(*last, (quenmar::TextMatch{2, 3, 6}));
-    const auto earlier = screen.find(u"needle"_qs, last, true);
+    EXPECT_EQ(*last, (quenmar::TextMatch{{2, 3}, {2, 8}}));
+    const auto earlier = screen.find(u"needle"_qs, last->first, true);
     ASSERT_TRUE(earlier);
-    EXPECT_EQ(*earlier, (quenmar::TextMatch{0, 6, 6}));
-    EXPECT_FALSE(screen.find(u"needle"_qs, earlier, true));
-    EXPECT_EQ(screen.find(u"needle"_qs, earlier, false), last);
-    EXPECT_FALSE(screen.find(u"Needle"_qs, last, true, true));
+    EXPECT_EQ(*earlier, (quenmar::TextMatch{{0, 6}, {0, 11}}));
+    EXPECT_FALSE(screen.find(u"needle"_qs, earlier->first, true));
+    EXPECT_EQ(screen.find(u"needle"_qs, earlier->first, false), last);
+    EXPECT_FALSE(screen.find(u"Needle"_qs, last->first, true, true));
     EXPECT_FALSE(screen.find(u"omega"_qs, std::nullopt, true));
+
+    // A match over the place where a line wrapped.
+    TerminalScreen narrow(3, 8, 100);
+    narrow.feed("alpha needle\r\n");
+    EXPECT_EQ(narrow.find(u"needle"_qs, std::nullopt, true), (quenmar::TextMatch{{0, 6}, {1, 3}}));
 }
 
 TEST(TerminalScreen, EditsInsideTheScreen)
@@ -227,12 +242,7 @@ TEST(TerminalScreen, EditsInsideTheScreen)
         screen.feed(c.input);
         EXPECT_EQ(screen.visibleRows(), c.expected);
         EXPECT_EQ(screen.scrollbackCount(), c.pushed);
-        // Every wide cell is followed by its continuation and nothing else is.
-        for (int line = 0; line < screen.lineCount(); ++line) {
-            const std::vector<Cell> cells = screen.lineCells(line);
-            for (std::size_t col = 0; col < cells.size(); ++col)
-                EXPECT_EQ(cells[col].width == 0, col > 0 && cells[col - 1].width == 2) << line << ":" << col;
-        }
+        expectWideCellsPaired(screen);
     }
 }
 
@@ -257,25 +267,164 @@ TEST(TerminalScreen, ErasingTakesTheBackgroundButNotTheAttributes)
     EXPECT_EQ(screen.scrollbackCount(), 1);
 }
 
-TEST(TerminalScreen, ResizingCutsInsteadOfReflowing)
+// The rows of the buffer, each with "+" in front when wrapping continued it
+// from the row above.
+QStringList markedLines(const TerminalScreen& screen)
+{
+    QStringList lines;
+    for (int line = 0; line < screen.lineCount(); ++line)
+        lines.append((screen.isContinuation(line) ? u"+"_qs : QString()) + screen.lineText(line));
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+TEST(TerminalScreen, MarksTheRowsThatAutomaticWrappingContinued)
+{
+    struct Case {
+        const char* name;
+        int rows;
+        int columns;
+        std::string input;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"text over the margin", 3, 5, "abcdefg", {u"abcde"_qs, u"+fg"_qs}},
+        {"a line feed at the margin is the program's own", 3, 5, "abcde\r\nfg", {u"abcde"_qs, u"fg"_qs}},
+        {"a cursor move is the program's own", 3, 5, "abcde\x1b[2;1Hfg", {u"abcde"_qs, u"fg"_qs}},
+        {"a wrap at the bottom scrolls and continues", 2, 5, "12345abcdeXY",
+         {u"12345"_qs, u"+abcde"_qs, u"+XY"_qs}},
+        {"a line feed at the bottom after a full row", 2, 5, "12345\r\nabcde\r\nXY", {u"12345"_qs, u"abcde"_qs, u"XY"_qs}},
+        {"a wide character that does not fit", 3, 5, "abcd\xe6\x97\xa5", {u"abcd"_qs, u"+\u65e5"_qs}},
+        {"erasing the whole row ends the continuation", 3, 5, "abcdefg\r\x1b[2Kxy", {u"abcde"_qs, u"xy"_qs}},
+        {"erasing part of it does not", 3, 5, "abcdefg\x1b[K", {u"abcde"_qs, u"+fg"_qs}},
+        {"a one-row screen continues the scrollback", 1, 3, "abcdef", {u"abc"_qs, u"+def"_qs}},
+        {"inside a scroll region", 4, 5, "\x1b[2;3r\x1b[3;1H12345abcde", {{}, u"12345"_qs, u"+abcde"_qs}},
+        {"blanks before the wrap belong to the text", 3, 6, "hello world", {u"hello "_qs, u"+world"_qs}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalScreen screen(c.rows, c.columns, 100);
+        screen.feed(c.input);
+        EXPECT_EQ(markedLines(screen), c.expected);
+    }
+
+    // Joined lines read whole; other lines keep their breaks.
+    TerminalScreen screen(4, 6, 100);
+    screen.feed("hello world\r\nnext");
+    EXPECT_EQ(screen.bufferText(), u"hello world\nnext\n\n");
+    EXPECT_EQ(screen.visibleRows(), (QStringList{u"hello "_qs, u"world"_qs, u"next"_qs, {}}));
+    const quenmar::JoinedLine joined = screen.joinedLine(1);
+    EXPECT_EQ(joined.text, u"hello world");
+    EXPECT_EQ(joined.firstLine, 0);
+    EXPECT_EQ(joined.lastLine, 1);
+    EXPECT_EQ(joined.places[6], (quenmar::TextPlace{1, 0}));
+}
+
+TEST(TerminalScreen, ANewWidthWrapsTheLinesAgainAndKeepsTheCursorOnItsCharacter)
+{
+    struct Case {
+        const char* name;
+        int rows;
+        int columns;
+        std::string input;
+        std::vector<int> widths;  // resized to each in turn
+        QStringList expected;     // the buffer's rows, "+" where continued
+        int cursorRow;
+        int cursorColumn;
+        std::string more;  // printed after the last resize
+        QString buffer;    // the whole buffer then
+    };
+    const Case cases[] = {
+        {"narrower and back", 4, 10, "0123456789ABCDE\r\nxy", {5, 10}, {u"0123456789"_qs, u"+ABCDE"_qs, u"xy"_qs},
+         2, 2, "z", u"0123456789ABCDE\nxyz\n\n"_qs},
+        {"a line wrapped when narrow joins when wider", 4, 4, "abcdefghij\r\n", {10},
+         {u"abcdefghij"_qs}, 1, 0, "k", u"abcdefghij\nk\n\n\n"_qs},
+        {"line feeds are never joined", 4, 10, "short\r\nline\r\n", {3, 20}, {u"short"_qs, u"line"_qs}, 2, 0, "", {}},
+        {"the cursor on a character in a wrapped line", 4, 10, "abcdefghij\x1b[1;4H", {4, 3},
+         {u"abc"_qs, u"+def"_qs, u"+ghi"_qs, u"+j"_qs}, 1, 0, "X", u"abcXefghij\n"_qs},
+        {"the cursor behind a full row", 4, 6, "abcdef", {3},
+         {u"abc"_qs, u"+def"_qs, u"+"_qs}, 2, 0, "g", u"abcdefg\n\n"_qs},
+        {"the cursor in blanks past the text", 4, 10, "$ ", {1, 10}, {u"$"_qs}, 0, 2, "ls", u"$ ls\n\n\n\n"_qs},
+        {"shrunk below one character", 3, 5, "abc", {0}, {u"a"_qs, u"+b"_qs, u"+c"_qs, u"+"_qs}, 3, 0, "", {}},
+        {"wide characters at the margin", 3, 6, "ab\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", {5},
+         {u"ab\u65e5"_qs, u"+\u672c\u8a9e"_qs}, 1, 4, "", u"ab\u65e5\u672c\u8a9e\n\n"_qs},
+        {"a wide character on a one-column screen", 3, 6, "a\xe6\x97\xa5", {1, 6}, {u"a\u65e5"_qs}, 0, 3, "", {}},
+        {"blanks at the end of a line do not wrap", 4, 10, "abc       \r\n", {4}, {u"abc"_qs}, 1, 0, "", {}},
+        {"an empty screen", 3, 10, "", {4, 20}, {}, 0, 0, "x", u"x\n\n\n"_qs},
+        {"combining marks stay with their character", 3, 6, "red e\xcc\x81t\xc3\xa9", {4, 10},
+         {u"red e\u0301t\u00e9"_qs}, 0, 7, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalScreen screen(c.rows, c.columns, 100);
+        screen.feed(c.input);
+        for (int width : c.widths)
+            screen.resize(c.rows, width);
+        EXPECT_EQ(markedLines(screen), c.expected);
+        EXPECT_EQ(screen.cursorRow() + screen.scrollbackCount(), c.cursorRow);
+        EXPECT_EQ(screen.cursorColumn(), c.cursorColumn);
+        expectWideCellsPaired(screen);
+        screen.feed(c.more);
+        if (!c.buffer.isEmpty()) {
+            EXPECT_EQ(screen.bufferText(), c.buffer);
+        }
+    }
+}
+
+TEST(TerminalScreen, ANewWidthKeepsColoursAndTheRowsAboveTheScreen)
+{
+    TerminalScreen screen(3, 8, 100);
+    screen.feed("\x1b[44mblue\x1b[0m plain words here\r\n1\r\n2\r\n3");
+    ASSERT_EQ(screen.scrollbackCount(), 3);
+    const QString before = screen.bufferText();
+    screen.resize(3, 5);
+    // The rows that no longer fit went to the scrollback, the cursor's row is at the bottom.
+    EXPECT_EQ(screen.cursorRow(), 2);
+    EXPECT_EQ(screen.visibleRows(), (QStringList{u"1"_qs, u"2"_qs, u"3"_qs}));
+    EXPECT_EQ(screen.lineCells(0)[0].pen.background, CellColor::index(4));
+    EXPECT_EQ(screen.lineCells(0)[4].pen.background, CellColor{});
+    screen.resize(3, 40);
+    EXPECT_EQ(screen.bufferText(), before);
+    EXPECT_EQ(screen.lineText(0), u"blue plain words here");
+    EXPECT_EQ(screen.lineCells(0)[3].pen.background, CellColor::index(4));
+}
+
+TEST(TerminalScreen, ANewWidthKeepsTheNewestLinesOfAFullScrollback)
+{
+    TerminalScreen screen(10, 100, 10000);
+    std::string line(95, 'x');
+    for (int i = 0; i < 10100; ++i) {
+        const std::string number = std::to_string(100000 + i);
+        screen.feed(number + line.substr(number.size()) + "\r\n");
+    }
+    ASSERT_EQ(screen.scrollbackCount(), 10000);
+    const long long droppedBefore = screen.droppedLines();
+    screen.resize(10, 40);
+    // Each line takes three rows now; the newest of them stay, up to the limit.
+    EXPECT_EQ(screen.scrollbackCount(), 10000);
+    EXPECT_GT(screen.droppedLines(), droppedBefore);
+    screen.resize(10, 100);
+    const QStringList lines = screen.bufferText().split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3333);
+    for (int i = 0; i < 3333; ++i) {
+        const QString& text = lines[lines.size() - 1 - i];
+        ASSERT_EQ(text.size(), 95) << i;
+        EXPECT_TRUE(text.startsWith(QString::number(100000 + 10099 - i))) << text.toStdString();
+    }
+}
+
+TEST(TerminalScreen, TheAlternateScreenIsCutWhileTheMainScreenWrapsBeneathIt)
 {
     TerminalScreen screen(4, 10, 100);
-    screen.feed("0123456789\r\nsecond\r\nthird");
-    // Narrower: rows are cut, not wrapped onto new rows.
-    screen.resize(4, 4);
-    EXPECT_EQ(screen.visibleRows(), (QStringList{u"0123"_qs, u"seco"_qs, u"thir"_qs, {}}));
-    // Shorter: the top rows go to the scrollback, the cursor's row stays.
-    screen.resize(2, 4);
-    EXPECT_EQ(screen.scrollbackCount(), 1);
-    EXPECT_EQ(screen.visibleRows(), (QStringList{u"seco"_qs, u"thir"_qs}));
-    EXPECT_EQ(screen.cursorRow(), 1);
-    // Larger again: the pushed row comes back, the cut columns stay blank.
-    screen.resize(4, 10);
-    EXPECT_EQ(screen.scrollbackCount(), 0);
-    EXPECT_EQ(screen.visibleRows(), (QStringList{u"0123"_qs, u"seco"_qs, u"thir"_qs, {}}));
-    EXPECT_EQ(screen.cursorRow(), 2);
-    screen.feed("\r\nmore");
-    EXPECT_EQ(screen.lineText(3), u"more");
+    screen.feed("0123456789AB\r\n$ \x1b[?1049h\x1b[2J\x1b[Halt screen");
+    screen.resize(4, 5);
+    EXPECT_EQ(screen.visibleRows(), (QStringList{u"alt s"_qs, {}, {}, {}}));
+    // Back on the main screen the cursor stands behind the prompt again,
+    // which is a row lower now.
+    screen.feed("\x1b[?1049lx");
+    EXPECT_EQ(screen.visibleRows(), (QStringList{u"01234"_qs, u"56789"_qs, u"AB"_qs, u"$ x"_qs}));
+    EXPECT_EQ(screen.bufferText(), u"0123456789AB\n$ x\n"_qs);
 }
 
 }  // namespace

@@ -176,6 +176,24 @@ TEST_F(TerminalViewTest, SearchFindsAWordInTheScrollback)
     EXPECT_FALSE(view.find(u"haystack"_qs));
 }
 
+TEST_F(TerminalViewTest, AFindHighlightEndsWhenTheTextUnderItChanges)
+{
+    view.show();
+    run(u"echo 'needle in the hay'; read x; echo more; read x; printf '\\033[H\\033[2J'; sleep 30"_qs);
+    ASSERT_TRUE(shows(u"hay"_qs));
+    ASSERT_TRUE(view.find(u"needle"_qs));
+    // Output elsewhere leaves it.
+    int painted = view.paintCount();
+    view.sendText(u"\r"_qs);
+    ASSERT_TRUE(shows(u"more"_qs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.paintCount() > painted; }, kWait));
+    EXPECT_EQ(view.selectedText(), u"needle");
+    // A clear takes the text from under it.
+    view.sendText(u"\r"_qs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.hasSelection(); }, kWait));
+    EXPECT_FALSE(view.bufferText().contains(u"needle"_qs));
+}
+
 TEST_F(TerminalViewTest, TypingScrollsBackToTheBottom)
 {
     view.show();
@@ -212,6 +230,43 @@ TEST_F(TerminalViewTest, PaintsColoursAndJoinedBoxLines)
         lit += any ? 1 : 0;
     }
     EXPECT_EQ(lit, int(3 * view.cellSize().width()));
+}
+
+TEST_F(TerminalViewTest, DrawsTheSymbolsClaudeCodePrintsThatFontsLack)
+{
+    view.setBackgroundColor(QColor(0, 0, 0));
+    view.setForegroundColor(QColor(255, 255, 255));
+    view.show();
+    // "⎿⎺⎽" drawn as lines, "⏵" from a fallback font, and U+0378, which no
+    // font has, as the box it becomes.
+    run(u"printf '\\342\\216\\277\\342\\216\\272\\342\\216\\275\\342\\217\\265\\315\\270\\n'; sleep 30"_qs);
+    ASSERT_TRUE(shows(u"\u23bf\u23ba\u23bd\u23f5"_qs));
+    const QImage image = view.viewport()->grab().toImage();
+    const QSizeF cell = view.cellSize();
+    const auto lit = [&](int column, qreal x, int y) {
+        return qGray(image.pixel(int((column + x) * cell.width()), y)) > 128;
+    };
+    const int bottom = int(cell.height()) - 1;
+    const int middle = int(cell.height() / 2);
+    // ⎿: down the middle from the top, along the bottom to the right.
+    EXPECT_TRUE(lit(0, 0.5, 0));
+    EXPECT_TRUE(lit(0, 0.5, middle));
+    EXPECT_TRUE(lit(0, 0.9, bottom));
+    EXPECT_FALSE(lit(0, 0.9, middle));
+    EXPECT_FALSE(lit(0, 0.1, middle));
+    // ⎺ along the top, ⎽ along the bottom, each over the whole cell.
+    for (const qreal x : {0.05, 0.5, 0.95}) {
+        EXPECT_TRUE(lit(1, x, 0)) << x;
+        EXPECT_FALSE(lit(1, x, middle)) << x;
+        EXPECT_TRUE(lit(2, x, bottom)) << x;
+        EXPECT_FALSE(lit(2, x, middle)) << x;
+    }
+    const auto cellImage = [&](int column) {
+        return image.copy(QRectF(column * cell.width(), 0, cell.width(), cell.height()).toRect());
+    };
+    QImage blank = cellImage(6);
+    EXPECT_NE(cellImage(3), cellImage(4)) << "⏵ is drawn as the box of a missing glyph";
+    EXPECT_NE(cellImage(3), blank);
 }
 
 TEST_F(TerminalViewTest, SurvivesBeingMovedBetweenWindows)
