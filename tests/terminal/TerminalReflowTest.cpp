@@ -134,12 +134,13 @@ TEST_F(TerminalReflowTest, AFullScreenProgramDrawsItsScreenAnewAndTheShellLinesW
     resizeToColumns(60);
     const QString shellLine = longLine(u"shell "_qs, 50);
     // A program on the alternate screen that draws its size and draws again
-    // on every change, until Return.
+    // on every change, until Return. It draws from its loop, not from the
+    // trap: bash at times drops a trap's output when the trap interrupts read.
     const QString script = uR"sh(
 draw() { printf '\033[H\033[2Jsize %s' "$(stty size)"; }
 echo '%1'; printf '$ '
-printf '\033[?1049h'; draw; trap draw WINCH
-until read -t 0.1 -r line; do :; done
+printf '\033[?1049h'; changed=1; trap 'changed=1' WINCH
+until read -t 0.1 -r line; do if [ $changed = 1 ]; then changed=0; draw; fi; done
 printf '\033[?1049l'; printf 'back'; sleep 30)sh"_qs.arg(shellLine);
     run(u"/bin/bash"_qs, {u"-c"_qs, script});
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.visibleRows().first() == u"size 12 60"; }, kWait))
