@@ -6,6 +6,7 @@
 #include "model/SettingsDefaults.h"
 
 #include "support/AwaitFuture.h"
+#include "support/EndlessServer.h"
 #include "support/HttpTestServer.h"
 #include "support/LogCapture.h"
 #include "support/ManualClock.h"
@@ -390,6 +391,15 @@ TEST_F(LocalModelsTest, SearchReadsTheConfiguredPage)
     // Plain http leaves this machine never.
     settings.setValue("ollama.searchURL", "http://example.com/search");
     EXPECT_FALSE(OllamaClient::searchURL().has_value());
+}
+
+TEST_F(LocalModelsTest, AnEndlessSearchPageIsCutOffAtItsLimit)
+{
+    const test::EndlessServer endless(200, 'a');
+    settings.setValue("ollama.searchURL", endless.baseUrl() + "/search");
+    const auto hits = test::await(OllamaClient::search("gemma", store.network()));
+    ASSERT_FALSE(hits.has_value());
+    EXPECT_EQ(LocalModelError::wrap(hits.error()), "Antwort zu groß (über 8 MiB)");
 }
 
 TEST_F(LocalModelsTest, StartOllamaProbesOnlyALocalService)
