@@ -405,7 +405,7 @@ void ExtensionManager::handleMessage(const ExtensionMessage& message, const std:
                        if (accepted)
                            footerStep(footer, name);
                    },
-                   [&](const ExtensionMessage::Run& run) { runStep(run, process, accepted); },
+                   [&](const ExtensionMessage::Run& run) { runStep(run, process, name, accepted); },
                    [&](const ExtensionMessage::Secret& secret) { secretStep(secret, process, name, accepted); },
                },
                message.value);
@@ -468,19 +468,65 @@ void ExtensionManager::footerStep(const ExtensionMessage::Footer& footer, const 
     onChange();
 }
 
-void ExtensionManager::runStep(const ExtensionMessage::Run& run, const std::shared_ptr<ExtensionProcess>& process,
-                               bool accepted)
+namespace {
+
+void refuseRun(const std::shared_ptr<ExtensionProcess>& process, std::int64_t id, const QString& text)
 {
-    const std::int64_t id = run.id;
-    if (!accepted) {
-        later([process, id] {
-            process->send({HostMessage::Result{id, 1, QString(), QStringLiteral("quenmar: extension is stopping\n")}});
-        });
-        return;
+    later([process, id, text] { process->send({HostMessage::Result{id, 1, QString(), text}}); });
+}
+
+QString stoppingText()
+{
+    return QStringLiteral("quenmar: extension is stopping\n");
+}
+
+}  // namespace
+
+// Each extension's commands run one after the other, each started from the
+// event loop once the one before has been answered: an extension that calls
+// `run` in a loop takes its turn beside the control socket's own clients and
+// the other extensions instead of ahead of them, and what waits stays small.
+void ExtensionManager::runStep(const ExtensionMessage::Run& run, const std::shared_ptr<ExtensionProcess>& process,
+                               const QString& name, bool accepted)
+{
+    if (!accepted)
+        return refuseRun(process, run.id, stoppingText());
+    RunQueue& queue = m_runs[name];
+    if (queue.waiting.size() >= waitingRunLimit)
+        return refuseRun(process, run.id,
+                         QStringLiteral("quenmar: zu viele Befehle dieser Extension in der Warteschlange (höchstens %1)\n")
+                             .arg(waitingRunLimit));
+    queue.waiting.push_back({run.id, run.argv, process});
+    if (!queue.running)
+        startNextRun(name);
+}
+
+void ExtensionManager::startNextRun(const QString& name)
+{
+    RunQueue& queue = m_runs[name];
+    while (!queue.running && !queue.waiting.empty()) {
+        WaitingRun run = std::move(queue.waiting.front());
+        queue.waiting.pop_front();
+        // Its process was replaced or stopped while the command waited.
+        if (!acceptsEvents(run.process, name)) {
+            refuseRun(run.process, run.id, stoppingText());
+            continue;
+        }
+        queue.running = true;
+        const auto next = [self = QPointer<ExtensionManager>(this), name] {
+            if (!self)
+                return;
+            self->m_runs[name].running = false;
+            self->startNextRun(name);
+        };
+        m_control(run.argv)
+            .then(mainThreadContext(),
+                  [next, process = run.process, id = run.id](const ControlReply& reply) {
+                      process->send({HostMessage::Result{id, reply.status, reply.stdoutText, reply.stderrText}});
+                      next();
+                  })
+            .onCanceled(mainThreadContext(), next);
     }
-    m_control(run.argv).then(mainThreadContext(), [process, id](const ControlReply& reply) {
-        process->send({HostMessage::Result{id, reply.status, reply.stdoutText, reply.stderrText}});
-    });
 }
 
 void ExtensionManager::secretStep(const ExtensionMessage::Secret& secret,
