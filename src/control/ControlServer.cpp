@@ -4,6 +4,9 @@
 #include "core/ControlSocket.h"
 #include "platform/Log.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -49,14 +52,27 @@ void sendWithoutWaiting(int fd, std::string_view bytes)
         (void)::send(fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
+// The reply's bytes; one the client would refuse becomes a failure it can
+// show, since otherwise it could only say it got no answer.
+std::string encodeReply(const ControlResponse& response)
+{
+    std::string bytes = response.encode();
+    if (bytes.size() > controlReplyLimit)
+        bytes = ControlResponse::failure("Antwort zu lang (höchstens " + std::to_string(controlReplyLimit >> 20) +
+                                         " MiB)")
+                    .encode();
+    return bytes;
+}
+
 }  // namespace
 
-// Where replies made on the main thread meet the loop thread. Outlives the
-// loop while replies are outstanding: a reply to a connection the stopped
-// loop left behind is sent from here without waiting.
+// Where replies made on the main thread meet the loop thread, which encodes
+// them: a large capture costs the main thread no more than a small one.
+// Outlives the loop while replies are outstanding: a reply to a connection
+// the stopped loop left behind is sent from here without waiting.
 class ControlServer::Mailbox {
 public:
-    using Letter = std::pair<std::uint64_t, std::optional<std::string>>;
+    using Letter = std::pair<std::uint64_t, std::optional<ControlResponse>>;
 
     Mailbox() : m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
     ~Mailbox()
@@ -71,16 +87,16 @@ public:
 
     int wakeFd() const { return m_wakeFd; }
 
-    // `bytes` absent: the request's reply was dropped uncalled.
-    void post(std::uint64_t id, std::optional<std::string> bytes)
+    // `response` absent: the request's reply was dropped uncalled.
+    void post(std::uint64_t id, std::optional<ControlResponse> response)
     {
         std::lock_guard lock(m_mutex);
         if (m_loopRunning) {
-            m_letters.emplace_back(id, std::move(bytes));
+            m_letters.emplace_back(id, std::move(response));
             wake();
             return;
         }
-        answerOrphan(id, bytes);
+        answerOrphan(id, response);
     }
 
     void requestStop()
@@ -112,8 +128,8 @@ public:
         m_loopRunning = false;
         for (const auto& [id, fd] : waiting)
             m_orphans.emplace(id, fd);
-        for (const auto& [id, bytes] : std::exchange(m_letters, {}))
-            answerOrphan(id, bytes);
+        for (const auto& [id, response] : std::exchange(m_letters, {}))
+            answerOrphan(id, response);
     }
 
 private:
@@ -123,13 +139,13 @@ private:
         (void)!::write(m_wakeFd, &one, sizeof one);
     }
 
-    void answerOrphan(std::uint64_t id, const std::optional<std::string>& bytes)
+    void answerOrphan(std::uint64_t id, const std::optional<ControlResponse>& response)
     {
         const auto orphan = m_orphans.find(id);
         if (orphan == m_orphans.end())
             return;
-        if (bytes)
-            sendWithoutWaiting(orphan->second, *bytes);
+        if (response)
+            sendWithoutWaiting(orphan->second, encodeReply(*response));
         ::close(orphan->second);
         m_orphans.erase(orphan);
     }
@@ -142,8 +158,7 @@ private:
     bool m_stopping = false;
 };
 
-// One request's way back to its connection. Encoding happens on the
-// caller's thread, the main thread.
+// One request's way back to its connection; may be answered from any thread.
 class ControlServer::PendingReply {
 public:
     PendingReply(std::weak_ptr<Mailbox> mailbox, std::uint64_t id) : m_mailbox(std::move(mailbox)), m_id(id) {}
@@ -152,7 +167,7 @@ public:
     ~PendingReply()
     {
         if (!m_answered.exchange(true))
-            post(ControlResponse::quitting().encode());
+            post(ControlResponse::quitting());
     }
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
@@ -161,20 +176,14 @@ public:
     {
         if (m_answered.exchange(true))
             return;
-        std::string bytes = response.encode();
-        // The client would refuse it and could only say it got no answer.
-        if (bytes.size() > controlReplyLimit)
-            bytes = ControlResponse::failure("Antwort zu lang (höchstens " + std::to_string(controlReplyLimit >> 20) +
-                                             " MiB)")
-                        .encode();
-        post(std::move(bytes));
+        post(response);
     }
 
 private:
-    void post(std::optional<std::string> bytes)
+    void post(std::optional<ControlResponse> response)
     {
         if (auto mailbox = m_mailbox.lock())
-            mailbox->post(m_id, std::move(bytes));
+            mailbox->post(m_id, std::move(response));
     }
 
     std::weak_ptr<Mailbox> m_mailbox;
@@ -346,12 +355,12 @@ private:
 
     void deliver(std::vector<Mailbox::Letter> letters)
     {
-        for (auto& [id, bytes] : letters) {
+        for (auto& [id, response] : letters) {
             const auto found = m_connections.find(id);
             if (found == m_connections.end() || found->second.stage != Stage::handling)
                 continue;
-            if (bytes)
-                startWriting(id, found->second, std::move(*bytes));
+            if (response)
+                startWriting(id, found->second, encodeReply(*response));
             else
                 close(id);
         }
@@ -441,8 +450,41 @@ private:
     SteadyClock::time_point m_acceptPausedUntil;
 };
 
+namespace {
+
+// One request for the main thread, posted as an event so that it can carry
+// a priority.
+class HandOverEvent : public QEvent {
+public:
+    static QEvent::Type kind()
+    {
+        static const auto registered = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return registered;
+    }
+
+    explicit HandOverEvent(std::function<void()> work) : QEvent(kind()), m_work(std::move(work)) {}
+    void run() { m_work(); }
+
+private:
+    std::function<void()> m_work;
+};
+
+}  // namespace
+
+// Runs the requests posted to it on the main thread.
+class ControlServer::MainThread : public QObject {
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != HandOverEvent::kind())
+            return QObject::event(event);
+        static_cast<HandOverEvent*>(event)->run();
+        return true;
+    }
+};
+
 ControlServer::ControlServer(std::string path, Handler handler)
-    : m_path(std::move(path)), m_handler(std::move(handler)), m_mainThread(std::make_unique<QObject>())
+    : m_path(std::move(path)), m_handler(std::move(handler)), m_mainThread(std::make_unique<MainThread>())
 {
 }
 
@@ -504,10 +546,16 @@ void ControlServer::stop()
 
 void ControlServer::handOver(ControlRequest request, std::int32_t peerPid, Reply reply)
 {
-    QMetaObject::invokeMethod(
+    // A session's status report (every hook of Claude Code sends one) is
+    // small and holds up the session while it waits: it goes ahead of the
+    // listings and captures already waiting.
+    const bool urgent = !request.argv.empty() && request.argv.front() == "status";
+    QCoreApplication::postEvent(
         m_mainThread.get(),
-        [this, request = std::move(request), peerPid, reply = std::move(reply)] { m_handler(request, peerPid, reply); },
-        Qt::QueuedConnection);
+        new HandOverEvent([this, request = std::move(request), peerPid, reply = std::move(reply)] {
+            m_handler(request, peerPid, reply);
+        }),
+        urgent ? Qt::HighEventPriority : Qt::NormalEventPriority);
 }
 
 }  // namespace quenmar
