@@ -21,6 +21,18 @@ using Steady = std::chrono::steady_clock;
 
 constexpr int redirectLimit = 10;
 
+// Where an answer goes: a child of the caller's `home`, so it goes with it.
+// The queued call that hands the answer over holds only a pointer to it: Qt
+// deletes the calls still queued at exit while it holds its event queue's
+// lock, and what such a call owned (a promise, whose end runs the
+// continuations, which post events) would wait on that lock for ever.
+class Receiver final : public QObject {
+public:
+    Receiver(QObject& home, std::function<void(LimitedBody)> done) : QObject(&home), done(std::move(done)) {}
+
+    std::function<void(LimitedBody)> done;
+};
+
 // One exchange, possibly over several redirects, on its own thread.
 struct Exchange {
     QUrl origin;
@@ -229,21 +241,22 @@ TransferCancel sendLimited(QObject& home, const QNetworkRequest& request, const 
     const QVariant policy = request.attribute(QNetworkRequest::RedirectPolicyAttribute);
     exchange->follow = !policy.isValid() || policy.toInt() != QNetworkRequest::ManualRedirectPolicy;
     exchange->cancel = std::make_shared<std::atomic<bool>>(false);
-    // The answer is handed over on the main thread, where `home` is checked
-    // before it is used; another thread's `home` takes it itself.
+    // The answer is handed over on the main thread, where the receiver is
+    // checked before it is used; another thread's `home` takes it itself.
     QObject* target = home.thread() == QCoreApplication::instance()->thread() ? mainThreadContext() : &home;
-    QPointer<QObject> guard(&home);
-    // Detached: the handlers hold what they need, and a given-up transfer
-    // ends at curl's next progress call.
-    std::thread([exchange, target, guard, done = std::move(done)]() mutable {
+    QPointer<Receiver> receiver(new Receiver(home, std::move(done)));
+    // Detached: a given-up transfer ends at curl's next progress call.
+    std::thread([exchange, target, receiver] {
         std::optional<LimitedBody> result = run(*exchange);
-        if (!result)
-            return;
         QMetaObject::invokeMethod(
             target,
-            [exchange, guard, done = std::move(done), result = std::move(*result)]() mutable {
-                if (guard && !*exchange->cancel)
-                    done(std::move(result));
+            [exchange, receiver, result = std::move(result)]() mutable {
+                if (!receiver)
+                    return;
+                const std::function<void(LimitedBody)> done = std::move(receiver->done);
+                delete receiver.data();
+                if (result && !*exchange->cancel)
+                    done(std::move(*result));
             },
             Qt::QueuedConnection);
     }).detach();

@@ -50,7 +50,8 @@ using TransferCancel = std::shared_ptr<std::atomic<bool>>;
 // the transfer at once. Redirects, unless the request asks for manual ones,
 // are followed only where `redirectAllowed` lets them go. `done` is called
 // once, on the thread of `home`, unless `home` is gone or the transfer was
-// given up first.
+// given up first; until then a child of `home` keeps it, so it goes with
+// `home` and never outlives the application in a queued call.
 TransferCancel sendLimited(QObject& home, const QNetworkRequest& request, const QByteArray& verb,
                            const QByteArray& body, qint64 limit, std::function<void(LimitedBody)> done);
 

@@ -202,9 +202,9 @@ TEST_F(UsageServiceTest, AnEqualMeasurementIsReportedButChangesNothing)
     EXPECT_EQ(*service.measuredAt, first + 10s);
 
     // A changed account while the request runs: the answer is dropped.
-    server.setReply(usagePath, HttpTestServer::json(200, R"({"seven_day":{"utilization":31}})", 300ms));
+    server.setReply(usagePath, HttpTestServer::json(200, R"({"seven_day":{"utilization":31}})", 1s));
     auto pending = service.measure(300, 300);
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requests() == 3; }, 10'000));
     account = QStringLiteral("B");
     EXPECT_EQ(await(pending), 300);
     EXPECT_EQ(service.usage.weekly, 30);

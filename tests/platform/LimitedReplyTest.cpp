@@ -120,10 +120,13 @@ TEST_F(LimitedReplyTest, RedirectsLeadOnlyToHttpsOrFromThisMachineToThisMachine)
 TEST_F(LimitedReplyTest, ARefusedRedirectEndsTheReplyWithItsReasonAndIsNotFollowed)
 {
     server.setReply("/final", HttpTestServer::json(200, "here"));
-    HttpTestServer::Reply local{302, {}, {{"Location", "/final"}}};
-    HttpTestServer::Reply away{302, {}, {{"Location", "http://example.org/final"}}};
-    server.setReply("/local", local);
-    server.setReply("/away", away);
+    const auto redirect = [](const QByteArray& location) {
+        HttpTestServer::Reply reply = HttpTestServer::json(302, {});
+        reply.headers = {{"Location", location}};
+        return reply;
+    };
+    server.setReply("/local", redirect("/final"));
+    server.setReply("/away", redirect("http://example.org/final"));
 
     const auto followed = get("/local", 1000);
     ASSERT_TRUE(followed);
@@ -137,6 +140,30 @@ TEST_F(LimitedReplyTest, ARefusedRedirectEndsTheReplyWithItsReasonAndIsNotFollow
     EXPECT_EQ(*refused->refusedRedirect,
               u"Weiterleitung nach „http://example.org/final“ abgelehnt: nur https oder http auf dieser Maschine"_qs);
     EXPECT_TRUE(server.requests("/final").isEmpty());
+}
+
+// What `done` holds (a promise, in the application) is let go with its home,
+// while the transfer still runs: left to the answer's queued call, it would
+// be destroyed at exit inside Qt's locked event queue and hang the process.
+TEST_F(LimitedReplyTest, WhatTheCallerHandedOverGoesWithItsHome)
+{
+    server.setReply("/slow", HttpTestServer::json(200, "late", 300ms));
+    auto held = std::make_shared<int>(0);
+    const std::weak_ptr<int> watched = held;
+    bool called = false;
+    {
+        QObject gone;
+        QNetworkRequest request(QUrl(server.baseUrl() + "/slow"));
+        sendLimited(gone, request, "GET", {}, 1000, [held, &called](LimitedBody) { called = true; });
+        held.reset();
+        ASSERT_TRUE(test::waitFor([&] { return !server.requests("/slow").isEmpty(); }, 30s));
+    }
+    EXPECT_TRUE(watched.expired());
+    // The answer that comes after goes nowhere.
+    const auto read = get("/slow", 1000);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->bytes, "late");
+    EXPECT_FALSE(called);
 }
 
 TEST_F(LimitedReplyTest, TheMessageNamesTheLimit)
