@@ -470,9 +470,15 @@ void ExtensionManager::footerStep(const ExtensionMessage::Footer& footer, const 
 
 namespace {
 
+// The queued call holds the process only weakly: calls still queued at exit
+// are deleted while Qt holds its event queue's lock, and the process's
+// notifiers, going with it, would wait on that lock.
 void refuseRun(const std::shared_ptr<ExtensionProcess>& process, std::int64_t id, const QString& text)
 {
-    later([process, id, text] { process->send({HostMessage::Result{id, 1, QString(), text}}); });
+    later([weak = std::weak_ptr(process), id, text] {
+        if (const auto process = weak.lock())
+            process->send({HostMessage::Result{id, 1, QString(), text}});
+    });
 }
 
 QString stoppingText()
@@ -504,29 +510,42 @@ void ExtensionManager::runStep(const ExtensionMessage::Run& run, const std::shar
 void ExtensionManager::startNextRun(const QString& name)
 {
     RunQueue& queue = m_runs[name];
-    while (!queue.running && !queue.waiting.empty()) {
-        WaitingRun run = std::move(queue.waiting.front());
-        queue.waiting.pop_front();
-        // Its process was replaced or stopped while the command waited.
-        if (!acceptsEvents(run.process, name)) {
-            refuseRun(run.process, run.id, stoppingText());
-            continue;
-        }
-        queue.running = true;
-        const auto next = [self = QPointer<ExtensionManager>(this), name] {
-            if (!self)
-                return;
-            self->m_runs[name].running = false;
-            self->startNextRun(name);
-        };
-        m_control(run.argv)
-            .then(mainThreadContext(),
-                  [next, process = run.process, id = run.id](const ControlReply& reply) {
-                      process->send({HostMessage::Result{id, reply.status, reply.stdoutText, reply.stderrText}});
-                      next();
-                  })
-            .onCanceled(mainThreadContext(), next);
+    if (queue.running || queue.waiting.empty())
+        return;
+    queue.running = true;
+    queue.starting = std::move(queue.waiting.front());
+    queue.waiting.pop_front();
+    // From the event loop, not from here: most commands are answered at once,
+    // and a burst of them run back to back would hold up everything else.
+    later([self = QPointer<ExtensionManager>(this), name] {
+        if (self)
+            self->runStarting(name);
+    });
+}
+
+void ExtensionManager::runStarting(const QString& name)
+{
+    RunQueue& queue = m_runs[name];
+    WaitingRun run = std::move(*queue.starting);
+    queue.starting.reset();
+    const auto next = [self = QPointer<ExtensionManager>(this), name] {
+        if (!self)
+            return;
+        self->m_runs[name].running = false;
+        self->startNextRun(name);
+    };
+    // Its process was replaced or stopped while the command waited.
+    if (!acceptsEvents(run.process, name)) {
+        refuseRun(run.process, run.id, stoppingText());
+        return next();
     }
+    m_control(run.argv)
+        .then(mainThreadContext(),
+              [next, process = run.process, id = run.id](const ControlReply& reply) {
+                  process->send({HostMessage::Result{id, reply.status, reply.stdoutText, reply.stderrText}});
+                  next();
+              })
+        .onCanceled(mainThreadContext(), next);
 }
 
 void ExtensionManager::secretStep(const ExtensionMessage::Secret& secret,

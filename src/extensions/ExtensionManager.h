@@ -143,6 +143,7 @@ private:
     void runStep(const ExtensionMessage::Run& run, const std::shared_ptr<ExtensionProcess>& process,
                  const QString& name, bool accepted);
     void startNextRun(const QString& name);
+    void runStarting(const QString& name);
     void secretStep(const ExtensionMessage::Secret& secret, const std::shared_ptr<ExtensionProcess>& process,
                     const QString& name, bool accepted);
 
@@ -176,6 +177,7 @@ private:
     };
     struct RunQueue {
         bool running = false;
+        std::optional<WaitingRun> starting;  // taken from `waiting`, started on the next turn
         std::deque<WaitingRun> waiting;
     };
     std::map<QString, RunQueue> m_runs;

@@ -369,7 +369,7 @@ TEST_F(StalledChild, RunsWaitInABoundedQueueOfTheirOwn)
     const int waiting = static_cast<int>(ExtensionManager::waitingRunLimit);
     for (int id = 1; id <= waiting + 3; ++id)
         manager().handleMessage({ExtensionMessage::Run{id, {"ls", QString::number(id)}}}, child, "x");
-    EXPECT_EQ(controlCalls.size(), 1);
+    ASSERT_TRUE(quenmar::test::waitFor([&] { return controlCalls.size() == 1; }, 10s));
     for (int id : {waiting + 2, waiting + 3})
         EXPECT_TRUE(receivedLine(R"("id":)" + std::to_string(id) +
                                  R"(,"status":1,"stderr":"quenmar: zu viele Befehle dieser Extension in der )"
@@ -388,6 +388,23 @@ TEST_F(StalledChild, RunsWaitInABoundedQueueOfTheirOwn)
     held.last()->finish();
     EXPECT_TRUE(receivedLine(R"("id":)" + std::to_string(waiting + 1) + R"(,"status":1,"stderr":"quenmar: extension is stopping\n")"));
     EXPECT_EQ(controlCalls.size(), 4);
+}
+
+// Commands answered at once, as the application answers most, start from the
+// event loop all the same: a burst never runs inside the message that brings
+// it, and beyond the one running and the eight waiting it is refused.
+TEST_F(StalledChild, ABurstOfQuicklyAnsweredRunsKeepsToTheQueue)
+{
+    const auto child = manager().process("x");
+    manager().handleMessage({ExtensionMessage::Ready{}}, child, "x");
+    const int burst = 20;
+    for (int id = 1; id <= burst; ++id)
+        manager().handleMessage({ExtensionMessage::Run{id, {"ls", QString::number(id)}}}, child, "x");
+    EXPECT_TRUE(controlCalls.isEmpty()) << "run inside the message";
+    const int accepted = 1 + static_cast<int>(ExtensionManager::waitingRunLimit);
+    EXPECT_TRUE(receivedLine(R"("id":)" + std::to_string(accepted) + R"(,"status":0)"));
+    EXPECT_TRUE(receivedLine(R"("id":)" + std::to_string(burst) + R"(,"status":1,"stderr":"quenmar: zu viele Befehle)"));
+    EXPECT_EQ(controlCalls.size(), accepted);
 }
 
 TEST_F(StalledChild, EventsGoOnlyToAcceptingExtensions)
