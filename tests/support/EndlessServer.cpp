@@ -1,5 +1,8 @@
 #include "support/EndlessServer.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <stdexcept>
 
 namespace quenmar::test {
@@ -7,8 +10,9 @@ namespace quenmar::test {
 namespace {
 
 const char* script = R"(
-import socket, sys, threading
+import json, socket, sys, threading
 status, filler, prefix = int(sys.argv[1]), sys.argv[2].encode(), sys.argv[3].encode()
+plain = {path.encode(): body.encode() for path, body in json.loads(sys.argv[4]).items()}
 listener = socket.socket()
 listener.bind(("127.0.0.1", 0))
 listener.listen(16)
@@ -24,6 +28,11 @@ def serve(connection):
             if not more:
                 return
             request += more
+        path = request.split(b" ", 2)[1]
+        if path in plain:
+            connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: %d\r\n"
+                               b"Connection: close\r\n\r\n" % len(plain[path]) + plain[path])
+            return
         connection.sendall(b"HTTP/1.1 %d Status\r\nContent-Type: application/json\r\n"
                            b"Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n" % status)
         if prefix:
@@ -41,11 +50,15 @@ while True:
 
 }  // namespace
 
-EndlessServer::EndlessServer(int status, char filler, const QByteArray& prefix)
+EndlessServer::EndlessServer(int status, char filler, const QByteArray& prefix, const QMap<QString, QString>& plain)
 {
+    QJsonObject answers;
+    for (auto answer = plain.begin(); answer != plain.end(); ++answer)
+        answers.insert(answer.key(), answer.value());
     m_process.start(QStringLiteral("/usr/bin/python3"),
                     {QStringLiteral("-c"), QString::fromLatin1(script), QString::number(status),
-                     QString(QLatin1Char(filler)), QString::fromUtf8(prefix)});
+                     QString(QLatin1Char(filler)), QString::fromUtf8(prefix),
+                     QString::fromUtf8(QJsonDocument(answers).toJson(QJsonDocument::Compact))});
     if (!m_process.waitForReadyRead(30'000))
         throw std::runtime_error("EndlessServer: python3 did not start");
     m_baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(QString::fromLatin1(m_process.readLine()).trimmed());

@@ -8,14 +8,15 @@
 
 namespace quenmar::test {
 
-// The peak of this process's resident memory, as the kernel counts it: a
-// bound on what a test's work held at any moment, however briefly.
+// The peak of a process's resident memory (this one's by default), as the
+// kernel counts it: a bound on what the work held at any moment, however
+// briefly.
 class PeakMemory {
 public:
     // Starts counting the peak from the memory resident now.
-    PeakMemory()
+    explicit PeakMemory(const std::string& process = "self") : m_folder("/proc/" + process)
     {
-        std::ofstream("/proc/self/clear_refs") << "5";
+        std::ofstream(m_folder + "/clear_refs") << "5";
         m_start = current("VmRSS:");
     }
 
@@ -23,9 +24,9 @@ public:
     qint64 rise() const { return current("VmHWM:") - m_start; }
 
 private:
-    static qint64 current(const char* field)
+    qint64 current(const char* field) const
     {
-        std::ifstream status("/proc/self/status");
+        std::ifstream status(m_folder + "/status");
         std::string line;
         while (std::getline(status, line)) {
             if (line.rfind(field, 0) == 0) {
@@ -38,6 +39,7 @@ private:
         return 0;
     }
 
+    std::string m_folder;
     qint64 m_start = 0;
 };
 
