@@ -15,10 +15,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -64,19 +69,77 @@ std::string encodeReply(const ControlResponse& response)
     return bytes;
 }
 
+// Encodes large replies one after another on a thread of its own and hands
+// their bytes on. Replies still waiting when it goes are encoded first.
+class ReplyEncoder {
+public:
+    using Done = std::function<void(std::string)>;
+
+    ReplyEncoder() : m_thread([this] { work(); }) {}
+    ~ReplyEncoder()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    ReplyEncoder(const ReplyEncoder&) = delete;
+    ReplyEncoder& operator=(const ReplyEncoder&) = delete;
+
+    void encode(ControlResponse response, Done done)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_jobs.emplace_back(std::move(response), std::move(done));
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void work()
+    {
+        for (;;) {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            if (m_jobs.empty())
+                return;
+            auto [response, done] = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            lock.unlock();
+            done(encodeReply(response));
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::pair<ControlResponse, Done>> m_jobs;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+// Replies this long (output and error together) are encoded by the mailbox's
+// encoder; shorter ones by whoever gives them, in microseconds.
+constexpr std::size_t largeReply = 64 * 1024;
+
 }  // namespace
 
-// Where replies made on the main thread meet the loop thread, which encodes
-// them: a large capture costs the main thread no more than a small one.
+// Where replies meet the loop thread, as bytes. A large one (a capture, a
+// long listing) is encoded on a thread of the mailbox's own: neither the
+// main thread nor the loop, which serves every other connection meanwhile,
+// spends the time, and a small reply never waits behind it.
 // Outlives the loop while replies are outstanding: a reply to a connection
 // the stopped loop left behind is sent from here without waiting.
 class ControlServer::Mailbox {
 public:
-    using Letter = std::pair<std::uint64_t, std::optional<ControlResponse>>;
+    using Letter = std::pair<std::uint64_t, std::optional<std::string>>;
 
-    Mailbox() : m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    Mailbox() : m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_encoder(std::make_unique<ReplyEncoder>()) {}
     ~Mailbox()
     {
+        // Its last replies still reach their connections.
+        m_encoder.reset();
         for (const auto& [id, fd] : m_orphans)
             ::close(fd);
         if (m_wakeFd >= 0)
@@ -90,13 +153,11 @@ public:
     // `response` absent: the request's reply was dropped uncalled.
     void post(std::uint64_t id, std::optional<ControlResponse> response)
     {
-        std::lock_guard lock(m_mutex);
-        if (m_loopRunning) {
-            m_letters.emplace_back(id, std::move(response));
-            wake();
-            return;
-        }
-        answerOrphan(id, response);
+        if (!response)
+            return deliver(id, std::nullopt);
+        if (response->standardOutput.size() + response->standardError.size() < largeReply)
+            return deliver(id, encodeReply(*response));
+        m_encoder->encode(std::move(*response), [this, id](std::string bytes) { deliver(id, std::move(bytes)); });
     }
 
     void requestStop()
@@ -128,24 +189,36 @@ public:
         m_loopRunning = false;
         for (const auto& [id, fd] : waiting)
             m_orphans.emplace(id, fd);
-        for (const auto& [id, response] : std::exchange(m_letters, {}))
-            answerOrphan(id, response);
+        for (const auto& [id, bytes] : std::exchange(m_letters, {}))
+            answerOrphan(id, bytes);
     }
 
 private:
+    // `bytes` absent: the connection ends without a reply.
+    void deliver(std::uint64_t id, std::optional<std::string> bytes)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_loopRunning) {
+            m_letters.emplace_back(id, std::move(bytes));
+            wake();
+            return;
+        }
+        answerOrphan(id, bytes);
+    }
+
     void wake()
     {
         const std::uint64_t one = 1;
         (void)!::write(m_wakeFd, &one, sizeof one);
     }
 
-    void answerOrphan(std::uint64_t id, const std::optional<ControlResponse>& response)
+    void answerOrphan(std::uint64_t id, const std::optional<std::string>& bytes)
     {
         const auto orphan = m_orphans.find(id);
         if (orphan == m_orphans.end())
             return;
-        if (response)
-            sendWithoutWaiting(orphan->second, encodeReply(*response));
+        if (bytes)
+            sendWithoutWaiting(orphan->second, *bytes);
         ::close(orphan->second);
         m_orphans.erase(orphan);
     }
@@ -156,6 +229,8 @@ private:
     std::unordered_map<std::uint64_t, int> m_orphans;
     bool m_loopRunning = true;
     bool m_stopping = false;
+    // Last: it goes first, its jobs reaching the members above.
+    std::unique_ptr<ReplyEncoder> m_encoder;
 };
 
 // One request's way back to its connection; may be answered from any thread.
@@ -355,12 +430,12 @@ private:
 
     void deliver(std::vector<Mailbox::Letter> letters)
     {
-        for (auto& [id, response] : letters) {
+        for (auto& [id, bytes] : letters) {
             const auto found = m_connections.find(id);
             if (found == m_connections.end() || found->second.stage != Stage::handling)
                 continue;
-            if (response)
-                startWriting(id, found->second, encodeReply(*response));
+            if (bytes)
+                startWriting(id, found->second, std::move(*bytes));
             else
                 close(id);
         }
