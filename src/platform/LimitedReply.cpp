@@ -92,6 +92,11 @@ size_t onData(char* data, size_t, size_t size, void* user)
     if (exchange.discardBody)
         return size;
     QByteArray& bytes = exchange.result.bytes;
+    // Room for all the limit allows, taken once (its pages only as they are
+    // written): grown step by step, the buffer would be copied, holding half
+    // as much again or more for a moment.
+    if (bytes.capacity() == 0)
+        bytes.reserve(exchange.limit + 1);
     // One byte beyond the limit is enough to know.
     bytes.append(data, std::min<qsizetype>(static_cast<qsizetype>(size), exchange.limit + 1 - bytes.size()));
     if (bytes.size() <= exchange.limit)
