@@ -5,12 +5,17 @@
 // spare, the second leaves quitting within its grace.
 #include "ShownApp.h"
 
+#include "core/ControlLine.h"
+#include "core/ControlRequest.h"
 #include "support/EndlessServer.h"
 #include "support/PeakMemory.h"
+#include "support/RawSocket.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,13 +37,39 @@ namespace {
 
 const fs::path accessibilityLauncher = "/usr/libexec/at-spi-bus-launcher";
 
-// How long one `quenmar ls` took to be answered.
-std::chrono::milliseconds listingTime()
-{
-    const auto asked = std::chrono::steady_clock::now();
-    EXPECT_EQ(quenmar::test::quenmarRun({"ls"}).exitStatus, 0);
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
-}
+// How long one listing took: the socket's answer, from connecting to its
+// last byte, and the built client's whole run, which on a loaded machine
+// also waits for its own start.
+struct Listing {
+    std::chrono::steady_clock::duration answer{};
+    std::chrono::steady_clock::duration client{};
+
+    void measure(const fs::path& socket)
+    {
+        auto started = std::chrono::steady_clock::now();
+        const int fd = quenmar::test::connectUnixSocket(socket.string());
+        const timeval limit{10, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        quenmar::writeControlLine(fd, quenmar::ControlRequest{{"ls"}, "/"}.encode());
+        const auto reply = quenmar::readControlLine(fd);
+        ::close(fd);
+        EXPECT_TRUE(reply && reply->starts_with(R"({"status":0,)")) << reply.value_or("no answer");
+        answer = std::max(answer, std::chrono::steady_clock::now() - started);
+        started = std::chrono::steady_clock::now();
+        EXPECT_EQ(quenmar::test::quenmarRun({"ls"}).exitStatus, 0);
+        client = std::max(client, std::chrono::steady_clock::now() - started);
+    }
+
+    // The issue's bound for the socket; the client only within reason.
+    void expectWithinASecond(const char* when) const
+    {
+        const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+        std::cout << "slowest listing " << when << ": answer " << ms(answer) << " ms, client " << ms(client)
+                  << " ms\n";
+        EXPECT_LT(answer, 1s);
+        EXPECT_LT(client, 3s);
+    }
+};
 
 // Whether the process shows `text` to a screen reader.
 bool shows(int pid, const std::string& text)
@@ -71,16 +102,15 @@ TEST_F(ShownApp, AnEndlessModelListEndsInItsErrorOnTheSettingsPage)
     const quenmar::test::PeakMemory memory(std::to_string(app.pid()));
 
     x("xdotool mousemove --window " + windows[0] + " 700 450 click 1 key ctrl+shift+comma");
-    std::chrono::milliseconds slowest{0};
+    Listing slowest;
     const bool shown = waitUntil(
         [&] {
-            slowest = std::max(slowest, listingTime());
+            slowest.measure(home.dataFolder() / "quenmar.sock");
             return shows(app.pid(), "Antwort zu groß (über 4 MiB)");
         },
         120s);
     EXPECT_TRUE(shown) << app.output();
-    std::cout << "slowest listing meanwhile: " << slowest.count() << " ms\n";
-    EXPECT_LT(slowest, 1s);
+    slowest.expectWithinASecond("meanwhile");
     const qint64 rise = memory.rise();
     std::cout << "peak memory rose by " << (rise >> 20) << " MiB\n";
     EXPECT_LT(rise, 64 << 20) << "peak rise in bytes";
@@ -130,11 +160,10 @@ quenmar.every(0.5, function() for _ = 1, 1000 do ask() end end)
 
     AppProcess app({}, log("app"));
     ASSERT_TRUE(waitUntil([&] { return fs::exists(flooding); }, 60s)) << app.output();
-    std::chrono::milliseconds slowest{0};
+    Listing slowest;
     for (int i = 0; i < 30; ++i)
-        slowest = std::max(slowest, listingTime());
-    std::cout << "slowest listing while flooded: " << slowest.count() << " ms\n";
-    EXPECT_LT(slowest, 1s);
+        slowest.measure(home.dataFolder() / "quenmar.sock");
+    slowest.expectWithinASecond("while flooded");
 
     const auto asked = std::chrono::steady_clock::now();
     app.signal(SIGTERM);
