@@ -4,7 +4,8 @@
 // The server answers through the application's dispatcher over the real
 // session registry, group store and attach manager holding 100 sessions in
 // ten groups, so `ls --json` lists them all and each hook's caller is found
-// from its process.
+// from its process. Then both servers under load: 200 clients at once, ten
+// commands each, among them captures of a terminal holding some 770 KB.
 #include "control/CallerSession.h"
 #include "control/ControlDispatcher.h"
 #include "control/ControlServer.h"
@@ -12,7 +13,8 @@
 #include "sessions/AttachManager.h"
 #include "sessions/SessionRegistry.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDir>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -24,7 +26,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,12 +123,102 @@ void print(const char* name, const Figures& figures)
                 figures.failed ? "   (some runs failed)" : "");
 }
 
+// One command of a client under load: its words and its standard input.
+using LoadCommand = std::pair<std::vector<std::string>, std::string>;
+
+// Every command's time from start to end when `clients` clients run at once,
+// each `each` commands one after the other.
+struct Load {
+    std::vector<double> times;
+    std::vector<double> hookTimes;  // of the status reports among them
+    double wall = 0;
+    bool failed = false;
+
+    static double percentile(const std::vector<double>& sorted, double share)
+    {
+        if (sorted.empty())
+            return 0;
+        return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(share * static_cast<double>(sorted.size())))];
+    }
+    double percentile(double share) const { return percentile(times, share); }
+
+    static Load run(int clients, int each, const std::function<LoadCommand(int client, int step)>& command)
+    {
+        Load load;
+        std::mutex mutex;
+        std::vector<std::thread> threads;
+        const auto start = Clock::now();
+        for (int client = 0; client < clients; ++client) {
+            threads.emplace_back([&, client] {
+                for (int step = 0; step < each; ++step) {
+                    const auto [argv, input] = command(client, step);
+                    const auto begun = Clock::now();
+                    const bool ok = runOnce(argv, input);
+                    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begun).count();
+                    const std::lock_guard lock(mutex);
+                    load.times.push_back(ms);
+                    if (argv.size() > 1 && argv[1] == "hook")
+                        load.hookTimes.push_back(ms);
+                    load.failed |= !ok;
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        load.wall = std::chrono::duration<double>(Clock::now() - start).count();
+        std::sort(load.times.begin(), load.times.end());
+        std::sort(load.hookTimes.begin(), load.hookTimes.end());
+        return load;
+    }
+};
+
+void print(const char* name, const Load& load)
+{
+    std::printf("%-32s p50 %8.1f ms   p95 %8.1f ms   all done in %6.1f s%s\n", name, load.percentile(0.5),
+                load.percentile(0.95), load.wall, load.failed ? "   (some runs failed)" : "");
+}
+
+// The standard output of a shell command.
+std::string outputOf(const std::string& command)
+{
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[65536];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            text.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return text;
+}
+
+// Prints 10,000 lines of 76 digits and a line feed: some 770 KB of scrollback.
+const char* fillCommand = "awk 'BEGIN { for (i = 0; i < 10000; i++) printf \"%076d\\n\", i }'";
+
+// Processor time of this process's main thread so far, in seconds.
+double mainThreadSeconds()
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(getpid()) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string skip;
+    for (int i = 0; i < 11; ++i)
+        fields >> skip;
+    double user = 0, system = 0;
+    fields >> user >> system;
+    return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
+    // A terminal is a widget: the capture needs one, and no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
+    const int clients = 200;
+    const int each = 10;
 
     char folderName[] = "/tmp/quenmar-bench-XXXXXX";
     if (!mkdtemp(folderName))
@@ -159,6 +255,34 @@ int main(int argc, char** argv)
         }
         store.add(group);
     }
+    // A shell whose terminal holds the output the captures under load take.
+    const std::filesystem::path shellFolder = folder / "shell";
+    std::filesystem::create_directories(shellFolder);
+    quenmar::Session shell;
+    shell.id = QStringLiteral("shell-load");
+    shell.cwd = QString::fromStdString(shellFolder.string());
+    shell.customName = QStringLiteral("Ausgabe");
+    registry.add(shell);
+    quenmar::Group shellGroup = store.makeGroup(shell.cwd);
+    shellGroup.sessionIds.append(shell.id);
+    store.add(shellGroup);
+    attach.startAgentSession(shell);
+    const auto waitFor = [](const std::function<bool()>& condition) {
+        const auto until = Clock::now() + std::chrono::seconds(60);
+        while (!condition() && Clock::now() < until)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return condition();
+    };
+    if (!waitFor([&] { return attach.terminal(shell.id) && attach.terminal(shell.id)->isProcessRunning(); })) {
+        std::fprintf(stderr, "the shell's terminal did not start\n");
+        return 1;
+    }
+    attach.terminal(shell.id)->sendText(QString::fromLatin1(fillCommand) + QStringLiteral("\r"));
+    if (!waitFor([&] { return attach.terminal(shell.id)->bufferText().size() > 700'000; })) {
+        std::fprintf(stderr, "the shell's output did not arrive\n");
+        return 1;
+    }
+
     quenmar::ControlDispatcher dispatcher(store, host);
     dispatcher.setServices(&registry, &attach);
     // The hooks are this process's children: found one step up from them,
@@ -179,8 +303,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tmux server did not start\n");
         return 1;
     }
+    // The same output in a pane of its own, kept whole in its history.
+    runOnce({"tmux", "-S", tmuxSocket, "set-option", "-g", "history-limit", "20000"}, {});
+    runOnce({"tmux", "-S", tmuxSocket, "new-window", "-d", "-t", "bench:9", "-n", "load"}, {});
+    runOnce({"tmux", "-S", tmuxSocket, "send-keys", "-t", "bench:9", fillCommand, "Enter"}, {});
+    const std::string tmuxCapture = "tmux -S " + tmuxSocket + " capture-pane -p -S - -t bench:9";
+    if (!waitFor([&] { return outputOf(tmuxCapture).size() > 700'000; })) {
+        std::fprintf(stderr, "the tmux pane's output did not arrive\n");
+        return 1;
+    }
 
     Figures hook, list, text, tmux;
+    Load quenmarLoad, tmuxLoad;
+    double mainSeconds = 0;
     // Interleaved, so that a change in the machine's load falls on all three.
     std::thread worker([&] {
         const std::vector<std::string> hookCommand{quenmar, "hook", "claude"};
@@ -202,6 +337,33 @@ int main(int argc, char** argv)
         }
         for (Figures* figures : {&hook, &list, &text, &tmux})
             figures->finish();
+
+        // Under load: each client's commands go round the seven kinds,
+        // starting one further along than the client before.
+        const std::string shellKey = "shell-load";
+        const auto ours = [&](int client, int step) -> LoadCommand {
+            switch ((client + step) % 7) {
+            case 0: return {{quenmar, "ls"}, {}};
+            case 1: return {{quenmar, "ls", "--json"}, {}};
+            case 2: return {{quenmar, "capture", "-t", shellKey}, {}};
+            case 3: return {{quenmar, "capture", "--all", "-t", shellKey}, {}};
+            case 4: return {{quenmar, "hook", "claude"}, hookInput};
+            case 5: return {{quenmar, "send", "--no-enter", "-t", shellKey, "x"}, {}};
+            default: return {{quenmar, "rename", "-t", "claude-5", "Name " + std::to_string(client)}, {}};
+            }
+        };
+        const std::vector<std::string> display{"tmux", "-S", tmuxSocket, "display-message", "-p", "#{session_name}"};
+        const auto theirs = [&](int client, int step) -> LoadCommand {
+            switch ((client + step) % 7) {
+            case 2: return {{"tmux", "-S", tmuxSocket, "capture-pane", "-p", "-t", "bench:9"}, {}};
+            case 3: return {{"tmux", "-S", tmuxSocket, "capture-pane", "-p", "-S", "-", "-t", "bench:9"}, {}};
+            default: return {display, {}};
+            }
+        };
+        const double mainBefore = mainThreadSeconds();
+        quenmarLoad = Load::run(clients, each, ours);
+        mainSeconds = mainThreadSeconds() - mainBefore;
+        tmuxLoad = Load::run(clients, each, theirs);
         QMetaObject::invokeMethod(&application, &QCoreApplication::quit, Qt::QueuedConnection);
     });
     QCoreApplication::exec();
@@ -228,5 +390,17 @@ int main(int argc, char** argv)
     print("tmux display-message -p", tmux);
     std::printf("ratio to tmux (median): hook %.2f, ls --json %.2f, ls %.2f\n", hook.median / tmux.median,
                 list.median / tmux.median, text.median / tmux.median);
-    return hook.failed || list.failed || text.failed || tmux.failed ? 1 : 0;
+
+    const int commands = clients * each;
+    std::printf("\n%d clients at once, %d commands each (ls, ls --json, capture, capture --all of %zu KB, hook, send, "
+                "rename; tmux: capture-pane -p, with -S -, display-message -p)\n",
+                clients, each, static_cast<std::size_t>(attach.terminal(shell.id)->bufferText().toUtf8().size() / 1000));
+    print("quenmar, every command", quenmarLoad);
+    std::printf("%-32s p50 %8.1f ms   p95 %8.1f ms\n", "quenmar hook claude among them",
+                Load::percentile(quenmarLoad.hookTimes, 0.5), Load::percentile(quenmarLoad.hookTimes, 0.95));
+    print("tmux, every command", tmuxLoad);
+    std::printf("ratio to tmux: p50 %.2f, p95 %.2f; main thread %.2f ms a command\n",
+                quenmarLoad.percentile(0.5) / tmuxLoad.percentile(0.5),
+                quenmarLoad.percentile(0.95) / tmuxLoad.percentile(0.95), 1000 * mainSeconds / commands);
+    return hook.failed || list.failed || text.failed || tmux.failed || quenmarLoad.failed || tmuxLoad.failed ? 1 : 0;
 }

@@ -1568,6 +1568,10 @@
         <translation>Unsafe target: only https, or http on this machine</translation>
     </message>
     <message>
+        <source>Weiterleitung nach „%1“ abgelehnt: nur https oder http auf dieser Maschine</source>
+        <translation>Redirect to “%1” refused: only https, or http on this machine</translation>
+    </message>
+    <message>
         <source>Knoten ohne Typ übersprungen</source>
         <translation>Node without type skipped</translation>
     </message>
@@ -1866,6 +1870,18 @@
     <message>
         <source>Antwort nicht lesbar: %1</source>
         <translation>answer not readable: %1</translation>
+    </message>
+    <message>
+        <source>Antwort zu groß (über %1)</source>
+        <translation>answer too large (over %1)</translation>
+    </message>
+    <message>
+        <source>%1 Bytes</source>
+        <translation>%1 bytes</translation>
+    </message>
+    <message>
+        <source>Zeile der Antwort zu lang (über %1)</source>
+        <translation>answer line too long (over %1)</translation>
     </message>
     <message>
         <source>abgebrochen</source>

@@ -1,8 +1,5 @@
 #include "accounts/HttpExchange.h"
 
-#include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPromise>
 
 #include <memory>
@@ -11,25 +8,27 @@ namespace quenmar {
 
 namespace {
 
-QNetworkAccessManager& manager()
+QObject& home()
 {
     // Never destroyed: it would outlive the application object at exit.
-    thread_local auto* instance = new QNetworkAccessManager;
+    thread_local auto* instance = new QObject;
     return *instance;
 }
 
-HttpReply readReply(QNetworkReply& reply)
+HttpReply readReply(LimitedBody read, qint64 limit)
 {
     HttpReply result;
-    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        result.transportError = reply.errorString();
+    if (!read.status) {
+        result.transportError = read.errorText;
         return result;
     }
-    result.status = status.toInt();
-    result.body = reply.readAll();
-    for (const auto& [name, value] : reply.rawHeaderPairs())
-        result.headers.insert(name.toLower(), value);
+    if (read.overLimit) {
+        result.transportError = overLimitText(limit);
+        return result;
+    }
+    result.status = *read.status;
+    result.body = std::move(read.bytes);
+    result.headers = std::move(read.headers);
     return result;
 }
 
@@ -42,13 +41,7 @@ bool HttpExchange::safeTarget(const QUrl& url)
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1StringView("https"))
         return !url.host().isEmpty();
-    if (scheme != QLatin1StringView("http"))
-        return false;
-    const QString host = url.host();
-    if (host.compare(QLatin1StringView("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    return scheme == QLatin1StringView("http") && onThisMachine(url);
 }
 
 QUrl HttpExchange::join(const QString& base, const QString& path)
@@ -60,7 +53,7 @@ QUrl HttpExchange::join(const QString& base, const QString& path)
 }
 
 QFuture<HttpReply> HttpExchange::send(QNetworkRequest request, const QByteArray& verb, const QByteArray& body,
-                                      std::chrono::milliseconds timeout)
+                                      std::chrono::milliseconds timeout, qint64 limit)
 {
     if (!safeTarget(request.url())) {
         HttpReply refused;
@@ -72,11 +65,9 @@ QFuture<HttpReply> HttpExchange::send(QNetworkRequest request, const QByteArray&
     auto promise = std::make_shared<QPromise<HttpReply>>();
     QFuture<HttpReply> future = promise->future();
     promise->start();
-    QNetworkReply* reply = manager().sendCustomRequest(request, verb, body);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, promise] {
-        promise->addResult(readReply(*reply));
+    sendLimited(home(), request, verb, body, limit, [promise, limit](LimitedBody read) {
+        promise->addResult(readReply(std::move(read), limit));
         promise->finish();
-        reply->deleteLater();
     });
     return future;
 }

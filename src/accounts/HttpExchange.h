@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LimitedReply.h"
+
 #include <QByteArray>
 #include <QFuture>
 #include <QHash>
@@ -23,15 +25,16 @@ struct HttpReply {
     bool ok() const { return !transportError && status == 200; }
 };
 
-// Sends requests through one network access manager per thread (the main
-// thread's in practice). The requests carry tokens, so they go only to
+// Sends requests and hands their answers to the calling thread (the main
+// thread in practice). The requests carry tokens, so they go only to
 // https:, or to http: on a loopback address; any other target fails like a
 // transport error without a connection. Redirects are not followed, so a
-// token never travels on to another host.
+// token never travels on to another host. A body beyond `limit` bytes (see
+// ReplyLimit) is cut off and fails like a transport error too.
 class HttpExchange {
 public:
     static QFuture<HttpReply> send(QNetworkRequest request, const QByteArray& verb, const QByteArray& body,
-                                   std::chrono::milliseconds timeout);
+                                   std::chrono::milliseconds timeout, qint64 limit);
 
     // Whether a request carrying a secret may go to `url`.
     static bool safeTarget(const QUrl& url);

@@ -105,7 +105,7 @@ QNetworkRequest OAuthClient::authorizedRequest(const QString& path, const QStrin
 QFuture<std::optional<AccountProfile>> OAuthClient::fetchAccountProfile(const QString& accessToken) const
 {
     QNetworkRequest request = authorizedRequest(QStringLiteral("/api/oauth/profile"), accessToken);
-    return HttpExchange::send(std::move(request), "GET", {}, m_profileTimeout)
+    return HttpExchange::send(std::move(request), "GET", {}, m_profileTimeout, ReplyLimit::object)
         .then([](const HttpReply& reply) -> std::optional<AccountProfile> {
             if (!reply.ok())
                 return std::nullopt;
@@ -142,7 +142,7 @@ std::optional<TokenRequest> OAuthClient::makeRefreshRequest(const QJsonObject& o
 
 QFuture<std::optional<QByteArray>> OAuthClient::sendTokenRequest(const TokenRequest& request) const
 {
-    return HttpExchange::send(request.request, "POST", request.body, m_tokenTimeout)
+    return HttpExchange::send(request.request, "POST", request.body, m_tokenTimeout, ReplyLimit::object)
         .then([](const HttpReply& reply) -> std::optional<QByteArray> {
             if (reply.transportError) {
                 qCCritical(lcAccounts, "token refresh: %s", qUtf8Printable(*reply.transportError));

@@ -2,16 +2,19 @@
 
 #include "accounts/UsageLineReader.h"
 #include "core/Profile.h"
+#include "platform/Log.h"
 #include "platform/MainThreadContinuation.h"
 
 #include <QFile>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quenmar {
@@ -46,28 +49,95 @@ void UsageHistory::append(const UsageSample& sample)
     ::close(fd);
 }
 
+namespace {
+
+// The history's lines in blocks, applied as they complete: what one read
+// holds is a block and the start of one line, whatever the file holds.
+class HistoryReader {
+public:
+    explicit HistoryReader(const QString& path) : m_path(path) {}
+
+    void read(int fd, QList<UsageSample>& samples)
+    {
+        QByteArray block(UsageHistory::blockSize, Qt::Uninitialized);
+        for (;;) {
+            const ssize_t got = ::read(fd, block.data(), static_cast<size_t>(block.size()));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            take(QByteArrayView(block).first(got), samples);
+        }
+        if (!m_skipping && !m_line.isEmpty())
+            apply(m_line, samples);
+    }
+
+private:
+    void take(QByteArrayView bytes, QList<UsageSample>& samples)
+    {
+        while (!bytes.isEmpty()) {
+            const qsizetype feed = bytes.indexOf('\n');
+            const QByteArrayView piece = feed < 0 ? bytes : bytes.first(feed);
+            bytes = feed < 0 ? QByteArrayView() : bytes.sliced(feed + 1);
+            if (!m_skipping) {
+                if (m_line.size() + piece.size() > UsageHistory::lineLimit) {
+                    skipLine();
+                } else if (m_line.isEmpty() && feed >= 0) {
+                    apply(piece, samples);
+                    continue;
+                } else {
+                    m_line += piece;
+                }
+            }
+            if (feed >= 0) {
+                if (!m_skipping)
+                    apply(m_line, samples);
+                m_line.clear();
+                m_skipping = false;
+            }
+        }
+    }
+
+    void apply(QByteArrayView line, QList<UsageSample>& samples)
+    {
+        if (line.isEmpty())
+            return;
+        if (auto sample = m_reader.read(line))
+            samples.append(std::move(*sample));
+    }
+
+    void skipLine()
+    {
+        m_line.clear();
+        m_skipping = true;
+        if (!std::exchange(m_logged, true))
+            qCWarning(lcUsage, "Nutzungsverlauf: Zeile über %lld Bytes in %s übersprungen",
+                      static_cast<long long>(UsageHistory::lineLimit), qUtf8Printable(m_path));
+    }
+
+    const QString& m_path;
+    UsageLineReader m_reader;
+    QByteArray m_line;  // the start of a line whose end is still to come
+    bool m_skipping = false;
+    bool m_logged = false;
+};
+
+}  // namespace
+
 QList<UsageSample> UsageHistory::readFile(const QString& path)
 {
     QList<UsageSample> samples;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return samples;
-    // Read in one piece and walk the lines in place: a year of samples is
-    // some hundred thousand lines, and copying each one, or growing the
-    // list sample by sample, cost as much as reading the file.
-    const QByteArray bytes = file.readAll();
-    samples.reserve(bytes.count('\n') + 1);
-    UsageLineReader reader;
-    for (qsizetype start = 0; start < bytes.size();) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0)
-            end = bytes.size();
-        if (end > start) {
-            if (auto sample = reader.read(QByteArrayView(bytes).sliced(start, end - start)))
-                samples.append(std::move(*sample));
-        }
-        start = end + 1;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        // Room for the lines a file of this size usually holds; the list
+        // grows beyond it, a damaged file reserves no more.
+        samples.reserve(std::min<qsizetype>(info.st_size / typicalLine, 1 << 20));
+        HistoryReader(path).read(fd, samples);
     }
+    ::close(fd);
     return samples;
 }
 

@@ -17,6 +17,12 @@ namespace quenmar {
 class UsageHistory : public QObject {
 public:
     static constexpr auto fileName = "usage-history.jsonl";
+    // The file is read in blocks of this size.
+    static constexpr qsizetype blockSize = 1 << 20;
+    // A line this program writes is about a hundred bytes; a longer one is
+    // passed over unread, so a damaged file cannot take the memory.
+    static constexpr qsizetype lineLimit = 64 * 1024;
+    static constexpr qsizetype typicalLine = 90;
 
     explicit UsageHistory(QString path, QObject* parent = nullptr);
 
@@ -32,7 +38,8 @@ public:
     // read once off the main thread, then kept. Finishes on the main thread.
     QFuture<QList<UsageSample>> load();
 
-    // The samples of the file at `path`, in order.
+    // The samples of the file at `path`, in order; anything but a regular
+    // file reads as empty.
     static QList<UsageSample> readFile(const QString& path);
 
 private:

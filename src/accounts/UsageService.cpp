@@ -190,7 +190,7 @@ QFuture<UsageService::Result> UsageService::fetchUsage(const std::optional<QStri
 {
     auto send = [this](const QString& bearer) {
         QNetworkRequest request = m_client.authorizedRequest(QStringLiteral("/api/oauth/usage"), bearer);
-        return HttpExchange::send(std::move(request), "GET", {}, m_timeout).then(mainThreadContext(), whileAlive(this, [this](const HttpReply& reply) {
+        return HttpExchange::send(std::move(request), "GET", {}, m_timeout, ReplyLimit::object).then(mainThreadContext(), whileAlive(this, [this](const HttpReply& reply) {
             return interpret(reply);
         }));
     };

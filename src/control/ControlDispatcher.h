@@ -99,7 +99,7 @@ private:
     ControlResult<QString> killSession(const ControlCommand::KillSession& command, const Turn& turn);
     ControlResult<QString> killGroup(const ControlCommand::KillGroup& command, const Turn& turn);
     ControlResult<QString> send(const ControlCommand::Send& command, Turn& turn);
-    ControlResult<QString> capture(const ControlCommand::Capture& command, const Turn& turn);
+    ControlResult<QString> capture(const ControlCommand::Capture& command, Turn& turn);
     ControlResult<QString> status(const ControlCommand::Status& command, const Turn& turn);
 
     ControlResult<std::optional<LocalModelRef>> piModelFor(const ControlCommand::NewSession& command) const;

@@ -7,6 +7,8 @@
 #include "core/SendKeys.h"
 #include "sessions/AttachManager.h"
 
+#include <QThreadPool>
+
 #include <string>
 #include <string_view>
 
@@ -39,24 +41,28 @@ std::size_t encodedSize(unsigned char c)
 
 // The newest whole lines of a capture whose reply fits what the client takes,
 // below a notice, when all of them would not.
-QString withinReplyLimit(const QString& capture)
+std::string withinReplyLimit(const QString& capture)
 {
     constexpr std::size_t room = controlReplyLimit - 4096;
-    const std::string text = capture.toStdString();
+    std::string text = capture.toStdString();
     std::size_t cost = 0;
     std::size_t from = text.size();
     while (from > 0 && cost + encodedSize(static_cast<unsigned char>(text[from - 1])) <= room)
         cost += encodedSize(static_cast<unsigned char>(text[--from]));
     if (from == 0)
-        return capture;
+        return text;
     const std::size_t lineStart = text.find('\n', from);
     from = lineStart == std::string::npos ? from : lineStart + 1;
     // Never in the middle of a character.
     while (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80)
         ++from;
-    return QStringLiteral("(Anfang abgeschnitten: Ausgabe höchstens %1 MiB)\n").arg(controlReplyLimit >> 20) +
-           QString::fromUtf8(text.data() + from, static_cast<qsizetype>(text.size() - from));
+    return "(Anfang abgeschnitten: Ausgabe höchstens " + std::to_string(controlReplyLimit >> 20) + " MiB)\n" +
+           text.substr(from);
 }
+
+// Above this many characters a capture is cut and converted on a pool
+// thread: a whole scrollback costs the main thread only its copy.
+constexpr qsizetype largeCapture = 64 * 1024;
 
 }  // namespace
 
@@ -112,15 +118,22 @@ void ControlDispatcher::sendEnter(const QString& key) const
         terminal->send("\r");
 }
 
-ControlResult<QString> ControlDispatcher::capture(const ControlCommand::Capture& command, const Turn& turn)
+ControlResult<QString> ControlDispatcher::capture(const ControlCommand::Capture& command, Turn& turn)
 {
     const auto session = checkControlPermission(turn.scope, optionalText(command.target));
     if (!session)
         return std::unexpected(session.error());
+    QString text;
     if (const QuenmarTerminalView* terminal = m_attach->terminal(session->id))
-        return withinReplyLimit(command.all ? terminal->bufferText()
-                                            : AttachManager::terminalLines(*terminal, true).join(u'\n'));
-    return withinReplyLimit(m_attach->snapshots().value(session->id).join(u'\n'));
+        text = command.all ? terminal->bufferText() : AttachManager::terminalLines(*terminal, true).join(u'\n');
+    else
+        text = m_attach->snapshots().value(session->id).join(u'\n');
+    if (text.size() <= largeCapture)
+        return QString::fromStdString(withinReplyLimit(text));
+    QThreadPool::globalInstance()->start([text = std::move(text), reply = std::exchange(turn.reply, nullptr)] {
+        reply(ControlResponse::ok(withinReplyLimit(text)));
+    });
+    return QString();
 }
 
 }  // namespace quenmar

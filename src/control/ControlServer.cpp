@@ -4,6 +4,9 @@
 #include "core/ControlSocket.h"
 #include "platform/Log.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -12,10 +15,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -49,18 +57,89 @@ void sendWithoutWaiting(int fd, std::string_view bytes)
         (void)::send(fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
+// The reply's bytes; one the client would refuse becomes a failure it can
+// show, since otherwise it could only say it got no answer.
+std::string encodeReply(const ControlResponse& response)
+{
+    std::string bytes = response.encode();
+    if (bytes.size() > controlReplyLimit)
+        bytes = ControlResponse::failure("Antwort zu lang (höchstens " + std::to_string(controlReplyLimit >> 20) +
+                                         " MiB)")
+                    .encode();
+    return bytes;
+}
+
+// Encodes large replies one after another on a thread of its own and hands
+// their bytes on. Replies still waiting when it goes are encoded first.
+class ReplyEncoder {
+public:
+    using Done = std::function<void(std::string)>;
+
+    ReplyEncoder() : m_thread([this] { work(); }) {}
+    ~ReplyEncoder()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    ReplyEncoder(const ReplyEncoder&) = delete;
+    ReplyEncoder& operator=(const ReplyEncoder&) = delete;
+
+    void encode(ControlResponse response, Done done)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_jobs.emplace_back(std::move(response), std::move(done));
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void work()
+    {
+        for (;;) {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            if (m_jobs.empty())
+                return;
+            auto [response, done] = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            lock.unlock();
+            done(encodeReply(response));
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::pair<ControlResponse, Done>> m_jobs;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+// Replies this long (output and error together) are encoded by the mailbox's
+// encoder; shorter ones by whoever gives them, in microseconds.
+constexpr std::size_t largeReply = 64 * 1024;
+
 }  // namespace
 
-// Where replies made on the main thread meet the loop thread. Outlives the
-// loop while replies are outstanding: a reply to a connection the stopped
-// loop left behind is sent from here without waiting.
+// Where replies meet the loop thread, as bytes. A large one (a capture, a
+// long listing) is encoded on a thread of the mailbox's own: neither the
+// main thread nor the loop, which serves every other connection meanwhile,
+// spends the time, and a small reply never waits behind it.
+// Outlives the loop while replies are outstanding: a reply to a connection
+// the stopped loop left behind is sent from here without waiting.
 class ControlServer::Mailbox {
 public:
     using Letter = std::pair<std::uint64_t, std::optional<std::string>>;
 
-    Mailbox() : m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    Mailbox() : m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_encoder(std::make_unique<ReplyEncoder>()) {}
     ~Mailbox()
     {
+        // Its last replies still reach their connections.
+        m_encoder.reset();
         for (const auto& [id, fd] : m_orphans)
             ::close(fd);
         if (m_wakeFd >= 0)
@@ -71,16 +150,14 @@ public:
 
     int wakeFd() const { return m_wakeFd; }
 
-    // `bytes` absent: the request's reply was dropped uncalled.
-    void post(std::uint64_t id, std::optional<std::string> bytes)
+    // `response` absent: the request's reply was dropped uncalled.
+    void post(std::uint64_t id, std::optional<ControlResponse> response)
     {
-        std::lock_guard lock(m_mutex);
-        if (m_loopRunning) {
-            m_letters.emplace_back(id, std::move(bytes));
-            wake();
-            return;
-        }
-        answerOrphan(id, bytes);
+        if (!response)
+            return deliver(id, std::nullopt);
+        if (response->standardOutput.size() + response->standardError.size() < largeReply)
+            return deliver(id, encodeReply(*response));
+        m_encoder->encode(std::move(*response), [this, id](std::string bytes) { deliver(id, std::move(bytes)); });
     }
 
     void requestStop()
@@ -117,6 +194,18 @@ public:
     }
 
 private:
+    // `bytes` absent: the connection ends without a reply.
+    void deliver(std::uint64_t id, std::optional<std::string> bytes)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_loopRunning) {
+            m_letters.emplace_back(id, std::move(bytes));
+            wake();
+            return;
+        }
+        answerOrphan(id, bytes);
+    }
+
     void wake()
     {
         const std::uint64_t one = 1;
@@ -140,10 +229,11 @@ private:
     std::unordered_map<std::uint64_t, int> m_orphans;
     bool m_loopRunning = true;
     bool m_stopping = false;
+    // Last: it goes first, its jobs reaching the members above.
+    std::unique_ptr<ReplyEncoder> m_encoder;
 };
 
-// One request's way back to its connection. Encoding happens on the
-// caller's thread, the main thread.
+// One request's way back to its connection; may be answered from any thread.
 class ControlServer::PendingReply {
 public:
     PendingReply(std::weak_ptr<Mailbox> mailbox, std::uint64_t id) : m_mailbox(std::move(mailbox)), m_id(id) {}
@@ -152,7 +242,7 @@ public:
     ~PendingReply()
     {
         if (!m_answered.exchange(true))
-            post(ControlResponse::quitting().encode());
+            post(ControlResponse::quitting());
     }
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
@@ -161,20 +251,14 @@ public:
     {
         if (m_answered.exchange(true))
             return;
-        std::string bytes = response.encode();
-        // The client would refuse it and could only say it got no answer.
-        if (bytes.size() > controlReplyLimit)
-            bytes = ControlResponse::failure("Antwort zu lang (höchstens " + std::to_string(controlReplyLimit >> 20) +
-                                             " MiB)")
-                        .encode();
-        post(std::move(bytes));
+        post(response);
     }
 
 private:
-    void post(std::optional<std::string> bytes)
+    void post(std::optional<ControlResponse> response)
     {
         if (auto mailbox = m_mailbox.lock())
-            mailbox->post(m_id, std::move(bytes));
+            mailbox->post(m_id, std::move(response));
     }
 
     std::weak_ptr<Mailbox> m_mailbox;
@@ -441,8 +525,41 @@ private:
     SteadyClock::time_point m_acceptPausedUntil;
 };
 
+namespace {
+
+// One request for the main thread, posted as an event so that it can carry
+// a priority.
+class HandOverEvent : public QEvent {
+public:
+    static QEvent::Type kind()
+    {
+        static const auto registered = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return registered;
+    }
+
+    explicit HandOverEvent(std::function<void()> work) : QEvent(kind()), m_work(std::move(work)) {}
+    void run() { m_work(); }
+
+private:
+    std::function<void()> m_work;
+};
+
+}  // namespace
+
+// Runs the requests posted to it on the main thread.
+class ControlServer::MainThread : public QObject {
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != HandOverEvent::kind())
+            return QObject::event(event);
+        static_cast<HandOverEvent*>(event)->run();
+        return true;
+    }
+};
+
 ControlServer::ControlServer(std::string path, Handler handler)
-    : m_path(std::move(path)), m_handler(std::move(handler)), m_mainThread(std::make_unique<QObject>())
+    : m_path(std::move(path)), m_handler(std::move(handler)), m_mainThread(std::make_unique<MainThread>())
 {
 }
 
@@ -504,10 +621,16 @@ void ControlServer::stop()
 
 void ControlServer::handOver(ControlRequest request, std::int32_t peerPid, Reply reply)
 {
-    QMetaObject::invokeMethod(
+    // A session's status report (every hook of Claude Code sends one) is
+    // small and holds up the session while it waits: it goes ahead of the
+    // listings and captures already waiting.
+    const bool urgent = !request.argv.empty() && request.argv.front() == "status";
+    QCoreApplication::postEvent(
         m_mainThread.get(),
-        [this, request = std::move(request), peerPid, reply = std::move(reply)] { m_handler(request, peerPid, reply); },
-        Qt::QueuedConnection);
+        new HandOverEvent([this, request = std::move(request), peerPid, reply = std::move(reply)] {
+            m_handler(request, peerPid, reply);
+        }),
+        urgent ? Qt::HighEventPriority : Qt::NormalEventPriority);
 }
 
 }  // namespace quenmar

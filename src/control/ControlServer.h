@@ -60,6 +60,7 @@ private:
     class Mailbox;
     class PendingReply;
     class Loop;
+    class MainThread;
 
     // From the loop thread: runs the handler on the main thread.
     void handOver(ControlRequest request, std::int32_t peerPid, Reply reply);
@@ -67,7 +68,7 @@ private:
     std::string m_path;
     Handler m_handler;
     // Lives on the main thread; requests are posted to it.
-    std::unique_ptr<QObject> m_mainThread;
+    std::unique_ptr<MainThread> m_mainThread;
     std::shared_ptr<Mailbox> m_mailbox;
     std::thread m_thread;
 };

@@ -405,7 +405,7 @@ void ExtensionManager::handleMessage(const ExtensionMessage& message, const std:
                        if (accepted)
                            footerStep(footer, name);
                    },
-                   [&](const ExtensionMessage::Run& run) { runStep(run, process, accepted); },
+                   [&](const ExtensionMessage::Run& run) { runStep(run, process, name, accepted); },
                    [&](const ExtensionMessage::Secret& secret) { secretStep(secret, process, name, accepted); },
                },
                message.value);
@@ -468,19 +468,84 @@ void ExtensionManager::footerStep(const ExtensionMessage::Footer& footer, const 
     onChange();
 }
 
-void ExtensionManager::runStep(const ExtensionMessage::Run& run, const std::shared_ptr<ExtensionProcess>& process,
-                               bool accepted)
+namespace {
+
+// The queued call holds the process only weakly: calls still queued at exit
+// are deleted while Qt holds its event queue's lock, and the process's
+// notifiers, going with it, would wait on that lock.
+void refuseRun(const std::shared_ptr<ExtensionProcess>& process, std::int64_t id, const QString& text)
 {
-    const std::int64_t id = run.id;
-    if (!accepted) {
-        later([process, id] {
-            process->send({HostMessage::Result{id, 1, QString(), QStringLiteral("quenmar: extension is stopping\n")}});
-        });
-        return;
-    }
-    m_control(run.argv).then(mainThreadContext(), [process, id](const ControlReply& reply) {
-        process->send({HostMessage::Result{id, reply.status, reply.stdoutText, reply.stderrText}});
+    later([weak = std::weak_ptr(process), id, text] {
+        if (const auto process = weak.lock())
+            process->send({HostMessage::Result{id, 1, QString(), text}});
     });
+}
+
+QString stoppingText()
+{
+    return QStringLiteral("quenmar: extension is stopping\n");
+}
+
+}  // namespace
+
+// Each extension's commands run one after the other, each started from the
+// event loop once the one before has been answered: an extension that calls
+// `run` in a loop takes its turn beside the control socket's own clients and
+// the other extensions instead of ahead of them, and what waits stays small.
+void ExtensionManager::runStep(const ExtensionMessage::Run& run, const std::shared_ptr<ExtensionProcess>& process,
+                               const QString& name, bool accepted)
+{
+    if (!accepted)
+        return refuseRun(process, run.id, stoppingText());
+    RunQueue& queue = m_runs[name];
+    if (queue.waiting.size() >= waitingRunLimit)
+        return refuseRun(process, run.id,
+                         QStringLiteral("quenmar: zu viele Befehle dieser Extension in der Warteschlange (höchstens %1)\n")
+                             .arg(waitingRunLimit));
+    queue.waiting.push_back({run.id, run.argv, process});
+    if (!queue.running)
+        startNextRun(name);
+}
+
+void ExtensionManager::startNextRun(const QString& name)
+{
+    RunQueue& queue = m_runs[name];
+    if (queue.running || queue.waiting.empty())
+        return;
+    queue.running = true;
+    queue.starting = std::move(queue.waiting.front());
+    queue.waiting.pop_front();
+    // From the event loop, not from here: most commands are answered at once,
+    // and a burst of them run back to back would hold up everything else.
+    later([self = QPointer<ExtensionManager>(this), name] {
+        if (self)
+            self->runStarting(name);
+    });
+}
+
+void ExtensionManager::runStarting(const QString& name)
+{
+    RunQueue& queue = m_runs[name];
+    WaitingRun run = std::move(*queue.starting);
+    queue.starting.reset();
+    const auto next = [self = QPointer<ExtensionManager>(this), name] {
+        if (!self)
+            return;
+        self->m_runs[name].running = false;
+        self->startNextRun(name);
+    };
+    // Its process was replaced or stopped while the command waited.
+    if (!acceptsEvents(run.process, name)) {
+        refuseRun(run.process, run.id, stoppingText());
+        return next();
+    }
+    m_control(run.argv)
+        .then(mainThreadContext(),
+              [next, process = run.process, id = run.id](const ControlReply& reply) {
+                  process->send({HostMessage::Result{id, reply.status, reply.stdoutText, reply.stderrText}});
+                  next();
+              })
+        .onCanceled(mainThreadContext(), next);
 }
 
 void ExtensionManager::secretStep(const ExtensionMessage::Secret& secret,

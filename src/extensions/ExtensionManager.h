@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -66,6 +67,9 @@ public:
 
     static constexpr int maximumLogLines = 200;
     static constexpr std::size_t maximumLogCharacters = 500;
+    // An extension's "run" requests are carried out one at a time; this
+    // many more wait their turn, and beyond them a request is refused.
+    static constexpr std::size_t waitingRunLimit = 8;
 
     explicit ExtensionManager(Setup setup, QObject* parent = nullptr);
     ~ExtensionManager() override;
@@ -136,7 +140,10 @@ private:
     void panelStep(const ExtensionMessage::Panel& panel, const QString& name);
     void statusStep(const ExtensionMessage::Status& status, const QString& name);
     void footerStep(const ExtensionMessage::Footer& footer, const QString& name);
-    void runStep(const ExtensionMessage::Run& run, const std::shared_ptr<ExtensionProcess>& process, bool accepted);
+    void runStep(const ExtensionMessage::Run& run, const std::shared_ptr<ExtensionProcess>& process,
+                 const QString& name, bool accepted);
+    void startNextRun(const QString& name);
+    void runStarting(const QString& name);
     void secretStep(const ExtensionMessage::Secret& secret, const std::shared_ptr<ExtensionProcess>& process,
                     const QString& name, bool accepted);
 
@@ -163,6 +170,17 @@ private:
     std::map<QString, QList<FooterItem>> m_footers;
     std::map<QString, QStringList> m_logs;
     std::map<QString, Stamps> m_stamps;
+    struct WaitingRun {
+        std::int64_t id = 0;
+        QStringList argv;
+        std::shared_ptr<ExtensionProcess> process;
+    };
+    struct RunQueue {
+        bool running = false;
+        std::optional<WaitingRun> starting;  // taken from `waiting`, started on the next turn
+        std::deque<WaitingRun> waiting;
+    };
+    std::map<QString, RunQueue> m_runs;
     bool m_appReady = false;
     std::optional<JSONValue> m_focus;
     QString m_locale;

@@ -13,8 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPromise>
 #include <QUuid>
@@ -141,78 +139,30 @@ QList<RemoteExtension> decodeSearchAnswer(const QByteArray& body)
     return hits;
 }
 
-QNetworkAccessManager& downloads()
+QObject& downloads()
 {
     // Never destroyed: it would outlive the application object at exit.
-    thread_local auto* instance = new QNetworkAccessManager;
+    thread_local auto* instance = new QObject;
     return *instance;
 }
 
-// The state of one download, shared by the reply's handlers.
-struct Download {
-    QPromise<Outcome<QByteArray>> promise;
-    QByteArray body;
-    bool started = false;
-    bool done = false;
-
-    void finish(QNetworkReply* reply, Outcome<QByteArray> outcome)
-    {
-        if (done)
-            return;
-        done = true;
-        promise.addResult(std::move(outcome));
-        promise.finish();
-        // Deleting a reply still under way ends its transfer without
-        // reporting an error a second time, as abort() would.
-        reply->disconnect();
-        reply->deleteLater();
-    }
-
-    // Checks status and declared length once, before the first byte is kept.
-    std::optional<InstallError> refusal(QNetworkReply* reply)
-    {
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid())
-            return InstallError{InstallError::Kind::system, reply->errorString()};
-        if (status.toInt() != 200)
-            return InstallError{InstallError::Kind::download, {}};
-        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (declared.isValid() && declared.toLongLong() > largestTarball)
-            return InstallError{InstallError::Kind::tooLarge, {}};
-        return std::nullopt;
-    }
-
-    // Reads what arrived; an answer beyond the limit is refused at its first
-    // byte too many, keeping no more than that byte.
-    void take(QNetworkReply* reply)
-    {
-        if (done)
-            return;
-        if (!started) {
-            started = true;
-            if (auto refused = refusal(reply))
-                return finish(reply, std::unexpected(*refused));
-        }
-        body += reply->read(largestTarball + 1 - body.size());
-        if (body.size() > largestTarball)
-            finish(reply, fail(InstallError::Kind::tooLarge));
-    }
-
-    void end(QNetworkReply* reply)
-    {
-        if (done)
-            return;
-        if (auto refused = refusal(reply))
-            return finish(reply, std::unexpected(*refused));
-        take(reply);
-        if (done)
-            return;
-        // A body cut off before its declared end is no tarball.
-        if (reply->error() != QNetworkReply::NoError)
-            return finish(reply, failWith(reply->errorString()));
-        finish(reply, std::move(body));
-    }
-};
+// A download's outcome: the body only with status 200, whole and within
+// `largestTarball`.
+Outcome<QByteArray> tarballOutcome(LimitedBody read)
+{
+    if (read.refusedRedirect)
+        return failWith(*read.refusedRedirect);
+    if (!read.status)
+        return failWith(read.errorText);
+    if (*read.status != 200)
+        return fail(InstallError::Kind::download);
+    if (read.overLimit)
+        return fail(InstallError::Kind::tooLarge);
+    // A body cut off before its declared end is no tarball.
+    if (read.error != QNetworkReply::NoError)
+        return failWith(read.errorText);
+    return std::move(read.bytes);
+}
 
 QString unsafeTarget()
 {
@@ -308,7 +258,7 @@ QFuture<Outcome<QList<RemoteExtension>>> search(const QString& query)
 {
     QNetworkRequest request(searchAddress(catalogAPI(), query));
     setCatalogHeaders(request);
-    return HttpExchange::send(request, "GET", {}, requestLimit)
+    return HttpExchange::send(request, "GET", {}, requestLimit, ReplyLimit::list)
         .then([](const HttpReply& reply) -> Outcome<QList<RemoteExtension>> {
             if (reply.transportError)
                 return failWith(*reply.transportError);
@@ -325,13 +275,13 @@ QFuture<Outcome<QByteArray>> downloadTarball(const QUrl& address)
     QNetworkRequest request(address);
     setCatalogHeaders(request);
     request.setTransferTimeout(static_cast<int>(std::chrono::milliseconds(requestLimit).count()));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    auto download = std::make_shared<Download>();
-    download->promise.start();
-    QFuture<Outcome<QByteArray>> future = download->promise.future();
-    QNetworkReply* reply = downloads().get(request);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, download] { download->take(reply); });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, download] { download->end(reply); });
+    auto promise = std::make_shared<QPromise<Outcome<QByteArray>>>();
+    promise->start();
+    QFuture<Outcome<QByteArray>> future = promise->future();
+    sendLimited(downloads(), request, "GET", {}, largestTarball, [promise](LimitedBody read) {
+        promise->addResult(tarballOutcome(std::move(read)));
+        promise->finish();
+    });
     return future;
 }
 

@@ -60,8 +60,9 @@ QFuture<Outcome<Installed>> install(const RemoteExtension& hit, const QString& e
 
 // The steps of `install`.
 
-// The body at `address`, following redirects; refused beyond
-// `largestTarball` bytes, whether declared or counted on arrival.
+// The body at `address`, following redirects to https, or to http on this
+// machine when `address` is there too; refused beyond `largestTarball`
+// bytes, whether declared or counted on arrival.
 QFuture<Outcome<QByteArray>> downloadTarball(const QUrl& address);
 
 // Checks, unpacks, protects and places a downloaded tarball. Blocks: for a

@@ -1,10 +1,10 @@
 #include "localmodels/HttpStream.h"
 
-#include <curl/curl.h>
+#include "platform/CurlHandle.h"
+#include "platform/LimitedReply.h"
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace quenmar {
@@ -52,53 +52,19 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return static_cast<Transfer*>(user)->handlers.stopped() ? 1 : 0;
 }
 
-// curl's outcomes in the terms the texts for the user are chosen by.
 TransportFailure transportFailure(CURLcode code, const QUrl& url)
 {
-    TransportFailure failure{QNetworkReply::UnknownNetworkError, url.host(QUrl::FullyEncoded),
-                             QString::fromUtf8(curl_easy_strerror(code))};
-    switch (code) {
-    case CURLE_COULDNT_CONNECT:
-        failure.code = QNetworkReply::ConnectionRefusedError;
-        break;
-    case CURLE_COULDNT_RESOLVE_HOST:
-        failure.code = QNetworkReply::HostNotFoundError;
-        break;
-    case CURLE_OPERATION_TIMEDOUT:
-        failure.code = QNetworkReply::TimeoutError;
-        break;
-    case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-        failure.code = QNetworkReply::RemoteHostClosedError;
-        break;
-    default:
-        break;
-    }
-    return failure;
+    return {networkErrorOfCurl(code), url.host(QUrl::FullyEncoded), QString::fromUtf8(curl_easy_strerror(code))};
 }
-
-struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
 
 void run(const QUrl& url, const QByteArray& body, std::chrono::seconds idle, Transfer& transfer)
 {
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    std::unique_ptr<curl_slist, ListDeleter> headers(curl_slist_append(nullptr, "Content-Type: application/json"));
+    CurlEasy easy = httpOnlyHandle();
+    CurlList headers(curl_slist_append(nullptr, "Content-Type: application/json"));
     transfer.easy = easy.get();
     const QByteArray address = url.toEncoded();
     CURL* e = easy.get();
     curl_easy_setopt(e, CURLOPT_URL, address.constData());
-    // The address is the user's: nothing but HTTP, and no proxy from the
-    // environment (Qt's requests, which the other calls use, take none either).
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_PROXY, "");
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
     curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, body.constData());
@@ -132,8 +98,6 @@ void run(const QUrl& url, const QByteArray& body, std::chrono::seconds idle, Tra
 
 void readStream(const QUrl& url, const QByteArray& jsonBody, std::chrono::seconds idle, StreamHandlers handlers)
 {
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     // Detached: a download outlives its caller's wait, and the handlers hold
     // what they need; a given-up transfer ends at curl's next progress call.
     std::thread([url, jsonBody, idle, handlers = std::move(handlers)]() mutable {

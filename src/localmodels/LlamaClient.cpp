@@ -112,13 +112,13 @@ LocalResult<QString> LlamaClient::decodeReply(const QByteArray& body)
 
 QFuture<bool> LlamaClient::health() const
 {
-    return thenAbortable(fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("health")), 2s, false), "GET"),
+    return thenAbortable(fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("health")), 2s, false), "GET", ReplyLimit::object),
                          [](const LocalResult<QByteArray>& body) { return body.has_value(); });
 }
 
 QFuture<LocalResult<QList<LlamaClient::Entry>>> LlamaClient::entries() const
 {
-    return thenAbortable(fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("models")), 5s, false), "GET"),
+    return thenAbortable(fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("models")), 5s, false), "GET", ReplyLimit::list),
                          [](const LocalResult<QByteArray>& body) -> LocalResult<QList<Entry>> {
             if (!body)
                 return localFailure(body.error());
@@ -141,7 +141,7 @@ QFuture<LocalResult<QList<LocalModel>>> LlamaClient::models() const
 
 QFuture<void> LlamaClient::load(const QString& name) const
 {
-    return thenAbortable(fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("models/load")), 120s, true), "POST",
+    return thenAbortable(fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("models/load")), 120s, true), "POST", ReplyLimit::object,
                         compactJSON(QJsonObject{{QStringLiteral("model"), name}})),
                          [](const LocalResult<QByteArray>&) {});
 }
@@ -151,7 +151,7 @@ QFuture<LocalResult<void>> LlamaClient::remove(const QString& name) const
     QUrl url = appendPath(m_base, QStringLiteral("models"));
     // Encoded in full: a "+" left alone reads as a blank on the server.
     url.setQuery(QStringLiteral("model=") + QString::fromLatin1(QUrl::toPercentEncoding(name)), QUrl::StrictMode);
-    return thenAbortable(fetchChecked(*m_network, localRequest(url, 30s, false), "DELETE"),
+    return thenAbortable(fetchChecked(*m_network, localRequest(url, 30s, false), "DELETE", ReplyLimit::object),
                          [](const LocalResult<QByteArray>& body) -> LocalResult<void> {
             if (!body)
                 return localFailure(body.error());
@@ -187,7 +187,7 @@ QFuture<LocalResult<QString>> LlamaClient::chat(const QString& model, const QStr
 {
     const auto timeout = std::chrono::milliseconds(static_cast<std::int64_t>(timeoutSeconds * 1000));
     return thenAbortable(fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("v1/chat/completions")), timeout, true),
-                        "POST", compactJSON(chatBody(model, system, user, schema))),
+                        "POST", ReplyLimit::list, compactJSON(chatBody(model, system, user, schema))),
                          [](const LocalResult<QByteArray>& body) -> LocalResult<QString> {
             if (!body)
                 return localFailure(body.error());

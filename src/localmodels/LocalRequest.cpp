@@ -3,18 +3,11 @@
 #include "platform/Localized.h"
 
 #include <QJsonDocument>
-#include <QNetworkReply>
 #include <QPromise>
 
 #include <memory>
 
 namespace quenmar {
-
-namespace {
-
-constexpr const char* cancelledProperty = "quenmarCancelled";
-
-}  // namespace
 
 std::optional<QUrl> parseBaseURL(const QString& text)
 {
@@ -76,31 +69,6 @@ std::optional<QJsonObject> extractJSONObject(const QString& text)
     return document.object();
 }
 
-void cancelReply(QNetworkReply& reply)
-{
-    reply.setProperty(cancelledProperty, true);
-    reply.abort();
-}
-
-std::optional<int> httpStatus(const QNetworkReply& reply)
-{
-    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        return std::nullopt;
-    return status.toInt();
-}
-
-LocalFailure transportFailure(const QNetworkReply& reply)
-{
-    if (reply.property(cancelledProperty).toBool())
-        return CancelledFailure{};
-    TransportFailure failure{reply.error(), reply.url().host(QUrl::FullyEncoded), reply.errorString()};
-    // Nobody here cancels without the mark: this is Qt's transfer time-out.
-    if (failure.code == QNetworkReply::OperationCanceledError)
-        failure.code = QNetworkReply::TimeoutError;
-    return failure;
-}
-
 DecodingFailure unreadable(const QString& member)
 {
     return {localized("Antwort nicht lesbar: %1").arg(member)};
@@ -120,25 +88,33 @@ LocalResult<QJsonObject> jsonObject(const QByteArray& body)
 }
 
 QFuture<LocalResult<QByteArray>> fetchChecked(QNetworkAccessManager& network, const QNetworkRequest& request,
-                                              const QByteArray& verb, const QByteArray& body)
+                                              const QByteArray& verb, qint64 limit, const QByteArray& body)
 {
     auto promise = std::make_shared<QPromise<LocalResult<QByteArray>>>();
     QFuture<LocalResult<QByteArray>> future = promise->future();
     promise->start();
-    QNetworkReply* reply = network.sendCustomRequest(request, verb, body);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, promise] {
-        reply->deleteLater();
-        const std::optional<int> status = httpStatus(*reply);
-        if (status && (*status < 200 || *status > 299))
-            promise->addResult(localFailure(LocalModelError::http(*status, errorBodyText(reply->readAll()))));
-        else if (reply->error() != QNetworkReply::NoError)
-            promise->addResult(localFailure(transportFailure(*reply)));
-        else
-            promise->addResult(reply->readAll());
+    const TransferCancel cancel =
+        sendLimited(network, request, verb, body, limit, [promise, limit](LimitedBody read) {
+            const std::optional<int> status = read.status;
+            if (read.refusedRedirect)
+                promise->addResult(localFailure(LocalModelError::invalid(*read.refusedRedirect)));
+            else if (status && (*status < 200 || *status > 299))
+                promise->addResult(localFailure(LocalModelError::http(*status, errorBodyText(read.bytes))));
+            else if (read.overLimit)
+                promise->addResult(localFailure(DecodingFailure{overLimitText(limit)}));
+            else if (read.error != QNetworkReply::NoError)
+                promise->addResult(localFailure(TransportFailure{read.error, read.host, read.errorText}));
+            else
+                promise->addResult(std::move(read.bytes));
+            promise->finish();
+        });
+    auto* watcher = new QFutureWatcher<LocalResult<QByteArray>>(&network);
+    QObject::connect(watcher, &QFutureWatcherBase::canceled, watcher, [cancel, promise] {
+        *cancel = true;
+        // Ends as cancelled at once; the transfer stops on its own thread.
         promise->finish();
     });
-    auto* watcher = new QFutureWatcher<LocalResult<QByteArray>>(reply);
-    QObject::connect(watcher, &QFutureWatcherBase::canceled, reply, [reply] { cancelReply(*reply); });
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, &QObject::deleteLater);
     watcher->setFuture(future);
     return future;
 }

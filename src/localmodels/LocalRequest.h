@@ -1,6 +1,7 @@
 #pragma once
 
 #include "localmodels/LocalModelError.h"
+#include "platform/LimitedReply.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -33,15 +34,12 @@ QString errorBodyText(const QByteArray& body);
 std::optional<QJsonObject> extractJSONObject(const QString& text);
 
 // Sends one request and checks its status: a status outside 200–299 fails
-// with LocalModelError::http, a missing reply with a TransportFailure. The
-// manager must belong to the calling thread; the future finishes on it.
-// Cancelling the future aborts the request.
+// with LocalModelError::http, a missing reply with a TransportFailure, a
+// body beyond `limit` bytes (see ReplyLimit) with a DecodingFailure naming
+// the limit. The manager must belong to the calling thread; the future
+// finishes on it. Cancelling the future aborts the request.
 QFuture<LocalResult<QByteArray>> fetchChecked(QNetworkAccessManager& network, const QNetworkRequest& request,
-                                              const QByteArray& verb, const QByteArray& body = {});
-
-// Marks a reply as given up by us, so its end reads as a cancel and not as
-// Qt's transfer time-out (which Qt also reports as a cancel).
-void cancelReply(QNetworkReply& reply);
+                                              const QByteArray& verb, qint64 limit, const QByteArray& body = {});
 
 // Cancelling `outer` cancels `inner` too: Qt's continuations do not pass a
 // cancel back to the future they follow, and a request given up must end.
@@ -62,12 +60,6 @@ auto thenAbortable(QFuture<LocalResult<QByteArray>> request, F f)
     forwardCancel(result, request);
     return result;
 }
-
-// The failure of a reply that got no usable HTTP answer.
-LocalFailure transportFailure(const QNetworkReply& reply);
-
-// The status of a reply, or nothing without an HTTP answer.
-std::optional<int> httpStatus(const QNetworkReply& reply);
 
 // "Antwort nicht lesbar: <member>"
 DecodingFailure unreadable(const QString& member);

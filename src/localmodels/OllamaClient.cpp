@@ -83,7 +83,7 @@ LocalResult<QList<LocalModel>> OllamaClient::decodeTags(const QByteArray& body)
 
 QFuture<LocalResult<QString>> OllamaClient::version() const
 {
-    return thenAbortable(fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/version")), 3s, false), "GET"),
+    return thenAbortable(fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/version")), 3s, false), "GET", ReplyLimit::object),
                          [](const LocalResult<QByteArray>& body) -> LocalResult<QString> {
             if (!body)
                 return localFailure(body.error());
@@ -97,7 +97,7 @@ QFuture<LocalResult<QString>> OllamaClient::version() const
 
 QFuture<LocalResult<QList<LocalModel>>> OllamaClient::models() const
 {
-    return thenAbortable(fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/tags")), 5s, false), "GET"),
+    return thenAbortable(fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/tags")), 5s, false), "GET", ReplyLimit::list),
                          [](const LocalResult<QByteArray>& body) -> LocalResult<QList<LocalModel>> {
             if (!body)
                 return localFailure(body.error());
@@ -225,7 +225,7 @@ struct Pull {
         const qsizetype complete = bytes.lastIndexOf('\n') + 1;
         if (complete == 0) {
             partial += bytes;
-            return true;
+            return withinLineLimit();
         }
         bool going = true;
         if (partial.isEmpty()) {
@@ -236,7 +236,19 @@ struct Pull {
             partial.clear();
         }
         partial += bytes.sliced(complete);
-        return going;
+        return going && withinLineLimit();
+    }
+
+    // A progress line is some hundred bytes; a stream that never ends its
+    // line would otherwise be kept whole.
+    bool withinLineLimit()
+    {
+        if (partial.size() <= OllamaClient::pullLineLimit)
+            return true;
+        partial.clear();
+        settle(localFailure(DecodingFailure{localized("Zeile der Antwort zu lang (über %1)")
+                                                .arg(byteLimitText(OllamaClient::pullLineLimit))}));
+        return false;
     }
 
     bool takeLines(QByteArrayView text)
@@ -310,7 +322,7 @@ QFuture<LocalResult<void>> OllamaClient::remove(const QString& name) const
 {
     const QJsonObject body{{QStringLiteral("model"), name}};
     return thenAbortable(fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/delete")), 30s, true),
-                        "DELETE", compactJSON(body)),
+                        "DELETE", ReplyLimit::object, compactJSON(body)),
                          [](const LocalResult<QByteArray>& reply) -> LocalResult<void> {
             if (!reply)
                 return localFailure(reply.error());
@@ -323,7 +335,7 @@ QFuture<void> OllamaClient::load(const QString& name) const
     const QJsonObject body{{QStringLiteral("model"), name},
                            {QStringLiteral("messages"), QJsonArray()},
                            {QStringLiteral("keep_alive"), QStringLiteral("10m")}};
-    return thenAbortable(fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/chat")), 60s, true), "POST",
+    return thenAbortable(fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/chat")), 60s, true), "POST", ReplyLimit::object,
                         compactJSON(body)),
                          [](const LocalResult<QByteArray>&) {});
 }
@@ -356,7 +368,7 @@ QFuture<LocalResult<QString>> OllamaClient::chat(const QString& model, const QSt
                                                  double timeoutSeconds) const
 {
     const auto timeout = std::chrono::milliseconds(static_cast<std::int64_t>(timeoutSeconds * 1000));
-    return thenAbortable(fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/chat")), timeout, true), "POST",
+    return thenAbortable(fetchChecked(*m_network, localRequest(appendPath(m_base, QStringLiteral("api/chat")), timeout, true), "POST", ReplyLimit::list,
                         compactJSON(chatBody(model, system, user, schema, think))),
                          [](const LocalResult<QByteArray>& body) -> LocalResult<QString> {
             if (!body)

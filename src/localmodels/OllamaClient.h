@@ -48,6 +48,9 @@ public:
     static QJsonObject chatBody(const QString& model, const QString& system, const QString& user,
                                 const std::optional<QByteArray>& schema, std::optional<bool> think);
 
+    // The longest line of the pull stream; a longer one ends the download.
+    static constexpr qsizetype pullLineLimit = 1 << 20;
+
     // One line of the pull stream: nothing (skipped), a progress, or the
     // service's own error text.
     using PullLine = std::optional<std::expected<PullProgress, LocalModelError>>;

@@ -64,7 +64,7 @@ QFuture<LocalResult<QList<OllamaSearchHit>>> OllamaClient::search(const QString&
         return QtFuture::makeReadyFuture(LocalResult<QList<OllamaSearchHit>>(std::unexpected(url.error())));
     // Encoded whole: a "+" left as it is would reach the site as a blank.
     url->setQuery(QStringLiteral("q=") + QString::fromLatin1(QUrl::toPercentEncoding(query)), QUrl::StrictMode);
-    return thenAbortable(fetchChecked(network, localRequest(*url, 10s, false), "GET"),
+    return thenAbortable(fetchChecked(network, localRequest(*url, 10s, false), "GET", ReplyLimit::page),
                          [](const LocalResult<QByteArray>& body) -> LocalResult<QList<OllamaSearchHit>> {
                              if (!body)
                                  return localFailure(body.error());

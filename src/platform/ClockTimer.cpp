@@ -36,6 +36,8 @@ QFuture<void> ClockTimer::sleep(const Clock& clock, std::chrono::duration<double
     promise->start();
     const Deadline deadline =
         clock.monotonic() + std::chrono::duration_cast<Deadline::duration>(std::max(duration, decltype(duration){0}));
+    if (onSleep)
+        onSleep(duration);
     check(clock, deadline, context, std::move(promise));
     return future;
 }

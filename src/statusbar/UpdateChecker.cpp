@@ -119,7 +119,7 @@ QFuture<void> UpdateChecker::check()
         return m_running;
     QNetworkRequest request{QUrl(ProductWeb::updateManifestURL())};
     // Bound to the checker: the answer is dropped when it is gone.
-    m_running = HttpExchange::send(request, "GET", {}, requestTimeout).then(this, [this](const HttpReply& reply) {
+    m_running = HttpExchange::send(request, "GET", {}, requestTimeout, ReplyLimit::object).then(this, [this](const HttpReply& reply) {
         if (reply.transportError) {
             logFailure(*reply.transportError);
             return;

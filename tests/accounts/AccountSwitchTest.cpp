@@ -405,9 +405,10 @@ TEST_F(AccountPollingTest, A429BringsOneForcedRefreshAndOneRetry)
     EXPECT_EQ(log.count("inaktiver Account: 429, nächster Versuch im nächsten Intervall"), 1);
 
     // Figures for an account that became the active one during the request are dropped.
-    server.setReply(usagePath, HttpTestServer::json(200, R"({"seven_day":{"utilization":77}})", 300ms));
+    server.setReply(usagePath, HttpTestServer::json(200, R"({"seven_day":{"utilization":77}})", 1s));
+    const qsizetype asked = bearers().size();
     auto pending = service->pollAccount("C");
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bearers().size() == asked + 1; }, 10'000));
     service->activeId = "C";
     await(pending);
     EXPECT_EQ(service->accounts[2].usage, std::nullopt);

@@ -1,6 +1,7 @@
 #include "accounts/HttpExchange.h"
 #include "accounts/OAuthClient.h"
 #include "support/AwaitFuture.h"
+#include "support/EndlessServer.h"
 #include "support/HttpTestServer.h"
 #include "support/LogCapture.h"
 
@@ -88,6 +89,10 @@ TEST_F(OAuthClientTest, AFailedProfileExchangeGivesNothing)
         EXPECT_EQ(profile(), std::nullopt) << reply.status << " " << reply.body.toStdString();
     }
     EXPECT_TRUE(log.lines().isEmpty()) << "the profile request logs nothing";
+
+    const quenmar::test::EndlessServer endless;
+    const OAuthClient hostile{ServiceEndpoints{endless.baseUrl(), endless.baseUrl() + "/", "client-uuid"}};
+    EXPECT_EQ(await(hostile.fetchAccountProfile(secretToken)), std::nullopt) << "an endless profile";
 }
 
 TEST_F(OAuthClientTest, TokensGoOnlyToSafeTargets)

@@ -4,10 +4,14 @@
 #include "accounts/UsageLineReader.h"
 #include "support/AwaitFuture.h"
 #include "support/Fixtures.h"
+#include "support/LogCapture.h"
+#include "support/PeakMemory.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,6 +46,36 @@ TEST_F(UsageHistoryTest, LoadSkipsBadLinesAndKeepsTheOrder)
                                       {5, "current", std::nullopt, std::nullopt, 3},
                                       {6, "B", std::nullopt, 40, std::nullopt}};
     EXPECT_EQ(await(history.load()), expected);
+}
+
+// A damaged history: a line of megabytes, and megabytes of empty lines. The
+// over-long line is passed over, the good lines around it are read, and
+// what the read holds stays far below the file's size; the file is kept.
+TEST_F(UsageHistoryTest, ADamagedFileIsReadInBoundedPieces)
+{
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "{\"t\":1,\"account\":\"A\",\"session\":10}\n";
+        const std::string filler(1 << 20, 'x');
+        for (int i = 0; i < 8; ++i)
+            out << filler;
+        out << "\n{\"t\":2,\"account\":\"A\",\"session\":11}\n";
+        const std::string feeds(1 << 20, '\n');
+        for (int i = 0; i < 24; ++i)
+            out << feeds;
+        out << "{\"t\":3,\"account\":\"A\",\"session\":12}";
+    }
+    const auto size = std::filesystem::file_size(file);
+    quenmar::test::LogCapture log;
+    const quenmar::test::PeakMemory memory;
+    const QList<UsageSample> samples = UsageHistory::readFile(QString::fromStdString(file.string()));
+    const QList<UsageSample> expected{{1, "A", 10, std::nullopt, std::nullopt},
+                                      {2, "A", 11, std::nullopt, std::nullopt},
+                                      {3, "A", 12, std::nullopt, std::nullopt}};
+    EXPECT_EQ(samples, expected);
+    EXPECT_LT(memory.rise(), 8 << 20) << "peak rise in bytes";
+    EXPECT_EQ(log.count(QStringLiteral("Nutzungsverlauf: Zeile über 65536 Bytes")), 1);
+    EXPECT_EQ(std::filesystem::file_size(file), size);
 }
 
 TEST_F(UsageHistoryTest, AppendWritesOneCompactLinePerSample)

@@ -3,6 +3,7 @@
 #include "platform/ClockTimer.h"
 #include "accounts/UsageService.h"
 #include "support/AwaitFuture.h"
+#include "support/EndlessServer.h"
 #include "support/Fixtures.h"
 #include "support/HttpTestServer.h"
 #include "support/LogCapture.h"
@@ -131,6 +132,40 @@ TEST_F(UsageServiceTest, DelaysAfterFailuresAndRateLimits)
         EXPECT_FALSE(line.message.contains(QStringLiteral("SECRET"))) << line.message.toStdString();
 }
 
+// The usage figures are one small object: an answer that does not end, or
+// ends one byte beyond the limit, fails like a dead server and is logged
+// with the limit; one that trickles in is read.
+TEST_F(UsageServiceTest, AnAnswerBeyondItsLimitFailsNamingIt)
+{
+    const QByteArray figures = R"({"five_hour":{"utilization":7}})";
+    const struct {
+        const char* what;
+        HttpTestServer::Reply reply;
+        std::optional<qint64> session;
+    } cases[] = {
+        {"one byte over", HttpTestServer::json(200, figures + QByteArray(quenmar::ReplyLimit::object + 1 - figures.size(), ' ')),
+         std::nullopt},
+        {"a slow trickle", HttpTestServer::stream({figures.left(12), figures.mid(12)}, 200ms), 7},
+    };
+    for (const auto& [what, reply, session] : cases) {
+        LogCapture log;
+        service.backoff.clear();
+        service.usage = Usage::empty;
+        server.queueReply(usagePath, reply);
+        EXPECT_EQ(measure(300), session ? 300 : 600) << what;
+        EXPECT_EQ(service.usage.session, session) << what;
+        EXPECT_EQ(log.count(QStringLiteral("usage: Antwort zu groß (über 1 MiB)")), session ? 0 : 1) << what;
+    }
+
+    const quenmar::test::EndlessServer endless;
+    UsageService hostile{clock, ClaudeLoginFile(path("home/.claude")),
+                         OAuthClient(ServiceEndpoints{endless.baseUrl(), endless.baseUrl(), "id"})};
+    hostile.accountId = [] { return std::optional<QString>(QStringLiteral("A")); };
+    LogCapture log;
+    EXPECT_EQ(await(hostile.measure(300, 300)), 600);
+    EXPECT_EQ(log.count(QStringLiteral("usage: Antwort zu groß (über 1 MiB)")), 1);
+}
+
 TEST_F(UsageServiceTest, BackOffHoldsBackOnlyItsOwnAccount)
 {
     server.queueReply(usagePath, HttpTestServer::json(429, "{}"));
@@ -167,9 +202,9 @@ TEST_F(UsageServiceTest, AnEqualMeasurementIsReportedButChangesNothing)
     EXPECT_EQ(*service.measuredAt, first + 10s);
 
     // A changed account while the request runs: the answer is dropped.
-    server.setReply(usagePath, HttpTestServer::json(200, R"({"seven_day":{"utilization":31}})", 300ms));
+    server.setReply(usagePath, HttpTestServer::json(200, R"({"seven_day":{"utilization":31}})", 1s));
     auto pending = service.measure(300, 300);
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requests() == 3; }, 10'000));
     account = QStringLiteral("B");
     EXPECT_EQ(await(pending), 300);
     EXPECT_EQ(service.usage.weekly, 30);

@@ -19,6 +19,8 @@ import sys
 import tempfile
 import time
 
+from atspi_text import walk
+
 SKIPPED = 77
 LINE = "Bitte den Zugang pruefen"
 
@@ -81,22 +83,6 @@ def prepare_home(root, binaries):
     write(os.path.join(config, "de.ostrel.quenmar.json"),
           '{"workspace.selected":["shell-1"],"helpShown":true,"ask.quit":false,"checkForUpdates":false}')
     return env
-
-
-def walk(node, depth=0):
-    if node is None or depth > 40:
-        return
-    yield node
-    try:
-        count = node.childCount
-    except Exception:
-        return
-    for index in range(count):
-        try:
-            child = node.getChildAtIndex(index)
-        except Exception:
-            continue
-        yield from walk(child, depth + 1)
 
 
 def application_of(pyatspi, pid):

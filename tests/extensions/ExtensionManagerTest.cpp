@@ -11,6 +11,8 @@
 #include "support/SessionBus.h"
 #include "support/TempHome.h"
 
+#include <QPromise>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -43,6 +45,11 @@ protected:
         s.clock = &clock;
         s.control = [this](const QStringList& argv) {
             controlCalls.append(argv);
+            if (holdControl) {
+                held.append(std::make_shared<QPromise<ExtensionManager::ControlReply>>());
+                held.last()->start();
+                return held.last()->future();
+            }
             return QtFuture::makeReadyFuture(ExtensionManager::ControlReply{0, "ok:" + argv.join(' '), ""});
         };
         return s;
@@ -101,6 +108,9 @@ protected:
     SettingsDefaults::Redirect redirect{store};
     quenmar::test::ManualClock clock;
     QList<QStringList> controlCalls;
+    // While set, commands are answered only when the test finishes their promise.
+    bool holdControl = false;
+    QList<std::shared_ptr<QPromise<ExtensionManager::ControlReply>>> held;
     std::unique_ptr<ExtensionManager> m_manager;
 };
 
@@ -346,6 +356,55 @@ TEST_F(StalledChild, RequestsWhileReloadingGetRefusals)
     EXPECT_TRUE(receivedLine(R"("id":2,"status":1,"stderr":"quenmar: extension is stopping\n","stdout":"")"));
     EXPECT_TRUE(receivedLine(R"("id":3,"status":1,"stderr":"","stdout":"")"));
     EXPECT_EQ(controlCalls.size(), 1);
+}
+
+// An extension calling `run` in a loop: one command at a time, eight more
+// wait, the rest are refused at once; commands still waiting when the
+// extension stops are refused instead of run.
+TEST_F(StalledChild, RunsWaitInABoundedQueueOfTheirOwn)
+{
+    holdControl = true;
+    const auto child = manager().process("x");
+    manager().handleMessage({ExtensionMessage::Ready{}}, child, "x");
+    const int waiting = static_cast<int>(ExtensionManager::waitingRunLimit);
+    for (int id = 1; id <= waiting + 3; ++id)
+        manager().handleMessage({ExtensionMessage::Run{id, {"ls", QString::number(id)}}}, child, "x");
+    ASSERT_TRUE(quenmar::test::waitFor([&] { return controlCalls.size() == 1; }, 10s));
+    for (int id : {waiting + 2, waiting + 3})
+        EXPECT_TRUE(receivedLine(R"("id":)" + std::to_string(id) +
+                                 R"(,"status":1,"stderr":"quenmar: zu viele Befehle dieser Extension in der )"
+                                 R"(Warteschlange (höchstens 8)\n")"));
+
+    for (int answered = 1; answered <= 3; ++answered) {
+        held.last()->addResult(ExtensionManager::ControlReply{0, "ok", ""});
+        held.last()->finish();
+        ASSERT_TRUE(quenmar::test::waitFor([&] { return controlCalls.size() == answered + 1; }, 10s)) << answered;
+        EXPECT_EQ(controlCalls.last(), (QStringList{"ls", QString::number(answered + 1)}));
+    }
+    EXPECT_TRUE(receivedLine(R"("id":3,"status":0)"));
+
+    manager().handle("x", {SupervisorEvent::Reload{}});
+    held.last()->addResult(ExtensionManager::ControlReply{0, "ok", ""});
+    held.last()->finish();
+    EXPECT_TRUE(receivedLine(R"("id":)" + std::to_string(waiting + 1) + R"(,"status":1,"stderr":"quenmar: extension is stopping\n")"));
+    EXPECT_EQ(controlCalls.size(), 4);
+}
+
+// Commands answered at once, as the application answers most, start from the
+// event loop all the same: a burst never runs inside the message that brings
+// it, and beyond the one running and the eight waiting it is refused.
+TEST_F(StalledChild, ABurstOfQuicklyAnsweredRunsKeepsToTheQueue)
+{
+    const auto child = manager().process("x");
+    manager().handleMessage({ExtensionMessage::Ready{}}, child, "x");
+    const int burst = 20;
+    for (int id = 1; id <= burst; ++id)
+        manager().handleMessage({ExtensionMessage::Run{id, {"ls", QString::number(id)}}}, child, "x");
+    EXPECT_TRUE(controlCalls.isEmpty()) << "run inside the message";
+    const int accepted = 1 + static_cast<int>(ExtensionManager::waitingRunLimit);
+    EXPECT_TRUE(receivedLine(R"("id":)" + std::to_string(accepted) + R"(,"status":0)"));
+    EXPECT_TRUE(receivedLine(R"("id":)" + std::to_string(burst) + R"(,"status":1,"stderr":"quenmar: zu viele Befehle)"));
+    EXPECT_EQ(controlCalls.size(), accepted);
 }
 
 TEST_F(StalledChild, EventsGoOnlyToAcceptingExtensions)

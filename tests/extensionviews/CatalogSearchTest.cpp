@@ -1,6 +1,7 @@
 #include "CatalogFixture.h"
 
 #include "support/AwaitFuture.h"
+#include "support/EndlessServer.h"
 
 #include <QUrlQuery>
 
@@ -140,6 +141,16 @@ TEST_F(CatalogSearch, ATransportFailureIsPassedOn)
     ASSERT_FALSE(hits.has_value());
     EXPECT_EQ(hits.error().kind, InstallError::Kind::system);
     EXPECT_FALSE(hits.error().description().isEmpty());
+}
+
+TEST_F(CatalogSearch, AnEndlessAnswerFailsAtItsLimit)
+{
+    const EndlessServer endless;
+    settings->setValue(QString::fromLatin1(GitHubExtensions::catalogAPIKey), endless.baseUrl());
+    const auto hits = run();
+    ASSERT_FALSE(hits.has_value());
+    EXPECT_EQ(hits.error().kind, InstallError::Kind::system);
+    EXPECT_EQ(hits.error().description(), QStringLiteral("Antwort zu groß (über 4 MiB)"));
 }
 
 TEST_F(CatalogSearch, GoesOnlyToHttpsOrToThisMachine)

@@ -1,6 +1,8 @@
 #include "CatalogFixture.h"
 
 #include "support/AwaitFuture.h"
+#include "support/EndlessServer.h"
+#include "support/PeakMemory.h"
 
 namespace quenmar::test {
 namespace {
@@ -46,6 +48,18 @@ TEST_F(TarballDownload, KeepsTheLimitAndRefusesOneByteMoreDeclaredOrCounted)
     }
 }
 
+// Counted as the bytes arrive: an archive without end is refused at the
+// limit, holding little more than the limit meanwhile.
+TEST_F(TarballDownload, AnEndlessArchiveIsRefusedAtTheLimit)
+{
+    const EndlessServer endless;
+    const PeakMemory memory;
+    const auto body = await(downloadTarball(QUrl(endless.baseUrl() + QStringLiteral("/endless"))));
+    ASSERT_FALSE(body.has_value());
+    EXPECT_EQ(body.error().kind, InstallError::Kind::tooLarge);
+    EXPECT_LT(memory.rise(), largestTarball + (8 << 20)) << "peak rise in bytes";
+}
+
 TEST_F(TarballDownload, FollowsRedirectsAndJudgesTheFinalAnswer)
 {
     server.setReply("/final", reply(200, "archive bytes"));
@@ -61,6 +75,25 @@ TEST_F(TarballDownload, FollowsRedirectsAndJudgesTheFinalAnswer)
     const auto missing = fetch("/to-gone");
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().kind, InstallError::Kind::download);
+}
+
+// A redirect may lead on to https, or stay on this machine when the
+// download began there; plain http elsewhere is refused unasked.
+TEST_F(TarballDownload, ARedirectToPlainHttpElsewhereIsRefused)
+{
+    server.setReply("/final", reply(200, "archive bytes"));
+    server.setReply("/away", reply(302, {}, {{"Location", "http://example.org/final"}}));
+    server.setReply("/loopback", reply(302, {}, {{"Location", "http://localhost:" + QByteArray::number(server.port()) + "/final"}}));
+
+    const auto refused = fetch("/away");
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().kind, InstallError::Kind::system);
+    EXPECT_EQ(refused.error().description(),
+              u"Weiterleitung nach „http://example.org/final“ abgelehnt: nur https oder http auf dieser Maschine"_qs);
+
+    const auto followed = fetch("/loopback");
+    ASSERT_TRUE(followed.has_value()) << followed.error().description().toStdString();
+    EXPECT_EQ(*followed, "archive bytes");
 }
 
 TEST_F(TarballDownload, ABodyCutOffBeforeItsDeclaredEndIsNoTarball)

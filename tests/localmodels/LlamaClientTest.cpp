@@ -3,6 +3,7 @@
 #include "localmodels/LlamaServerProcess.h"
 
 #include "support/AwaitFuture.h"
+#include "support/EndlessServer.h"
 #include "support/HttpTestServer.h"
 #include "support/TempHome.h"
 
@@ -70,6 +71,23 @@ TEST_F(LlamaClientTest, ChatReplies)
         const auto reply = test::await(client.chat("m", "s", "u", std::nullopt, 5));
         EXPECT_EQ(reply ? std::optional(*reply) : std::nullopt, c.text) << c.body.toStdString();
     }
+}
+
+// An endless answer from the server ends at the limit of its kind, with
+// the limit named; the health check just fails.
+TEST_F(LlamaClientTest, EndlessAnswersAreCutOffAtTheirLimit)
+{
+    const test::EndlessServer endless;
+    const LlamaClient client(QUrl(endless.baseUrl()), network);
+    const auto models = test::await(client.models());
+    ASSERT_FALSE(models.has_value());
+    EXPECT_EQ(LocalModelError::wrap(models.error()), "Antwort zu groß (über 4 MiB)");
+
+    const auto reply = test::await(client.chat("m", "s", "u", std::nullopt, 30));
+    ASSERT_FALSE(reply.has_value());
+    EXPECT_EQ(LocalModelError::wrap(reply.error()), "Antwort zu groß (über 4 MiB)");
+
+    EXPECT_FALSE(test::await(client.health()));
 }
 
 TEST_F(LlamaClientTest, ChatBody)

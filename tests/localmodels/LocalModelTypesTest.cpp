@@ -73,15 +73,15 @@ TEST(LocalModelErrorTest, WrapsRealTransportFailures)
     QNetworkAccessManager network;
     const quint16 closed = *LlamaServerProcess::freeLocalPort();
     const QUrl refusedUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(closed));
-    const auto refused = test::await(fetchChecked(network, localRequest(refusedUrl, 5s, false), "GET"));
+    const auto refused = test::await(fetchChecked(network, localRequest(refusedUrl, 5s, false), "GET", ReplyLimit::object));
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(LocalModelError::wrap(refused.error()), "nicht erreichbar: 127.0.0.1");
 
-    // Qt reports its transfer time-out as a cancel; it must read as a time-out.
+    // A server that keeps its answer back past the pause allowed.
     test::HttpTestServer server;
     server.setReply("/slow", test::HttpTestServer::json(200, "{}", 5s));
     const auto slow = test::await(
-        fetchChecked(network, localRequest(QUrl(server.baseUrl() + "/slow"), 100ms, false), "GET"));
+        fetchChecked(network, localRequest(QUrl(server.baseUrl() + "/slow"), 100ms, false), "GET", ReplyLimit::object));
     ASSERT_FALSE(slow.has_value());
     EXPECT_EQ(LocalModelError::wrap(slow.error()), "keine Antwort in der Zeit");
 }
@@ -92,10 +92,10 @@ TEST(LocalModelErrorTest, FetchCheckedTurnsStatusesIntoHttpErrors)
     test::HttpTestServer server;
     server.setReply("/gone", test::HttpTestServer::json(404, R"({"error":" model not found "})"));
     server.setReply("/fine", test::HttpTestServer::json(200, "ok"));
-    const auto gone = test::await(fetchChecked(network, localRequest(QUrl(server.baseUrl() + "/gone"), 5s, false), "GET"));
+    const auto gone = test::await(fetchChecked(network, localRequest(QUrl(server.baseUrl() + "/gone"), 5s, false), "GET", ReplyLimit::object));
     ASSERT_FALSE(gone.has_value());
     EXPECT_EQ(std::get<LocalModelError>(gone.error()), LocalModelError::http(404, " model not found "));
-    EXPECT_EQ(test::await(fetchChecked(network, localRequest(QUrl(server.baseUrl() + "/fine"), 5s, false), "GET")),
+    EXPECT_EQ(test::await(fetchChecked(network, localRequest(QUrl(server.baseUrl() + "/fine"), 5s, false), "GET", ReplyLimit::object)),
               QByteArray("ok"));
 }
 

@@ -6,6 +6,7 @@
 #include "model/SettingsDefaults.h"
 
 #include "support/AwaitFuture.h"
+#include "support/EndlessServer.h"
 #include "support/HttpTestServer.h"
 #include "support/LogCapture.h"
 #include "support/ManualClock.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -392,6 +394,15 @@ TEST_F(LocalModelsTest, SearchReadsTheConfiguredPage)
     EXPECT_FALSE(OllamaClient::searchURL().has_value());
 }
 
+TEST_F(LocalModelsTest, AnEndlessSearchPageIsCutOffAtItsLimit)
+{
+    const test::EndlessServer endless(200, 'a');
+    settings.setValue("ollama.searchURL", endless.baseUrl() + "/search");
+    const auto hits = test::await(OllamaClient::search("gemma", store.network()));
+    ASSERT_FALSE(hits.has_value());
+    EXPECT_EQ(LocalModelError::wrap(hits.error()), "Antwort zu groß (über 8 MiB)");
+}
+
 TEST_F(LocalModelsTest, StartOllamaProbesOnlyALocalService)
 {
     useFeature(LocalFeature::sessionTitle, "ollama|qwen3");
@@ -412,10 +423,22 @@ TEST_F(LocalModelsTest, StartOllamaProbesOnlyALocalService)
 }
 
 // With a stand-in "ollama" that never comes up: ten probes, a second apart.
+// Each probe waits on the clock for its limit of a second, and each answer
+// but the last is followed by a pause of a second; the clock moves only once
+// that pause has begun, however late the answer came in.
 TEST_F(LocalModelsTest, StartOllamaProbesTenTimesASecondApart)
 {
     test::ManualClock clock;
     ClockTimer::recheck = 5ms;
+    int sleeps = 0;
+    ClockTimer::onSleep = [&sleeps](std::chrono::duration<double> length) {
+        EXPECT_EQ(length, 1s);
+        ++sleeps;
+    };
+    const auto reset = qScopeGuard([] {
+        ClockTimer::recheck = 0ms;
+        ClockTimer::onSleep = nullptr;
+    });
     LocalModels timed{clock, pidFile()};
     const std::filesystem::path bin = home.root() / "bin";
     std::filesystem::create_directories(bin);
@@ -431,22 +454,21 @@ TEST_F(LocalModelsTest, StartOllamaProbesTenTimesASecondApart)
                           {"HOME", QString::fromStdString(home.home().string())}});
     useFeature(LocalFeature::sessionTitle, "ollama|qwen3");
     server.setReply("/api/version", HttpTestServer::json(503, "{}"));
+    const auto probes = [&] { return server.requests("/api/version").size(); };
     QFuture<void> started = timed.startOllamaIfNeeded(LocalFeature::sessionTitle);
     EXPECT_FALSE(timed.startOllamaIfNeeded(LocalFeature::sessionTitle).isFinished()) << "a second call joins";
-    for (int probe = 1; probe <= 11; ++probe) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests("/api/version").size() == probe; }, 10'000))
-            << "probe " << probe;
-        QTest::qWait(30);
-        EXPECT_EQ(server.requests("/api/version").size(), probe) << "no probe before the second passed";
+    for (int probe = 1; probe <= 10; ++probe) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sleeps == 2 * probe; }, 10'000)) << "the pause after probe " << probe;
+        EXPECT_EQ(probes(), probe) << "no probe before the second passed";
         clock.advance(1s);
     }
     test::await(started);
-    EXPECT_EQ(server.requests("/api/version").size(), 11);
+    EXPECT_EQ(probes(), 11);
+    EXPECT_EQ(sleeps, 21) << "no pause after the last probe";
     ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(record); }, 10'000));
     QFile written(QString::fromStdString(record.string()));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll().trimmed(), "serve 127.0.0.1:" + QByteArray::number(server.port()));
-    ClockTimer::recheck = 0ms;
 }
 
 // The real llama-server over the tiny model: the store starts it once for

@@ -1,7 +1,9 @@
 // The Ollama client against a local server speaking Ollama's HTTP API.
 #include "localmodels/OllamaClient.h"
+#include "platform/LimitedReply.h"
 
 #include "support/AwaitFuture.h"
+#include "support/EndlessServer.h"
 #include "support/HttpTestServer.h"
 
 #include <QJsonArray>
@@ -239,4 +241,51 @@ TEST_F(OllamaClientTest, DeleteAndLoad)
     // A stopped service: load still returns.
     OllamaClient stopped(QUrl("http://127.0.0.1:1"), network);
     test::await(stopped.load("m"));
+}
+
+// A service that sends more than any list of models holds is cut off at
+// the limit, whether it never stops or stops one byte too late; one that
+// trickles a list in is read whole.
+TEST_F(OllamaClientTest, ATagsAnswerBeyondItsLimitFailsNamingIt)
+{
+    const QByteArray tags = R"({"models":[{"name":"qwen3"}]})";
+    HttpTestServer::Reply trickle = HttpTestServer::stream({tags.left(10), tags.mid(10, 10), tags.mid(20)}, 100ms);
+    const QByteArray padded = tags + QByteArray(ReplyLimit::list + 1 - tags.size(), ' ');
+    const struct {
+        const char* what;
+        HttpTestServer::Reply reply;
+        QString error;  // empty: the list arrives
+    } cases[] = {
+        {"one byte over", HttpTestServer::json(200, padded), "Antwort zu groß (über 4 MiB)"},
+        {"a slow trickle", trickle, ""},
+    };
+    for (const auto& [what, reply, error] : cases) {
+        server.setReply("/api/tags", reply);
+        const auto models = test::await(client.models());
+        if (error.isEmpty()) {
+            ASSERT_TRUE(models.has_value()) << what << ": " << LocalModelError::wrap(models.error()).toStdString();
+            EXPECT_EQ(models->value(0).name, "qwen3") << what;
+        } else {
+            ASSERT_FALSE(models.has_value()) << what;
+            EXPECT_EQ(LocalModelError::wrap(models.error()), error) << what;
+        }
+    }
+    const test::EndlessServer endless;
+    const OllamaClient hostile(QUrl(endless.baseUrl()), network);
+    const auto models = test::await(hostile.models());
+    ASSERT_FALSE(models.has_value());
+    EXPECT_EQ(LocalModelError::wrap(models.error()), "Antwort zu groß (über 4 MiB)");
+    const auto version = test::await(hostile.version());
+    ASSERT_FALSE(version.has_value());
+    EXPECT_EQ(LocalModelError::wrap(version.error()), "Antwort zu groß (über 1 MiB)");
+}
+
+TEST_F(OllamaClientTest, APullLineWithoutEndFailsNamingTheLimit)
+{
+    const test::EndlessServer endless(200, 'x', R"({"status":"downloading"})" "\n");
+    QList<PullProgress> seen;
+    const LocalResult<void> done = test::await(
+        OllamaClient(QUrl(endless.baseUrl()), network).pull("m", [&seen](const PullProgress& p) { seen.append(p); }));
+    EXPECT_EQ(wrapped(done), "Zeile der Antwort zu lang (über 1 MiB)");
+    EXPECT_EQ(seen.value(0).status, "downloading");
 }

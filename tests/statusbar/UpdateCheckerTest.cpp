@@ -3,6 +3,7 @@
 #include "model/SettingsDefaults.h"
 #include "statusbar/UpdateChecker.h"
 #include "support/AwaitFuture.h"
+#include "support/EndlessServer.h"
 #include "support/HttpTestServer.h"
 #include "support/LogCapture.h"
 #include "support/ManualClock.h"
@@ -138,6 +139,19 @@ TEST_F(UpdateCheckerTest, FailuresAreLoggedAndKeepTheOffer)
         EXPECT_TRUE(line.message.contains(QString::fromUtf8(c.logged))) << line.message.toStdString();
     }
     EXPECT_EQ(changes.size(), 1);
+}
+
+// A manifest is one small object: a host that never stops sending is cut
+// off at the limit and logged, and the offer stays.
+TEST_F(UpdateCheckerTest, AnEndlessManifestIsCutOffAndLogged)
+{
+    ASSERT_TRUE(checkWith(manifest("1.4.0")));
+    const quenmar::test::EndlessServer endless;
+    settings->setValue(QLatin1StringView(ProductWeb::updateManifestKey), endless.baseUrl() + manifestPath);
+    LogCapture log;
+    await(checker.check());
+    EXPECT_TRUE(checker.available.has_value());
+    EXPECT_EQ(log.count(QStringLiteral("update check: Antwort zu groß (über 1 MiB)")), 1);
 }
 
 TEST_F(UpdateCheckerTest, SwitchedOffSendsNothingAndKeepsTheOffer)

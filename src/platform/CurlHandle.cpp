@@ -1,0 +1,18 @@
+#include "platform/CurlHandle.h"
+
+#include <mutex>
+
+namespace quenmar {
+
+CurlEasy httpOnlyHandle()
+{
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    CurlEasy easy(curl_easy_init());
+    curl_easy_setopt(easy.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy.get(), CURLOPT_PROXY, "");
+    curl_easy_setopt(easy.get(), CURLOPT_NOSIGNAL, 1L);
+    return easy;
+}
+
+}  // namespace quenmar

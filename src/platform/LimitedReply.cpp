@@ -1,0 +1,304 @@
+#include "platform/LimitedReply.h"
+
+#include "platform/CurlHandle.h"
+#include "platform/Localized.h"
+#include "platform/MainThreadContinuation.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QPointer>
+#include <QThread>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace quenmar {
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+constexpr int redirectLimit = 10;
+
+// Where an answer goes: a child of the caller's `home`, so it goes with it.
+// The queued call that hands the answer over holds only a pointer to it: Qt
+// deletes the calls still queued at exit while it holds its event queue's
+// lock, and what such a call owned (a promise, whose end runs the
+// continuations, which post events) would wait on that lock for ever.
+class Receiver final : public QObject {
+public:
+    Receiver(QObject& home, std::function<void(LimitedBody)> done) : QObject(&home), done(std::move(done)) {}
+
+    std::function<void(LimitedBody)> done;
+};
+
+// One exchange, possibly over several redirects, on its own thread.
+struct Exchange {
+    QUrl origin;
+    QByteArray verb;
+    QByteArray body;
+    QList<QByteArray> headerLines;
+    std::chrono::milliseconds idle{30'000};
+    qint64 limit = 0;
+    bool follow = false;
+    TransferCancel cancel;
+
+    // Of the hop under way.
+    CURL* easy = nullptr;
+    LimitedBody result;
+    Steady::time_point lastByte;
+    bool discardBody = false;  // a redirect's own body
+
+    bool redirecting() const
+    {
+        const int status = result.status.value_or(0);
+        return follow && (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) &&
+               result.headers.contains("location");
+    }
+};
+
+size_t onHeader(char* data, size_t, size_t size, void* user)
+{
+    auto& exchange = *static_cast<Exchange*>(user);
+    exchange.lastByte = Steady::now();
+    const QByteArray line = QByteArray(data, static_cast<qsizetype>(size)).trimmed();
+    if (line.startsWith("HTTP/")) {
+        // A new answer (after "100 Continue" too): its own status and headers.
+        const QList<QByteArray> words = line.split(' ');
+        exchange.result.status = words.value(1).toInt();
+        exchange.result.headers.clear();
+        return size;
+    }
+    if (line.isEmpty()) {
+        exchange.discardBody = exchange.redirecting();
+        const qint64 declared = exchange.result.headers.value("content-length", "-1").toLongLong();
+        if (!exchange.discardBody && declared > exchange.limit) {
+            exchange.result.overLimit = true;
+            return 0;
+        }
+        return size;
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon > 0)
+        exchange.result.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+    return size;
+}
+
+size_t onData(char* data, size_t, size_t size, void* user)
+{
+    auto& exchange = *static_cast<Exchange*>(user);
+    exchange.lastByte = Steady::now();
+    if (exchange.discardBody)
+        return size;
+    QByteArray& bytes = exchange.result.bytes;
+    // Room for all the limit allows, taken once (its pages only as they are
+    // written): grown step by step, the buffer would be copied, holding half
+    // as much again or more for a moment.
+    if (bytes.capacity() == 0)
+        bytes.reserve(exchange.limit + 1);
+    // One byte beyond the limit is enough to know.
+    bytes.append(data, std::min<qsizetype>(static_cast<qsizetype>(size), exchange.limit + 1 - bytes.size()));
+    if (bytes.size() <= exchange.limit)
+        return size;
+    bytes.truncate(exchange.limit);
+    exchange.result.overLimit = true;
+    return 0;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto& exchange = *static_cast<Exchange*>(user);
+    return *exchange.cancel || Steady::now() - exchange.lastByte > exchange.idle ? 1 : 0;
+}
+
+// One request to `url`; the outcome in `exchange.result`.
+CURLcode perform(Exchange& exchange, const QUrl& url, const QByteArray& verb, const QByteArray& body)
+{
+    CurlEasy easy = httpOnlyHandle();
+    CurlList headers;
+    for (const QByteArray& line : exchange.headerLines)
+        headers.reset(curl_slist_append(headers.release(), line.constData()));
+    exchange.easy = easy.get();
+    exchange.result = {};
+    exchange.discardBody = false;
+    exchange.lastByte = Steady::now();
+    const QByteArray address = url.toEncoded();
+    CURL* e = easy.get();
+    curl_easy_setopt(e, CURLOPT_URL, address.constData());
+    // Redirects only as judged here.
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+    if (verb == "GET" && body.isEmpty()) {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    } else {
+        if (verb != "POST")
+            curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, verb.constData());
+        if (!body.isEmpty() || verb == "POST") {
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+            curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, body.constData());
+        }
+    }
+    const long seconds = static_cast<long>((exchange.idle.count() + 999) / 1000);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(exchange.idle.count()));
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, seconds));
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 64L * 1024);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &exchange);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onData);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &exchange);
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &exchange);
+    const CURLcode code = curl_easy_perform(e);
+    exchange.easy = nullptr;
+    return code;
+}
+
+void noteFailure(LimitedBody& result, CURLcode code, const QUrl& url, bool idleEnded)
+{
+    result.error = idleEnded ? QNetworkReply::TimeoutError : networkErrorOfCurl(code);
+    result.errorText = QString::fromUtf8(curl_easy_strerror(code));
+    result.host = url.host(QUrl::FullyEncoded);
+}
+
+// The whole exchange; nothing when it was given up.
+std::optional<LimitedBody> run(Exchange& exchange)
+{
+    QUrl url = exchange.origin;
+    QByteArray verb = exchange.verb;
+    QByteArray body = exchange.body;
+    for (int hop = 0;; ++hop) {
+        const CURLcode code = perform(exchange, url, verb, body);
+        if (*exchange.cancel)
+            return std::nullopt;
+        LimitedBody& result = exchange.result;
+        if (result.overLimit)
+            return std::move(result);
+        if (code != CURLE_OK) {
+            noteFailure(result, code, url, code == CURLE_ABORTED_BY_CALLBACK);
+            return std::move(result);
+        }
+        if (!exchange.redirecting())
+            return std::move(result);
+        const QUrl target = url.resolved(QUrl::fromEncoded(result.headers.value("location")));
+        if (!redirectAllowed(exchange.origin, target)) {
+            result.refusedRedirect =
+                localized("Weiterleitung nach „%1“ abgelehnt: nur https oder http auf dieser Maschine")
+                    .arg(target.toDisplayString());
+            return std::move(result);
+        }
+        if (hop + 1 == redirectLimit) {
+            result.status.reset();
+            result.error = QNetworkReply::TooManyRedirectsError;
+            result.errorText = QStringLiteral("Too many redirects");
+            result.host = target.host(QUrl::FullyEncoded);
+            return std::move(result);
+        }
+        // As browsers do: a 303, or a 301/302 after a POST, asks again with GET.
+        const int status = *result.status;
+        if (status == 303 || ((status == 301 || status == 302) && verb == "POST")) {
+            verb = "GET";
+            body.clear();
+        }
+        url = target;
+    }
+}
+
+}  // namespace
+
+QNetworkReply::NetworkError networkErrorOfCurl(int code)
+{
+    switch (code) {
+    case CURLE_COULDNT_CONNECT:
+        return QNetworkReply::ConnectionRefusedError;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QNetworkReply::HostNotFoundError;
+    case CURLE_OPERATION_TIMEDOUT:
+        return QNetworkReply::TimeoutError;
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        return QNetworkReply::RemoteHostClosedError;
+    default:
+        return QNetworkReply::UnknownNetworkError;
+    }
+}
+
+TransferCancel sendLimited(QObject& home, const QNetworkRequest& request, const QByteArray& verb,
+                           const QByteArray& body, qint64 limit, std::function<void(LimitedBody)> done)
+{
+    auto exchange = std::make_shared<Exchange>();
+    exchange->origin = request.url();
+    exchange->verb = verb;
+    exchange->body = body;
+    for (const QByteArray& name : request.rawHeaderList())
+        exchange->headerLines.append(name + ": " + request.rawHeader(name));
+    const QVariant type = request.header(QNetworkRequest::ContentTypeHeader);
+    if (type.isValid())
+        exchange->headerLines.append("Content-Type: " + type.toByteArray());
+    if (request.transferTimeout() > 0)
+        exchange->idle = std::chrono::milliseconds(request.transferTimeout());
+    exchange->limit = limit;
+    const QVariant policy = request.attribute(QNetworkRequest::RedirectPolicyAttribute);
+    exchange->follow = !policy.isValid() || policy.toInt() != QNetworkRequest::ManualRedirectPolicy;
+    exchange->cancel = std::make_shared<std::atomic<bool>>(false);
+    // The answer is handed over on the main thread, where the receiver is
+    // checked before it is used; another thread's `home` takes it itself.
+    QObject* target = home.thread() == QCoreApplication::instance()->thread() ? mainThreadContext() : &home;
+    QPointer<Receiver> receiver(new Receiver(home, std::move(done)));
+    // Detached: a given-up transfer ends at curl's next progress call.
+    std::thread([exchange, target, receiver] {
+        std::optional<LimitedBody> result = run(*exchange);
+        QMetaObject::invokeMethod(
+            target,
+            [exchange, receiver, result = std::move(result)]() mutable {
+                if (!receiver)
+                    return;
+                const std::function<void(LimitedBody)> done = std::move(receiver->done);
+                delete receiver.data();
+                if (result && !*exchange->cancel)
+                    done(std::move(*result));
+            },
+            Qt::QueuedConnection);
+    }).detach();
+    return exchange->cancel;
+}
+
+bool onThisMachine(const QUrl& url)
+{
+    const QString host = url.host();
+    if (host.compare(QLatin1StringView("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+bool redirectAllowed(const QUrl& origin, const QUrl& target)
+{
+    if (!target.isValid() || target.host().isEmpty())
+        return false;
+    const QString scheme = target.scheme().toLower();
+    if (scheme == QLatin1StringView("https"))
+        return true;
+    return scheme == QLatin1StringView("http") && onThisMachine(target) && onThisMachine(origin);
+}
+
+QString byteLimitText(qint64 bytes)
+{
+    if (bytes >= (1 << 20) && bytes % (1 << 20) == 0)
+        return QStringLiteral("%1 MiB").arg(bytes >> 20);
+    if (bytes >= 1024 && bytes % 1024 == 0)
+        return QStringLiteral("%1 KiB").arg(bytes >> 10);
+    return localized("%1 Bytes").arg(bytes);
+}
+
+QString overLimitText(qint64 limit)
+{
+    return localized("Antwort zu groß (über %1)").arg(byteLimitText(limit));
+}
+
+}  // namespace quenmar

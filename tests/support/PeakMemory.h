@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace quenmar::test {
+
+// The peak of a process's resident memory (this one's by default), as the
+// kernel counts it: a bound on what the work held at any moment, however
+// briefly.
+class PeakMemory {
+public:
+    // Starts counting the peak from the memory resident now.
+    explicit PeakMemory(const std::string& process = "self") : m_folder("/proc/" + process)
+    {
+        std::ofstream(m_folder + "/clear_refs") << "5";
+        m_start = current("VmRSS:");
+    }
+
+    // How far the peak rose above the start, in bytes.
+    qint64 rise() const { return current("VmHWM:") - m_start; }
+
+private:
+    qint64 current(const char* field) const
+    {
+        std::ifstream status(m_folder + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind(field, 0) == 0) {
+                std::istringstream words(line.substr(std::string(field).size()));
+                qint64 kilobytes = 0;
+                words >> kilobytes;
+                return kilobytes * 1024;
+            }
+        }
+        return 0;
+    }
+
+    std::string m_folder;
+    qint64 m_start = 0;
+};
+
+}  // namespace quenmar::test
