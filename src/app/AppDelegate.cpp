@@ -342,6 +342,7 @@ void AppDelegate::applicationDidFinishLaunching()
 
     wireAttention();
     restoreWindows();
+    showSettingsNotices();
     QTimer::singleShot(0, this, &AppDelegate::startServices);
     if (quenmarSettingsDefaults().value(QStringLiteral("helpShown")).toBool()) {
         checkWhatsNew();
@@ -351,6 +352,22 @@ void AppDelegate::applicationDidFinishLaunching()
     }
     startTray();
     startUpdateChecks();
+}
+
+// A settings file set aside, at start or later, is told in the window;
+// the store may meet it on any thread.
+void AppDelegate::showSettingsNotices()
+{
+    QPointer<AppDelegate> self(this);
+    quenmarSettingsDefaults().setOnNotice([self](const QString& notice) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, notice] {
+                if (self)
+                    self->sheets().showMessage(localized("Einstellungen"), notice);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void AppDelegate::startTray()
@@ -1380,10 +1397,8 @@ void AppDelegate::pushWindowState(MainWindowController& controller, qsizetype wa
     bar.versionWarning = m_versionWarning;
     bar.tip = m_attention.tip();
     bar.layoutMode = workspace.mode;
-    bar.gridColumns = settings.value(QStringLiteral("layout.grid.columns")).toInt();
-    bar.scrollColumns = settings.value(QStringLiteral("layout.scroll.columns")).isValid()
-                            ? settings.value(QStringLiteral("layout.scroll.columns")).toInt()
-                            : bar.scrollColumns;
+    bar.gridColumns = Settings::gridColumns();
+    bar.scrollColumns = Settings::scrollColumns();
     bar.split = workspace.focusedSplit().isEmpty() ? QLatin1Char('a') : workspace.focusedSplit().front();
     bar.zoomed = workspace.zen;
     bar.autoMode = workspace.autoMode;

@@ -93,6 +93,7 @@ public:
     static SidebarView* sidebarOf(const MainWindowController& controller);
     static StatusBarView* barOf(const MainWindowController& controller);
     void restoreWindows();
+    void showSettingsNotices();
     MainWindowController& openWindow(int index);
     void menuNewWindow();
     void closeWindowController(MainWindowController& controller);
