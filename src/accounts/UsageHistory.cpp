@@ -3,6 +3,7 @@
 #include "accounts/UsageLineReader.h"
 #include "core/Profile.h"
 #include "platform/MainThreadContinuation.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QPointer>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quenmar {
@@ -36,9 +38,17 @@ void UsageHistory::append(const UsageSample& sample)
         m_loaded->append(sample);
     const QByteArray line = sample.toJsonLine() + '\n';
     // Append and create, never truncate: an existing history is never replaced.
-    const int fd = ::open(m_path.toStdString().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    // Opening never waits (a FIFO without a reader), and only a regular file
+    // takes the line.
+    const int fd =
+        ::open(m_path.toStdString().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
     if (fd < 0)
         return;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return;
+    }
     ssize_t written;
     do {
         written = ::write(fd, line.constData(), static_cast<size_t>(line.size()));
@@ -49,8 +59,8 @@ void UsageHistory::append(const UsageSample& sample)
 QList<UsageSample> UsageHistory::readFile(const QString& path)
 {
     QList<UsageSample> samples;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(file, path))
         return samples;
     // Read in one piece and walk the lines in place: a year of samples is
     // some hundred thousand lines, and copying each one, or growing the

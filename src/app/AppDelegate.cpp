@@ -26,6 +26,7 @@
 #include "platform/Localized.h"
 #include "platform/Log.h"
 #include "platform/SignalPipe.h"
+#include "platform/WaitingPools.h"
 #include "sessions/Feedback.h"
 #include "sessions/HookRunner.h"
 #include "terminal/TerminalView.h"
@@ -50,7 +51,9 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -58,6 +61,9 @@
 namespace quenmar {
 
 namespace {
+
+// How long the end of the process waits for the pools' work to end.
+constexpr std::chrono::milliseconds poolGrace{1500};
 
 QString dataFile(const char* name)
 {
@@ -1465,15 +1471,27 @@ int AppDelegate::runDesktop(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("de.ostrel.quenmar"));
     // Closing the last window hides it; only the quit road ends the application.
     QApplication::setQuitOnLastWindowClosed(false);
-    AppDelegate::Services services;
-    services.accounts = std::make_unique<LiveAccountServices>();
-    services.history = std::make_unique<LiveHistoryServices>();
-    services.extensions = std::make_unique<LiveExtensionServices>();
-    services.localModels = std::make_unique<LiveLocalModelServices>();
-    services.stats = std::make_unique<LiveStatsServices>();
-    AppDelegate delegate(std::move(services), nullptr);
-    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
-    return QApplication::exec();
+    int status = 0;
+    {
+        AppDelegate::Services services;
+        services.accounts = std::make_unique<LiveAccountServices>();
+        services.history = std::make_unique<LiveHistoryServices>();
+        services.extensions = std::make_unique<LiveExtensionServices>();
+        services.localModels = std::make_unique<LiveLocalModelServices>();
+        services.stats = std::make_unique<LiveStatsServices>();
+        AppDelegate delegate(std::move(services), nullptr);
+        QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+        status = QApplication::exec();
+    }
+    // Everything that holds the user's data is written by now. Work still
+    // waiting on another program (a keyring prompt, a remote host) would
+    // hold the process at the application's end for as long as it waits.
+    if (!poolWorkEnded(poolGrace)) {
+        qCWarning(lcApp) << "Hintergrundarbeit läuft noch: Quenmar endet ohne auf sie zu warten";
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }
 
 }  // namespace quenmar

@@ -5,6 +5,7 @@
 #include "model/UsageCounters.h"
 #include "platform/MainThreadContinuation.h"
 #include "platform/Log.h"
+#include "platform/WaitingPools.h"
 #include "sessions/HookRunner.h"
 #include "sessions/ProcessProbes.h"
 
@@ -630,7 +631,7 @@ void SessionRegistry::afterTranscripts(const std::shared_ptr<Pass>& pass)
         afterWorktrees(pass);
         return;
     }
-    QtConcurrent::run([folders] {
+    QtConcurrent::run(&programPool(), [folders] {
         QHash<QString, QList<Worktree::Entry>> listings;
         for (const QString& folder : folders)
             listings.insert(folder, Worktree::listNow(folder));
