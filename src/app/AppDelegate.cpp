@@ -47,6 +47,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QScopedValueRollback>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWindow>
@@ -1243,12 +1244,18 @@ void AppDelegate::wireBar(WorkspaceView& workspace, StatusBarView& bar)
 void AppDelegate::refreshWindows()
 {
     const QList<Session> sessions = m_registry ? m_registry->sessions() : QList<Session>();
-    for (MainWindowController* controller : windows()) {
-        WorkspaceView& workspace = *workspaceOf(*controller);
-        workspace.lastError = m_registry ? m_registry->lastError() : std::nullopt;
-        workspace.lastErrorIsMissingBinary = m_registry && m_registry->lastErrorIsMissingBinary();
-        workspace.polled = m_registry && m_registry->polled();
-        workspace.updateModel(m_store.groups(), sessions);
+    {
+        // Each workspace reports its change; the state that follows (every
+        // tree rebuilt) costs seconds on a long list and is refreshed once
+        // for all of them below.
+        const QScopedValueRollback holding(m_holdStateRefresh, true);
+        for (MainWindowController* controller : windows()) {
+            WorkspaceView& workspace = *workspaceOf(*controller);
+            workspace.lastError = m_registry ? m_registry->lastError() : std::nullopt;
+            workspace.lastErrorIsMissingBinary = m_registry && m_registry->lastErrorIsMissingBinary();
+            workspace.polled = m_registry && m_registry->polled();
+            workspace.updateModel(m_store.groups(), sessions);
+        }
     }
     refreshState();
 }
@@ -1332,6 +1339,8 @@ StatusCounts AppDelegate::statusCounts(const QHash<QString, Session>& sessions) 
 
 void AppDelegate::refreshState()
 {
+    if (m_holdStateRefresh)
+        return;
     m_saveRetry->watch();
     MainWindowController* key = current();
     if (!key)
