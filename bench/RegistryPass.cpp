@@ -6,6 +6,7 @@
 // Then the same for a list of 120,000 sessions (a sessions.json of some
 // 50 MB) of which 20 run: loading, a pass, one hook report, and placing
 // the half that is in no group yet.
+#include "core/FileText.h"
 #include "model/GroupStore.h"
 #include "model/JSONFile.h"
 #include "model/Session.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUuid>
 
 #include <csignal>
@@ -175,11 +177,27 @@ void largeList(const QString& checkout)
     const double report = mainThreadOf([&] {
         registry->applyReportedStatus(reporting, QStringLiteral("waiting"), {}, {}, QStringLiteral("Erlaubnis"));
     });
-    // The write of sessions.json follows once the waiting events are done.
+    // The write of sessions.json follows once the waiting events are done,
+    // on a pool thread; the main thread's share and the time until the
+    // title is on disk.
+    const QDateTime before = QFileInfo(path).lastModified();
+    QElapsedTimer savedWall;
+    savedWall.start();
     const double renamingReport = mainThreadOf([&] {
         registry->applyReportedStatus(reporting, QStringLiteral("working"), {}, QStringLiteral("Neuer Titel"));
         QCoreApplication::processEvents();
     });
+    QEventLoop written;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (QFileInfo(path).lastModified() != before)
+            written.quit();
+    });
+    look.start(5);
+    const double savedMain = mainThreadOf([&] { written.exec(); });
+    const double savedAfter = savedWall.nsecsElapsed() / 1e6;
+    if (!quenmar::readRegularFile(path.toStdString(), 1 << 30).value_or(std::string()).contains("Neuer Titel"))
+        std::fprintf(stderr, "the new title is not in sessions.json\n");
 
     // What the delegate does after every change of the registry: half of
     // the list is in groups already, the other half is placed.
@@ -200,8 +218,9 @@ void largeList(const QString& checkout)
     std::printf("  first pass:             wall %9.1f ms, main thread %8.1f ms\n", firstWallMs, first);
     std::printf("  pass, nothing changed:  wall %9.1f ms, main thread %8.1f ms (mean of %d)\n",
                 quietWall / kLargeRuns, quiet / kLargeRuns, kLargeRuns);
-    std::printf("  hook report:            main thread %8.1f ms; with a new title (file written) %8.1f ms\n", report,
-                renamingReport);
+    std::printf("  hook report:            main thread %8.1f ms; with a new title %8.1f ms\n", report, renamingReport);
+    std::printf("  the new title on disk:  wall %9.1f ms, main thread %8.1f ms meanwhile (sessions.json written)\n",
+                savedAfter, renamingReport + savedMain);
     std::printf("  placing 60,000 ungrouped sessions in %lld groups: wall %8.1f ms, main thread %8.1f ms "
                 "(groups.json written)\n",
                 static_cast<long long>(groups.groups().size()), adoptingWall, adopting);

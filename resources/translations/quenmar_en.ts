@@ -2072,6 +2072,50 @@
         <translation>%1 cannot be read (%2), the file stays unchanged</translation>
     </message>
     <message>
+        <source>Einstellungen</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Einstellungsdatei %1 war unbrauchbar (%2) und liegt jetzt als %3 daneben; es gelten die Standardwerte</source>
+        <translation>The settings file %1 could not be used (%2) and now lies beside it as %3; the defaults apply</translation>
+    </message>
+    <message>
+        <source>Einstellungsdatei %1 wurde von außen unbrauchbar (%2) und liegt jetzt als %3 daneben; die Einstellungen von Quenmar werden neu geschrieben</source>
+        <translation>The settings file %1 was made unusable from outside (%2) and now lies beside it as %3; Quenmar writes its settings anew</translation>
+    </message>
+    <message>
+        <source>Einstellungsdatei %1 ist unbrauchbar (%2) und lässt sich nicht beiseitelegen: Einstellungen werden nicht gespeichert</source>
+        <translation>The settings file %1 cannot be used (%2) and cannot be set aside: settings are not saved</translation>
+    </message>
+    <message>
+        <source>Einstellungsdatei %1 ist nicht lesbar: sie bleibt unverändert, Einstellungen werden nicht gespeichert</source>
+        <translation>The settings file %1 cannot be read: it stays unchanged, settings are not saved</translation>
+    </message>
+    <message>
+        <source>kein JSON-Objekt</source>
+        <translation>no JSON object</translation>
+    </message>
+    <message>
+        <source>nicht vorhanden</source>
+        <translation>missing</translation>
+    </message>
+    <message>
+        <source>keine gewöhnliche Datei</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>größer als %1 MiB</source>
+        <translation>larger than %1 MiB</translation>
+    </message>
+    <message>
+        <source>größer als %1 Bytes</source>
+        <translation>larger than %1 bytes</translation>
+    </message>
+    <message>
+        <source>nicht lesbar</source>
+        <translation>unreadable</translation>
+    </message>
+    <message>
         <source>%1 konnte nicht gestartet werden.</source>
         <translation>%1 could not be started.</translation>
     </message>

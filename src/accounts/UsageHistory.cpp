@@ -39,9 +39,17 @@ void UsageHistory::append(const UsageSample& sample)
         m_loaded->append(sample);
     const QByteArray line = sample.toJsonLine() + '\n';
     // Append and create, never truncate: an existing history is never replaced.
-    const int fd = ::open(m_path.toStdString().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    // Opening never waits (a FIFO without a reader), and only a regular file
+    // takes the line.
+    const int fd =
+        ::open(m_path.toStdString().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
     if (fd < 0)
         return;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return;
+    }
     ssize_t written;
     do {
         written = ::write(fd, line.constData(), static_cast<size_t>(line.size()));

@@ -26,6 +26,7 @@
 #include "platform/Localized.h"
 #include "platform/Log.h"
 #include "platform/SignalPipe.h"
+#include "platform/WaitingPools.h"
 #include "sessions/Feedback.h"
 #include "sessions/HookRunner.h"
 #include "terminal/TerminalView.h"
@@ -46,11 +47,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QScopedValueRollback>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWindow>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -58,6 +62,9 @@
 namespace quenmar {
 
 namespace {
+
+// How long the end of the process waits for the pools' work to end.
+constexpr std::chrono::milliseconds poolGrace{1500};
 
 QString dataFile(const char* name)
 {
@@ -342,6 +349,7 @@ void AppDelegate::applicationDidFinishLaunching()
 
     wireAttention();
     restoreWindows();
+    showSettingsNotices();
     QTimer::singleShot(0, this, &AppDelegate::startServices);
     if (quenmarSettingsDefaults().value(QStringLiteral("helpShown")).toBool()) {
         checkWhatsNew();
@@ -351,6 +359,22 @@ void AppDelegate::applicationDidFinishLaunching()
     }
     startTray();
     startUpdateChecks();
+}
+
+// A settings file set aside, at start or later, is told in the window;
+// the store may meet it on any thread.
+void AppDelegate::showSettingsNotices()
+{
+    QPointer<AppDelegate> self(this);
+    quenmarSettingsDefaults().setOnNotice([self](const QString& notice) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, notice] {
+                if (self)
+                    self->sheets().showMessage(localized("Einstellungen"), notice);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void AppDelegate::startTray()
@@ -1220,12 +1244,18 @@ void AppDelegate::wireBar(WorkspaceView& workspace, StatusBarView& bar)
 void AppDelegate::refreshWindows()
 {
     const QList<Session> sessions = m_registry ? m_registry->sessions() : QList<Session>();
-    for (MainWindowController* controller : windows()) {
-        WorkspaceView& workspace = *workspaceOf(*controller);
-        workspace.lastError = m_registry ? m_registry->lastError() : std::nullopt;
-        workspace.lastErrorIsMissingBinary = m_registry && m_registry->lastErrorIsMissingBinary();
-        workspace.polled = m_registry && m_registry->polled();
-        workspace.updateModel(m_store.groups(), sessions);
+    {
+        // Each workspace reports its change; the state that follows (every
+        // tree rebuilt) costs seconds on a long list and is refreshed once
+        // for all of them below.
+        const QScopedValueRollback holding(m_holdStateRefresh, true);
+        for (MainWindowController* controller : windows()) {
+            WorkspaceView& workspace = *workspaceOf(*controller);
+            workspace.lastError = m_registry ? m_registry->lastError() : std::nullopt;
+            workspace.lastErrorIsMissingBinary = m_registry && m_registry->lastErrorIsMissingBinary();
+            workspace.polled = m_registry && m_registry->polled();
+            workspace.updateModel(m_store.groups(), sessions);
+        }
     }
     refreshState();
 }
@@ -1309,6 +1339,8 @@ StatusCounts AppDelegate::statusCounts(const QHash<QString, Session>& sessions) 
 
 void AppDelegate::refreshState()
 {
+    if (m_holdStateRefresh)
+        return;
     m_saveRetry->watch();
     MainWindowController* key = current();
     if (!key)
@@ -1380,10 +1412,8 @@ void AppDelegate::pushWindowState(MainWindowController& controller, qsizetype wa
     bar.versionWarning = m_versionWarning;
     bar.tip = m_attention.tip();
     bar.layoutMode = workspace.mode;
-    bar.gridColumns = settings.value(QStringLiteral("layout.grid.columns")).toInt();
-    bar.scrollColumns = settings.value(QStringLiteral("layout.scroll.columns")).isValid()
-                            ? settings.value(QStringLiteral("layout.scroll.columns")).toInt()
-                            : bar.scrollColumns;
+    bar.gridColumns = Settings::gridColumns();
+    bar.scrollColumns = Settings::scrollColumns();
     bar.split = workspace.focusedSplit().isEmpty() ? QLatin1Char('a') : workspace.focusedSplit().front();
     bar.zoomed = workspace.zen;
     bar.autoMode = workspace.autoMode;
@@ -1450,15 +1480,27 @@ int AppDelegate::runDesktop(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("de.ostrel.quenmar"));
     // Closing the last window hides it; only the quit road ends the application.
     QApplication::setQuitOnLastWindowClosed(false);
-    AppDelegate::Services services;
-    services.accounts = std::make_unique<LiveAccountServices>();
-    services.history = std::make_unique<LiveHistoryServices>();
-    services.extensions = std::make_unique<LiveExtensionServices>();
-    services.localModels = std::make_unique<LiveLocalModelServices>();
-    services.stats = std::make_unique<LiveStatsServices>();
-    AppDelegate delegate(std::move(services), nullptr);
-    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
-    return QApplication::exec();
+    int status = 0;
+    {
+        AppDelegate::Services services;
+        services.accounts = std::make_unique<LiveAccountServices>();
+        services.history = std::make_unique<LiveHistoryServices>();
+        services.extensions = std::make_unique<LiveExtensionServices>();
+        services.localModels = std::make_unique<LiveLocalModelServices>();
+        services.stats = std::make_unique<LiveStatsServices>();
+        AppDelegate delegate(std::move(services), nullptr);
+        QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+        status = QApplication::exec();
+    }
+    // Everything that holds the user's data is written by now. Work still
+    // waiting on another program (a keyring prompt, a remote host) would
+    // hold the process at the application's end for as long as it waits.
+    if (!poolWorkEnded(poolGrace)) {
+        qCWarning(lcApp) << "Hintergrundarbeit läuft noch: Quenmar endet ohne auf sie zu warten";
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }
 
 }  // namespace quenmar

@@ -93,6 +93,7 @@ public:
     static SidebarView* sidebarOf(const MainWindowController& controller);
     static StatusBarView* barOf(const MainWindowController& controller);
     void restoreWindows();
+    void showSettingsNotices();
     MainWindowController& openWindow(int index);
     void menuNewWindow();
     void closeWindowController(MainWindowController& controller);
@@ -281,6 +282,9 @@ private:
     std::optional<QString> m_versionWarning;
     Settings::Language m_paletteLanguage;
     bool m_ready = false;
+    // While every window takes a new session list: the state is refreshed
+    // once afterwards.
+    bool m_holdStateRefresh = false;
     std::unique_ptr<MenuCommands> m_menuCommands;
     std::unique_ptr<SessionMenu> m_sessionMenu;
     std::unique_ptr<GroupMenu> m_groupMenu;

@@ -1,10 +1,10 @@
 #include "core/Transcript.h"
 
+#include "core/FileText.h"
 #include "core/UnicodeText.h"
 
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,7 +37,8 @@ RetryTable& retryTable()
 
 class File {
 public:
-    explicit File(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    // Never waits on a FIFO in a transcript's place, and reads only a regular file.
+    explicit File(const std::string& path) : m_fd(openRegularFile(path).value_or(-1)) {}
     ~File()
     {
         if (m_fd >= 0)

@@ -13,6 +13,26 @@ bool isC1Lead(std::string_view text, std::size_t at)
            static_cast<unsigned char>(text[at + 1]) <= 0x9F;
 }
 
+// The UTF-8 form of a bidirectional embedding, override or isolate at
+// `at`: its code point, else nothing.
+unsigned bidiControlAt(std::string_view text, std::size_t at)
+{
+    if (at + 2 >= text.size() || static_cast<unsigned char>(text[at]) != 0xE2)
+        return 0;
+    const auto second = static_cast<unsigned char>(text[at + 1]);
+    const auto third = static_cast<unsigned char>(text[at + 2]);
+    if ((second == 0x80 && third >= 0xAA && third <= 0xAE) || (second == 0x81 && third >= 0xA6 && third <= 0xA9))
+        return 0x2000u + ((second & 0x3Fu) << 6) + (third & 0x3Fu);
+    return 0;
+}
+
+void appendUnicodeEscape(std::string& out, unsigned codePoint)
+{
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "\\u%04x", codePoint);
+    out += buffer;
+}
+
 std::string_view shortEscape(unsigned char c)
 {
     switch (c) {
@@ -52,6 +72,9 @@ std::string escaped(std::string_view text, bool keepLines)
             appendEscape(out, c);
         } else if (isC1Lead(text, i)) {
             appendEscape(out, static_cast<unsigned char>(text[++i]));
+        } else if (const unsigned bidi = bidiControlAt(text, i)) {
+            appendUnicodeEscape(out, bidi);
+            i += 2;
         } else {
             out += static_cast<char>(c);
         }
@@ -81,9 +104,10 @@ std::string jsonWithEscapedControls(std::string_view json)
         if (c == 0x7F) {
             out += "\\u007f";
         } else if (isC1Lead(json, i)) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned char>(json[++i]));
-            out += buffer;
+            appendUnicodeEscape(out, static_cast<unsigned char>(json[++i]));
+        } else if (const unsigned bidi = bidiControlAt(json, i)) {
+            appendUnicodeEscape(out, bidi);
+            i += 2;
         } else {
             out += static_cast<char>(c);
         }

@@ -12,6 +12,7 @@
 #include "ui/InstrumentSurfaceView.h"
 #include "ui/ThemePalette.h"
 #include "ui/ToggleSwitch.h"
+#include "ui/VisibleSymbols.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -123,7 +124,7 @@ void ExtensionRow::sync(const FoundExtension& extension, bool selected)
     setTextColor(m_state, bad ? theme.errorText : theme.muted);
 
     const QString description = extension.manifest ? extension.manifest->description : QString();
-    m_description->setText(description);
+    m_description->setText(visibleSymbols(description));
     m_description->setVisible(!description.isEmpty());
     const QStringList rights = extension.manifest ? extension.manifest->permissions : QStringList{};
     m_permissions->setText(localized("Rechte: %1").arg(rights.join(QStringLiteral(", "))));

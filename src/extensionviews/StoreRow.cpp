@@ -9,6 +9,7 @@
 #include "ui/KeyboardFocusRing.h"
 #include "ui/MonoFont.h"
 #include "ui/SmallSpinner.h"
+#include "ui/VisibleSymbols.h"
 #include "ui/ThemePalette.h"
 
 #include <QHBoxLayout>
@@ -44,7 +45,7 @@ StoreRow::StoreRow(ExtensionsModel& model, const RemoteExtension& remote, QWidge
     line->addStretch(1);
     column->addLayout(line);
     if (!remote.description.isEmpty()) {
-        auto* description = new QLabel(remote.description, this);
+        auto* description = new QLabel(visibleSymbols(remote.description), this);
         description->setTextFormat(Qt::PlainText);
         description->setWordWrap(true);
         description->setFont(monoFont(false, 12 * scale));

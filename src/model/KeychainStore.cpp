@@ -1,6 +1,7 @@
 #include "model/KeychainStore.h"
 
 #include "platform/ProcessRunner.h"
+#include "platform/WaitingPools.h"
 
 #include <utility>
 
@@ -25,7 +26,7 @@ QFuture<std::optional<QString>> KeychainStore::read(const QString& service,
 {
     ProcessRequest request{m_tool, QStringList{QStringLiteral("lookup")} + itemAttributes(service, account),
                            std::nullopt, std::nullopt, timeLimit, StderrMode::merge, {}};
-    return execute(std::move(request)).then([](const Result<ProcessResult>& run) -> std::optional<QString> {
+    return execute(std::move(request), keyringPool()).then([](const Result<ProcessResult>& run) -> std::optional<QString> {
         if (!run || run->status != 0)
             return std::nullopt;
         QString secret = run->output.trimmed();
@@ -46,7 +47,7 @@ QFuture<bool> KeychainStore::write(const QString& service, const QString& accoun
                            timeLimit,
                            StderrMode::merge,
                            secret.toUtf8()};
-    return execute(std::move(request)).then([](const Result<ProcessResult>& run) {
+    return execute(std::move(request), keyringPool()).then([](const Result<ProcessResult>& run) {
         return run && run->status == 0;
     });
 }
@@ -55,7 +56,7 @@ QFuture<void> KeychainStore::remove(const QString& service, const QString& accou
 {
     ProcessRequest request{m_tool, QStringList{QStringLiteral("clear")} + itemAttributes(service, account),
                            std::nullopt, std::nullopt, timeLimit, StderrMode::merge, {}};
-    return execute(std::move(request)).then([](const Result<ProcessResult>&) {});
+    return execute(std::move(request), keyringPool()).then([](const Result<ProcessResult>&) {});
 }
 
 }  // namespace quenmar

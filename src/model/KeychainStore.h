@@ -9,7 +9,7 @@ namespace quenmar {
 
 // One generic password per service and account in the user's Secret Service
 // keyring, read, written and deleted through `secret-tool`. Each operation
-// runs the tool once as a pool task and returns at once; continue on the
+// runs the tool once as a task of the keyring pool and returns at once; continue on the
 // caller's thread with `.then(contextObject, ...)`. Several operations may run
 // at once in no particular order, so a read that must see a write awaits it.
 // Nothing throws and nothing reports an error text.

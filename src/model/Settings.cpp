@@ -88,12 +88,18 @@ int readClampedInteger(const char* key, int fallback, int lower, int upper)
     return static_cast<int>(std::trunc(number));
 }
 
-int readInteger(const char* key, int fallback)
+// A number the settings offer on a slider or a stepper: a stored value
+// outside that range (a hand-edited file, an older version) would leave the
+// window blank or unusable, so it reads as the nearest end of the range.
+double readBoundedDouble(const char* key, double fallback, double lower, double upper)
 {
-    const QVariant value = store().value(QLatin1StringView(key));
-    if (!isNumber(value) || !std::isfinite(value.toDouble()))
-        return fallback;
-    return static_cast<int>(std::trunc(std::clamp(value.toDouble(), -2147483648.0, 2147483647.0)));
+    const double number = readDouble(key, fallback);
+    return std::isfinite(number) ? std::clamp(number, lower, upper) : fallback;
+}
+
+int readBoundedInteger(const char* key, int fallback, int lower, int upper)
+{
+    return static_cast<int>(std::trunc(readBoundedDouble(key, fallback, lower, upper)));
 }
 
 void write(const char* key, const QVariant& value)
@@ -155,30 +161,30 @@ QString Settings::askLabel(Ask ask)
 
 QString Settings::terminalFontName() { return readString("terminal.fontName", QStringLiteral("JetBrainsMonoNF-Regular")); }
 void Settings::setTerminalFontName(const QString& name) { write("terminal.fontName", name); }
-double Settings::terminalFontSize() { return std::min(std::max(6.0, readDouble("terminal.fontSize", 12)), 72.0); }
+double Settings::terminalFontSize() { return readBoundedDouble("terminal.fontSize", 12, 6, 72); }
 void Settings::setTerminalFontSize(double size) { write("terminal.fontSize", std::min(std::max(6.0, size), 72.0)); }
-double Settings::terminalLineSpacing() { return readDouble("terminal.lineSpacing", 1.0); }
+double Settings::terminalLineSpacing() { return readBoundedDouble("terminal.lineSpacing", 1.0, 0.5, 3.0); }
 void Settings::setTerminalLineSpacing(double factor) { write("terminal.lineSpacing", factor); }
 int Settings::terminalScrollback() { return readClampedInteger("terminal.scrollback", 10000, 1000, 50000); }
 void Settings::setTerminalScrollback(int lines) { write("terminal.scrollback", static_cast<double>(lines)); }
-double Settings::terminalPadding() { return readDouble("terminal.padding", 0); }
+double Settings::terminalPadding() { return readBoundedDouble("terminal.padding", 0, 0, 64); }
 void Settings::setTerminalPadding(double points) { write("terminal.padding", points); }
 bool Settings::terminalMetal() { return readBool("terminal.metal", true); }
 void Settings::setTerminalMetal(bool on) { write("terminal.metal", on); }
-double Settings::tilesGap() { return readDouble("tiles.gap", 6); }
+double Settings::tilesGap() { return readBoundedDouble("tiles.gap", 6, 0, 64); }
 void Settings::setTilesGap(double points) { write("tiles.gap", points); }
-double Settings::tilesOpacity() { return readDouble("tiles.opacity", 1.0); }
+double Settings::tilesOpacity() { return readBoundedDouble("tiles.opacity", 1.0, 0, 1); }
 void Settings::setTilesOpacity(double alpha) { write("tiles.opacity", alpha); }
-double Settings::uiScale() { return readDouble("uiScale", 1.0); }
+double Settings::uiScale() { return readBoundedDouble("uiScale", 1.0, 0.5, 2.0); }
 void Settings::setUIScale(double factor) { write("uiScale", factor); }
 QString Settings::colorTheme() { return readString("colorTheme", QStringLiteral("instrument-dark")); }
 void Settings::setColorTheme(const QString& id) { write("colorTheme", id); }
 
-int Settings::gridColumns() { return readInteger("layout.grid.columns", 0); }
+int Settings::gridColumns() { return readBoundedInteger("layout.grid.columns", 0, 0, maxColumns); }
 void Settings::setGridColumns(int columns) { write("layout.grid.columns", columns); }
 int Settings::scrollColumns()
 {
-    const int columns = readInteger("layout.scroll.columns", 2);
+    const int columns = readBoundedInteger("layout.scroll.columns", 2, 1, maxColumns);
     return columns < 2 ? 1 : columns;
 }
 void Settings::setScrollColumns(int columns) { write("layout.scroll.columns", columns < 2 ? 1 : columns); }

@@ -80,6 +80,8 @@ public:
     static QString colorTheme();
     static void setColorTheme(const QString& id);
 
+    // The most columns the status bar's stepper offers.
+    static constexpr int maxColumns = 12;
     static int gridColumns();
     static void setGridColumns(int columns);
     static int scrollColumns();

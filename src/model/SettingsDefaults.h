@@ -1,12 +1,15 @@
 #pragma once
 
 #include "core/Profile.h"
+#include "platform/RegularFile.h"
 
-#include <QSettings>
+#include <QSet>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,11 +18,21 @@
 
 namespace quenmar {
 
-// One settings domain: a QSettings file in JSON, so a value keeps its kind
-// (a Boolean stays a Boolean, a number a number, a list a list). Safe to use
-// from any thread.
+// One settings domain: a JSON file, so a value keeps its kind (a Boolean
+// stays a Boolean, a number a number, a list a list). The values live in
+// memory and every change is written at once, the whole file replaced.
+// The user, or a tool of theirs, may edit the file while the application
+// runs: before each write the file is compared with what was last read or
+// written (its identity, size and modification time), and a file changed
+// outside is read again and the change laid over it. A file that cannot be
+// taken (damaged, not a regular file, larger than `sizeLimit`) is set aside
+// under another name, never overwritten, with a notice. Safe to use from
+// any thread.
 class SettingsDefaults {
 public:
+    // Far beyond any real settings file; the reading stops here.
+    static constexpr qint64 sizeLimit = 4 << 20;
+
     explicit SettingsDefaults(const QString& filePath);
     ~SettingsDefaults();
     SettingsDefaults(const SettingsDefaults&) = delete;
@@ -33,8 +46,10 @@ public:
     QStringList keys() const;
     QString filePath() const;
 
-    // The JSON format registered with QSettings.
-    static QSettings::Format format();
+    // What the user must learn about the file (German): it was set aside,
+    // or it cannot be written. `onNotice` gets the notices so far at once,
+    // later ones on the thread that met the problem.
+    void setOnNotice(std::function<void(const QString&)> onNotice);
 
     // Whether a key goes along when a named profile's settings are first
     // filled from the default profile's.
@@ -60,10 +75,39 @@ public:
     };
 
 private:
-    void syncAndReport();
+    // Which file is at the path: its identity, size and modification time.
+    struct Stamp {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    enum class Written { yes, no, tooLarge };
 
+    std::optional<Stamp> stampNow() const;
+    void loadAtStart();
+    void takeOutsideChanges();
+    void refuse(std::optional<FileRefusal> refusal, const QString& reason, bool atStart);
+    // Moves what cannot be read out of the way; where that fails, nothing
+    // is written from now on.
+    void setAside(const QString& reason, bool atStart);
+    Written writeOut();
+    void change(const QString& key, const std::optional<QVariant>& value);
+    void notify(const QString& notice);
+    void deliverNotices();
+
+    QString m_path;
     mutable std::mutex m_mutex;
-    std::unique_ptr<QSettings> m_settings;
+    QVariantMap m_values;
+    // Changed in memory, not yet on disk: laid over the file when it is
+    // read again.
+    QSet<QString> m_unsaved;
+    std::optional<Stamp> m_stamp;
+    // A file that could be neither read nor set aside is never written.
+    bool m_protected = false;
+    QStringList m_notices;
+    std::function<void(const QString&)> m_onNotice;
 };
 
 inline SettingsDefaults& quenmarSettingsDefaults()

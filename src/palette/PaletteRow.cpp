@@ -3,6 +3,7 @@
 #include "platform/Localized.h"
 #include "ui/ColorTheme.h"
 #include "ui/MonoFont.h"
+#include "ui/VisibleSymbols.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -74,15 +75,15 @@ PaletteRow::Layout PaletteRow::layout(double width) const
     double groupWidth = 0;
     if (m_item->group) {
         const QFontMetricsF metrics(subFont());
-        layout.groupText = *m_item->group;
+        layout.groupText = visibleSymbols(*m_item->group);
         groupWidth = metrics.horizontalAdvance(layout.groupText);
         layout.groupOrigin = QPointF(width - 16 - groupWidth, 8);
     }
     const double textWidth = std::max(0.0, width - x - groupWidth - 32);
     layout.label = QRectF(x, 7, textWidth, 16);
     layout.sub = QRectF(x, 24, textWidth, 14);
-    layout.labelText = QFontMetricsF(labelFont()).elidedText(m_item->label, Qt::ElideRight, textWidth);
-    layout.subText = QFontMetricsF(subFont()).elidedText(m_item->sub, Qt::ElideRight, textWidth);
+    layout.labelText = QFontMetricsF(labelFont()).elidedText(visibleSymbols(m_item->label), Qt::ElideRight, textWidth);
+    layout.subText = QFontMetricsF(subFont()).elidedText(visibleSymbols(m_item->sub), Qt::ElideRight, textWidth);
     return layout;
 }
 

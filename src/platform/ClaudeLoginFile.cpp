@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "platform/Log.h"
+#include "platform/RegularFile.h"
 
 #include <QPromise>
 #include <QThreadPool>
@@ -12,8 +13,6 @@
 #include <string>
 #include <utility>
 
-#include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,52 +43,6 @@ bool ensureFolder(const std::filesystem::path& folder)
     return ::mkdir(folder.c_str(), 0700) == 0 || (errno == EEXIST && std::filesystem::is_directory(folder, error));
 }
 
-// Nothing when the file holds more than `limit` bytes after all (it grew
-// after the size was checked) or a read fails.
-std::optional<std::string> readAll(int fd, qint64 limit)
-{
-    std::string text;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            return text;
-        text.append(buffer, static_cast<std::size_t>(n));
-        if (static_cast<qint64>(text.size()) > limit) {
-            qCWarning(lcAccounts, "Anmeldedatei größer als %lld Bytes: keine Anmeldung", static_cast<long long>(limit));
-            return std::nullopt;
-        }
-    }
-}
-
-// Reads at most `limit` bytes of a regular file. Opening never waits (a FIFO
-// without a writer) and a device or an endless file is refused before any
-// read, so a hostile link cannot hang or exhaust the reader.
-std::optional<std::string> readRegularFile(const std::string& path, qint64 limit)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        if (errno != ENOENT && errno != ENOTDIR)
-            qCWarning(lcAccounts, "Anmeldedatei nicht lesbar (errno %d): keine Anmeldung", errno);
-        return std::nullopt;
-    }
-    struct stat info {};
-    std::optional<std::string> text;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        qCWarning(lcAccounts, "Anmeldedatei ist keine gewöhnliche Datei: keine Anmeldung");
-    } else if (info.st_size > limit) {
-        qCWarning(lcAccounts, "Anmeldedatei größer als %lld Bytes: keine Anmeldung", static_cast<long long>(limit));
-    } else {
-        text = readAll(fd, limit);
-    }
-    ::close(fd);
-    return text;
-}
-
 }  // namespace
 
 ClaudeLoginFile::ClaudeLoginFile(QString folder) : m_folder(std::move(folder)) {}
@@ -99,8 +52,12 @@ QString ClaudeLoginFile::path() const { return m_folder + u'/' + QLatin1StringVi
 std::optional<QString> ClaudeLoginFile::readNow() const
 {
     const auto bytes = readRegularFile(path().toStdString(), sizeLimit);
-    if (!bytes)
+    if (!bytes) {
+        if (bytes.error() != FileRefusal::missing)
+            qCWarning(lcAccounts).noquote() << QStringLiteral("Anmeldedatei %1: keine Anmeldung")
+                                                   .arg(refusalText(bytes.error(), sizeLimit));
         return std::nullopt;
+    }
     QString text = QString::fromUtf8(bytes->data(), static_cast<qsizetype>(bytes->size()));
     if (text.trimmed().isEmpty())
         return std::nullopt;

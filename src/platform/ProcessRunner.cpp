@@ -1,10 +1,10 @@
 #include "platform/ProcessRunner.h"
 
 #include "platform/Log.h"
+#include "platform/WaitingPools.h"
 
 #include <QProcessEnvironment>
 #include <QPromise>
-#include <QThreadPool>
 
 #include <memory>
 #include <utility>
@@ -65,10 +65,15 @@ Result<ProcessResult> runProcessWithTimeout(const ProcessRequest& request)
 
 QFuture<Result<ProcessResult>> execute(ProcessRequest request)
 {
+    return execute(std::move(request), programPool());
+}
+
+QFuture<Result<ProcessResult>> execute(ProcessRequest request, QThreadPool& pool)
+{
     auto promise = std::make_shared<QPromise<Result<ProcessResult>>>();
     QFuture<Result<ProcessResult>> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, request = std::move(request)] {
+    pool.start([promise, request = std::move(request)] {
         promise->addResult(runProcessWithTimeout(request));
         promise->finish();
     });

@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <limits>
 #include <optional>
@@ -50,13 +51,15 @@ struct ProcessRequest {
 Result<ProcessResult> runProcessWithTimeout(const ProcessRequest& request);
 
 // The form every other caller uses: runs `runProcessWithTimeout` as one task
-// of the global QThreadPool and returns at once. The caller continues on its
-// own thread with `execute(...).then(contextObject, [](Result<ProcessResult>) {...})`;
-// the continuation runs there once the child has ended.
+// of `pool` (the program pool unless said otherwise, never the global one)
+// and returns at once. The caller continues on its own thread with
+// `execute(...).then(contextObject, [](Result<ProcessResult>) {...})`; the
+// continuation runs there once the child has ended.
 QFuture<Result<ProcessResult>> execute(const QString& executable, const QStringList& arguments,
                                        const std::optional<ProcessEnvironment>& environment,
                                        const std::optional<QString>& workingFolder, double timeLimit,
                                        StderrMode stderrMode);
 QFuture<Result<ProcessResult>> execute(ProcessRequest request);
+QFuture<Result<ProcessResult>> execute(ProcessRequest request, QThreadPool& pool);
 
 }  // namespace quenmar

@@ -4,6 +4,7 @@
 #include "core/ClaudeOutput.h"
 #include "platform/Localized.h"
 #include "platform/Log.h"
+#include "platform/WaitingPools.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -129,7 +130,7 @@ std::expected<QString, ClaudeFailure> ClaudeCLI::runNow(const QStringList& argum
 QFuture<std::expected<QString, ClaudeFailure>> ClaudeCLI::run(const QStringList& arguments,
                                                              const std::optional<QString>& workingFolder) const
 {
-    return QtConcurrent::run([self = *this, arguments, workingFolder] { return self.runNow(arguments, workingFolder); });
+    return QtConcurrent::run(&programPool(), [self = *this, arguments, workingFolder] { return self.runNow(arguments, workingFolder); });
 }
 
 std::optional<VersionProblem> ClaudeCLI::checkVersionNow() const
@@ -153,7 +154,7 @@ std::optional<VersionProblem> ClaudeCLI::checkVersionNow() const
 
 QFuture<std::optional<VersionProblem>> ClaudeCLI::checkVersion() const
 {
-    return QtConcurrent::run([self = *this] { return self.checkVersionNow(); });
+    return QtConcurrent::run(&programPool(), [self = *this] { return self.checkVersionNow(); });
 }
 
 std::expected<QList<Agent>, ClaudeFailure> ClaudeCLI::decodeAgents(const QString& output)
@@ -174,7 +175,7 @@ std::expected<QList<Agent>, ClaudeFailure> ClaudeCLI::listAgentsNow() const
 
 QFuture<std::expected<QList<Agent>, ClaudeFailure>> ClaudeCLI::listAgents() const
 {
-    return QtConcurrent::run([self = *this] { return self.listAgentsNow(); });
+    return QtConcurrent::run(&programPool(), [self = *this] { return self.listAgentsNow(); });
 }
 
 ProcessEnvironment parseLoginEnvironment(const QString& output, const ProcessEnvironment& base)
@@ -218,7 +219,7 @@ ClaudeCLI locateClaudeBinaryNow()
 
 QFuture<ClaudeCLI> locateClaudeBinary()
 {
-    return QtConcurrent::run(&locateClaudeBinaryNow);
+    return QtConcurrent::run(&programPool(), &locateClaudeBinaryNow);
 }
 
 }  // namespace quenmar

@@ -5,6 +5,7 @@
 #include "model/UsageCounters.h"
 #include "platform/MainThreadContinuation.h"
 #include "platform/Log.h"
+#include "platform/WaitingPools.h"
 #include "sessions/HookRunner.h"
 #include "sessions/ProcessProbes.h"
 
@@ -18,6 +19,7 @@
 
 #include <cmath>
 #include <map>
+#include <mutex>
 
 namespace quenmar {
 
@@ -239,7 +241,8 @@ SessionRegistry::SessionRegistry(ClaudeCLI cli, QString path, const Clock& clock
       m_path(std::move(path)),
       m_closedPath(QFileInfo(m_path).dir().filePath(QStringLiteral("closed.json"))),
       m_clock(clock),
-      m_pids([] { return QMap<qint64, QString>(); })
+      m_pids([] { return QMap<qint64, QString>(); }),
+      m_writer(std::make_shared<Writer>())
 {
     setSleeper({});
     QPointer<SessionRegistry> self(this);
@@ -265,7 +268,8 @@ SessionRegistry::SessionRegistry(ClaudeCLI cli, QString path, const Clock& clock
 
 SessionRegistry::~SessionRegistry()
 {
-    if (m_saveDue)
+    // A write still running in the background holds an older list.
+    if (m_saveDue || m_backgroundSaves > 0)
         save();
 }
 
@@ -308,8 +312,25 @@ bool SessionRegistry::sameSaveKeys(const QList<Session>& a, const QList<Session>
 
 void SessionRegistry::announce()
 {
+    m_announceDue = false;
     if (m_onChange)
         m_onChange(m_sessions);
+}
+
+// What follows a change (every window's tree and tiles, the attention
+// signals, the extensions) costs seconds on a long list: a report is
+// answered first, and a burst of them costs one announcement.
+void SessionRegistry::announceSoon()
+{
+    if (std::exchange(m_announceDue, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_announceDue)
+                announce();
+        },
+        Qt::QueuedConnection);
 }
 
 void SessionRegistry::saveSoon()
@@ -319,21 +340,64 @@ void SessionRegistry::saveSoon()
     m_saveDue = true;
     auto saveIfDue = [this] {
         if (m_saveDue)
-            save();
+            saveInBackground();
     };
     QMetaObject::invokeMethod(this, saveIfDue, Qt::QueuedConnection);
     // However long the burst, a confirmed report is on disk within a second.
     QTimer::singleShot(saveSoonLimit, Qt::PreciseTimer, this, saveIfDue);
 }
 
+// One write of sessions.json at a time, and never an older list over a
+// newer one: each write carries the number of its list.
+struct SessionRegistry::Writer {
+    std::mutex lock;
+    quint64 written = 0;
+
+    // Nothing when a newer list was written meanwhile.
+    std::optional<std::expected<void, SaveError>> write(const QList<Session>& sessions, const QString& path,
+                                                        quint64 number)
+    {
+        std::lock_guard guard(lock);
+        if (written > number)
+            return std::nullopt;
+        written = number;
+        return JSONFile::save(sessions, path, sessionsSchema);
+    }
+};
+
+bool SessionRegistry::refuseReadOnly() const
+{
+    if (!readOnly())
+        return false;
+    qCCritical(lcRegistry).noquote() << JSONFile::refusalMessage(QFileInfo(m_path).fileName(), m_protection);
+    return true;
+}
+
 bool SessionRegistry::save()
 {
     m_saveDue = false;
-    if (readOnly()) {
-        qCCritical(lcRegistry).noquote() << JSONFile::refusalMessage(QFileInfo(m_path).fileName(), m_protection);
+    if (refuseReadOnly())
         return false;
-    }
-    return m_sessionsSave.record(JSONFile::save(m_sessions, m_path, sessionsSchema));
+    return m_sessionsSave.record(*m_writer->write(m_sessions, m_path, ++m_listNumber));
+}
+
+// A long list takes a second or more to encode and write: the main thread,
+// which answers the control socket, hands it to a pool thread.
+void SessionRegistry::saveInBackground()
+{
+    m_saveDue = false;
+    if (refuseReadOnly())
+        return;
+    ++m_backgroundSaves;
+    QtConcurrent::run([writer = m_writer, sessions = m_sessions, path = m_path, number = ++m_listNumber] {
+        return writer->write(sessions, path, number);
+    }).then(mainThreadContext(), [self = QPointer(this)](const std::optional<std::expected<void, SaveError>>& outcome) {
+        if (!self)
+            return;
+        --self->m_backgroundSaves;
+        if (outcome)
+            self->m_sessionsSave.record(*outcome);
+    });
 }
 
 void SessionRegistry::saveClosed()
@@ -345,7 +409,7 @@ void SessionRegistry::saveClosed()
 
 void SessionRegistry::retrySave()
 {
-    if (m_saveDue || m_sessionsSave.due())
+    if (m_saveDue || m_backgroundSaves > 0 || m_sessionsSave.due())
         save();
     if (m_closedSave.due())
         saveClosed();
@@ -495,7 +559,7 @@ void SessionRegistry::applyReportedStatus(const QString& key, const QString& sta
     if (needsSaving)
         saveSoon();
     if (changed || message)
-        announce();
+        announceSoon();
 }
 
 void SessionRegistry::startPolling(double interval, double slowInterval)
@@ -630,7 +694,7 @@ void SessionRegistry::afterTranscripts(const std::shared_ptr<Pass>& pass)
         afterWorktrees(pass);
         return;
     }
-    QtConcurrent::run([folders] {
+    QtConcurrent::run(&programPool(), [folders] {
         QHash<QString, QList<Worktree::Entry>> listings;
         for (const QString& folder : folders)
             listings.insert(folder, Worktree::listNow(folder));
@@ -720,7 +784,7 @@ void SessionRegistry::afterWorktrees(const std::shared_ptr<Pass>& pass)
     m_sessions = std::move(merged);
     m_lastMessages = std::move(pass->newLastMessages);
     if (needsSaving)
-        save();
+        saveSoon();
     announce();
     pass->done.finish();
 }

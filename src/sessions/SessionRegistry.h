@@ -83,7 +83,8 @@ public:
     // Writes sessions.json. A failure keeps the list in memory and the
     // file due until a later write succeeds; whether this one did.
     bool save();
-    // Writes whatever is due: a pending write, or one that failed.
+    // Writes whatever is due: a pending write, one still running in the
+    // background, or one that failed.
     void retrySave();
     // Why sessions.json or closed.json could not be written, while it could not.
     std::optional<SaveError> saveError() const;
@@ -92,7 +93,10 @@ public:
     // Saves once the events already waiting have been handled, and at the
     // latest `saveSoonLimit` after the first pending change: a burst of
     // hook reports (every session at once) then costs one write, not one
-    // each. Whatever saves first takes the pending write with it.
+    // each. Whatever saves first takes the pending write with it. The list
+    // is encoded and written on a pool thread, so a long one keeps the main
+    // thread free; `save`, `retrySave` and the destructor wait for such a
+    // write and then write the newest list themselves.
     void saveSoon();
     static constexpr std::chrono::milliseconds saveSoonLimit{1000};
 
@@ -100,10 +104,11 @@ public:
     // typing it): a hook reported `status` for the session `key`. From now on
     // the session's state comes from its reports while its process lives; the
     // status pass still corrects a report its status file has overtaken.
-    // Unknown keys are dropped silently. Writes sessions.json when the
-    // conversation id or name changed; calls `onChange` when the session
-    // changed or a message came. An empty `title` or `sessionId` keeps the
-    // old value.
+    // Unknown keys are dropped silently. Writes sessions.json soon when the
+    // conversation id or name changed; calls `onChange` once the events
+    // already waiting have been handled when the session changed or a
+    // message came (a burst of reports, one call). An empty `title` or
+    // `sessionId` keeps the old value.
     void applyReportedStatus(const QString& key, const QString& status,
                              const std::optional<QString>& sessionId = std::nullopt,
                              const std::optional<QString>& title = std::nullopt,
@@ -125,10 +130,15 @@ public:
 
 private:
     struct Pass;
+    struct Writer;
+
+    bool refuseReadOnly() const;
+    void saveInBackground();
 
     void recordClosed(const QList<Session>& sessions);
     void saveClosed();
     void announce();
+    void announceSoon();
     double nowMilliseconds() const;
 
     void runPollLoop(quint64 generation, double interval, double slowInterval);
@@ -163,6 +173,10 @@ private:
     quint64 m_pollGeneration = 0;
     bool m_isBackground = false;
     bool m_saveDue = false;
+    bool m_announceDue = false;
+    std::shared_ptr<Writer> m_writer;
+    quint64 m_listNumber = 0;
+    int m_backgroundSaves = 0;
     SaveState m_sessionsSave;
     SaveState m_closedSave;
 };

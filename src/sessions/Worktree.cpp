@@ -1,6 +1,7 @@
 #include "sessions/Worktree.h"
 
 #include "platform/ProcessRunner.h"
+#include "platform/WaitingPools.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -78,7 +79,7 @@ std::optional<Worktree::Entry> Worktree::entriesForFolder(const QString& folder,
 
 QFuture<QList<Worktree::Entry>> listWorktrees(const QString& folder)
 {
-    return QtConcurrent::run([folder] { return Worktree::listNow(folder); });
+    return QtConcurrent::run(&programPool(), [folder] { return Worktree::listNow(folder); });
 }
 
 }  // namespace quenmar

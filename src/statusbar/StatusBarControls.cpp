@@ -2,6 +2,7 @@
 // stepper, the split key of the free layout and the toggle keys.
 #include "statusbar/StatusBarView.h"
 
+#include "model/Settings.h"
 #include "platform/Localized.h"
 #include "statusbar/BarText.h"
 #include "ui/ColorTheme.h"
@@ -120,7 +121,7 @@ void StatusBarView::drawStepper(QPainter& painter, double& x, const QRectF& cont
     const QRectF less = stepKey(x, QStringLiteral("‹"), localized("Weniger Spalten"), std::max(lowest, count - 1));
     barText::draw(painter, value, less.right() + 6, less.center().y() - 1, unlimited);
     const QRectF more = stepKey(less.right() + 12 + barText::width(value), QStringLiteral("›"),
-                                localized("Mehr Spalten"), std::min(12, count + 1));
+                                localized("Mehr Spalten"), std::min(Settings::maxColumns, count + 1));
     x = more.right() + 4;
 }
 

@@ -6,10 +6,17 @@ namespace quenmar {
 
 namespace {
 
+// The bidirectional embeddings, overrides and isolates: drawn, U+202E shows
+// everything after it reversed.
+bool isBidiControl(char16_t code)
+{
+    return (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
+
 bool isControl(QChar c)
 {
     const char16_t code = c.unicode();
-    return code < 0x20 || (code >= 0x7F && code <= 0x9F);
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || isBidiControl(code);
 }
 
 QChar symbolFor(QChar c)

@@ -103,6 +103,16 @@ TEST_F(UsageHistoryTest, AppendNeverReplacesTheFile)
     EXPECT_EQ(readFile(file), "{\"t\":1,\"account\":\"A\",\"session\":1}\n") << "the line is dropped";
 }
 
+// A FIFO in its place had every pool thread (and with an append the main
+// thread) wait for a writer or reader that never came.
+TEST_F(UsageHistoryTest, AFifoInItsPlaceIsNeitherWaitedOnNorFed)
+{
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    history.append({1, "A", 1, std::nullopt, std::nullopt});
+    EXPECT_TRUE(await(history.load()).isEmpty());
+    EXPECT_TRUE(std::filesystem::is_fifo(file));
+}
+
 TEST_F(UsageHistoryTest, LoadIsReadOnceAndFollowsLaterAppends)
 {
     history.append({1, "A", 1, std::nullopt, std::nullopt});

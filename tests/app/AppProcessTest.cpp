@@ -2,6 +2,7 @@
 // instance per profile on a private session bus.
 #include "ShownApp.h"
 
+#include "core/ProcessTree.h"
 #include "support/BackgroundProcess.h"
 #include "support/Fixtures.h"
 #include "support/SessionBus.h"
@@ -116,6 +117,57 @@ TEST_F(AppRun, SignalWithoutTerminalsEndsAtOnce)
     // No grace time to wait for: well below the five seconds of a shutdown.
     EXPECT_EQ(app.waitForExit(4500ms), 0) << app.output();
     EXPECT_TRUE(fs::exists(home.dataFolder() / "quit.marker"));
+}
+
+// An extension storing secrets while the keyring hangs (its prompt never
+// answered): each write waits on the keyring's tool for up to a minute.
+// The socket answers all along, and quitting does not wait for them.
+TEST_F(AppRun, AKeyringThatNeverAnswersHoldsNeitherTheSocketNorTheQuit)
+{
+    bus.startKeyring();
+    ASSERT_EQ(::kill(bus.keyringPid(), SIGSTOP), 0);
+    const auto resumeKeyring = qScopeGuard([&] { ::kill(bus.keyringPid(), SIGCONT); });
+    const fs::path extension = home.configHome() / "quenmar/extensions/tresor";
+    quenmar::test::writeFile(extension / "quenmar.json", R"({"name":"tresor","version":"1","apiVersion":1})");
+    quenmar::test::writeFile(extension / "init.lua",
+                             "for i = 1, 12 do quenmar.secret.set('k' .. i, 'geheim', function() end) end\n");
+    writeSettings(R"({"helpShown":true,"extensions.enabled":["tresor"]})");
+
+    AppProcess app({}, log("app"));
+    ASSERT_TRUE(waitForSocket()) << app.output();
+    // The tools that wait on the keyring, children of the application.
+    std::vector<int> tools;
+    const auto waitingTools = [&] {
+        tools.clear();
+        for (int child : quenmar::childProcessIds(app.pid())) {
+            if (quenmar::test::readProcessFile("/proc/" + std::to_string(child) + "/cmdline").find("secret-tool") !=
+                std::string::npos)
+                tools.push_back(child);
+        }
+        return !tools.empty();
+    };
+    ASSERT_TRUE(quenmar::test::waitUntil(waitingTools, 30s)) << app.output();
+    const auto endTools = qScopeGuard([&] {
+        for (int tool : tools)
+            ::kill(tool, SIGKILL);
+    });
+
+    std::chrono::milliseconds slowest{0};
+    for (int i = 0; i < 10; ++i) {
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(quenmar::test::quenmarRun({"ls"}).exitStatus, 0);
+        slowest = std::max(slowest, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - asked));
+    }
+    std::cout << "slowest ls while " << tools.size() << " keyring writes wait: " << slowest.count() << " ms\n";
+    // Before, the socket gave no answer at all; a loaded machine is slow, not silent.
+    EXPECT_LT(slowest, 5s);
+
+    waitingTools();
+    const auto sent = std::chrono::steady_clock::now();
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.waitForExit(10s), 0) << app.output();
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 5s);
 }
 
 // ---- one instance per profile

@@ -14,8 +14,13 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <memory>
+#include <ostream>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -206,6 +211,99 @@ TEST_F(StoredData, AReportedTitleSurvivesAKill)
     app->waitForExit(10s);
     start();
     EXPECT_NE(quenmar({"ls"}).output.find("Gemeldeter Titel"), std::string::npos) << quenmar({"ls"}).output;
+}
+
+// ---- the settings file
+
+fs::path settingsFile(const quenmar::test::TempHome& home)
+{
+    return home.configHome() / "de.ostrel.quenmar" / "de.ostrel.quenmar.json";
+}
+
+// The files set aside in the settings folder.
+std::vector<fs::path> setAside(const quenmar::test::TempHome& home)
+{
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(home.configHome() / "de.ostrel.quenmar")) {
+        if (entry.path().filename().string().starts_with("de.ostrel.quenmar.corrupt-"))
+            found.push_back(entry.path());
+    }
+    return found;
+}
+
+struct UnusableSettings {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+};
+void PrintTo(const UnusableSettings& c, std::ostream* out) { *out << c.name; }
+
+class UnusableSettingsFile : public StoredData, public ::testing::WithParamInterface<UnusableSettings> {};
+
+// /dev/zero took 12 GB and never got ready, a FIFO never got ready, a
+// 300 MB file took minutes. Now the start sets each aside whole and begins
+// with the defaults.
+TEST_P(UnusableSettingsFile, TheStartSetsItAsideAndUsesTheDefaults)
+{
+    fs::remove(settingsFile(home));
+    GetParam().make(settingsFile(home));
+    const auto began = std::chrono::steady_clock::now();
+    start();
+    std::cout << GetParam().name << ": ready after "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count()
+              << " ms\n";
+    const std::vector<fs::path> asides = setAside(home);
+    ASSERT_EQ(asides.size(), 1u) << app->output();
+    EXPECT_NE(app->output().find(asides.front().filename().string()), std::string::npos) << app->output();
+    newSession("Eins");
+    EXPECT_TRUE(fs::is_regular_file(settingsFile(home)));
+    EXPECT_NE(quenmar::test::readFile(settingsFile(home)).find("helpShown"), std::string::npos);
+    terminate();
+    EXPECT_EQ(setAside(home), asides);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, UnusableSettingsFile,
+    ::testing::Values(UnusableSettings{"DevZero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+                      UnusableSettings{"Fifo", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); }},
+                      UnusableSettings{"Folder", [](const fs::path& p) { fs::create_directories(p / "inside"); }},
+                      UnusableSettings{"Huge",
+                                       [](const fs::path& p) {
+                                           quenmar::test::writeFile(p, R"({"helpShown": true, "pad": ")");
+                                           fs::resize_file(p, 300'000'000);
+                                       }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The user (or a dotfiles tool) edits the settings while the application
+// runs: an intact file is taken as it is, a broken one is kept aside; the
+// application's next change never writes over either.
+TEST_F(StoredData, SettingsEditedWhileRunningAreKept)
+{
+    start();
+    newSession("Eins");
+    std::string edited = R"({"helpShown": true, "checkForUpdates": false, "colorTheme": "latte",)";
+    for (int i = 0; i < 15; ++i)
+        edited += "\"eigen." + std::to_string(i) + "\": " + std::to_string(i) + ",";
+    edited += R"("terminal.fontName": "Hack"})";
+    quenmar::test::writeFile(settingsFile(home), edited);
+    newSession("Zwei");
+    const std::string merged = quenmar::test::readFile(settingsFile(home));
+    // The user's keys and the application's count of the new session.
+    for (const char* kept : {"\"checkForUpdates\": false", "\"eigen.14\": 14", "\"colorTheme\": \"latte\"", "Hack",
+                             "\"stats.sessions\": 2"})
+        EXPECT_NE(merged.find(kept), std::string::npos) << kept << " in " << merged;
+
+    const std::string broken = R"({"helpShown": true, "checkForUpdates": fals)";
+    quenmar::test::writeFile(settingsFile(home), broken);
+    newSession("Drei");
+    const std::vector<fs::path> asides = setAside(home);
+    ASSERT_EQ(asides.size(), 1u) << app->output();
+    EXPECT_EQ(quenmar::test::readFile(asides.front()), broken);
+    EXPECT_NE(app->output().find(asides.front().filename().string()), std::string::npos) << app->output();
+    const std::string rewritten = quenmar::test::readFile(settingsFile(home));
+    EXPECT_NE(rewritten.find("\"checkForUpdates\": false"), std::string::npos) << rewritten;
+    EXPECT_NE(rewritten.find("\"eigen.14\": 14"), std::string::npos) << rewritten;
+    EXPECT_NE(rewritten.find("\"stats.sessions\": 3"), std::string::npos) << rewritten;
+    terminate();
 }
 
 // A folder where the profile's lock file should be once let a second

@@ -120,10 +120,11 @@ TEST_F(Listing, JsonIsPrettySortedAndLeavesOutWhatIsAbsent)
 // nor start a listing row of its own.
 TEST_F(Listing, ControlCharactersInNamesAreShownNotSent)
 {
-    const QString hostile = QString::fromUtf8("\x1b]52;c;QUJD\x07" "Alpha\n  * ffffffff  running   Falsch\xc2\x9b" "2J");
+    const QString hostile =
+        QString::fromUtf8("\x1b]52;c;QUJD\x07" "Alpha\n  * ffffffff  running   Falsch\xc2\x9b" "2J\xe2\x80\xae" "fdp.exe");
     ASSERT_EQ(rig.ask({u"rename"_qs, u"-t"_qs, keyA, hostile}).status, 0);
     const std::string text = out(rig.ask({u"ls"_qs}));
-    EXPECT_NE(text.find("  + aaaaaaaa  waiting   \\e]52;c;QUJD\\aAlpha\\n  * ffffffff  running   Falsch\\x9b2J\n"),
+    EXPECT_NE(text.find("  + aaaaaaaa  waiting   \\e]52;c;QUJD\\aAlpha\\n  * ffffffff  running   Falsch\\x9b2J\\u202efdp.exe\n"),
               std::string::npos)
         << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8);
@@ -131,6 +132,7 @@ TEST_F(Listing, ControlCharactersInNamesAreShownNotSent)
 
     const std::string json = out(rig.ask({u"ls"_qs, u"--json"_qs}));
     EXPECT_EQ(json.find("\xc2\x9b"), std::string::npos);
+    EXPECT_EQ(json.find("\xe2\x80\xae"), std::string::npos);
     const QJsonObject listed = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
     EXPECT_EQ(listed["groups"][0]["sessions"][0]["title"].toString(), hostile);
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -45,6 +46,37 @@ TEST_F(FileTextTest, AFolderInPlaceOfAFileReadsAsAbsent)
     EXPECT_FALSE(quenmar::quitMarkerIsRecent(m_folder, std::chrono::system_clock::now()));
 
     fs::create_directories(m_folder / "repo" / ".git" / "HEAD");
+    EXPECT_EQ(quenmar::gitBranch((m_folder / "repo").string()), std::nullopt);
+}
+
+// What another program or a hostile link can leave where a status file or
+// a branch's HEAD belongs: none of it may hang the reader (a FIFO without a
+// writer, a hook waiting on it) or fill its memory.
+TEST_F(FileTextTest, RefusesWhatIsNoRegularFileOrTooLargeWithoutWaiting)
+{
+    ::mkfifo((m_folder / "fifo").c_str(), 0600);
+    fs::create_symlink("/dev/zero", m_folder / "zero");
+    std::ofstream(m_folder / "small") << "12345";
+    std::ofstream(m_folder / "huge").put('{');
+    fs::resize_file(m_folder / "huge", quenmar::fileTextLimit + 1);
+    const struct {
+        const char* name;
+        quenmar::FileRefusal refusal;
+    } cases[] = {
+        {"fifo", quenmar::FileRefusal::notRegular},
+        {"zero", quenmar::FileRefusal::notRegular},
+        {"huge", quenmar::FileRefusal::tooLarge},
+        {"missing", quenmar::FileRefusal::missing},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(quenmar::readRegularFile(m_folder / c.name, 1 << 20), std::unexpected(c.refusal)) << c.name;
+        EXPECT_EQ(quenmar::readFileText(m_folder / c.name), std::nullopt) << c.name;
+    }
+    EXPECT_EQ(quenmar::readRegularFile(m_folder / "small", 4), std::unexpected(quenmar::FileRefusal::tooLarge));
+    EXPECT_EQ(quenmar::readRegularFile(m_folder / "small", 5), "12345");
+
+    fs::create_directories(m_folder / "repo" / ".git");
+    ::mkfifo((m_folder / "repo" / ".git" / "HEAD").c_str(), 0600);
     EXPECT_EQ(quenmar::gitBranch((m_folder / "repo").string()), std::nullopt);
 }
 

@@ -24,6 +24,13 @@ TEST(VisibleControls, ControlsBecomeEscapesAndTheRestStays)
          "a\tb\\x00c\\x7f\\x01"},
         {"C1 CSI and NEL", "x\xc2\x9b" "2J\xc2\x85", "x\\x9b2J\\x85", "x\\x9b2J\\x85"},
         {"letters beside C1 stay", "Grüße ©€ 🔑 \xc2\xa0", "Grüße ©€ 🔑 \xc2\xa0", "Grüße ©€ 🔑 \xc2\xa0"},
+        // "Rechnung‮fdp.exe" would show as "Rechnungexe.pdf".
+        {"right-to-left override", "Rechnung\u202efdp.exe", "Rechnung\\u202efdp.exe", "Rechnung\\u202efdp.exe"},
+        {"embeddings, pop, isolates", "\u202a\u202b\u202c\u202d\u2066\u2067\u2068\u2069",
+         "\\u202a\\u202b\\u202c\\u202d\\u2066\\u2067\\u2068\\u2069",
+         "\\u202a\\u202b\\u202c\\u202d\\u2066\\u2067\\u2068\\u2069"},
+        {"neighbours of the overrides stay", "\u2010\u2029\u202f\u2065\u206a\u200f",
+         "\u2010\u2029\u202f\u2065\u206a\u200f", "\u2010\u2029\u202f\u2065\u206a\u200f"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -34,12 +41,13 @@ TEST(VisibleControls, ControlsBecomeEscapesAndTheRestStays)
 
 TEST(VisibleControls, JsonKeepsItsValuesAndShowsNoRawControl)
 {
-    const std::string title = "a\x1b]8;;x\x07\xc2\x9b" "2J\x7f\n";
+    const std::string title = "a\x1b]8;;x\x07\xc2\x9b" "2J\x7f\n\u202eexe.fdp";
     const std::string dumped = nlohmann::json{{"title", title}}.dump(2);
     const std::string escaped = quenmar::jsonWithEscapedControls(dumped);
     EXPECT_EQ(nlohmann::json::parse(escaped).at("title"), title);
     EXPECT_EQ(escaped, quenmar::visibleControlsKeepingLines(escaped)) << escaped;
     EXPECT_NE(escaped.find("\\u009b"), std::string::npos);
+    EXPECT_NE(escaped.find("\\u202e"), std::string::npos);
 }
 
 }  // namespace

@@ -429,6 +429,55 @@ quenmar.exec({"/bin/sh", "-c", "(sleep 60 & echo $! > )" + pidFile("running") + 
     EXPECT_TRUE(quenmar::test::waitUntil([&] { return quenmar::test::hasEnded(running); }, 5s));
 }
 
+// A daemon a program starts leaves the program's group and session with
+// setsid; it may live on while the host runs, but it ends with the host,
+// and one that ends before leaves no zombie behind.
+TEST_F(ExtHost, ASetsidGrandchildEndsWithTheHost)
+{
+    const fs::path folder = m_home.root();
+    const auto pidFile = [&](const char* name) { return (folder / name).string(); };
+    // The program ends once the daemon has left its session.
+    const auto daemon = [&](const char* name) {
+        const std::string file = pidFile(name);
+        return R"(quenmar.exec({"/bin/sh", "-c", "setsid sh -c 'echo $$ > )" + file +
+               R"(; exec sleep 60' </dev/null >/dev/null 2>&1 & while [ ! -s )" + file +
+               R"( ]; do sleep 0.05; done; echo started"}, report(")" + name + R"("))
+)";
+    };
+    auto host = ready(std::string(reportFunction) + daemon("early") + daemon("late"));
+    auto results = reports(*host, 2);
+    EXPECT_EQ(results["early"]["stdout"], "started\n");
+    const auto pidIn = [&](const char* name) {
+        std::optional<int> pid;
+        EXPECT_TRUE(quenmar::test::waitUntil([&] {
+            const std::string text = fs::exists(pidFile(name)) ? quenmar::test::readFile(pidFile(name)) : "";
+            if (text.ends_with("\n"))
+                pid = std::stoi(text);
+            return pid.has_value();
+        }));
+        return pid.value_or(-1);
+    };
+    const int early = pidIn("early");
+    const int late = pidIn("late");
+    ASSERT_GT(early, 0);
+    ASSERT_GT(late, 0);
+    EXPECT_NE(::getsid(late), ::getsid(host->pid())) << "the grandchild left the session";
+    // Its parent ended; the host took it in.
+    EXPECT_TRUE(quenmar::test::waitUntil([&] {
+        const auto children = quenmar::childProcessIds(host->pid());
+        return std::ranges::find(children, late) != children.end();
+    }));
+
+    ::kill(early, SIGKILL);
+    EXPECT_TRUE(quenmar::test::waitUntil([&] { return !fs::exists("/proc/" + std::to_string(early)); }, 10s))
+        << "an ended orphan is reaped";
+    EXPECT_FALSE(quenmar::test::hasEnded(late));
+
+    host->closeInput();
+    EXPECT_EQ(host->waitForExit(), 0);
+    EXPECT_TRUE(quenmar::test::waitUntil([&] { return quenmar::test::hasEnded(late); }, 5s));
+}
+
 // A fork bomb inside an exec meets the process limit of a pids cgroup: the
 // host survives it, the bomb ends at the time limit, and the host goes on.
 TEST_F(ExtHost, AForkBombInAPidsCgroupEndsAtItsTimeLimit)

@@ -1,13 +1,20 @@
 #include "model/KeychainStore.h"
 #include "support/BackgroundProcess.h"
 #include "support/SessionBus.h"
+#include "support/Fixtures.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
+
+#include <signal.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 using quenmar::KeychainStore;
@@ -120,6 +127,46 @@ TEST_F(KeychainStoreTest, TheSecretNeverShowsOnACommandLine)
     ASSERT_TRUE(scanner.sawTool());
     EXPECT_FALSE(scanner.sawSecret());
     EXPECT_EQ(read(QStringLiteral("alice")), secret);
+}
+
+// A keyring waiting on a prompt nobody answers: its tool holds a thread
+// for up to a minute per operation. Those threads are the keyring's own;
+// the global pool, which the status pass and the file reads need, stays
+// free.
+TEST(KeychainStoreWaiting, AToolThatNeverAnswersLeavesTheGlobalPoolFree)
+{
+    quenmar::test::TempHome home;
+    const auto tool = home.root() / "secret-tool";
+    const auto started = home.root() / "started";
+    const auto stop = home.root() / "stop";
+    quenmar::test::writeFile(tool, "#!/bin/sh\n[ -e '" + stop.string() + "' ] && exit 1\necho $$ >> '" +
+                                       started.string() + "'\nexec sleep 1000\n");
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    const KeychainStore stuck(QString::fromStdString(tool.string()));
+    QList<QFuture<bool>> writes;
+    for (int i = 0; i < 2 * QThreadPool::globalInstance()->maxThreadCount(); ++i)
+        writes.append(stuck.write(service, QStringLiteral("a%1").arg(i), QStringLiteral("geheim")));
+    ASSERT_TRUE(quenmar::test::waitUntil([&] {
+        return std::filesystem::exists(started) && !quenmar::test::readFile(started).empty();
+    }));
+
+    // Well within the minute a tool may take.
+    std::atomic<bool> ran = false;
+    QThreadPool::globalInstance()->start([&ran] { ran = true; });
+    EXPECT_TRUE(quenmar::test::waitUntil([&] { return ran.load(); }, std::chrono::seconds(20)));
+    for (const QFuture<bool>& write : writes)
+        EXPECT_FALSE(write.isFinished());
+
+    quenmar::test::writeFile(stop, "");
+    const auto allEnded = [&] {
+        std::istringstream pids(quenmar::test::readFile(started));
+        for (int pid; pids >> pid;)
+            ::kill(pid, SIGKILL);
+        return std::ranges::all_of(writes, [](const QFuture<bool>& write) { return write.isFinished(); });
+    };
+    EXPECT_TRUE(quenmar::test::waitUntil(allEnded, std::chrono::seconds(30)));
+    for (QFuture<bool>& write : writes)
+        EXPECT_FALSE(write.result());
 }
 
 }  // namespace

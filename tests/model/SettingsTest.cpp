@@ -13,6 +13,7 @@
 #include <QJsonObject>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <functional>
 #include <memory>
@@ -138,7 +139,22 @@ INSTANTIATE_TEST_SUITE_P(
                       ClampCase{"autoDetachMinutes", 300, [] { return double(Settings::autoDetachMinutes()); }, 240},
                       ClampCase{"layout.scroll.columns", 0, [] { return double(Settings::scrollColumns()); }, 1},
                       ClampCase{"layout.scroll.columns", 1, [] { return double(Settings::scrollColumns()); }, 1},
-                      ClampCase{"layout.scroll.columns", 3, [] { return double(Settings::scrollColumns()); }, 3}));
+                      ClampCase{"layout.scroll.columns", 3, [] { return double(Settings::scrollColumns()); }, 3},
+                      // Values a hand-edited file brings that no slider or
+                      // stepper offers; they left the window blank.
+                      ClampCase{"uiScale", 50, [] { return Settings::uiScale(); }, 2},
+                      ClampCase{"uiScale", 0, [] { return Settings::uiScale(); }, 0.5},
+                      ClampCase{"uiScale", 1.25, [] { return Settings::uiScale(); }, 1.25},
+                      ClampCase{"tiles.gap", 1e6, [] { return Settings::tilesGap(); }, 64},
+                      ClampCase{"tiles.gap", -20, [] { return Settings::tilesGap(); }, 0},
+                      ClampCase{"tiles.opacity", 3, [] { return Settings::tilesOpacity(); }, 1},
+                      ClampCase{"tiles.opacity", -1, [] { return Settings::tilesOpacity(); }, 0},
+                      ClampCase{"terminal.lineSpacing", 40, [] { return Settings::terminalLineSpacing(); }, 3},
+                      ClampCase{"terminal.lineSpacing", 0, [] { return Settings::terminalLineSpacing(); }, 0.5},
+                      ClampCase{"terminal.padding", 1000, [] { return Settings::terminalPadding(); }, 64},
+                      ClampCase{"layout.grid.columns", 500, [] { return double(Settings::gridColumns()); }, 12},
+                      ClampCase{"layout.grid.columns", -3, [] { return double(Settings::gridColumns()); }, 0},
+                      ClampCase{"layout.scroll.columns", 1e12, [] { return double(Settings::scrollColumns()); }, 12}));
 
 TEST_F(SettingsTest, SettersClampOnlyWhereTheyShould)
 {
@@ -208,19 +224,123 @@ TEST_F(SettingsTest, KindsSurviveTheFile)
     EXPECT_FALSE(onDisk().contains("layout.scroll.widths"));
 }
 
-TEST_F(SettingsTest, DamagedFileIsSetAsideNotOverwritten)
+// What a tool, a mistake or a hostile link can leave at the settings path.
+// None of it may hang the start or fill the memory; each is moved aside
+// whole, under a name the notice gives, and the defaults apply.
+struct UnusableFile {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    std::function<bool(const fs::path&)> keptAside;
+};
+void PrintTo(const UnusableFile& c, std::ostream* out) { *out << c.name; }
+
+class SettingsUnusableFile : public SettingsTest, public ::testing::WithParamInterface<UnusableFile> {};
+
+TEST_P(SettingsUnusableFile, IsSetAsideWithANoticeAndTheDefaultsApply)
 {
     m_store.reset();
-    writeFile(file().toStdString(), "{\"colorTheme\": ");
-    SettingsDefaults damaged(file());
-    SettingsDefaults::Redirect redirect(damaged);
+    const fs::path path = file().toStdString();
+    GetParam().make(path);
+    QStringList notices;
+    SettingsDefaults store(file());
+    store.setOnNotice([&](const QString& notice) { notices.append(notice); });
+    SettingsDefaults::Redirect redirect(store);
+    EXPECT_EQ(Settings::colorTheme(), "instrument-dark");
+    EXPECT_TRUE(store.keys().isEmpty());
+
+    const QStringList asides = QDir(QString::fromStdString(m_home.configHome().string()))
+                                   .entryList({"test.corrupt-*.json"}, QDir::AllEntries | QDir::System);
+    ASSERT_EQ(asides.size(), 1);
+    EXPECT_TRUE(GetParam().keptAside(m_home.configHome() / asides.front().toStdString()));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.front().contains(asides.front())) << notices.front().toStdString();
+    EXPECT_TRUE(notices.front().contains("Standardwerte")) << notices.front().toStdString();
+
     Settings::setColorTheme("mocha");
+    EXPECT_EQ(onDisk().value("colorTheme").toString(), "mocha");
+    EXPECT_TRUE(GetParam().keptAside(m_home.configHome() / asides.front().toStdString()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SettingsUnusableFile,
+    ::testing::Values(
+        UnusableFile{"NoJson", [](const fs::path& p) { writeFile(p, "{\"colorTheme\": "); },
+                     [](const fs::path& p) { return readFile(p) == "{\"colorTheme\": "; }},
+        UnusableFile{"DevZero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+                     [](const fs::path& p) { return fs::is_symlink(p) && fs::read_symlink(p) == "/dev/zero"; }},
+        UnusableFile{"Fifo", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); },
+                     [](const fs::path& p) { return fs::is_fifo(p); }},
+        UnusableFile{"Folder",
+                     [](const fs::path& p) {
+                         fs::create_directories(p);
+                         writeFile(p / "inside", "x");
+                     },
+                     [](const fs::path& p) { return readFile(p / "inside") == "x"; }},
+        UnusableFile{"Huge",
+                     [](const fs::path& p) {
+                         writeFile(p, "{\"colorTheme\": \"mocha\", \"pad\": \"");
+                         fs::resize_file(p, 300'000'000);
+                     },
+                     [](const fs::path& p) { return fs::file_size(p) == 300'000'000; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The user (or a dotfiles tool) edits the file while the application runs;
+// the next change lands on what they wrote.
+TEST_F(SettingsTest, AFileChangedOutsideIsReadAgainBeforeTheNextWrite)
+{
+    Settings::setColorTheme("mocha");
+    Settings::setTilesGap(10);
+    writeFile(file().toStdString(), R"({"colorTheme": "latte", "checkForUpdates": false, "terminal.fontName": "Hack",
+        "sidebar.flatOrder": ["a", "b"]})");
+    Settings::setUIScale(1.25);
+
+    const QJsonObject written = onDisk();
+    EXPECT_EQ(written.value("colorTheme").toString(), "latte");
+    EXPECT_EQ(written.value("checkForUpdates"), QJsonValue(false));
+    EXPECT_EQ(written.value("terminal.fontName").toString(), "Hack");
+    EXPECT_EQ(written.value("uiScale").toDouble(), 1.25);
+    EXPECT_FALSE(written.contains("tiles.gap")) << "the user took it out";
+    EXPECT_EQ(Settings::colorTheme(), "latte");
+    EXPECT_FALSE(Settings::checkForUpdates());
+    EXPECT_EQ(Settings::flatOrder(), QStringList({"a", "b"}));
+}
+
+TEST_F(SettingsTest, AFileDamagedOutsideIsKeptAsideAndTheSettingsStay)
+{
+    QStringList notices;
+    m_store->setOnNotice([&](const QString& notice) { notices.append(notice); });
+    Settings::setColorTheme("mocha");
+    Settings::setCheckForUpdates(false);
+    const std::string broken = R"({"colorTheme": "latte", "checkForUpdates": tru)";
+    writeFile(file().toStdString(), broken);
+    Settings::setUIScale(1.25);
 
     const QStringList asides = QDir(QString::fromStdString(m_home.configHome().string()))
                                    .entryList({"test.corrupt-*.json"}, QDir::Files);
     ASSERT_EQ(asides.size(), 1);
-    EXPECT_EQ(readFile(m_home.configHome() / asides.front().toStdString()), "{\"colorTheme\": ");
-    EXPECT_EQ(Settings::colorTheme(), "mocha");
+    EXPECT_EQ(readFile(m_home.configHome() / asides.front().toStdString()), broken);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.front().contains(asides.front())) << notices.front().toStdString();
+    const QJsonObject written = onDisk();
+    EXPECT_EQ(written.value("colorTheme").toString(), "mocha");
+    EXPECT_EQ(written.value("checkForUpdates"), QJsonValue(false));
+    EXPECT_EQ(written.value("uiScale").toDouble(), 1.25);
+}
+
+// Dotfiles tools keep the real file elsewhere and link to it.
+TEST_F(SettingsTest, ALinkedFileIsWrittenThroughTheLink)
+{
+    m_store.reset();
+    const fs::path real = m_home.root() / "dotfiles/quenmar.json";
+    writeFile(real, R"({"colorTheme": "latte"})");
+    fs::create_symlink(real, file().toStdString());
+    SettingsDefaults linked(file());
+    SettingsDefaults::Redirect redirect(linked);
+    EXPECT_EQ(Settings::colorTheme(), "latte");
+    Settings::setUIScale(1.5);
+    EXPECT_TRUE(fs::is_symlink(file().toStdString()));
+    EXPECT_EQ(onDisk().value("uiScale").toDouble(), 1.5);
+    EXPECT_EQ(onDisk().value("colorTheme").toString(), "latte");
 }
 
 TEST_F(SettingsTest, TheFileIsTheOwnersAlone)

@@ -75,6 +75,20 @@ TEST_F(PaletteRowTest, LongLabelEndsBeforeTheGroup)
     EXPECT_EQ(PaletteRow(item, false).layout(640).label.width(), 640 - 16 - 32) << "without a group the full width";
 }
 
+// A session's or a catalogue entry's text must not turn what follows it
+// around on screen.
+TEST_F(PaletteRowTest, BidirectionalOverridesAreDrawnAsSymbols)
+{
+    PaletteItem item;
+    item.label = QString::fromUtf16(u"Rechnung\u202efdp.exe");
+    item.sub = QString::fromUtf16(u"~/p\u2066x");
+    item.group = QString::fromUtf16(u"g\u202bruppe");
+    const PaletteRow::Layout layout = PaletteRow(item, false).layout(640);
+    EXPECT_EQ(layout.labelText, QString::fromUtf16(u"Rechnung\xfffd" "fdp.exe"));
+    EXPECT_EQ(layout.subText, QString::fromUtf16(u"~/p\xfffdx"));
+    EXPECT_EQ(layout.groupText, QString::fromUtf16(u"g\xfffdruppe"));
+}
+
 TEST_F(PaletteRowTest, SpokenDescriptionKeepsAnEmptySubLine)
 {
     PaletteItem item{"build", "", QString("web"), SessionStatus::waiting, QString("k"), 0, {}};

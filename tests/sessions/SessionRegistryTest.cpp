@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -293,8 +294,10 @@ TEST_F(RegistryTest, ReportsSetStatusAndWaitingReason)
     EXPECT_EQ(registry->sessions()[0].waitingFor, std::nullopt);
     EXPECT_TRUE(registry->reported().contains("a"));
 
+    QCoreApplication::sendPostedEvents();
     const int before = changes;
     registry->applyReportedStatus("unknown", "working");
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(changes, before);
 }
 
@@ -306,21 +309,30 @@ TEST_F(RegistryTest, ReportsWriteOnlyWhatIsStoredAndAnnounceOnlyChanges)
     fs::remove(sessionsPath);
     int changesBefore = changes;
 
+    // Announced once the events already waiting are handled: the report's
+    // answer goes first.
     registry->applyReportedStatus("a", "working");
     EXPECT_EQ(registry->sessions()[0].pid, 4242);
+    EXPECT_EQ(changes, changesBefore);
+    QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(sessionsFileExists());
     EXPECT_EQ(changes, ++changesBefore);
 
     registry->applyReportedStatus("a", "working");
+    QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(sessionsFileExists());
     EXPECT_EQ(changes, changesBefore);
 
     test::LogCapture log;
     registry->applyReportedStatus("a", "working", QString(), QString());
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(log.count("status working für a · Titel"), 1);
     EXPECT_EQ(changes, changesBefore);
 
+    // A burst of reports, one announcement.
+    registry->applyReportedStatus("a", "waiting", {}, {}, QStringLiteral("Erlaubnis"));
     registry->applyReportedStatus("a", "working", {}, {}, {}, QStringLiteral("Fertig."));
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(changes, ++changesBefore);
     EXPECT_EQ(registry->lastMessages().value("a"), "Fertig.");
 
@@ -332,6 +344,7 @@ TEST_F(RegistryTest, ReportsWriteOnlyWhatIsStoredAndAnnounceOnlyChanges)
     Settings::setShowLastMessage(false);
     changesBefore = changes;
     registry->applyReportedStatus("a", "working", {}, {}, {}, QStringLiteral("Neu."));
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(changes, changesBefore + 1);
     EXPECT_EQ(registry->lastMessages().value("a"), "Fertig.");
 }
@@ -495,7 +508,27 @@ TEST_F(RegistryTest, ShellFolderFollowsCdAndIsSaved)
     runPass(*registry);
     EXPECT_EQ(find(*registry, "shell-1")->cwd, q(moved));
     EXPECT_EQ(find(*registry, "c")->cwd, q(home.root()));
-    EXPECT_EQ(open()->sessions()[0].cwd, q(moved));
+    // Written soon after the pass, on a pool thread.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return open()->sessions()[0].cwd == q(moved); }, 10000));
+}
+
+// A reported title goes to disk on a pool thread; a registry that ends
+// while that write runs (the application quitting) writes the newest list
+// itself, and an older one never lands over it.
+TEST_F(RegistryTest, AReportWrittenInTheBackgroundSurvivesTheEnd)
+{
+    auto registry = open();
+    registry->add(makeSession("a"));
+    registry->add(makeSession("b"));
+    registry->applyReportedStatus("a", "working", {}, QStringLiteral("Titel im Hintergrund"));
+    QCoreApplication::processEvents();
+    registry->applyReportedStatus("b", "working", {}, QStringLiteral("Titel vor dem Ende"));
+    registry.reset();
+    const std::string written = readFile(sessionsPath);
+    EXPECT_NE(written.find("Titel im Hintergrund"), std::string::npos) << written;
+    EXPECT_NE(written.find("Titel vor dem Ende"), std::string::npos) << written;
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(readFile(sessionsPath), written);
 }
 
 TEST_F(RegistryTest, PassWithoutChangeIsSilent)

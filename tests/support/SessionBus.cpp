@@ -78,6 +78,11 @@ void SessionBus::stopKeyring()
         throw std::runtime_error("the keyring did not leave the session bus");
 }
 
+int SessionBus::keyringPid() const
+{
+    return m_keyring ? m_keyring->pid() : -1;
+}
+
 bool SessionBus::waitForName(const std::string& name, std::chrono::milliseconds limit, bool owned) const
 {
     return waitUntil(

@@ -28,6 +28,9 @@ public:
     void startKeyring();
     // Ends the keyring; it has left the bus when this returns.
     void stopKeyring();
+    // The keyring's process, for a test that stops it to keep its callers
+    // waiting; -1 before `startKeyring`.
+    int keyringPid() const;
 
     // Whether `name` gets an owner on the bus (or, with `owned` false, loses
     // it) within `limit`.

@@ -7,6 +7,8 @@
 #include "core/ProcessTree.h"
 #include "core/ProgramRunner.h"
 
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,6 +17,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace quenmar {
@@ -34,6 +37,8 @@ constexpr std::size_t queuedResultRoom = 64;
 // Results made on the main thread cannot wait; past this many they are
 // dropped.
 constexpr std::size_t queuedResultLimit = 10000;
+// How often ended orphans of programs are reaped.
+constexpr auto orphanSweep = std::chrono::seconds(2);
 
 StartGate& startGate()
 {
@@ -198,6 +203,40 @@ void startTimer(std::int64_t id, const json& request)
     });
 }
 
+// A program may leave a process behind that escapes its group (a daemon
+// that calls setsid). As a subreaper the host becomes the parent of every
+// such orphan, so it stays in the host's tree and ends with it. Those that
+// end before are reaped here; a child in a group of its own within the
+// host's session is a program the runner waits on, and its own to reap.
+void reapAdoptedOrphans()
+{
+    const pid_t ownSession = ::getsid(0);
+    for (const int pid : childProcessIds(::getpid())) {
+        if (::getsid(pid) == ownSession && ::getpgid(pid) == pid)
+            continue;
+        siginfo_t info{};
+        ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG);
+    }
+}
+
+void adoptOrphans()
+{
+    if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+        writeDiagnostic("verwaiste Prozesse von Programmen bleiben nicht beim Host: " + systemErrorText(errno));
+        return;
+    }
+    try {
+        std::thread([] {
+            for (;;) {
+                std::this_thread::sleep_for(orphanSweep);
+                reapAdoptedOrphans();
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // Without the sweep, ended orphans wait as zombies for the host's end.
+    }
+}
+
 }  // namespace
 
 void initializeHostOperations(HostServices given)
@@ -205,6 +244,7 @@ void initializeHostOperations(HostServices given)
     services() = std::move(given);
     resultQueue().mainThread = std::this_thread::get_id();
     initializeHttp();
+    adoptOrphans();
 }
 
 void deliverResult(std::int64_t id, json members)
