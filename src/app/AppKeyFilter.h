@@ -19,6 +19,7 @@ class QWheelEvent;
 namespace quenmar {
 
 class AppDelegate;
+class ChildPanel;
 class MainWindowController;
 class QuenmarTerminalView;
 
@@ -62,6 +63,9 @@ public:
     std::optional<HotkeyAction> hotkeyFor(const QKeyEvent& event) const;
     // The main window a widget lies in, none for a panel over it.
     MainWindowController* mainWindowOf(const QWidget* widget) const;
+    // A panel (overlay, sheet, palette) shown over the main window a widget
+    // lies in.
+    ChildPanel* panelOver(const QWidget* widget) const;
 
     double fontScrollAccum = 0;
     QPointer<QWidget> previewResponder;
