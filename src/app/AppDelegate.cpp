@@ -46,10 +46,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWindow>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -1232,14 +1234,36 @@ void AppDelegate::refreshWindows()
 
 void AppDelegate::revealSession(const QString& key)
 {
+    const MainWindowController* controller = current();
+    if (!controller || !workspaceOf(*controller)->sessions.contains(key))
+        return;
     showCurrentWindow();
     focusTile(key);
 }
 
 void AppDelegate::focusTile(const QString& key)
 {
-    if (MainWindowController* controller = current())
-        workspaceOf(*controller)->focus(key, true);
+    MainWindowController* controller = current();
+    if (!controller)
+        return;
+    // A session without a tile gets one first: focus alone passes over it.
+    WorkspaceView& workspace = *workspaceOf(*controller);
+    if (!workspace.selected.contains(key))
+        workspace.addToSelection({key});
+    workspace.focus(key, true);
+    scrollTreeTo(*controller, key);
+}
+
+void AppDelegate::scrollTreeTo(const MainWindowController& controller, const QString& key)
+{
+    const SidebarView& sidebar = *sidebarOf(controller);
+    const std::optional<int> row = sidebar.rowIndex(key);
+    if (!row || *row >= sidebar.rowOffsets().size() || !controller.sidebarScroll())
+        return;
+    const SidebarView::RowOffset offset = sidebar.rowOffsets().at(*row);
+    const double scale = currentUIScale();
+    const int half = int(std::lround(offset.height * scale / 2));
+    controller.sidebarScroll()->ensureVisible(0, int(std::lround(offset.y * scale)) + half, 0, half);
 }
 
 void AppDelegate::onNextWaiting()

@@ -3,7 +3,6 @@
 #include "app/AppDelegate.h"
 #include "model/Settings.h"
 #include "ui/ChildPanel.h"
-#include "ui/ColorTheme.h"
 #include "ui/FlippedView.h"
 #include "ui/KeyMonitor.h"
 #include "ui/ThinSplitView.h"
@@ -11,7 +10,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScrollArea>
 #include <QWheelEvent>
 #include <private/qkeymapper_p.h>
 
@@ -389,19 +387,7 @@ void AppKeyFilter::previewStep(int direction)
         return;
     }
     workspace.setPreview(next);
-    scrollTreeTo(*controller, *next);
-}
-
-void AppKeyFilter::scrollTreeTo(MainWindowController& controller, const QString& key) const
-{
-    const SidebarView& sidebar = *AppDelegate::sidebarOf(controller);
-    const std::optional<int> row = sidebar.rowIndex(key);
-    if (!row || *row >= sidebar.rowOffsets().size() || !controller.sidebarScroll())
-        return;
-    const SidebarView::RowOffset offset = sidebar.rowOffsets().at(*row);
-    const double scale = currentUIScale();
-    const int half = int(std::lround(offset.height * scale / 2));
-    controller.sidebarScroll()->ensureVisible(0, int(std::lround(offset.y * scale)) + half, 0, half);
+    AppDelegate::scrollTreeTo(*controller, *next);
 }
 
 void AppKeyFilter::endPreview(bool commit)

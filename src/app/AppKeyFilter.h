@@ -88,7 +88,6 @@ private:
     bool handlePreviewKey(const QKeyEvent& event, Qt::KeyboardModifiers mods);
     bool performAppHotkey(HotkeyAction action);
     void performOwnHotkey(HotkeyAction action);
-    void scrollTreeTo(MainWindowController& controller, const QString& key) const;
     // Whether `handleKey` would take the key, without doing anything.
     bool willTakeKey(QKeyEvent& event, QWidget* target);
     // The menus' keys, after the application's own steps: true when an item

@@ -16,10 +16,13 @@
 #include "support/TempHome.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -471,6 +474,82 @@ TEST_F(Delegate, TrayFollowsTheCentralRefreshAndItsActionsReachTheWindow)
     delegate().markSeen("shell-2");
     delegate().refreshState();
     EXPECT_TRUE(trayKeys(*delegate().tray()).isEmpty());
+}
+
+// Every way to a session that has no tile brings it forward the same way:
+// the window comes back, the session joins the selection, its tile takes
+// the keyboard and its row in the tree scrolls into view.
+TEST_F(Delegate, RevealingASessionWithoutATileShowsAndFocusesIt)
+{
+    QStringList keys;
+    for (int i = 1; i <= 60; ++i)
+        keys.append(QStringLiteral("shell-%1").arg(i, 2, 10, QLatin1Char('0')));
+    writeSessions(keys);
+    settings.setValue("workspace.selected", QStringList{"shell-01"});
+    delegate().restoreWindows();
+    delegate().startTray();
+    delegate().startServicesWith(shellCLI());
+    AttachManager& attach = *delegate().attachManager();
+    ASSERT_TRUE(waitFor([&] { return attach.terminal("shell-01") != nullptr; }));
+    MainWindowController& controller = *delegate().current();
+    WorkspaceView& workspace = *AppDelegate::workspaceOf(controller);
+    const SidebarView& tree = *AppDelegate::sidebarOf(controller);
+    QScrollArea& treeScroll = *controller.sidebarScroll();
+
+    // The next waiting session runs without a tile: it had one, then left
+    // the selection.
+    workspace.select({"shell-01", "shell-55"}, false, false);
+    ASSERT_TRUE(waitFor([&] { return attach.terminal("shell-55") != nullptr; }));
+    auto nextWaiting = [&] {
+        workspace.sessions["shell-55"].rawStatus = QStringLiteral("waiting");
+        ASSERT_EQ(delegate().waitingKeys(), QStringList{"shell-55"});
+        delegate().keys().performHotkey(HotkeyAction::nextWaiting);
+    };
+
+    // The key is pressed in the window, so it is on screen already.
+    const struct {
+        const char* way;
+        QString key;
+        bool fromHidden;
+        std::function<void()> reveal;
+    } ways[] = {
+        {"notification", "shell-40", true, [&] { delegate().revealSession("shell-40"); }},
+        {"tray entry", "shell-45", true, [&] { delegate().tray()->select(QStringLiteral("shell-45")); }},
+        {"next waiting", "shell-55", false, nextWaiting},
+        {"#", "shell-60", true, [&] {
+             HistorySession past;
+             past.sessionId = QStringLiteral("shell-60");
+             past.cwd = q(home.home());
+             delegate().historyResume().resumeFromHistory(past);
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        workspace.select({"shell-01"}, false, true);
+        treeScroll.verticalScrollBar()->setValue(0);
+        if (way.fromHidden)
+            delegate().mainWindow()->hide();
+        way.reveal();
+        EXPECT_TRUE(delegate().mainWindow()->isVisible());
+        EXPECT_EQ(workspace.selected, (QStringList{"shell-01", way.key}));
+        EXPECT_EQ(workspace.focused, way.key);
+        ASSERT_TRUE(waitFor([&] { return workspace.cells.contains(way.key) && attach.terminal(way.key); }));
+        EXPECT_TRUE(waitFor([&] { return delegate().mainWindow()->focusWidget() == attach.terminal(way.key); }));
+        // The window's own layout comes after, as on screen.
+        QCoreApplication::processEvents();
+        const std::optional<int> row = tree.rowIndex(way.key);
+        ASSERT_TRUE(row);
+        const double scale = currentUIScale();
+        const SidebarView::RowOffset offset = tree.rowOffsets().at(*row);
+        const QRect shown(tree.mapTo(treeScroll.viewport(), QPoint(0, int(offset.y * scale))),
+                          QSize(tree.width(), int(offset.height * scale)));
+        EXPECT_GT(treeScroll.verticalScrollBar()->value(), 0);
+        EXPECT_TRUE(treeScroll.viewport()->rect().contains(shown)) << shown.y() << " in " << treeScroll.viewport()->height();
+    }
+    // A session the window does not hold: nothing happens.
+    delegate().mainWindow()->hide();
+    delegate().revealSession("shell-gone");
+    EXPECT_FALSE(delegate().mainWindow()->isVisible());
 }
 
 TEST_F(Delegate, AnUpdateReachesOnlyTheCurrentWindowsBar)
