@@ -587,6 +587,44 @@ bool save(const QPixmap& picture, const QDir& out, const QString& name)
 
 // The bar alone at a width, as a narrow window shows it; `stale` figures
 // were measured eleven minutes ago.
+// The picture behind tree and tiles, at full and at half opacity of the
+// tiles, in the dark and the light theme.
+bool shootWallpaper(AppDelegate& delegate, const QDir& out)
+{
+    const QString picture = QDir::homePath() + QStringLiteral("/Bilder/abend.png");
+    QDir().mkpath(QDir::homePath() + QStringLiteral("/Bilder"));
+    QImage wall(1600, 1000, QImage::Format_RGB32);
+    QPainter painter(&wall);
+    QLinearGradient sky(0, 0, 0, 1000);
+    sky.setColorAt(0, QColor(0x1f, 0x3b, 0x6e));
+    sky.setColorAt(1, QColor(0xe0, 0x8a, 0x4a));
+    painter.fillRect(wall.rect(), sky);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xf6, 0xd3, 0x6b));
+    painter.drawEllipse(QPointF(1100, 640), 140, 140);
+    painter.setBrush(QColor(0x24, 0x2a, 0x3a));
+    painter.drawPolygon(QPolygonF({QPointF(0, 1000), QPointF(380, 560), QPointF(700, 820), QPointF(1050, 500),
+                                   QPointF(1600, 900), QPointF(1600, 1000)}));
+    painter.end();
+    wall.save(picture);
+    Settings::setBackgroundImage(picture);
+    bool ok = true;
+    for (const QString theme : {"instrument-dark", "instrument-light"}) {
+        applyTheme(delegate, theme);
+        for (const int percent : {100, 50}) {
+            Settings::setTilesOpacity(percent / 100.0);
+            delegate.settingsApplied();
+            settle(400);
+            ok &= shoot(delegate, out, QStringLiteral("window-wallpaper-%1-%2").arg(percent).arg(theme.section('-', 1)));
+        }
+    }
+    Settings::setTilesOpacity(1.0);
+    Settings::setBackgroundImage({});
+    delegate.settingsApplied();
+    applyTheme(delegate, "instrument-dark");
+    return ok;
+}
+
 bool shootBar(const QDir& out, const QString& name, double width, bool zoomed, bool stale = false)
 {
     using namespace std::chrono_literals;
@@ -1390,6 +1428,7 @@ int main(int argc, char** argv)
     }
     delegate.menuCommands().menuLayout(QStringLiteral("grid"));
     ok &= shootScrolledShell(delegate, out);
+    ok &= shootWallpaper(delegate, out);
 
     window->setRightDockPanels({{"git", {"Git", {}}}, {"todo", {"Aufgaben", {}}}});
     window->setLeftDockPanels({{"notes", {"Notizen", {}}}});

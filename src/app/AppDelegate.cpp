@@ -40,6 +40,7 @@
 #include "ui/OverlayScrollStyle.h"
 #include "ui/ThemeNotifier.h"
 #include "ui/ThemePalette.h"
+#include "workspace/WallpaperView.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -820,6 +821,7 @@ std::unique_ptr<MainWindowController> AppDelegate::buildWindow(int index, MainWi
     views.rightPanel = new ExtensionPanelView;
     views.leftPanel = new ExtensionPanelView;
     views.footer = new FooterBarView;
+    views.wallpaper = new WallpaperView;
     views.releaseTerminals = [workspace = QPointer<WorkspaceView>(workspace)] {
         if (workspace)
             workspace->releaseTerminals();

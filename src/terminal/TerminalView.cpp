@@ -839,9 +839,9 @@ void TerminalView::paintEvent(QPaintEvent* event)
         m_shownRows.assign(static_cast<std::size_t>(std::max(m_screen->rows(), 0)), {});
     const int top = topLine();
     for (const QRect& dirty : event->region()) {
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        // Over what lies behind: a translucent background lets the tile and
+        // the window's picture show through instead of replacing them.
         painter.fillRect(dirty, m_background);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         const int first = std::max(0, static_cast<int>((dirty.top() - m_padding) / m_cellHeight));
         const int last = std::min(m_screen->rows() - 1, static_cast<int>((dirty.bottom() - m_padding) / m_cellHeight));
         // Glyphs of the cells beside the rectangle may reach into it.
