@@ -1154,6 +1154,10 @@ void AppDelegate::wireBar(WorkspaceView& workspace, StatusBarView& bar)
         if (view)
             setScrollColumns(*view, columns);
     };
+    bar.onSplit = [view](QChar direction) {
+        if (view)
+            view->setFocusedSplit(direction);
+    };
     bar.onToggleZoom = [view] {
         if (!view || !view->focused)
             return;

@@ -23,6 +23,7 @@
 #include <QJsonDocument>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -550,6 +551,41 @@ TEST_F(Delegate, RevealingASessionWithoutATileShowsAndFocusesIt)
     delegate().mainWindow()->hide();
     delegate().revealSession("shell-gone");
     EXPECT_FALSE(delegate().mainWindow()->isVisible());
+}
+
+// The bar's split key in the free layout steps the focused tile's split
+// through automatic, right and down, into the stored splits and back onto
+// the key.
+TEST_F(Delegate, TheSplitKeyStepsTheFocusedTilesSplit)
+{
+    writeSessions({"shell-1", "shell-2", "shell-3"});
+    settings.setValue("workspace.selected", QStringList{"shell-1", "shell-2", "shell-3"});
+    settings.setValue("workspace.mode", "custom");
+    delegate().restoreWindows();
+    delegate().startServicesWith(shellCLI());
+    ASSERT_TRUE(waitFor([&] { return delegate().attachManager()->terminalKeys().size() == 3; }));
+    WorkspaceView& workspace = *AppDelegate::workspaceOf(*delegate().current());
+    StatusBarView& bar = *AppDelegate::barOf(*delegate().current());
+    workspace.focus("shell-2", true);
+    const qsizetype at = workspace.shownKeys().indexOf("shell-2");
+    ASSERT_GE(at, 1);
+    auto splitKey = [&]() -> std::optional<HitRegion> {
+        bar.grab();
+        for (const HitRegion& region : bar.hitRects())
+            if (region.label == QStringLiteral("Nächste Kachel teilt"))
+                return region;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(splitKey());
+    EXPECT_EQ(splitKey()->value, QStringLiteral("automatisch"));
+    for (const auto& [stored, shown] : {std::pair{u'r', "rechts"}, std::pair{u'd', "unten"}, std::pair{u'a', "automatisch"}}) {
+        const QPoint middle = (splitKey()->rect.center() * currentUIScale()).toPoint();
+        QTest::mouseClick(&bar, Qt::LeftButton, {}, middle);
+        EXPECT_EQ(Settings::customSplits().mid(at, 1), QString(QChar(stored)));
+        EXPECT_EQ(workspace.focusedSplit(), QString(QChar(stored)));
+        EXPECT_EQ(bar.split, QChar(stored));
+        EXPECT_EQ(splitKey()->value, QString::fromUtf8(shown));
+    }
 }
 
 TEST_F(Delegate, AnUpdateReachesOnlyTheCurrentWindowsBar)
