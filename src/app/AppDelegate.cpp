@@ -111,6 +111,9 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
       m_store(dataFile("groups.json")),
       m_paletteLanguage(Settings::language())
 {
+    // The migrated settings are the ones the first look is made from.
+    themePinMigration(quenmarSettingsDefaults());
+    ThemeNotifier::instance().applySettings();
     m_controlDispatcher = std::make_unique<ControlDispatcher>(m_store, m_controlHost);
     applyMenuPalette(ColorTheme::current());
     isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
@@ -300,7 +303,6 @@ void AppDelegate::applicationDidFinishLaunching()
     // Before anything can be asked of this process from outside: a signal
     // takes the quit road from the first moment on.
     installSignalSources();
-    themePinMigration(quenmarSettingsDefaults());
     // The folder picker warns when the program file was replaced after this
     // start; it needs the identity the file has now.
     FolderInput::launchIdentity();

@@ -6,6 +6,7 @@
 #include "ui/ThemeNotifier.h"
 #include "model/SettingsDefaults.h"
 #include "ui/ConfirmView.h"
+#include "ui/FlippedView.h"
 #include "ui/OverlayPanel.h"
 
 #include "support/BackgroundProcess.h"
@@ -364,6 +365,20 @@ TEST_F(Delegate, NextWaitingGoesRoundTheWaitingSessions)
 }  // namespace
 
 namespace {
+
+// A profile used before the theme could be chosen keeps the theme it had,
+// from its first window on, not only after the next change of appearance.
+TEST_F(Delegate, APinnedThemeShowsFromTheFirstWindow)
+{
+    settings.setValue("helpShown", true);
+    ASSERT_EQ(ThemeNotifier::instance().theme().id, QStringLiteral("instrument-dark"));
+    delegate().restoreWindows();
+    EXPECT_EQ(settings.value("colorTheme"), QVariant(QStringLiteral("mocha")));
+    EXPECT_EQ(settings.value("themePinChecked"), QVariant(true));
+    EXPECT_EQ(ColorTheme::current().id, QStringLiteral("mocha"));
+    EXPECT_EQ(delegate().current()->content()->palette().color(QPalette::Window),
+              ColorTheme::named(QStringLiteral("mocha")).bg);
+}
 
 TEST_F(Delegate, WhatsNewOncePerVersion)
 {
