@@ -28,6 +28,8 @@
 #include "core/Clock.h"
 #include "core/Profile.h"
 #include "statusbar/StatusBarView.h"
+#include "statusbar/StatusItemController.h"
+#include "workspace/WorkspaceView.h"
 #include "ui/DialogFoot.h"
 #include "ui/EditGroupModel.h"
 #include "ui/EditGroupView.h"
@@ -89,6 +91,7 @@
 #include <QDragEnterEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -622,6 +625,45 @@ bool shootWallpaper(AppDelegate& delegate, const QDir& out)
     Settings::setBackgroundImage({});
     delegate.settingsApplied();
     applyTheme(delegate, "instrument-dark");
+    return ok;
+}
+
+// A waiting session without a tile brought forward: by a click on the tray
+// item while the window is hidden, and by a click on its notification while
+// a second window is the current one.
+bool shootReveal(AppDelegate& delegate, const QDir& out)
+{
+    const QStringList waiting = delegate.waitingKeys();
+    if (waiting.isEmpty() || !delegate.tray()) {
+        std::fprintf(stderr, "screenshots: no waiting session to bring forward\n");
+        return false;
+    }
+    WorkspaceView& first = *AppDelegate::workspaceOf(*delegate.current());
+    const QStringList shown = first.selected;
+    QStringList others = shown;
+    others.removeAll(waiting.first());
+    first.select(others, false, false);
+    delegate.mainWindow()->hide();
+    settle(300);
+    emit delegate.tray()->item().activated(QSystemTrayIcon::Trigger);
+    settle(800);
+    bool ok = shoot(delegate, out, "tray-click");
+
+    QMainWindow* firstWindow = delegate.mainWindow();
+    first.select(shown, false, false);
+    delegate.menuNewWindow();
+    settle(600);
+    WorkspaceView& second = *AppDelegate::workspaceOf(*delegate.current());
+    second.select({others.value(0)}, false, true);
+    settle(600);
+    delegate.revealSession(waiting.last());
+    settle(800);
+    ok &= shoot(delegate, out, "notification-other-window");
+    ok &= save(firstWindow->grab(), out, "notification-other-window-first");
+    delegate.current()->window()->close();
+    settle(300);
+    first.select(shown, false, false);
+    settle(300);
     return ok;
 }
 
@@ -1429,6 +1471,7 @@ int main(int argc, char** argv)
     delegate.menuCommands().menuLayout(QStringLiteral("grid"));
     ok &= shootScrolledShell(delegate, out);
     ok &= shootWallpaper(delegate, out);
+    ok &= shootReveal(delegate, out);
 
     window->setRightDockPanels({{"git", {"Git", {}}}, {"todo", {"Aufgaben", {}}}});
     window->setLeftDockPanels({{"notes", {"Notizen", {}}}});
