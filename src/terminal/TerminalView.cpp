@@ -1,5 +1,6 @@
 #include "terminal/TerminalView.h"
 
+#include "platform/ClickedPath.h"
 #include "platform/Localized.h"
 #include "terminal/TerminalAccessible.h"
 
@@ -1156,7 +1157,11 @@ void TerminalView::linkActivated(const QString& text)
 
 void TerminalView::openLink(const QString& text)
 {
-    const QUrl url = QUrl::fromUserInput(text);
+    // Only what names its scheme is a link; a plain word is none, not a
+    // guessed web address.
+    if (!isLinkToken(text))
+        return;
+    const QUrl url(text);
     if (url.isValid())
         QDesktopServices::openUrl(url);
 }
