@@ -840,6 +840,9 @@ void TerminalView::paintEvent(QPaintEvent* event)
         m_shownRows.assign(static_cast<std::size_t>(std::max(m_screen->rows(), 0)), {});
     const int top = topLine();
     for (const QRect& dirty : event->region()) {
+        // Each rectangle under its own clip: the last one's would leave this
+        // one's background unfilled.
+        painter.setClipRect(dirty);
         // Over what lies behind: a translucent background lets the tile and
         // the window's picture show through instead of replacing them.
         painter.fillRect(dirty, m_background);
@@ -855,7 +858,6 @@ void TerminalView::paintEvent(QPaintEvent* event)
         const int firstWhole = static_cast<int>(std::ceil(left));
         const int endWhole = static_cast<int>(std::floor(right));
         const bool wholeRows = dirty.top() - m_padding <= first * m_cellHeight;
-        painter.setClipRect(dirty);
         for (int row = first; row <= last; ++row) {
             std::vector<Cell> cells = paintRow(painter, row, top + row, firstColumn, lastColumn);
             const bool whole = (row > first || wholeRows) && m_padding + (row + 1) * m_cellHeight <= dirty.bottom() + 1;
