@@ -588,8 +588,6 @@ bool save(const QPixmap& picture, const QDir& out, const QString& name)
     return true;
 }
 
-// The bar alone at a width, as a narrow window shows it; `stale` figures
-// were measured eleven minutes ago.
 // The picture behind tree and tiles, at full and at half opacity of the
 // tiles, in the dark and the light theme.
 bool shootWallpaper(AppDelegate& delegate, const QDir& out)
@@ -667,6 +665,8 @@ bool shootReveal(AppDelegate& delegate, const QDir& out)
     return ok;
 }
 
+// The bar alone at a width, as a narrow window shows it; `stale` figures
+// were measured eleven minutes ago.
 bool shootBar(const QDir& out, const QString& name, double width, bool zoomed, bool stale = false)
 {
     using namespace std::chrono_literals;
