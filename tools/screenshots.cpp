@@ -28,6 +28,8 @@
 #include "core/Clock.h"
 #include "core/Profile.h"
 #include "statusbar/StatusBarView.h"
+#include "statusbar/StatusItemController.h"
+#include "workspace/WorkspaceView.h"
 #include "ui/DialogFoot.h"
 #include "ui/EditGroupModel.h"
 #include "ui/EditGroupView.h"
@@ -89,6 +91,7 @@
 #include <QDragEnterEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -583,6 +586,83 @@ bool save(const QPixmap& picture, const QDir& out, const QString& name)
     }
     std::printf("%s\n", qPrintable(path));
     return true;
+}
+
+// The picture behind tree and tiles, at full and at half opacity of the
+// tiles, in the dark and the light theme.
+bool shootWallpaper(AppDelegate& delegate, const QDir& out)
+{
+    const QString picture = QDir::homePath() + QStringLiteral("/Bilder/abend.png");
+    QDir().mkpath(QDir::homePath() + QStringLiteral("/Bilder"));
+    QImage wall(1600, 1000, QImage::Format_RGB32);
+    QPainter painter(&wall);
+    QLinearGradient sky(0, 0, 0, 1000);
+    sky.setColorAt(0, QColor(0x1f, 0x3b, 0x6e));
+    sky.setColorAt(1, QColor(0xe0, 0x8a, 0x4a));
+    painter.fillRect(wall.rect(), sky);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xf6, 0xd3, 0x6b));
+    painter.drawEllipse(QPointF(1100, 640), 140, 140);
+    painter.setBrush(QColor(0x24, 0x2a, 0x3a));
+    painter.drawPolygon(QPolygonF({QPointF(0, 1000), QPointF(380, 560), QPointF(700, 820), QPointF(1050, 500),
+                                   QPointF(1600, 900), QPointF(1600, 1000)}));
+    painter.end();
+    wall.save(picture);
+    Settings::setBackgroundImage(picture);
+    bool ok = true;
+    for (const QString theme : {"instrument-dark", "instrument-light"}) {
+        applyTheme(delegate, theme);
+        for (const int percent : {100, 50}) {
+            Settings::setTilesOpacity(percent / 100.0);
+            delegate.settingsApplied();
+            settle(400);
+            ok &= shoot(delegate, out, QStringLiteral("window-wallpaper-%1-%2").arg(percent).arg(theme.section('-', 1)));
+        }
+    }
+    Settings::setTilesOpacity(1.0);
+    Settings::setBackgroundImage({});
+    delegate.settingsApplied();
+    applyTheme(delegate, "instrument-dark");
+    return ok;
+}
+
+// A waiting session without a tile brought forward: by a click on the tray
+// item while the window is hidden, and by a click on its notification while
+// a second window is the current one.
+bool shootReveal(AppDelegate& delegate, const QDir& out)
+{
+    const QStringList waiting = delegate.waitingKeys();
+    if (waiting.isEmpty() || !delegate.tray()) {
+        std::fprintf(stderr, "screenshots: no waiting session to bring forward\n");
+        return false;
+    }
+    WorkspaceView& first = *AppDelegate::workspaceOf(*delegate.current());
+    const QStringList shown = first.selected;
+    QStringList others = shown;
+    others.removeAll(waiting.first());
+    first.select(others, false, false);
+    delegate.mainWindow()->hide();
+    settle(300);
+    emit delegate.tray()->item().activated(QSystemTrayIcon::Trigger);
+    settle(800);
+    bool ok = shoot(delegate, out, "tray-click");
+
+    QMainWindow* firstWindow = delegate.mainWindow();
+    first.select(shown, false, false);
+    delegate.menuNewWindow();
+    settle(600);
+    WorkspaceView& second = *AppDelegate::workspaceOf(*delegate.current());
+    second.select({others.value(0)}, false, true);
+    settle(600);
+    delegate.revealSession(waiting.last());
+    settle(800);
+    ok &= shoot(delegate, out, "notification-other-window");
+    ok &= save(firstWindow->grab(), out, "notification-other-window-first");
+    delegate.current()->window()->close();
+    settle(300);
+    first.select(shown, false, false);
+    settle(300);
+    return ok;
 }
 
 // The bar alone at a width, as a narrow window shows it; `stale` figures
@@ -1390,6 +1470,8 @@ int main(int argc, char** argv)
     }
     delegate.menuCommands().menuLayout(QStringLiteral("grid"));
     ok &= shootScrolledShell(delegate, out);
+    ok &= shootWallpaper(delegate, out);
+    ok &= shootReveal(delegate, out);
 
     window->setRightDockPanels({{"git", {"Git", {}}}, {"todo", {"Aufgaben", {}}}});
     window->setLeftDockPanels({{"notes", {"Notizen", {}}}});

@@ -41,6 +41,7 @@
 #include "ui/OverlayScrollStyle.h"
 #include "ui/ThemeNotifier.h"
 #include "ui/ThemePalette.h"
+#include "workspace/WallpaperView.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -48,11 +49,13 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QScopedValueRollback>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWindow>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
@@ -115,6 +118,9 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
       m_store(dataFile("groups.json")),
       m_paletteLanguage(Settings::language())
 {
+    // The migrated settings are the ones the first look is made from.
+    themePinMigration(quenmarSettingsDefaults());
+    ThemeNotifier::instance().applySettings();
     m_controlDispatcher = std::make_unique<ControlDispatcher>(m_store, m_controlHost);
     applyMenuPalette(ColorTheme::current());
     isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
@@ -304,7 +310,6 @@ void AppDelegate::applicationDidFinishLaunching()
     // Before anything can be asked of this process from outside: a signal
     // takes the quit road from the first moment on.
     installSignalSources();
-    themePinMigration(quenmarSettingsDefaults());
     // The folder picker warns when the program file was replaced after this
     // start; it needs the identity the file has now.
     FolderInput::launchIdentity();
@@ -842,6 +847,7 @@ std::unique_ptr<MainWindowController> AppDelegate::buildWindow(int index, MainWi
     views.rightPanel = new ExtensionPanelView;
     views.leftPanel = new ExtensionPanelView;
     views.footer = new FooterBarView;
+    views.wallpaper = new WallpaperView;
     views.releaseTerminals = [workspace = QPointer<WorkspaceView>(workspace)] {
         if (workspace)
             workspace->releaseTerminals();
@@ -1174,6 +1180,10 @@ void AppDelegate::wireBar(WorkspaceView& workspace, StatusBarView& bar)
         if (view)
             setScrollColumns(*view, columns);
     };
+    bar.onSplit = [view](QChar direction) {
+        if (view)
+            view->setFocusedSplit(direction);
+    };
     bar.onToggleZoom = [view] {
         if (!view || !view->focused)
             return;
@@ -1262,14 +1272,36 @@ void AppDelegate::refreshWindows()
 
 void AppDelegate::revealSession(const QString& key)
 {
+    const MainWindowController* controller = current();
+    if (!controller || !workspaceOf(*controller)->sessions.contains(key))
+        return;
     showCurrentWindow();
     focusTile(key);
 }
 
 void AppDelegate::focusTile(const QString& key)
 {
-    if (MainWindowController* controller = current())
-        workspaceOf(*controller)->focus(key, true);
+    MainWindowController* controller = current();
+    if (!controller)
+        return;
+    // A session without a tile gets one first: focus alone passes over it.
+    WorkspaceView& workspace = *workspaceOf(*controller);
+    if (!workspace.selected.contains(key))
+        workspace.addToSelection({key});
+    workspace.focus(key, true);
+    scrollTreeTo(*controller, key);
+}
+
+void AppDelegate::scrollTreeTo(const MainWindowController& controller, const QString& key)
+{
+    const SidebarView& sidebar = *sidebarOf(controller);
+    const std::optional<int> row = sidebar.rowIndex(key);
+    if (!row || *row >= sidebar.rowOffsets().size() || !controller.sidebarScroll())
+        return;
+    const SidebarView::RowOffset offset = sidebar.rowOffsets().at(*row);
+    const double scale = currentUIScale();
+    const int half = int(std::lround(offset.height * scale / 2));
+    controller.sidebarScroll()->ensureVisible(0, int(std::lround(offset.y * scale)) + half, 0, half);
 }
 
 void AppDelegate::onNextWaiting()

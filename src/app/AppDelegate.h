@@ -110,8 +110,12 @@ public:
     void refreshWindows();
     // Shows the current window even when hidden, raises and activates it.
     void showCurrentWindow();
+    // Brings a session of the current window forward: the window to the
+    // front, the session's tile (made when it had none) focused, its tree
+    // row in view. A session the window does not hold does nothing.
     void revealSession(const QString& key);
     void focusTile(const QString& key);
+    static void scrollTreeTo(const MainWindowController& controller, const QString& key);
     void onNextWaiting();
     // The bar's column choices: 0 and below mean automatic for the grid,
     // the scroll layout shows at least one column.

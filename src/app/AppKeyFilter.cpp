@@ -3,14 +3,13 @@
 #include "app/AppDelegate.h"
 #include "model/Settings.h"
 #include "ui/ChildPanel.h"
-#include "ui/ColorTheme.h"
+#include "ui/FlippedView.h"
 #include "ui/KeyMonitor.h"
 #include "ui/ThinSplitView.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScrollArea>
 #include <QWheelEvent>
 #include <private/qkeymapper_p.h>
 
@@ -175,6 +174,18 @@ MainWindowController* AppKeyFilter::mainWindowOf(const QWidget* widget) const
     return nullptr;
 }
 
+ChildPanel* AppKeyFilter::panelOver(const QWidget* widget) const
+{
+    const MainWindowController* controller = mainWindowOf(widget);
+    if (!controller)
+        return nullptr;
+    for (ChildPanel* panel : ChildPanel::shownOn(controller->content())) {
+        if (!panel->isLeaving())
+            return panel;
+    }
+    return nullptr;
+}
+
 // ---- the key steps
 
 bool AppKeyFilter::closesOpenPanel(HotkeyAction action, QWidget* target) const
@@ -198,6 +209,8 @@ bool AppKeyFilter::willTakeKey(QKeyEvent& event, QWidget* target)
         return menusTake(event, target, false);
     const OverlayPanel* overlay = m_delegate.sheets().overlay();
     if (event.key() == Qt::Key_Escape && overlay && overlay->isVisible())
+        return true;
+    if (panelOver(target))
         return true;
     MainWindowController* current = m_delegate.current();
     if (current && AppDelegate::workspaceOf(*current)->preview && modifiersOf(event) == Qt::NoModifier &&
@@ -226,6 +239,13 @@ bool AppKeyFilter::handleKey(QKeyEvent& event, QWidget* target)
             overlay->onCancel();
         return true;
     }
+    // A panel over the window keeps the keyboard until it closes: a key
+    // that still reached the window under it (a terminal that took the
+    // focus meanwhile) goes nowhere, and the panel takes the keys after it.
+    if (ChildPanel* panel = panelOver(target)) {
+        panel->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
     if (handlePreviewKey(event, modifiersOf(event)))
         return true;
     if (action) {
@@ -242,11 +262,17 @@ bool AppKeyFilter::handleKey(QKeyEvent& event, QWidget* target)
 
 bool AppKeyFilter::menusTake(QKeyEvent& event, QWidget* target, bool run)
 {
+    const bool inPanel = !mainWindowOf(target);
     // A panel's own Return and Escape come before any menu.
-    if (!mainWindowOf(target) && (isReturn(event) || event.key() == Qt::Key_Escape))
+    if (inPanel && (isReturn(event) || event.key() == Qt::Key_Escape))
         return false;
     for (const QKeyCombination combination : combinations(event)) {
         if (const std::optional<MenuItem> item = m_delegate.mainMenu().itemForKey(combination)) {
+            // In a panel only the items that edit its field act; every other
+            // one would act on the window under it. The key goes on to the
+            // panel, which may have a use of its own for it.
+            if (inPanel && !m_delegate.menuCommands().actsOnFocusedField(item->action))
+                return false;
             if (!run)
                 return true;
             if (onMenuKey)
@@ -361,19 +387,7 @@ void AppKeyFilter::previewStep(int direction)
         return;
     }
     workspace.setPreview(next);
-    scrollTreeTo(*controller, *next);
-}
-
-void AppKeyFilter::scrollTreeTo(MainWindowController& controller, const QString& key) const
-{
-    const SidebarView& sidebar = *AppDelegate::sidebarOf(controller);
-    const std::optional<int> row = sidebar.rowIndex(key);
-    if (!row || *row >= sidebar.rowOffsets().size() || !controller.sidebarScroll())
-        return;
-    const SidebarView::RowOffset offset = sidebar.rowOffsets().at(*row);
-    const double scale = currentUIScale();
-    const int half = int(std::lround(offset.height * scale / 2));
-    controller.sidebarScroll()->ensureVisible(0, int(std::lround(offset.y * scale)) + half, 0, half);
+    AppDelegate::scrollTreeTo(*controller, *next);
 }
 
 void AppKeyFilter::endPreview(bool commit)

@@ -19,6 +19,7 @@ class QWheelEvent;
 namespace quenmar {
 
 class AppDelegate;
+class ChildPanel;
 class MainWindowController;
 class QuenmarTerminalView;
 
@@ -62,6 +63,9 @@ public:
     std::optional<HotkeyAction> hotkeyFor(const QKeyEvent& event) const;
     // The main window a widget lies in, none for a panel over it.
     MainWindowController* mainWindowOf(const QWidget* widget) const;
+    // A panel (overlay, sheet, palette) shown over the main window a widget
+    // lies in.
+    ChildPanel* panelOver(const QWidget* widget) const;
 
     double fontScrollAccum = 0;
     QPointer<QWidget> previewResponder;
@@ -84,7 +88,6 @@ private:
     bool handlePreviewKey(const QKeyEvent& event, Qt::KeyboardModifiers mods);
     bool performAppHotkey(HotkeyAction action);
     void performOwnHotkey(HotkeyAction action);
-    void scrollTreeTo(MainWindowController& controller, const QString& key) const;
     // Whether `handleKey` would take the key, without doing anything.
     bool willTakeKey(QKeyEvent& event, QWidget* target);
     // The menus' keys, after the application's own steps: true when an item

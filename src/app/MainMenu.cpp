@@ -8,7 +8,9 @@
 #include "model/Hotkey.h"
 #include "model/HotkeyAction.h"
 #include "platform/Localized.h"
+#include "ui/AboutView.h"
 
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMenuBar>
 
@@ -68,7 +70,16 @@ std::optional<QKeyCombination> MainMenu::menuKey(const char* action)
     return QKeyCombination(combination->keyboardModifiers() | Qt::AltModifier, combination->key());
 }
 
-MainMenu::MainMenu(AppDelegate& delegate) : m_delegate(delegate) {}
+MainMenu::MainMenu(AppDelegate& delegate) : m_delegate(delegate)
+{
+    // The help names the menu's keys from this table, so the two never part.
+    AboutView::menuKey = [](const QString& action) -> std::optional<QString> {
+        const std::optional<QKeyCombination> key = menuKey(action.toLatin1().constData());
+        if (!key)
+            return std::nullopt;
+        return QKeySequence(*key).toString(QKeySequence::NativeText);
+    };
+}
 
 void MainMenu::rebuild()
 {

@@ -208,6 +208,13 @@ bool MenuCommands::canCut() const { return focusHasSlot("cut()"); }
 bool MenuCommands::canCopy() const { return focusHasSlot("copy()"); }
 bool MenuCommands::canPaste() const { return focusHasSlot("paste()"); }
 
+bool MenuCommands::actsOnFocusedField(const QString& action) const
+{
+    if (action == u"cut" || action == u"copy" || action == u"paste")
+        return true;
+    return action == u"menuSelectAll" && isTextField(QApplication::focusWidget());
+}
+
 void MenuCommands::menuSelectAll()
 {
     if (QWidget* field = QApplication::focusWidget(); isTextField(field)) {

@@ -58,6 +58,9 @@ public:
     bool canCut() const;
     bool canCopy() const;
     bool canPaste() const;
+    // Whether the item of `action` works on the focused text field alone,
+    // the only kind of menu key an open panel lets act.
+    bool actsOnFocusedField(const QString& action) const;
     void menuSelectAll();
     void menuSelectEverything();
     void selectWithUndo(const QStringList& ids, bool shift);

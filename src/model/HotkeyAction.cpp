@@ -98,8 +98,9 @@ constexpr Row rows[HotkeyAction::count] = {
 // Ctrl+Alt+Shift+arrows), so the window never sees them there. These are
 // the defaults instead, in the same stored form; a stored binding is used
 // as it is. Ctrl+Shift+Esc belongs to Xfce's task manager, hence the full
-// chord for closing a tile; the split keys follow the Linux terminals that
-// split with Ctrl+Shift+E and Ctrl+Shift+O.
+// chord for closing a tile. Splitting right takes Ctrl+Shift+E as Linux
+// terminals do; their Ctrl+Shift+O for down is the sheets' folder chooser
+// here, so down takes Ctrl+Shift+D.
 struct LinuxDefault {
     HotkeyAction::Case action;
     unsigned mods;
@@ -112,7 +113,7 @@ constexpr LinuxDefault linuxDefaults[] = {
     {HotkeyAction::resizeUp, cmd, "↑"},
     {HotkeyAction::resizeDown, cmd, "↓"},
     {HotkeyAction::splitRight, cmd, "e"},
-    {HotkeyAction::splitDown, cmd, "o"},
+    {HotkeyAction::splitDown, cmd, "d"},
     {HotkeyAction::lastSession, cmd, "⇥"},
     {HotkeyAction::closeFocused, opt | cmd, "Esc"},
     {HotkeyAction::renameSession, cmd, "F2"},

@@ -26,11 +26,16 @@ QString standardised(const QString& path)
 
 }  // namespace
 
-ClickedPath resolveClickedPath(const QString& token, const QString& baseFolder, const QString& homeFolder)
+bool isLinkToken(const QString& token)
 {
     static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*://|mailto:|tel:|file:)"));
+    return scheme.match(token).hasMatch();
+}
+
+ClickedPath resolveClickedPath(const QString& token, const QString& baseFolder, const QString& homeFolder)
+{
     static const QRegularExpression lineAndColumn(QStringLiteral(":[0-9]+(?::[0-9]+)?$"));
-    if (scheme.match(token).hasMatch())
+    if (isLinkToken(token))
         return {ClickedPath::Kind::link, token, false};
 
     QStringList candidates{token};

@@ -17,6 +17,9 @@ struct ClickedPath {
 
 ClickedPath resolveClickedPath(const QString& token, const QString& baseFolder, const QString& homeFolder);
 
+// Whether a token is a link: it begins with a scheme ("https://", "mailto:" …).
+bool isLinkToken(const QString& token);
+
 // Whether a path should open in the editor rather than the default application:
 // folders and files without a zero byte in their first 8192 bytes, never images.
 bool isTextFile(const QString& path, bool isFolder);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quenmar {
 
@@ -134,13 +135,23 @@ void SidebarView::layOutRows()
     }
 }
 
-// The rows' height at the interface scale, but never shorter than the column.
-void SidebarView::fitHeight()
+// The rows' height at the interface scale.
+int SidebarView::rowsHeight() const
 {
     const double bottom = m_rowOffsets.isEmpty() ? renderer->topInset()
                                                  : m_rowOffsets.last().y + m_rowOffsets.last().height;
-    int target = int(std::ceil((bottom + bottomMargin) * scale()));
-    target = std::max(target, parentWidget() ? parentWidget()->height() : 0);
+    return int(std::ceil((bottom + bottomMargin) * scale()));
+}
+
+QSize SidebarView::minimumSizeHint() const { return QSize(0, rowsHeight()); }
+
+// The rows' height, but never shorter than the column.
+void SidebarView::fitHeight()
+{
+    const int rows = rowsHeight();
+    if (rows != std::exchange(m_rowsHeight, rows))
+        updateGeometry();
+    const int target = std::max(rows, parentWidget() ? parentWidget()->height() : 0);
     if (height() != target)
         resize(width(), target);
 }

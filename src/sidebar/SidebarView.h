@@ -99,6 +99,10 @@ public:
     explicit SidebarView(QWidget* parent = nullptr);
     ~SidebarView() override;
 
+    // As tall as the rows: a scroll area that sizes the tree to its view
+    // keeps it at least this tall, so every row stays in reach.
+    QSize minimumSizeHint() const override;
+
     // Set by the application's refresh before `sidebarUpdate`.
     std::shared_ptr<const SidebarRenderer> renderer = SidebarRenderer::forStyle(SidebarRenderer::Style::classic);
     bool showAge = true;
@@ -242,6 +246,7 @@ private:
     QList<Row> flatRows() const;
     void layOutRows();
     void fitHeight();
+    int rowsHeight() const;
     void repaintChanged(const QList<Row>& previous, int previousHeight, const QList<RowOffset>& previousOffsets);
     void syncBreathingDots();
     bool inView() const;
@@ -273,6 +278,7 @@ private:
     QHash<QString, Session> m_sessions;
     QList<Row> m_rows;
     QList<RowOffset> m_rowOffsets;
+    int m_rowsHeight = -1;
     QHash<QString, Flash> m_flashes;
     QHash<QString, TimePoint> m_appeared;
     std::optional<QSet<QString>> m_knownIds;

@@ -15,6 +15,11 @@ StatusItemController::StatusItemController(const GroupStore& store, const Clock&
       m_item(new QSystemTrayIcon(this))
 {
     m_item->setContextMenu(m_menu.get());
+    // Panels that send a click instead of opening the menu on it.
+    connect(m_item, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            activate();
+    });
     setLook({}, 0);
     setEntries(StatusMenu::build({}, store, {}, {}));
     if (Settings::statusBarDisplay() != StatusMenu::Display::hidden)
@@ -54,6 +59,14 @@ void StatusItemController::select(const QVariant& sessionKey)
 
 void StatusItemController::nextWaiting() { onNextWaiting(); }
 void StatusItemController::open() { onOpen(); }
+
+void StatusItemController::activate()
+{
+    if (!m_entries.isEmpty() && m_entries.first().image == StatusMenuEntry::Image::clock)
+        onFocus(m_entries.first().sessionKey);
+    else
+        onOpen();
+}
 
 void StatusItemController::setLook(const QString& title, int badge)
 {

@@ -40,6 +40,9 @@ public:
     void select(const QVariant& sessionKey);
     void nextWaiting();
     void open();
+    // A click on the item itself: the window comes back, with the first
+    // waiting session as the menu's first entry would bring it.
+    void activate();
 
     const QList<StatusMenuEntry>& entries() const { return m_entries; }
     // The counts text of `full` (with its two leading spaces), else "".

@@ -1,5 +1,6 @@
 #include "terminal/TerminalView.h"
 
+#include "platform/ClickedPath.h"
 #include "platform/Localized.h"
 #include "terminal/TerminalAccessible.h"
 
@@ -850,9 +851,12 @@ void TerminalView::paintEvent(QPaintEvent* event)
         m_shownRows.assign(static_cast<std::size_t>(std::max(m_screen->rows(), 0)), {});
     const int top = topLine();
     for (const QRect& dirty : event->region()) {
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        // Each rectangle under its own clip: the last one's would leave this
+        // one's background unfilled.
+        painter.setClipRect(dirty);
+        // Over what lies behind: a translucent background lets the tile and
+        // the window's picture show through instead of replacing them.
         painter.fillRect(dirty, m_background);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         const int first = std::max(0, static_cast<int>((dirty.top() - m_padding) / m_cellHeight));
         const int last = std::min(m_screen->rows() - 1, static_cast<int>((dirty.bottom() - m_padding) / m_cellHeight));
         // Glyphs of the cells beside the rectangle may reach into it.
@@ -865,7 +869,6 @@ void TerminalView::paintEvent(QPaintEvent* event)
         const int firstWhole = static_cast<int>(std::ceil(left));
         const int endWhole = static_cast<int>(std::floor(right));
         const bool wholeRows = dirty.top() - m_padding <= first * m_cellHeight;
-        painter.setClipRect(dirty);
         for (int row = first; row <= last; ++row) {
             std::vector<Cell> cells = paintRow(painter, row, top + row, firstColumn, lastColumn);
             const bool whole = (row > first || wholeRows) && m_padding + (row + 1) * m_cellHeight <= dirty.bottom() + 1;
@@ -1176,7 +1179,11 @@ void TerminalView::linkActivated(const QString& text)
 
 void TerminalView::openLink(const QString& text)
 {
-    const QUrl url = QUrl::fromUserInput(text);
+    // Only what names its scheme is a link; a plain word is none, not a
+    // guessed web address.
+    if (!isLinkToken(text))
+        return;
+    const QUrl url(text);
     if (url.isValid())
         QDesktopServices::openUrl(url);
 }

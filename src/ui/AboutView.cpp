@@ -6,6 +6,7 @@
 #include "ui/ColorTheme.h"
 #include "ui/FilterBar.h"
 #include "ui/FilterKeyHook.h"
+#include "ui/FolderInput.h"
 #include "ui/ListFilter.h"
 #include "ui/MonoFont.h"
 #include "ui/OverlayWidth.h"
@@ -38,27 +39,24 @@ using enum HotkeyAction::Case;
 
 QString keyName(unsigned mods, const char* key) { return Hotkey::displayString(mods, QString::fromUtf8(key)); }
 
-// The key the menu gives `command`; the defaults are the menu's built-in
-// keys as they land here (a shifted twin of a command key takes Alt too).
-QString menuKeyName(const char* command, unsigned mods, const char* key)
+// The key the menu gives the item of `action`, none without one.
+QString menuKeyName(const char* action)
 {
-    if (AboutView::menuKey)
-        return AboutView::menuKey(QString::fromLatin1(command)).value_or(QString());
-    return key ? keyName(mods, key) : QString();
+    return AboutView::menuKey ? AboutView::menuKey(QString::fromLatin1(action)).value_or(QString()) : QString();
 }
 
-// A modifier held with the mouse. Command is Ctrl here, as in the tree's
-// and the tiles' clicks.
-QString clickModifier(Qt::KeyboardModifier modifier)
+// Modifiers held with the mouse. Command is Ctrl here in the tree's and the
+// tiles' clicks; the wheel keeps command's Ctrl+Shift.
+QString mouseModifiers(Qt::KeyboardModifiers modifiers)
 {
-    QString text = QKeySequence(QKeyCombination(modifier, Qt::Key_A)).toString(QKeySequence::NativeText);
+    QString text = QKeySequence(QKeyCombination(modifiers, Qt::Key_A)).toString(QKeySequence::NativeText);
     text.chop(2);
     return text;
 }
 
-QString ctrlName() { return clickModifier(Qt::ControlModifier); }
-QString altName() { return clickModifier(Qt::AltModifier); }
-QString shiftName() { return clickModifier(Qt::ShiftModifier); }
+QString ctrlName() { return mouseModifiers(Qt::ControlModifier); }
+QString altName() { return mouseModifiers(Qt::AltModifier); }
+QString shiftName() { return mouseModifiers(Qt::ShiftModifier); }
 
 // Help texts name keys in the stored glyphs ("⌘V", "⌥⏎"); shown, they
 // take this system's names like every other key.
@@ -90,14 +88,14 @@ QList<HelpRow> openingRows()
         row(localized("Klick"), QT_TR_NOOP("nur diese Session zeigen · auf Gruppe: alle ihre Sessions")),
         row(localized("%1 Klick").arg(ctrlName()), QT_TR_NOOP("Session dazu oder weg")),
         row(localized("%1 Klick").arg(shiftName()), QT_TR_NOOP("Bereich seit dem letzten Klick dazu")),
-        row(menuKeyName("selectGroups", cmd, "a"), QT_TR_NOOP("ganze Gruppen der Auswahl, nochmal: zurück")),
-        row(menuKeyName("selectAll", opt | cmd, "a"), QT_TR_NOOP("alle Sessions, nochmal: zurück")),
-        {menuKeyName("newSession", cmd, "n"),
+        row(menuKeyName("menuSelectAll"), QT_TR_NOOP("ganze Gruppen der Auswahl, nochmal: zurück")),
+        row(menuKeyName("menuSelectEverything"), QT_TR_NOOP("alle Sessions, nochmal: zurück")),
+        {menuKeyName("menuNewSession"),
          localized("Neue Session: Projekt suchen, ~/d/p abkürzen, %1 Dateimanager, Ordner hineinziehen")
-             .arg(keyName(cmd, "o"))},
-        row(menuKeyName("newSessionHere", cmd, "⏎"), QT_TR_NOOP("Neue Session im Ordner der fokussierten")),
-        row(menuKeyName("newShell", cmd, "t"), QT_TR_NOOP("Terminal ohne Claude im Ordner der fokussierten")),
-        row(menuKeyName("newEmptyGroup", 0, nullptr), QT_TR_NOOP("Neue leere Gruppe mit Name, Ordner und Farbe")),
+             .arg(FolderInput::openKeyName())},
+        row(menuKeyName("menuNewSessionHere"), QT_TR_NOOP("Neue Session im Ordner der fokussierten")),
+        row(menuKeyName("menuNewShell"), QT_TR_NOOP("Terminal ohne Claude im Ordner der fokussierten")),
+        row(menuKeyName("menuNewGroup"), QT_TR_NOOP("Neue leere Gruppe mit Name, Ordner und Farbe")),
         {localized("+ an Gruppe"),
          localized("neue Session in der Gruppe · mit %1: Terminal ohne Claude").arg(ctrlName())},
     };
@@ -119,10 +117,9 @@ QList<HelpRow> navigationRows()
     rows.append({keyName(sft, "F10"),
                  localized("Im Baum: Menü der Session, bei zugeklappter Gruppe das der Gruppe · %1 geht an die Session")
                      .arg(keyName(ctl, "⏎"))});
-    rows.append(row(menuKeyName("showPalette", cmd, "p"), QT_TR_NOOP("Suche, mit > Kommandos")));
-    rows.append({menuKeyName("find", cmd, "f"),
-                 localized("Im Terminal suchen, %1 weiter").arg(menuKeyName("findNext", cmd, "g"))});
-    rows.append(row(menuKeyName("findAll", opt | cmd, "f"), QT_TR_NOOP("In allen Terminals suchen")));
+    rows.append(row(menuKeyName("menuPalette"), QT_TR_NOOP("Suche, mit > Kommandos")));
+    rows.append({menuKeyName("findShow"), localized("Im Terminal suchen, %1 weiter").arg(menuKeyName("findNext"))});
+    rows.append(row(menuKeyName("menuFindAll"), QT_TR_NOOP("In allen Terminals suchen")));
     append(rows, {searchHistory});
     return rows;
 }
@@ -138,19 +135,20 @@ QList<HelpRow> tileRows()
         row(localized("‹ SP › in der Leiste"), QT_TR_NOOP("Spalten im Grid, unter 1 wieder automatisch")),
         row(localized("TEILT in der Leiste"),
             QT_TR_NOOP("Frei: Teilung an der Fokus-Kachel, Klick schaltet → ↓ AUTO (längere Seite)")),
+        // X11 turns the wheel sideways while Alt is held.
         {localized("Seitlich wischen"),
          localized("Scrollen: Spalten verschieben (Maus: %1 + Rad), der Fokus rückt von selbst ins Bild")
-             .arg(shiftName())},
+             .arg(altName())},
         row(localized("Ziehen"),
             QT_TR_NOOP("Session oder Gruppe umsortieren, Baum und Kacheln gleich · Session im Baum auf eine andere Gruppe: "
             "dorthin verschieben")),
         row(localized("Rechtsklick im Baum"), QT_TR_NOOP("Menü der Session oder Gruppe: Verschieben nach, Bearbeiten, Ordner, Schließen")),
-        row(menuKeyName("closeSession", cmd, "w"), QT_TR_NOOP("Fokus-Session beenden und entfernen, mit Rückfrage")),
+        row(menuKeyName("menuCloseSession"), QT_TR_NOOP("Fokus-Session beenden und entfernen, mit Rückfrage")),
         row(localized("%1 + Klick auf X").arg(altName()), QT_TR_NOOP("Schließen ohne Rückfrage")),
         {localized("Mittelklick im Baum"),
          localized("Session schließen · auf Gruppe: die ganze Gruppe · mit %1 ohne Rückfrage").arg(altName())},
-        row(menuKeyName("toggleSidebar", cmd, "b"), QT_TR_NOOP("Baum ein/aus")),
-        row(menuKeyName("toggleAllGroups", 0, nullptr), QT_TR_NOOP("Alle Gruppen auf- oder zuklappen")),
+        row(menuKeyName("menuSidebar"), QT_TR_NOOP("Baum ein/aus")),
+        row(menuKeyName("menuToggleGroups"), QT_TR_NOOP("Alle Gruppen auf- oder zuklappen")),
     });
     append(rows, {toggleRightSidebar, cycleSort});
     return rows;
@@ -161,12 +159,12 @@ QList<HelpRow> windowRows()
     QList<HelpRow> rows{
         row(localized("Schließen-Knopf"), QT_TR_NOOP("Fenster nur verstecken, Sessions laufen weiter")),
         row(localized("Tray-Symbol / Starter"), QT_TR_NOOP("Fenster zurückholen")),
-        row(menuKeyName("newWindow", opt | cmd, "t"),
-            QT_TR_NOOP("Neues Fenster: eigene Auswahl und eigenes Layout, dieselben Sessions")),
-        row(menuKeyName("closeWindow", opt | cmd, "w"), QT_TR_NOOP("Fenster schließen, Sessions laufen weiter")),
-        row(menuKeyName("minimize", cmd, "m"), QT_TR_NOOP("Minimieren")),
-        row(localized("%1 Mausrad").arg(ctrlName()), QT_TR_NOOP("Terminal-Schrift aller Sessions größer/kleiner")),
-        row(menuKeyName("settings", cmd, ","), QT_TR_NOOP("Einstellungen: Projektordner, Darstellung, Tastenkürzel")),
+        row(menuKeyName("menuNewWindow"), QT_TR_NOOP("Neues Fenster: eigene Auswahl und eigenes Layout, dieselben Sessions")),
+        row(menuKeyName("performClose"), QT_TR_NOOP("Fenster schließen, Sessions laufen weiter")),
+        row(menuKeyName("performMiniaturize"), QT_TR_NOOP("Minimieren")),
+        row(localized("%1 Mausrad").arg(mouseModifiers(Qt::ControlModifier | Qt::ShiftModifier)),
+            QT_TR_NOOP("Terminal-Schrift aller Sessions größer/kleiner")),
+        row(menuKeyName("menuSettings"), QT_TR_NOOP("Einstellungen: Projektordner, Darstellung, Tastenkürzel")),
     };
     append(rows, {showHelp, showStats, showExtensions});
     return rows;

@@ -31,10 +31,10 @@ public:
 
     explicit AboutView(QWidget* parent = nullptr);
 
-    // The key the menu gives a command ("selectGroups", "newWindow" …) in
-    // this system's key names, or nothing when the item has no key here.
-    // Set by whoever owns the menu, so no row names a key the menu lacks;
-    // unset, the rows show the menu's built-in keys.
+    // The key the menu gives the item of an action ("menuSelectAll",
+    // "menuNewWindow" …) in this system's key names, or nothing when the item
+    // has no key here. Set by whoever owns the menu, from the menu's own
+    // table, so no row names a key the menu lacks; unset, the rows name none.
     static inline std::function<std::optional<QString>(const QString& command)> menuKey;
 
     static QList<HelpSection> sections();

@@ -122,10 +122,7 @@ void ChildPanel::updateBackdrop(QWidget* host)
     if (!host)
         return;
     auto* backdrop = host->findChild<OverlayBackdrop*>(OverlayBackdrop::identifier, Qt::FindDirectChildrenOnly);
-    QList<ChildPanel*> visible;
-    for (ChildPanel* panel : host->findChildren<ChildPanel*>(Qt::FindDirectChildrenOnly))
-        if (!panel->isHidden())
-            visible.append(panel);
+    const QList<ChildPanel*> visible = shownOn(host);
     if (visible.isEmpty()) {
         delete backdrop;
         return;
@@ -138,6 +135,17 @@ void ChildPanel::updateBackdrop(QWidget* host)
     backdrop->raise();
     for (ChildPanel* panel : visible)
         panel->raise();
+}
+
+QList<ChildPanel*> ChildPanel::shownOn(const QWidget* host)
+{
+    QList<ChildPanel*> shown;
+    if (!host)
+        return shown;
+    for (ChildPanel* panel : host->findChildren<ChildPanel*>(Qt::FindDirectChildrenOnly))
+        if (!panel->isHidden())
+            shown.append(panel);
+    return shown;
 }
 
 }  // namespace quenmar

@@ -21,6 +21,8 @@ public:
     virtual void fitToHost(QWidget* host);
     // Takes the panel off its host.
     virtual void hidePanel();
+    // On its way out (sliding away): still on screen, no longer taking keys.
+    virtual bool isLeaving() const { return false; }
     // Follows the host's resizes (and moves) until told to stop.
     void observeHost(QWidget* host);
     void stopObservingHost();
@@ -28,6 +30,8 @@ public:
     // Adds or removes the host's dimming backdrop, by whether any panel is
     // visible on it.
     static void updateBackdrop(QWidget* host);
+    // The panels shown over `host`.
+    static QList<ChildPanel*> shownOn(const QWidget* host);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -2,7 +2,6 @@
 
 #include "model/FolderIndex.h"
 #include "model/GroupStore.h"
-#include "model/Hotkey.h"
 #include "model/PathNames.h"
 #include "model/Settings.h"
 #include "model/TextCompare.h"
@@ -198,7 +197,7 @@ EditGroupModel::Hint EditGroupModel::hint() const
 
 QString EditGroupModel::openKeyName()
 {
-    return Hotkey::displayString(Hotkey::command, QStringLiteral("o"));
+    return FolderInput::openKeyName();
 }
 
 }  // namespace quenmar

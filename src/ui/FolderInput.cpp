@@ -110,7 +110,12 @@ bool FolderInput::isOpenKey(const QEvent* event)
     if (event->type() != QEvent::KeyPress)
         return false;
     const auto pressed = Hotkey::fromEvent(*static_cast<const QKeyEvent*>(event));
-    return pressed && pressed->mods == Hotkey::command && pressed->key == u"o";
+    return pressed && *pressed == openKey();
+}
+
+QString FolderInput::openKeyName()
+{
+    return Hotkey::displayString(openKey().mods, openKey().key);
 }
 
 }  // namespace quenmar

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Hotkey.h"
+
 #include <QString>
 
 #include <functional>
@@ -24,9 +26,13 @@ public:
     // `completion` runs later on the main thread with the chosen path, or
     // nothing when cancelled. Behind the guard only the notice shows and
     // `completion` never runs.
-    // Ctrl+O, the key that opens the chooser from a folder field.
-    static bool isOpenKey(const QEvent* event);
     static void openPanel(const QString& path, bool files, Completion completion, QWidget* parent = nullptr);
+
+    // The key that opens the chooser from a folder field (command O, so
+    // Ctrl+Shift+O here), and its name as shown.
+    static Hotkey openKey() { return Hotkey{Hotkey::command, QStringLiteral("o")}; }
+    static QString openKeyName();
+    static bool isOpenKey(const QEvent* event);
 
     // The notice of the guard, non-modal so the event loop keeps running.
     static void showReplacedAlert(QWidget* parent = nullptr);

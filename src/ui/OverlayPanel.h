@@ -52,6 +52,7 @@ public:
     // A full-window panel slides out first; the panel then leaves its host
     // and deletes itself.
     void hidePanel() override;
+    bool isLeaving() const override { return m_hiding; }
     void recentre();
     void applyTheme();
 

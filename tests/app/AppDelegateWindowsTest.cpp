@@ -6,6 +6,7 @@
 #include "ui/ThemeNotifier.h"
 #include "model/SettingsDefaults.h"
 #include "ui/ConfirmView.h"
+#include "ui/FlippedView.h"
 #include "ui/OverlayPanel.h"
 
 #include "support/BackgroundProcess.h"
@@ -16,10 +17,14 @@
 #include "support/TempHome.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -361,6 +366,20 @@ TEST_F(Delegate, NextWaitingGoesRoundTheWaitingSessions)
 
 namespace {
 
+// A profile used before the theme could be chosen keeps the theme it had,
+// from its first window on, not only after the next change of appearance.
+TEST_F(Delegate, APinnedThemeShowsFromTheFirstWindow)
+{
+    settings.setValue("helpShown", true);
+    ASSERT_EQ(ThemeNotifier::instance().theme().id, QStringLiteral("instrument-dark"));
+    delegate().restoreWindows();
+    EXPECT_EQ(settings.value("colorTheme"), QVariant(QStringLiteral("mocha")));
+    EXPECT_EQ(settings.value("themePinChecked"), QVariant(true));
+    EXPECT_EQ(ColorTheme::current().id, QStringLiteral("mocha"));
+    EXPECT_EQ(delegate().current()->content()->palette().color(QPalette::Window),
+              ColorTheme::named(QStringLiteral("mocha")).bg);
+}
+
 TEST_F(Delegate, WhatsNewOncePerVersion)
 {
     QStringList shown;
@@ -471,6 +490,117 @@ TEST_F(Delegate, TrayFollowsTheCentralRefreshAndItsActionsReachTheWindow)
     delegate().markSeen("shell-2");
     delegate().refreshState();
     EXPECT_TRUE(trayKeys(*delegate().tray()).isEmpty());
+}
+
+// Every way to a session that has no tile brings it forward the same way:
+// the window comes back, the session joins the selection, its tile takes
+// the keyboard and its row in the tree scrolls into view.
+TEST_F(Delegate, RevealingASessionWithoutATileShowsAndFocusesIt)
+{
+    QStringList keys;
+    for (int i = 1; i <= 60; ++i)
+        keys.append(QStringLiteral("shell-%1").arg(i, 2, 10, QLatin1Char('0')));
+    writeSessions(keys);
+    settings.setValue("workspace.selected", QStringList{"shell-01"});
+    delegate().restoreWindows();
+    delegate().startTray();
+    delegate().startServicesWith(shellCLI());
+    AttachManager& attach = *delegate().attachManager();
+    ASSERT_TRUE(waitFor([&] { return attach.terminal("shell-01") != nullptr; }));
+    MainWindowController& controller = *delegate().current();
+    WorkspaceView& workspace = *AppDelegate::workspaceOf(controller);
+    const SidebarView& tree = *AppDelegate::sidebarOf(controller);
+    QScrollArea& treeScroll = *controller.sidebarScroll();
+
+    // The next waiting session runs without a tile: it had one, then left
+    // the selection.
+    workspace.select({"shell-01", "shell-55"}, false, false);
+    ASSERT_TRUE(waitFor([&] { return attach.terminal("shell-55") != nullptr; }));
+    auto nextWaiting = [&] {
+        workspace.sessions["shell-55"].rawStatus = QStringLiteral("waiting");
+        ASSERT_EQ(delegate().waitingKeys(), QStringList{"shell-55"});
+        delegate().keys().performHotkey(HotkeyAction::nextWaiting);
+    };
+
+    // The key is pressed in the window, so it is on screen already.
+    const struct {
+        const char* way;
+        QString key;
+        bool fromHidden;
+        std::function<void()> reveal;
+    } ways[] = {
+        {"notification", "shell-40", true, [&] { delegate().revealSession("shell-40"); }},
+        {"tray entry", "shell-45", true, [&] { delegate().tray()->select(QStringLiteral("shell-45")); }},
+        {"next waiting", "shell-55", false, nextWaiting},
+        {"#", "shell-60", true, [&] {
+             HistorySession past;
+             past.sessionId = QStringLiteral("shell-60");
+             past.cwd = q(home.home());
+             delegate().historyResume().resumeFromHistory(past);
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        workspace.select({"shell-01"}, false, true);
+        treeScroll.verticalScrollBar()->setValue(0);
+        if (way.fromHidden)
+            delegate().mainWindow()->hide();
+        way.reveal();
+        EXPECT_TRUE(delegate().mainWindow()->isVisible());
+        EXPECT_EQ(workspace.selected, (QStringList{"shell-01", way.key}));
+        EXPECT_EQ(workspace.focused, way.key);
+        ASSERT_TRUE(waitFor([&] { return workspace.cells.contains(way.key) && attach.terminal(way.key); }));
+        EXPECT_TRUE(waitFor([&] { return delegate().mainWindow()->focusWidget() == attach.terminal(way.key); }));
+        // The window's own layout comes after, as on screen.
+        QCoreApplication::processEvents();
+        const std::optional<int> row = tree.rowIndex(way.key);
+        ASSERT_TRUE(row);
+        const double scale = currentUIScale();
+        const SidebarView::RowOffset offset = tree.rowOffsets().at(*row);
+        const QRect shown(tree.mapTo(treeScroll.viewport(), QPoint(0, int(offset.y * scale))),
+                          QSize(tree.width(), int(offset.height * scale)));
+        EXPECT_GT(treeScroll.verticalScrollBar()->value(), 0);
+        EXPECT_TRUE(treeScroll.viewport()->rect().contains(shown)) << shown.y() << " in " << treeScroll.viewport()->height();
+    }
+    // A session the window does not hold: nothing happens.
+    delegate().mainWindow()->hide();
+    delegate().revealSession("shell-gone");
+    EXPECT_FALSE(delegate().mainWindow()->isVisible());
+}
+
+// The bar's split key in the free layout steps the focused tile's split
+// through automatic, right and down, into the stored splits and back onto
+// the key.
+TEST_F(Delegate, TheSplitKeyStepsTheFocusedTilesSplit)
+{
+    writeSessions({"shell-1", "shell-2", "shell-3"});
+    settings.setValue("workspace.selected", QStringList{"shell-1", "shell-2", "shell-3"});
+    settings.setValue("workspace.mode", "custom");
+    delegate().restoreWindows();
+    delegate().startServicesWith(shellCLI());
+    ASSERT_TRUE(waitFor([&] { return delegate().attachManager()->terminalKeys().size() == 3; }));
+    WorkspaceView& workspace = *AppDelegate::workspaceOf(*delegate().current());
+    StatusBarView& bar = *AppDelegate::barOf(*delegate().current());
+    workspace.focus("shell-2", true);
+    const qsizetype at = workspace.shownKeys().indexOf("shell-2");
+    ASSERT_GE(at, 1);
+    auto splitKey = [&]() -> std::optional<HitRegion> {
+        bar.grab();
+        for (const HitRegion& region : bar.hitRects())
+            if (region.label == QStringLiteral("Nächste Kachel teilt"))
+                return region;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(splitKey());
+    EXPECT_EQ(splitKey()->value, QStringLiteral("automatisch"));
+    for (const auto& [stored, shown] : {std::pair{u'r', "rechts"}, std::pair{u'd', "unten"}, std::pair{u'a', "automatisch"}}) {
+        const QPoint middle = (splitKey()->rect.center() * currentUIScale()).toPoint();
+        QTest::mouseClick(&bar, Qt::LeftButton, {}, middle);
+        EXPECT_EQ(Settings::customSplits().mid(at, 1), QString(QChar(stored)));
+        EXPECT_EQ(workspace.focusedSplit(), QString(QChar(stored)));
+        EXPECT_EQ(bar.split, QChar(stored));
+        EXPECT_EQ(splitKey()->value, QString::fromUtf8(shown));
+    }
 }
 
 TEST_F(Delegate, AnUpdateReachesOnlyTheCurrentWindowsBar)

@@ -4,6 +4,7 @@
 #include "app/AppDelegate.h"
 #include "model/SettingsDefaults.h"
 #include "ui/OverlayPanel.h"
+#include "ui/ThinSplitView.h"
 
 #include "EventWait.h"
 #include "SessionsFile.h"
@@ -231,20 +232,152 @@ TEST_F(Keys, EveryHotkeyRunsItsActionAndNoneReachesTheTerminal)
     EXPECT_EQ(logOf("shell-2"), QByteArray());
 }
 
-// With the palette open the keyboard is not in the main window: "Session
-// schließen" only beeps.
-TEST_F(Keys, ThePaletteKeepsTheKeyboardFromTheMainWindow)
+// What the window under an open panel shows and does; no key pressed in the
+// panel may change it.
+struct WindowState {
+    LayoutMode mode;
+    QStringList selected;
+    std::optional<QString> focused, preview;
+    bool zen, sync, autoMode, tree;
+    qsizetype windows;
+    bool operator==(const WindowState&) const = default;
+};
+
+void PrintTo(const WindowState& state, std::ostream* out)
+{
+    *out << rawValue(state.mode) << " selected " << state.selected.join(u',').toStdString() << " focused "
+         << state.focused.value_or(u"-"_qs).toStdString() << " preview " << state.preview.value_or(u"-"_qs).toStdString()
+         << (state.zen ? " zen" : "") << (state.sync ? " sync" : "") << (state.autoMode ? " auto" : "")
+         << (state.tree ? " tree" : " no tree") << " windows " << state.windows;
+}
+
+WindowState stateOf(AppDelegate& delegate)
+{
+    MainWindowController& controller = *delegate.current();
+    const WorkspaceView& ws = *AppDelegate::workspaceOf(controller);
+    return {ws.mode, ws.selected, ws.focused, ws.preview, ws.zen, ws.sync, ws.autoMode,
+            controller.split()->holds(controller.leftColumn()), delegate.windows().size()};
+}
+
+// Every panel the window shows over its content, each with the key that
+// closes it (its own toggle), if any.
+struct PanelOpener {
+    const char* name;
+    std::function<void(AppDelegate&)> open;
+    std::optional<HotkeyAction> ownToggle;
+};
+
+QList<PanelOpener> panelOpeners()
+{
+    return {
+        {"palette", [](AppDelegate& d) { d.showPalette(""); }, std::nullopt},
+        {"new session", [](AppDelegate& d) { d.showNewSession(std::nullopt); }, std::nullopt},
+        {"quick start", [](AppDelegate& d) { d.sessionActions().showQuickStart(); }, std::nullopt},
+        {"rename", [](AppDelegate& d) { d.sessionActions().renameSession("shell-1"); }, std::nullopt},
+        {"group", [](AppDelegate& d) { d.sessionActions().showEditGroup(d.store().groups().first().id); }, std::nullopt},
+        {"settings", [](AppDelegate& d) { d.menuCommands().menuSettings(); }, std::nullopt},
+        {"question", [](AppDelegate& d) { d.sheets().confirm("?", "", "OK", false, false, std::nullopt, [] {}); },
+         std::nullopt},
+        {"help", [](AppDelegate& d) { d.sheets().toggle(SheetPresenter::Panel::about); }, HotkeyAction::showHelp},
+        {"statistics", [](AppDelegate& d) { d.sheets().toggle(SheetPresenter::Panel::stats); }, HotkeyAction::showStats},
+    };
+}
+
+// The panel on screen over the window: an overlay or the palette.
+QWidget* shownPanel(AppDelegate& delegate)
+{
+    if (OverlayPanel* overlay = delegate.sheets().overlay(); overlay && overlay->isVisible())
+        return overlay;
+    if (PaletteWindow* palette = delegate.existingPalette(); palette && palette->isVisible())
+        return palette;
+    return nullptr;
+}
+
+// While a panel is open only its own keys act: a hotkey or a menu key
+// pressed in it changes nothing in the window under it, and none of it
+// reaches a terminal. The panels' Escape and Return (also with modifiers)
+// are theirs.
+TEST_F(Keys, NoKeyActsBehindAnOpenPanel)
 {
     startLoggingTiles();
-    delegate().showPalette("");
-    ASSERT_TRUE(delegate().palette().isVisible());
-    int questions = 0;
-    delegate().keys().onMenuKey = [&](const MenuItem& item) { questions += item.action == "menuCloseSession"; };
+    QApplication::clipboard()->clear();
+    workspace().onCloseSession = [](const QString&, bool) {};
+    QList<QKeyCombination> keys;
+    for (const auto& [action, binding] : Hotkey::currentBindings())
+        if (const auto combination = binding.linuxCombination())
+            keys.append(*combination);
+    for (const MenuItem& item : delegate().mainMenu().allItems())
+        if (item.key && !keys.contains(*item.key))
+            keys.append(*item.key);
+    ASSERT_GT(keys.size(), 60);
+    QStringList acted;
+    delegate().keys().onHotkey = [&](HotkeyAction action) { acted.append(action.rawValue()); };
+    delegate().keys().onMenuKey = [&](const MenuItem& item) {
+        if (!delegate().menuCommands().actsOnFocusedField(item.action))
+            acted.append(item.action);
+    };
     const test::XkbKeyboard us("us");
-    press(us, *MainMenu::menuKey("menuCloseSession"));
-    EXPECT_EQ(questions, 1);
-    EXPECT_EQ(delegate().sheets().overlay(), nullptr) << "no close question";
-    EXPECT_TRUE(terminal("shell-1")->isProcessRunning());
+    for (const PanelOpener& opener : panelOpeners()) {
+        SCOPED_TRACE(opener.name);
+        resetWindow(delegate(), workspace());
+        giveKeyboardTo("shell-1");
+        opener.open(delegate());
+        QWidget* panel = shownPanel(delegate());
+        ASSERT_TRUE(panel);
+        ASSERT_TRUE(test::waitWithEvents([&] { return panel->isAncestorOf(QApplication::focusWidget()); }));
+        const WindowState before = stateOf(delegate());
+        for (const QKeyCombination key : keys) {
+            if (key.key() == Qt::Key_Escape || key.key() == Qt::Key_Return ||
+                (opener.ownToggle && Hotkey::currentBindings().at(*opener.ownToggle).linuxCombination() == key))
+                continue;
+            SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+            acted.clear();
+            press(us, key);
+            EXPECT_EQ(acted, QStringList());
+            ASSERT_EQ(shownPanel(delegate()), panel);
+            EXPECT_TRUE(panel->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == panel);
+            EXPECT_EQ(stateOf(delegate()), before);
+        }
+        // The panel's own toggle closes it.
+        if (opener.ownToggle) {
+            press(us, *Hotkey::currentBindings().at(*opener.ownToggle).linuxCombination());
+            EXPECT_EQ(shownPanel(delegate()), nullptr);
+        }
+    }
+    // What a terminal got arrives in order: a key typed into each now is
+    // the first and only thing either ever got.
+    resetWindow(delegate(), workspace());
+    for (const QString& key : {QStringLiteral("shell-1"), QStringLiteral("shell-2")}) {
+        giveKeyboardTo(key);
+        press(us, QKeyCombination(Qt::Key_Z));
+        ASSERT_TRUE(test::waitWithEvents([&] { return !logOf(key).isEmpty(); }));
+        EXPECT_EQ(logOf(key), QByteArray("z")) << key.toStdString();
+    }
+}
+
+// A terminal that took the keyboard while a panel is open (a session
+// started from outside) gets no key: the first one goes nowhere and brings
+// the keyboard back to the panel.
+TEST_F(Keys, ATerminalUnderAPanelGetsNoKey)
+{
+    startLoggingTiles();
+    delegate().showNewSession(std::nullopt);
+    QWidget* panel = shownPanel(delegate());
+    ASSERT_TRUE(panel);
+    giveKeyboardTo("shell-1");
+    const test::XkbKeyboard us("us");
+    press(us, QKeyCombination(Qt::Key_X));
+    press(us, QKeyCombination(Qt::AltModifier, Qt::Key_Right));
+    EXPECT_TRUE(panel->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == panel);
+    EXPECT_EQ(shownPanel(delegate()), panel);
+    EXPECT_EQ(workspace().focused, "shell-1");
+    // Escape still reaches the panel.
+    press(us, QKeyCombination(Qt::Key_Escape));
+    EXPECT_EQ(shownPanel(delegate()), nullptr);
+    giveKeyboardTo("shell-1");
+    press(us, QKeyCombination(Qt::Key_Y));
+    ASSERT_TRUE(test::waitWithEvents([&] { return !logOf("shell-1").isEmpty(); }));
+    EXPECT_EQ(logOf("shell-1"), QByteArray("y"));
 }
 
 TEST_F(Keys, TypingWithSyncOnReachesEveryShownTerminal)

@@ -2,11 +2,14 @@
 // tiles: each change reaches the running windows and terminals at once.
 #include "app/MenuCommands.h"
 #include "settings/AppearanceSettings.h"
+#include "settings/CustomizeSettings.h"
 #include "settings/IntSlider.h"
 #include "settings/SettingsTable.h"
 #include "settings/SettingsView.h"
 #include "ui/ColorTheme.h"
+#include "ui/FlippedView.h"
 #include "ui/OverlayPanel.h"
+#include "ui/PathField.h"
 #include "workspace/CellView.h"
 
 #include "MenuFixture.h"
@@ -16,6 +19,9 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSlider>
+#include <QTest>
+
+#include <cmath>
 
 #include <map>
 
@@ -178,6 +184,77 @@ TEST_F(AppearanceLiveTest, InterfaceScaleAppliesOnlyWhenTheDragEnds)
     EXPECT_TRUE(test::waitWithEvents([&] {
         return page() && page()->rowTitled(QStringLiteral("Sprache"))->height() > rowHeight;
     })) << rowHeight;
+}
+
+// The page "Anpassen": a picture chosen there is drawn behind the tiles of
+// every window, new ones included, through tiles as translucent as stored.
+TEST_F(AppearanceLiveTest, ThePictureShowsBehindTheTilesOfEveryWindow)
+{
+    const QString red = QString::fromStdString((home.home() / "red.png").string());
+    const QString blue = QString::fromStdString((home.home() / "blue.png").string());
+    for (const auto& [path, colour] : {std::pair{red, QColor(255, 0, 0)}, std::pair{blue, QColor(0, 0, 255)}}) {
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(colour);
+        ASSERT_TRUE(picture.save(path));
+    }
+    startShells({"shell-1", "shell-2"}, {"shell-1"});
+    MainWindowController& first = *delegate().current();
+    delegate().menuCommands().menuSettings();
+    CustomizeSettings* customize = nullptr;
+    ASSERT_TRUE(test::waitWithEvents([&] {
+        OverlayPanel* overlay = delegate().sheets().overlay();
+        return (customize = overlay ? overlay->findChild<CustomizeSettings*>() : nullptr) != nullptr;
+    }));
+    auto* field = customize->findChild<PathField*>();
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    QTest::keyClicks(field, red);
+    drag(static_cast<IntSlider*>(customize->rowTitled(QStringLiteral("Deckkraft von Baum und Kacheln"))->control())
+             ->slider(),
+         50);
+    EXPECT_EQ(Settings::backgroundImage(), red);
+    EXPECT_DOUBLE_EQ(Settings::tilesOpacity(), 0.5);
+    delegate().sheets().dismiss();
+
+    // A point of a tile's terminal below its text, in the window's content.
+    auto shownAt = [&](MainWindowController& controller, const QString& key) {
+        TerminalView* terminal = delegate().attachManager()->terminal(key);
+        const QPoint point = terminal->mapTo(controller.content(), QPoint(terminal->width() / 2, terminal->height() - 40));
+        return controller.content()->grab().toImage().pixelColor(point);
+    };
+    auto blended = [](const QColor& tile, const QColor& picture, double alpha) {
+        return QColor(int(std::lround(tile.red() * alpha + picture.red() * (1 - alpha))),
+                      int(std::lround(tile.green() * alpha + picture.green() * (1 - alpha))),
+                      int(std::lround(tile.blue() * alpha + picture.blue() * (1 - alpha))));
+    };
+    auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+               std::abs(a.blue() - b.blue()) <= 3;
+    };
+    const QColor bg = ColorTheme::current().bg;
+    EXPECT_TRUE(test::waitWithEvents([&] { return near(shownAt(first, "shell-1"), blended(bg, Qt::red, 0.5)); }))
+        << shownAt(first, "shell-1").name().toStdString();
+
+    // A new window shows it as well; the picture and the opacity follow
+    // the settings in every window at once.
+    delegate().menuNewWindow();
+    MainWindowController& second = *delegate().current();
+    ASSERT_NE(&second, &first);
+    workspace().select({"shell-2"}, false, true);
+    ASSERT_TRUE(test::waitWithEvents([&] { return delegate().attachManager()->terminal("shell-2") != nullptr; }));
+    EXPECT_TRUE(test::waitWithEvents([&] { return near(shownAt(second, "shell-2"), blended(bg, Qt::red, 0.5)); }))
+        << shownAt(second, "shell-2").name().toStdString();
+    Settings::setBackgroundImage(blue);
+    Settings::setTilesOpacity(0.8);
+    delegate().settingsApplied();
+    for (auto [controller, key] : {std::pair{&first, "shell-1"}, std::pair{&second, "shell-2"}}) {
+        EXPECT_TRUE(test::waitWithEvents([&] { return near(shownAt(*controller, key), blended(bg, Qt::blue, 0.8)); }))
+            << key << " " << shownAt(*controller, key).name().toStdString();
+    }
+    Settings::setBackgroundImage({});
+    delegate().settingsApplied();
+    EXPECT_TRUE(test::waitWithEvents([&] { return near(shownAt(first, "shell-1"), bg); }))
+        << shownAt(first, "shell-1").name().toStdString();
 }
 
 }  // namespace

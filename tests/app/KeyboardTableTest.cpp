@@ -1,7 +1,8 @@
-// The keyboard rules over everything the application binds: the hotkeys
-// and every key the menus show.
+// The keyboard rules over everything the application binds: the hotkeys,
+// every key the menus show and the sheets' own keys.
 #include "app/AppDelegate.h"
 #include "model/SettingsDefaults.h"
+#include "ui/FolderInput.h"
 
 #include "support/KeyboardRules.h"
 #include "support/QtPrint.h"
@@ -35,6 +36,10 @@ TEST(KeyboardTable, HotkeysAndMenuKeysKeepTheKeyboardRules)
         if (item.key && item.action != QLatin1StringView("menuHotkey"))
             table.emplace_back(item.action, *item.key);
     }
+    // The sheets' own key: the folder chooser of the new-session and the
+    // group sheets. (Return and command-Return confirm in every panel, as
+    // the panel's own keys before any other.)
+    table.emplace_back(QStringLiteral("folder chooser"), *FolderInput::openKey().linuxCombination());
     EXPECT_EQ(hotkeys, 46);
     EXPECT_GT(qsizetype(table.size()), hotkeys + 20);
     EXPECT_EQ(test::keyboardRuleViolations(table), QStringList());

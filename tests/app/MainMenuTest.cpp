@@ -6,6 +6,7 @@
 #include "app/MenuWidgets.h"
 #include "model/Hotkey.h"
 #include "model/HotkeyAction.h"
+#include "ui/AboutView.h"
 
 #include "support/KeyboardRules.h"
 #include "support/QtPrint.h"
@@ -222,6 +223,51 @@ TEST_F(MainMenuTest, MenuKeysKeepTheKeyboardRules)
     }
     EXPECT_GT(table.size(), 60u);
     EXPECT_EQ(keyboardRuleViolations(table), QStringList());
+}
+
+// The help names the menu's keys as the menu has them: every row that
+// stands for a menu item carries that item's key, or none when the item has
+// none.
+TEST_F(MainMenuTest, TheHelpRowsNameTheMenusKeys)
+{
+    delegate();
+    const std::pair<const char*, const char*> rows[] = {
+        {"ganze Gruppen der Auswahl, nochmal: zurück", "menuSelectAll"},
+        {"alle Sessions, nochmal: zurück", "menuSelectEverything"},
+        {"Neue Session im Ordner der fokussierten", "menuNewSessionHere"},
+        {"Terminal ohne Claude im Ordner der fokussierten", "menuNewShell"},
+        {"Neue leere Gruppe mit Name, Ordner und Farbe", "menuNewGroup"},
+        {"Suche, mit > Kommandos", "menuPalette"},
+        {"In allen Terminals suchen", "menuFindAll"},
+        {"Fokus-Session beenden und entfernen, mit Rückfrage", "menuCloseSession"},
+        {"Baum ein/aus", "menuSidebar"},
+        {"Alle Gruppen auf- oder zuklappen", "menuToggleGroups"},
+        {"Neues Fenster: eigene Auswahl und eigenes Layout, dieselben Sessions", "menuNewWindow"},
+        {"Fenster schließen, Sessions laufen weiter", "performClose"},
+        {"Minimieren", "performMiniaturize"},
+        {"Einstellungen: Projektordner, Darstellung, Tastenkürzel", "menuSettings"},
+    };
+    QHash<QString, QString> keyOf;
+    for (const HelpSection& section : AboutView::sections())
+        for (const HelpRow& row : section.rows)
+            keyOf.insert(row.text, row.key);
+    auto menuKeyText = [](const char* action) {
+        const auto key = MainMenu::menuKey(action);
+        return key ? QKeySequence(*key).toString(QKeySequence::NativeText) : QString();
+    };
+    for (const auto& [text, action] : rows) {
+        ASSERT_TRUE(keyOf.contains(QString::fromUtf8(text))) << text;
+        EXPECT_EQ(keyOf.value(QString::fromUtf8(text)), menuKeyText(action)) << action;
+    }
+    // Rows whose text names a key as well.
+    const QString newSession = QStringLiteral("Neue Session: Projekt suchen, ~/d/p abkürzen, Ctrl+Shift+O "
+                                              "Dateimanager, Ordner hineinziehen");
+    EXPECT_EQ(keyOf.value(newSession), menuKeyText("menuNewSession"));
+    const QString find = QStringLiteral("Im Terminal suchen, %1 weiter").arg(menuKeyText("findNext"));
+    ASSERT_TRUE(keyOf.contains(find));
+    EXPECT_EQ(keyOf.value(find), menuKeyText("findShow"));
+    EXPECT_EQ(menuKeyText("menuSelectEverything"), "Ctrl+Alt+Shift+A");
+    EXPECT_EQ(menuKeyText("menuNewGroup"), QString());
 }
 
 TEST_F(MainMenuTest, AnUnboundActionLosesItsKeyWhenTheSettingsApply)

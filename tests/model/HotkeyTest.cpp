@@ -41,7 +41,7 @@ TEST_F(HotkeyTest, NothingStoredGivesTheBuiltInBindings)
     const auto bindings = Hotkey::currentBindings();
     ASSERT_EQ(bindings.size(), 47u);
     EXPECT_EQ(bindings.at(HotkeyAction::focusLeft), (Hotkey{Hotkey::option, "←"}));
-    EXPECT_EQ(bindings.at(HotkeyAction::splitDown), (Hotkey{Hotkey::command, "o"}));
+    EXPECT_EQ(bindings.at(HotkeyAction::splitDown), (Hotkey{Hotkey::command, "d"}));
     EXPECT_EQ(bindings.at(HotkeyAction::focus7), (Hotkey{Hotkey::option, "7"}));
     EXPECT_EQ(bindings.at(HotkeyAction::nextLayout), (Hotkey{Hotkey::command, "l"}));
     EXPECT_EQ(bindings.at(HotkeyAction::toggleRightSidebar), (Hotkey{Hotkey::option | Hotkey::command, "b"}));
@@ -187,7 +187,7 @@ TEST_F(HotkeyTest, DesktopKeysGiveWayToLinuxDefaults)
         {HotkeyAction::showHelp, "Ctrl+Shift+F1"},       {HotkeyAction::renameSession, "Ctrl+Shift+F2"},
         {HotkeyAction::showStats, "Ctrl+Shift+F3"},      {HotkeyAction::showExtensions, "Ctrl+Shift+F4"},
         {HotkeyAction::resizeLeft, "Ctrl+Shift+Left"},   {HotkeyAction::resizeDown, "Ctrl+Shift+Down"},
-        {HotkeyAction::splitRight, "Ctrl+Shift+E"},      {HotkeyAction::splitDown, "Ctrl+Shift+O"},
+        {HotkeyAction::splitRight, "Ctrl+Shift+E"},      {HotkeyAction::splitDown, "Ctrl+Shift+D"},
         {HotkeyAction::focusLeft, "Alt+Left"},           {HotkeyAction::swapUp, "Alt+Shift+Up"},
     };
     for (const auto& row : cases)

@@ -4,10 +4,12 @@
 #include "support/TempHome.h"
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -20,14 +22,30 @@ namespace {
 
 constexpr int kWait = 5000;
 
-// Records what would have gone to the system's opener.
+// Records what would have gone to the system's opener, and with
+// `toSystem` hands it on there.
 class RecordingView : public QuenmarTerminalView {
 public:
     using QuenmarTerminalView::QuenmarTerminalView;
     QStringList opened;
+    bool toSystem = false;
 
 protected:
-    void openLink(const QString& text) override { opened.append(text); }
+    void openLink(const QString& text) override
+    {
+        opened.append(text);
+        if (toSystem)
+            QuenmarTerminalView::openLink(text);
+    }
+};
+
+// Stands in for the desktop's browser and mail program.
+class UrlReceiver : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
 };
 
 class QuenmarTerminalViewTest : public ::testing::Test {
@@ -116,14 +134,25 @@ TEST_F(QuenmarTerminalViewTest, LinksAndUnknownTokens)
     EXPECT_TRUE(openedPaths.isEmpty());
 }
 
-TEST_F(QuenmarTerminalViewTest, RemoteTileOpensEveryTokenAsALink)
+// A remote tile has no folder to find files in: its tokens reach the
+// opener, and of them only the links (a scheme in front) leave the
+// application; a plain word is not taken for a web address.
+TEST_F(QuenmarTerminalViewTest, RemoteTileOpensOnlyLinks)
 {
+    UrlReceiver receiver;
+    for (const char* scheme : {"http", "https", "mailto"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &receiver, "open");
+    view.toSystem = true;
     view.onOpenPath = [&](const QString& path, bool isFolder) { openedPaths.append({path, isFolder}); };
-    run(u"echo 'src/a.c:12:3. example.org,'; sleep 30"_qs);
+    run(u"echo 'src/a.c:12:3. example.org, deploy mailto:a@b.de https://example.com/x'; sleep 30"_qs);
     ASSERT_TRUE(shows(u"example.org"_qs));
-    ctrlClick(u"src/a.c"_qs);
-    ctrlClick(u"example.org"_qs);
-    EXPECT_EQ(view.opened, (QStringList{u"src/a.c:12:3"_qs, u"example.org"_qs}));
+    for (const QString& token : {u"src/a.c"_qs, u"example.org"_qs, u"deploy"_qs, u"mailto:"_qs, u"https://"_qs})
+        ctrlClick(token);
+    for (const char* scheme : {"http", "https", "mailto"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    EXPECT_EQ(view.opened, (QStringList{u"src/a.c:12:3"_qs, u"example.org"_qs, u"deploy"_qs, u"mailto:a@b.de"_qs,
+                                        u"https://example.com/x"_qs}));
+    EXPECT_EQ(receiver.urls, (QList<QUrl>{QUrl(u"mailto:a@b.de"_qs), QUrl(u"https://example.com/x"_qs)}));
     EXPECT_TRUE(openedPaths.isEmpty());
 }
 
@@ -220,3 +249,5 @@ TEST(LinkPunctuation, TrailingDotsAndCommasGo)
 }
 
 }  // namespace
+
+#include "QuenmarTerminalViewTest.moc"

@@ -200,6 +200,32 @@ TEST_F(StatusItemControllerTest, TheTrayMenuFollowsTheEntriesAndReachesTheClosur
     EXPECT_EQ(focused.size(), 2) << "only a text names a session";
 }
 
+// A click on the item itself brings the first waiting session, or only the
+// window when nobody waits; other clicks leave it to the menu.
+TEST_F(StatusItemControllerTest, AClickOnTheItemBringsTheFirstWaitingSession)
+{
+    QStringList calls;
+    controller.onFocus = [&](const QString& key) { calls.append(key); };
+    controller.onOpen = [&] { calls.append(QStringLiteral("open")); };
+    const struct {
+        QList<Session> sessions;
+        QSet<QString> unread;
+        QString call;
+    } cases[] = {
+        {{session("d", "idle", 1min), session("e", "waiting", 2min), session("b", "waiting", 1min)}, {"d"}, "b"},
+        {{session("d", "idle", 1min)}, {"d"}, "open"},
+        {{}, {}, "open"},
+    };
+    for (const auto& c : cases) {
+        controller.applyDisplay(c.sessions, c.unread);
+        calls.clear();
+        emit controller.item().activated(QSystemTrayIcon::Trigger);
+        emit controller.item().activated(QSystemTrayIcon::Context);
+        emit controller.item().activated(QSystemTrayIcon::MiddleClick);
+        EXPECT_EQ(calls, QStringList{c.call});
+    }
+}
+
 TEST_F(StatusItemControllerTest, AnUnchangedRefreshKeepsTheMenuItself)
 {
     const QList<Session> sessions{session("a", "waiting", 1min)};

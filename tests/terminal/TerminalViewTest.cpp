@@ -269,6 +269,30 @@ TEST_F(TerminalViewTest, DrawsTheSymbolsClaudeCodePrintsThatFontsLack)
     EXPECT_NE(cellImage(3), blank);
 }
 
+// A translucent background lies once over what is behind the terminal in
+// every rectangle of a repaint, the later ones as the first: a tile's
+// picture shows evenly through it.
+TEST_F(TerminalViewTest, ATranslucentBackgroundCoversEveryRepaintedRectangle)
+{
+    view.setBackgroundColor(QColor(0, 0, 255, 128));
+    view.show();
+    run(u"printf 'a\\n'; sleep 30"_qs);
+    ASSERT_TRUE(shows(u"a"_qs));
+    const QRect upper(cellCentre(3, 2), QSize(20, 8));
+    const QRect lower(cellCentre(10, 30), QSize(20, 8));
+    QImage painted(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    painted.fill(QColor(255, 0, 0));
+    // The region's corner lands at the target offset: keep it where it is.
+    const QRegion region = QRegion(upper) + lower;
+    view.viewport()->render(&painted, region.boundingRect().topLeft(), region, {});
+    for (const QRect& rect : {upper, lower}) {
+        const QColor shown = painted.pixelColor(rect.center());
+        EXPECT_NEAR(shown.red(), 127, 2) << rect.y();
+        EXPECT_EQ(shown.green(), 0) << rect.y();
+        EXPECT_NEAR(shown.blue(), 128, 2) << rect.y();
+    }
+}
+
 TEST_F(TerminalViewTest, SurvivesBeingMovedBetweenWindows)
 {
     QWidget first;

@@ -95,17 +95,22 @@ TEST_F(AboutRowsTest, EveryKeyIsNamedTheWayThisSystemNamesIt)
             }
         }
     }
-    EXPECT_EQ(rowWithText(QStringLiteral("alle Sessions, nochmal: zurück"))->key, QStringLiteral("Ctrl+Alt+Shift+A"));
     EXPECT_EQ(rowWithText(QStringLiteral("Session dazu oder weg"))->key, QStringLiteral("Ctrl Klick"));
+    EXPECT_EQ(rowWithText(QStringLiteral("Terminal-Schrift aller Sessions größer/kleiner"))->key,
+              QStringLiteral("Ctrl+Shift Mausrad"));
+    EXPECT_TRUE(rowWithText(QStringLiteral("Scrollen: Spalten verschieben (Maus: Alt + Rad), der Fokus rückt von "
+                                           "selbst ins Bild")));
 
-    // The menu's owner names the keys; an item without one shows none.
-    AboutView::menuKey = [](const QString& command) -> std::optional<QString> {
-        if (command == u"selectAll")
+    // The menu's owner names the keys; an item without one shows none, and
+    // without an owner no row names a menu key.
+    EXPECT_EQ(rowWithText(QStringLiteral("alle Sessions, nochmal: zurück"))->key, QString());
+    AboutView::menuKey = [](const QString& action) -> std::optional<QString> {
+        if (action == u"menuSelectEverything")
             return std::nullopt;
-        return QStringLiteral("<%1>").arg(command);
+        return QStringLiteral("<%1>").arg(action);
     };
     EXPECT_EQ(rowWithText(QStringLiteral("alle Sessions, nochmal: zurück"))->key, QString());
-    EXPECT_EQ(rowWithText(QStringLiteral("Im Terminal suchen, <findNext> weiter"))->key, QStringLiteral("<find>"));
+    EXPECT_EQ(rowWithText(QStringLiteral("Im Terminal suchen, <findNext> weiter"))->key, QStringLiteral("<findShow>"));
     AboutView::menuKey = nullptr;
 }
 
@@ -226,12 +231,12 @@ TEST_F(AboutViewTest, SlashOpensTheFilterAndEscapeClosesItBeforeTheOverlay)
 TEST_F(AboutViewTest, TheKeyColumnShowsADashAndFitsItsLongestLabel)
 {
     const QString longKey = QStringLiteral("Right-click in the tree");
-    AboutView::menuKey = [longKey](const QString& command) -> std::optional<QString> {
-        if (command == u"selectAll")
+    AboutView::menuKey = [longKey](const QString& action) -> std::optional<QString> {
+        if (action == u"menuSelectEverything")
             return std::nullopt;
-        if (command == u"find")
+        if (action == u"findShow")
             return longKey;
-        return QStringLiteral("<%1>").arg(command);
+        return QStringLiteral("<%1>").arg(action);
     };
     AboutView* about = open();
     ASSERT_NE(about, nullptr);
