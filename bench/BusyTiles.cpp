@@ -8,8 +8,9 @@
 // client attached in xterm, doing the same. BENCH_SECONDS sets the measured
 // window (default 10 s).
 //
-//   bench_busy_tiles --cycles N   instead covers, uncovers, unmaps and maps
-//                                 the busy window N times (for a run under
+//   bench_busy_tiles --cycles N   instead covers (with an xterm and with a
+//                                 window of its own), uncovers, unmaps and
+//                                 maps the busy window N times (for a run under
 //                                 AddressSanitizer) and reports the cycles
 //                                 it lived through
 #include "BusyWorkspace.h"
@@ -159,6 +160,13 @@ int runCycles(const Spinners& spinners, const QString& home, int cycles)
     QWidget cover;
     cover.setGeometry(0, 0, 1600, 1000);
     for (int cycle = 1; cycle <= cycles; ++cycle) {
+        // Covered by another program's window, as a full-screen terminal
+        // does, and then by one of its own.
+        const pid_t xterm = spawn({u"xterm"_qs, u"-fa"_qs, u"JetBrains Mono"_qs, u"-fs"_qs, u"12"_qs, u"-geometry"_qs,
+                                   u"200x80+0+0"_qs, u"-e"_qs, u"sleep"_qs, u"60"_qs});
+        runEventsFor(300);
+        stop(xterm);
+        runEventsFor(150);
         cover.show();
         cover.raise();
         runEventsFor(150);
