@@ -1,41 +1,39 @@
-// Twenty sessions "thinking" at once: each tile runs a script that redraws a
-// coloured status line, cut to the terminal's width, 12 times a second and
-// prints a few lines every 2 s. Measured on a private Xvfb of 1600 × 1000:
-// the processor time of this process (the workspace with its real terminals
-// in real ptys, not the scripts) plus the X server's, while all 20 tiles are
-// shown, while 4 of the 20 are, while another window covers it, while it is
-// unmapped, and idle once the scripts have ended. Beside it a tmux server
-// with 20 tiled panes and one client attached in xterm, doing the same.
-// BENCH_SECONDS sets the measured window (default 10 s).
+// Twenty sessions "thinking" at once (BusyWorkspace.h). Measured on a
+// private Xvfb of 1600 × 1000: the processor time of this process (the
+// workspace with its real terminals in real ptys, not the scripts) plus the
+// X server's, while all 20 tiles are shown, while 4 of the 20 are, while
+// another window covers it, while it is unmapped, and idle once the scripts
+// have ended; and how often the main thread wakes when idle, from 1 s after
+// the last output on. Beside it a tmux server with 20 tiled panes and one
+// client attached in xterm, doing the same. BENCH_SECONDS sets the measured
+// window (default 10 s).
+//
+//   bench_busy_tiles --cycles N   instead covers (with an xterm and with a
+//                                 window of its own), uncovers, unmaps and
+//                                 maps the busy window N times (for a run under
+//                                 AddressSanitizer) and reports the cycles
+//                                 it lived through
+#include "BusyWorkspace.h"
 #include "VirtualDisplay.h"
 
-#include "model/Group.h"
-#include "model/Session.h"
 #include "model/SettingsDefaults.h"
-#include "sessions/AttachManager.h"
-#include "sessions/ClaudeCLI.h"
-#include "sessions/QuenmarTerminalView.h"
 #include "ui/OverlayScrollStyle.h"
 #include "ui/ThemeNotifier.h"
-#include "workspace/WorkspaceView.h"
 
 #include "support/TempHome.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
-#include <QProcess>
-#include <QTimer>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 
 using namespace quenmar;
+using namespace quenmar::bench;
 
 namespace {
 
@@ -43,120 +41,77 @@ constexpr int kTiles = 20;
 const int kSeconds =
     qEnvironmentVariableIntValue("BENCH_SECONDS") > 0 ? qEnvironmentVariableIntValue("BENCH_SECONDS") : 10;
 
-constexpr const char* kSpinner = R"py(import os, sys, time
-frames = "⠋⠙⠹⠸⠼⠴⠦⠧⠇⠏"
-stop = sys.argv[1]
-start = time.monotonic()
-lines = start + 2
-i = 0
-while os.path.exists(stop):
-    now = time.monotonic()
-    if now >= lines:
-        sys.stdout.write("\r\x1b[K" + "".join(
-            f"\x1b[3{(i + k) % 7 + 1}m● Zeile {k} der Antwort, Schritt {i}\x1b[0m\r\n" for k in range(3)))
-        lines += 2
-    # Cut to the width, as a full-screen program does: a wrapped status
-    # line would scroll the terminal at every frame.
-    status = f"{frames[i % 10]} Thinking… ({int(now - start)}s · esc to interrupt)"
-    status = status[:max(os.get_terminal_size().columns - 1, 1)]
-    sys.stdout.write(f"\r\x1b[38;5;208m{status[0]}\x1b[0m \x1b[1m{status[2:11]}\x1b[0m "
-                     f"\x1b[2m{status[12:]}\x1b[0m\x1b[K")
-    sys.stdout.flush()
-    i += 1
-    time.sleep(1 / 12)
-)py";
-
-void runEventsFor(int milliseconds)
+// How often the thread went to sleep waiting and was woken again: its
+// voluntary context switches.
+long long wakeUps(pid_t process, pid_t thread)
 {
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
+    QFile status(u"/proc/%1/task/%2/status"_qs.arg(process).arg(thread));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("voluntary_ctxt_switches:"))
+            return line.mid(int(std::strlen("voluntary_ctxt_switches:"))).trimmed().toLongLong();
+    }
+    return 0;
 }
 
-// Processor seconds of the processes over the measured window, while the
-// event loop runs.
-double measure(const std::function<QList<pid_t>()>& processes)
+struct Window {
+    double seconds = 0;  // processor seconds
+    double wakes = 0;    // per second, of the main threads
+};
+
+// Processor seconds of the processes over the measured window, and the
+// wake-ups of the main threads of the first `woken` of them, while the event
+// loop runs. The window's own end wakes this thread once; it is not counted.
+Window measure(const std::function<QList<pid_t>()>& processes, qsizetype woken = 1)
 {
     const auto total = [&] {
-        double sum = 0;
-        for (const pid_t pid : processes())
-            sum += bench::processSeconds(pid);
-        return sum;
+        double seconds = 0;
+        long long wakes = 0;
+        const QList<pid_t> pids = processes();
+        for (qsizetype i = 0; i < pids.size(); ++i) {
+            seconds += processSeconds(pids[i]);
+            if (i < woken)
+                wakes += wakeUps(pids[i], pids[i]);
+        }
+        return std::pair{seconds, wakes};
     };
-    const double before = total();
+    const auto [secondsBefore, wakesBefore] = total();
     runEventsFor(kSeconds * 1000);
-    return total() - before;
+    const auto [secondsAfter, wakesAfter] = total();
+    const long long own = processes().value(0) == getpid() ? 1 : 0;
+    return {secondsAfter - secondsBefore, double(std::max(0LL, wakesAfter - wakesBefore - own)) / kSeconds};
 }
-
-struct Paths {
-    QString script;
-    QString stop;
-    QString command() const { return u"python3 %1 %2"_qs.arg(script, stop); }
-    void start() const
-    {
-        QFile file(stop);
-        file.open(QIODevice::WriteOnly);
-    }
-    void end() const { QFile::remove(stop); }
-};
 
 struct Figures {
-    double busy = 0, busyFour = 0, covered = 0, unmapped = 0, idle = 0;
+    Window busy, busyFour, covered, unmapped, idle;
 };
 
-Session session(const QString& key, const QString& cwd)
+// The window of 20 tiles, shown over the whole screen, every one streaming.
+std::unique_ptr<BusyWindow> streamingWindow(const Spinners& spinners, const QString& home)
 {
-    Session s;
-    s.id = key;
-    s.sessionId = key;
-    s.cwd = cwd;
-    s.name = key;
-    s.startedAt = double(QDateTime::currentMSecsSinceEpoch() - 5 * 60 * 1000);
-    return s;
+    auto busy = std::make_unique<BusyWindow>(home, kTiles, QRect(0, 0, 1600, 1000));
+    runEventsFor(2000);
+    spinners.start();
+    busy->spin(spinners);
+    runEventsFor(2000);
+    return busy;
 }
 
-Figures runQuenmar(const Paths& paths, const QString& home, pid_t xserver)
+Figures runQuenmar(const Spinners& spinners, const QString& home, pid_t xserver)
 {
-    ThemeNotifier::instance().apply(u"mocha"_qs, 1.0);
-    AttachManager manager(ClaudeCLI(u"/bin/false"_qs, {{u"PATH"_qs, u"/usr/bin:/bin"_qs},
-                                                      {u"HOME"_qs, home},
-                                                      {u"SHELL"_qs, u"/bin/sh"_qs},
-                                                      {u"PS1"_qs, u"$ "_qs}}));
-    QList<Session> sessions;
-    Group group;
-    group.id = u"g"_qs;
-    group.name = u"bench"_qs;
-    group.color = u"#89b4fa"_qs;
-    QStringList keys;
-    for (int i = 1; i <= kTiles; ++i) {
-        keys << u"shell-%1"_qs.arg(i);
-        sessions << session(keys.last(), home);
-    }
-    group.sessionIds = keys;
+    const std::unique_ptr<BusyWindow> window = streamingWindow(spinners, home);
+    BusyWindow& busy = *window;
 
-    auto window = std::make_unique<QWidget>();
-    window->setGeometry(0, 0, 1600, 1000);
-    auto* workspace = new WorkspaceView({}, window.get());
-    workspace->setGeometry(0, 0, 1600, 1000);
-    workspace->attach = &manager;
-    window->show();
-    workspace->updateModel({group}, sessions);
-    workspace->select(keys, false, true);
-    runEventsFor(2000);
-    paths.start();
-    for (const QString& key : keys) {
-        if (QuenmarTerminalView* terminal = manager.terminal(key))
-            terminal->sendText(paths.command() + u'\n');
-    }
-    runEventsFor(2000);
-
+    // The X server's main thread wakes for every client; it is not counted
+    // with the wake-ups.
     const auto processes = [&] { return QList<pid_t>{getpid(), xserver}; };
     Figures figures;
     figures.busy = measure(processes);
-    workspace->select(keys.mid(0, 4), false, true);
+    busy.showFirst(4);
     runEventsFor(1000);
     figures.busyFour = measure(processes);
-    workspace->select(keys, false, true);
+    busy.showAll();
     {
         // Another window over the whole screen: the application is not told.
         QWidget cover;
@@ -166,59 +121,68 @@ Figures runQuenmar(const Paths& paths, const QString& home, pid_t xserver)
         runEventsFor(1000);
         figures.covered = measure(processes);
     }
-    window->hide();
+    busy.window().hide();
     runEventsFor(1000);
     figures.unmapped = measure(processes);
-    window->show();
-    paths.end();
-    runEventsFor(3000);
+    busy.window().show();
+    runEventsFor(1000);
+    spinners.end();
+    // The spinners see the end within a frame of theirs; from then on
+    // nothing changes.
+    runEventsFor(1000);
     figures.idle = measure(processes);
-
-    workspace->releaseTerminals();
-    window.reset();
-    for (const QString& key : manager.terminalKeys())
-        ::kill(-manager.terminal(key)->processId(), SIGKILL);
-    runEventsFor(500);
     return figures;
 }
 
-QString tmux(const QStringList& arguments)
+Figures runTmux(const Spinners& spinners, pid_t xserver)
 {
-    QProcess process;
-    process.start(u"tmux"_qs, QStringList{u"-L"_qs, u"quenmar-bench-%1"_qs.arg(getpid())} + arguments);
-    process.waitForFinished();
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-Figures runTmux(const Paths& paths, pid_t xserver)
-{
-    tmux({u"-f"_qs, u"/dev/null"_qs, u"new-session"_qs, u"-d"_qs, u"-s"_qs, u"bench"_qs, u"-x"_qs, u"200"_qs,
-          u"-y"_qs, u"58"_qs});
-    for (int i = 1; i < kTiles; ++i) {
-        tmux({u"split-window"_qs, u"-t"_qs, u"bench"_qs});
-        tmux({u"select-layout"_qs, u"-t"_qs, u"bench"_qs, u"tiled"_qs});
-    }
-    const pid_t xterm = bench::spawn({u"xterm"_qs, u"-fa"_qs, u"JetBrains Mono"_qs, u"-fs"_qs, u"10"_qs,
-                                      u"-geometry"_qs, u"200x58+0+0"_qs, u"-e"_qs, u"tmux"_qs, u"-L"_qs,
-                                      u"quenmar-bench-%1"_qs.arg(getpid()), u"attach"_qs, u"-t"_qs, u"bench"_qs});
-    runEventsFor(2000);
-    const pid_t server = tmux({u"display-message"_qs, u"-p"_qs, u"#{pid}"_qs}).toInt();
-    const pid_t client = tmux({u"list-clients"_qs, u"-F"_qs, u"#{client_pid}"_qs}).toInt();
-    const QStringList panes = tmux({u"list-panes"_qs, u"-t"_qs, u"bench"_qs, u"-F"_qs, u"#{pane_id}"_qs}).split(u'\n');
-    paths.start();
-    for (const QString& pane : panes)
-        tmux({u"send-keys"_qs, u"-t"_qs, pane, paths.command(), u"Enter"_qs});
+    TmuxPanes tmux(kTiles, u"200x58+0+0"_qs, 10);
+    spinners.start();
+    tmux.spin(spinners);
     runEventsFor(2000);
 
-    const auto processes = [&] { return QList<pid_t>{server, client, xterm, xserver}; };
+    const auto processes = [&] { return tmux.processes() << xserver; };
+    const qsizetype woken = tmux.processes().size();
     Figures figures;
-    figures.busy = measure(processes);
-    paths.end();
-    runEventsFor(3000);
-    figures.idle = measure(processes);
-    tmux({u"kill-server"_qs});
-    bench::stop(xterm);
+    figures.busy = measure(processes, woken);
+    spinners.end();
+    runEventsFor(1000);
+    figures.idle = measure(processes, woken);
     return figures;
+}
+
+// The busy window covered, uncovered, unmapped and mapped again, `cycles`
+// times, with the tiles streaming all along.
+int runCycles(const Spinners& spinners, const QString& home, int cycles)
+{
+    const std::unique_ptr<BusyWindow> window = streamingWindow(spinners, home);
+    BusyWindow& busy = *window;
+    QWidget cover;
+    cover.setGeometry(0, 0, 1600, 1000);
+    for (int cycle = 1; cycle <= cycles; ++cycle) {
+        // Covered by another program's window, as a full-screen terminal
+        // does, and then by one of its own.
+        const pid_t xterm = spawn({u"xterm"_qs, u"-fa"_qs, u"JetBrains Mono"_qs, u"-fs"_qs, u"12"_qs, u"-geometry"_qs,
+                                   u"200x80+0+0"_qs, u"-e"_qs, u"sleep"_qs, u"60"_qs});
+        runEventsFor(300);
+        stop(xterm);
+        runEventsFor(150);
+        cover.show();
+        cover.raise();
+        runEventsFor(150);
+        cover.hide();
+        runEventsFor(150);
+        busy.window().hide();
+        runEventsFor(150);
+        busy.window().show();
+        runEventsFor(150);
+        if (cycle % 10 == 0)
+            std::printf("%d cycles\n", cycle);
+    }
+    spinners.end();
+    runEventsFor(500);
+    std::printf("lived through %d cycles of covering, uncovering, unmapping and mapping 20 busy tiles\n", cycles);
+    return 0;
 }
 
 }  // namespace
@@ -228,37 +192,42 @@ int main(int argc, char** argv)
     test::TempHome home;
     SettingsDefaults store(QString::fromStdString((home.configHome() / "bench.json").string()));
     SettingsDefaults::Redirect redirect(store);
-    bench::VirtualDisplay xvfb(1600, 1000);
+    VirtualDisplay xvfb(1600, 1000);
     if (!xvfb.ok()) {
         std::fprintf(stderr, "Xvfb did not start\n");
         return 1;
     }
     QApplication app(argc, argv);
     QApplication::setStyle(new OverlayScrollStyle);
+    ThemeNotifier::instance().apply(u"mocha"_qs, 1.0);
     const QString folder = QString::fromStdString(home.home().string());
     QDir().mkpath(folder);
-    const Paths paths{folder + u"/spinner.py"_qs, folder + u"/spinning"_qs};
-    QFile script(paths.script);
-    script.open(QIODevice::WriteOnly);
-    script.write(kSpinner);
-    script.close();
+    const Spinners spinners(folder);
 
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const Figures quenmar = runQuenmar(paths, folder, xvfb.pid());
-    const Figures tmux = runTmux(paths, xvfb.pid());
+    const QStringList arguments = QApplication::arguments();
+    if (const qsizetype at = arguments.indexOf(u"--cycles"_qs); at >= 0)
+        return runCycles(spinners, folder, std::max(1, arguments.value(at + 1).toInt()));
+
+    const Figures quenmar = runQuenmar(spinners, folder, xvfb.pid());
+    const Figures tmux = runTmux(spinners, xvfb.pid());
 
     const auto ratio = [](double ours, double theirs) { return ours / std::max(theirs, 0.0001); };
     std::printf("processor seconds per %d s (this process or tmux server, client and xterm, plus Xvfb)\n", kSeconds);
-    std::printf("  Quenmar, 20 tiles shown, busy     %7.3f s   %.2f× tmux\n", quenmar.busy, ratio(quenmar.busy, tmux.busy));
-    std::printf("  Quenmar, 4 of 20 shown, busy      %7.3f s   %.2f× tmux\n", quenmar.busyFour,
-                ratio(quenmar.busyFour, tmux.busy));
-    std::printf("  Quenmar, window covered, busy     %7.3f s   %.2f× tmux\n", quenmar.covered,
-                ratio(quenmar.covered, tmux.busy));
-    std::printf("  Quenmar, window unmapped, busy    %7.3f s   %.2f× tmux\n", quenmar.unmapped,
-                ratio(quenmar.unmapped, tmux.busy));
-    std::printf("  Quenmar, 20 tiles shown, idle     %8.4f s  %.2f× tmux (at least 0.0001 s)\n", quenmar.idle,
-                ratio(quenmar.idle, tmux.idle));
-    std::printf("  tmux + xterm, 20 panes, busy      %7.3f s\n", tmux.busy);
-    std::printf("  tmux + xterm, 20 panes, idle      %8.4f s\n", tmux.idle);
+    std::printf("  Quenmar, 20 tiles shown, busy     %7.3f s   %.2f× tmux\n", quenmar.busy.seconds,
+                ratio(quenmar.busy.seconds, tmux.busy.seconds));
+    std::printf("  Quenmar, 4 of 20 shown, busy      %7.3f s   %.2f× tmux\n", quenmar.busyFour.seconds,
+                ratio(quenmar.busyFour.seconds, tmux.busy.seconds));
+    std::printf("  Quenmar, window covered, busy     %7.3f s   %.2f× tmux\n", quenmar.covered.seconds,
+                ratio(quenmar.covered.seconds, tmux.busy.seconds));
+    std::printf("  Quenmar, window unmapped, busy    %7.3f s   %.2f× tmux\n", quenmar.unmapped.seconds,
+                ratio(quenmar.unmapped.seconds, tmux.busy.seconds));
+    std::printf("  Quenmar, 20 tiles shown, idle     %8.4f s  %.2f× tmux (at least 0.0001 s)\n", quenmar.idle.seconds,
+                ratio(quenmar.idle.seconds, tmux.idle.seconds));
+    std::printf("  tmux + xterm, 20 panes, busy      %7.3f s\n", tmux.busy.seconds);
+    std::printf("  tmux + xterm, 20 panes, idle      %8.4f s\n", tmux.idle.seconds);
+    std::printf("main-thread wake-ups per second, idle from 1 s after the last output\n");
+    std::printf("  Quenmar (this process)            %7.1f\n", quenmar.idle.wakes);
+    std::printf("  tmux server, client and xterm     %7.1f\n", tmux.idle.wakes);
     return 0;
 }

@@ -7,6 +7,8 @@
 //   folder it lists;
 // - opening (pruning, first search), beside `find <repos> -maxdepth 0 -type d`;
 // - the repository scan, beside `find` over the same tree to depth 5.
+// Each anchor also without its start (find over one path, fzf over no
+// input), which a search inside the application does not pay.
 //
 //   QT_QPA_PLATFORM=offscreen bench_newsession
 #include "BenchFolders.h"
@@ -69,7 +71,26 @@ int main(int argc, char** argv)
     });
     QStringList findOpen{repos};
     findOpen << "-maxdepth" << "0" << "-type" << "d";
-    print("opening (prune, first search)", opening, "find <repos> -maxdepth 0 -type d", programMs("find", findOpen));
+    // The programs' start: find over one path, fzf over no input.
+    const double findStart = programMs("find", {repos.first(), "-maxdepth", "0", "-type", "d"});
+    const double fzfStart = programMs("fzf", {"--filter", "x"});
+    print("opening (prune, first search)", opening, "find <repos> -maxdepth 0 -type d", programMs("find", findOpen),
+          findStart);
+    const double pruning = medianMs([&] { index.pruneMissing(); });
+    const double searching = medianMs([&] {
+        model.setQuery("x");
+        model.setQuery(QString());
+    });
+    std::printf("%-44s %9.2f ms pruning, %.2f ms searching\n", "  of which", pruning, searching);
+    // Processor time, which a loaded machine does not stretch as it does
+    // the wall clock; the pruning's threads count together.
+    print("opening, processor time", medianProcessorMs([&] {
+              index.pruneMissing();
+              model.setQuery("x");
+              model.setQuery(QString());
+          }),
+          "find, processor time", programProcessorMs("find", findOpen),
+          programProcessorMs("find", {repos.first(), "-maxdepth", "0", "-type", "d"}));
 
     // Each key of a name, typed letter by letter.
     const QByteArray paths = repos.join('\n').toUtf8() + '\n';
@@ -84,7 +105,7 @@ int main(int argc, char** argv)
         fzf += programMs("fzf", {"--filter", typed}, paths);
     }
     const double keys = double(name.size());
-    print("name key: search", search / keys, "fzf --filter (same paths)", fzf / keys);
+    print("name key: search", search / keys, "fzf --filter (same paths)", fzf / keys, fzfStart);
 
     auto* sheet = new NewSessionView(new NewSessionModel(groups, counts, {}, tree + "/", QDir::homePath(), index));
     sheet->resize(640, 600);
@@ -99,7 +120,7 @@ int main(int argc, char** argv)
             sheet->repaint();
         });
     }
-    print("name key: search and list", withList / keys, "fzf --filter (same paths)", fzf / keys);
+    print("name key: search and list", withList / keys, "fzf --filter (same paths)", fzf / keys, fzfStart);
 
     // A key in path mode lists one folder's sub-folders.
     const QString folder = tree + "/area3/team13";
@@ -108,12 +129,12 @@ int main(int argc, char** argv)
         model.setQuery(folder + "/");
     });
     print("path key (one folder listed)", pathKey, "find <folder> -maxdepth 1 -type d",
-          programMs("find", {folder, "-maxdepth", "1", "-type", "d"}));
+          programMs("find", {folder, "-maxdepth", "1", "-type", "d"}), findStart);
 
     // The repository scan over the whole tree.
     const double scan = medianMs([&] { FolderIndex::scanRepositories({tree}, FolderIndex::scanDepth, 5000); });
     print("repository scan (depth 4, 5,000)", scan, "find <tree> -maxdepth 5",
-          programMs("find", {tree, "-maxdepth", "5"}));
+          programMs("find", {tree, "-maxdepth", "5"}), findStart);
     delete sheet;
     return 0;
 }

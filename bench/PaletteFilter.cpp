@@ -4,7 +4,8 @@
 // from opening to the first painted list, each keystroke's refresh and
 // repaint in the plain, ">" and "#" modes, and the first and a later "/"
 // query, beside `fzf --filter` over the same candidate lines and
-// `grep -Fi` over the terminals' text dumped to files.
+// `grep -Fi` over the terminals' text dumped to files, each anchor also
+// without its start (the program run over no input).
 //
 //   bench_palette [folder]   (default: the history benchmark's folder, whose
 //                             transcripts and index cache it reuses)
@@ -14,6 +15,7 @@
 #include "terminal/TerminalView.h"
 #include "ui/ThemeNotifier.h"
 
+#include "FilledShells.h"
 #include "TranscriptCorpus.h"
 
 #include <QApplication>
@@ -114,29 +116,6 @@ QByteArray candidates(const PaletteSource& source, const std::optional<HistoryIn
     return lines;
 }
 
-std::vector<std::unique_ptr<TerminalView>> startShells()
-{
-    std::vector<std::unique_ptr<TerminalView>> shells;
-    const QString script = QStringLiteral(
-        "awk 'BEGIN{for(i=0;i<%1;i++){ if (i%%500==7) printf \"%%05d ERROR in module_%%d: link failed\\n\", i, i%%97;"
-        " else printf \"%%05d build step %%d: compiling module_%%d.cpp ok\\n\", i, i%%97, i%%1000 }}'; exec cat")
-                               .arg(shellLines - 30);
-    for (int i = 0; i < shellCount; ++i) {
-        auto view = std::make_unique<TerminalView>();
-        view->resize(1000, 600);
-        if (!view->startProcess("/bin/sh", {"-c", script}, {"PATH=/usr/bin:/bin", "LANG=C.UTF-8"}, "sh", "/tmp"))
-            std::fprintf(stderr, "bench_palette: a shell did not start\n");
-        shells.push_back(std::move(view));
-    }
-    const QString last = QStringLiteral("%1 build").arg(shellLines - 31, 5, 10, QChar(u'0'));
-    QElapsedTimer waited;
-    waited.start();
-    for (const auto& shell : shells)
-        while (!shell->bufferText().contains(last) && waited.elapsed() < 900000)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return shells;
-}
-
 // The refresh of one text and the repaint of the list it gives.
 double keystroke(PaletteWindow& palette, const QString& text)
 {
@@ -148,7 +127,23 @@ double keystroke(PaletteWindow& palette, const QString& text)
     return millis(timer);
 }
 
-void typing(PaletteWindow& palette, const char* name, const QString& prefix, const QString& word, double anchor)
+// The anchor's time and its time without the program's start.
+struct Anchor {
+    double total = 0;
+    double start = 0;
+    double work() const { return total - start; }
+};
+
+// Ours beside the anchor's work: work within the start's spread has no
+// verdict.
+const char* verdict(double ours, double anchor)
+{
+    if (anchor <= 0.01)
+        return "no more than its start";
+    return ours < anchor ? "ahead" : "BEHIND";
+}
+
+void typing(PaletteWindow& palette, const char* name, const QString& prefix, const QString& word, Anchor anchor)
 {
     std::printf("%-22s", name);
     double worst = 0;
@@ -160,9 +155,9 @@ void typing(PaletteWindow& palette, const char* name, const QString& prefix, con
         worst = std::max(worst, fastest);
         std::printf(" %6.2f", fastest);
     }
-    std::printf("  ms per key (%lld lines); worst %.2f ms, fzf --filter %.2f ms: %s\n",
-                static_cast<long long>(palette.items().size()), worst, anchor,
-                worst < anchor ? "ahead" : "BEHIND");
+    std::printf("  ms per key (%lld lines); worst %.2f ms, fzf --filter %.2f ms: %s; without its start %.2f ms: %s\n",
+                static_cast<long long>(palette.items().size()), worst, anchor.total,
+                verdict(worst, anchor.total), anchor.work(), verdict(worst, anchor.work()));
 }
 
 }  // namespace
@@ -187,7 +182,12 @@ int main(int argc, char** argv)
     while (!indexed)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     const std::optional<HistoryIndex> index = history.index();
-    auto shells = startShells();
+    auto filled = bench::startFilledShells(shellCount, shellLines - 30, std::chrono::minutes(1));
+    if (!filled) {
+        std::fprintf(stderr, "bench_palette: %s\n", qPrintable(filled.error()));
+        return 1;
+    }
+    auto shells = std::move(*filled);
     qsizetype held = 0;
     for (const auto& shell : shells)
         held += shell->bufferText().count(u'\n');
@@ -213,10 +213,12 @@ int main(int argc, char** argv)
     palette.source = source;
 
     const QStringList fzf{"--filter", "", "--no-sort"};
+    // What starting fzf costs: a run over no input.
+    const double fzfStart = programMillis("fzf", fzf, {});
     const auto fzfMillis = [&](char mode, const QString& query) {
         QStringList arguments = fzf;
         arguments[1] = query;
-        return programMillis("fzf", arguments, candidates(source, index, mode));
+        return Anchor{programMillis("fzf", arguments, candidates(source, index, mode)), fzfStart};
     };
 
     const double opening = best(5, [&] {
@@ -224,10 +226,10 @@ int main(int argc, char** argv)
         palette.present(&host, QString());
         palette.repaint();
     });
-    const double openingAnchor = fzfMillis(' ', QString());
-    std::printf("%-22s %6.2f ms (%lld lines); fzf --filter \"\" %.2f ms: %s\n", "opening, painted", opening,
-                static_cast<long long>(palette.items().size()), openingAnchor,
-                opening < openingAnchor ? "ahead" : "BEHIND");
+    const Anchor openingAnchor = fzfMillis(' ', QString());
+    std::printf("%-22s %6.2f ms (%lld lines); fzf --filter \"\" %.2f ms: %s; without its start %.2f ms: %s\n",
+                "opening, painted", opening, static_cast<long long>(palette.items().size()), openingAnchor.total,
+                verdict(opening, openingAnchor.total), openingAnchor.work(), verdict(opening, openingAnchor.work()));
 
     std::printf("\nkeystrokes, refresh and repaint of the list, best of 5:\n");
     typing(palette, "plain \"parser\"", QString(), "parser", fzfMillis(' ', "parser"));
@@ -245,6 +247,7 @@ int main(int argc, char** argv)
     }
     int grepLines = 0;
     const double grep = programMillis("grep", QStringList{"-Fi", "error"} + files, {}, &grepLines);
+    const double grepStart = programMillis("grep", {"-Fi", "error", "/dev/null"}, {});
     double first = 1e300;
     double next = 1e300;
     for (int run = 0; run < 5; ++run) {
@@ -253,9 +256,10 @@ int main(int argc, char** argv)
         first = std::min(first, keystroke(palette, QStringLiteral("/error")));
         next = std::min(next, keystroke(palette, QStringLiteral("/erro")));
     }
-    std::printf("\n%-22s %6.2f ms (%lld lines shown of %d found by grep); grep -Fi over the dumped text %.2f ms: %s\n",
+    std::printf("\n%-22s %6.2f ms (%lld lines shown of %d found by grep); grep -Fi over the dumped text %.2f ms: %s;"
+                " without its start %.2f ms: %s\n",
                 "first \"/error\"", first, static_cast<long long>(palette.items().size()), grepLines, grep,
-                first < grep ? "ahead" : "BEHIND");
+                verdict(first, grep), grep - grepStart, verdict(first, grep - grepStart));
     std::printf("%-22s %6.2f ms\n", "next \"/erro\"", next);
     std::fflush(stdout);
     for (const auto& shell : shells)

@@ -7,6 +7,8 @@
 //   overlay's list updated, beside the same;
 // - opening (the candidates with their folder tests), beside
 //   `find <paths> -maxdepth 0 -type d`.
+// Each anchor also without its start (find over one path, fzf over no
+// input), which a search inside the application does not pay.
 //
 //   QT_QPA_PLATFORM=offscreen bench_quick_start
 #include "model/ClosedSession.h"
@@ -78,8 +80,11 @@ int main(int argc, char** argv)
     for (const QuickStartCandidate& candidate : std::as_const(candidates))
         findOpen.append(candidate.path);
     findOpen << "-maxdepth" << "0" << "-type" << "d";
+    // The programs' start: find over one path, fzf over no input.
+    const double findStart = programMs("find", {candidates.first().path, "-maxdepth", "0", "-type", "d"});
+    const double fzfStart = programMs("fzf", {"--filter", "x"});
     print("opening (candidates, folder tests)", opening, "find <paths> -maxdepth 0 -type d",
-          programMs("find", findOpen));
+          programMs("find", findOpen), findStart);
 
     // Each key of the idea, typed letter by letter; fzf gets the names.
     QByteArray names;
@@ -96,7 +101,8 @@ int main(int argc, char** argv)
         fzf += programMs("fzf", {"--filter", typed}, names);
         ++measured;
     }
-    print("idea key (40 characters): match", match / measured, "fzf --filter (same names)", fzf / measured);
+    print("idea key (40 characters): match", match / measured, "fzf --filter (same names)", fzf / measured,
+          fzfStart);
 
     auto* model = new QuickStartModel(candidates, std::nullopt, {});
     model->beep = [] {};
@@ -110,7 +116,7 @@ int main(int argc, char** argv)
         model->submit();
         view->repaint();
     });
-    print("Return into the pick list, list updated", submit, "fzf --filter (same names)", fzf / measured);
+    print("Return into the pick list, list updated", submit, "fzf --filter (same names)", fzf / measured, fzfStart);
     const QString filter = "shop 45";
     double filtering = 0;
     for (qsizetype length = 1; length <= filter.size(); ++length) {
@@ -122,7 +128,7 @@ int main(int argc, char** argv)
         });
     }
     print("filter key, list updated", filtering / double(filter.size()), "fzf --filter (same names)",
-          fzf / measured);
+          fzf / measured, fzfStart);
     delete view;
     return 0;
 }

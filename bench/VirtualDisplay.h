@@ -13,8 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -111,6 +113,28 @@ inline pid_t spawn(const QStringList& command)
         _exit(127);
     }
     return pid;
+}
+
+// Runs the rest of the benchmark in a session of its own: the scheduler
+// shares the processor out among sessions first, and the programs it is
+// measured against start in sessions of their own (and tmux's server makes
+// one), so a benchmark left in its caller's session would be measured at a
+// disadvantage on a loaded machine. Call it before any thread starts.
+inline void ownSession()
+{
+    if (setsid() >= 0)
+        return;
+    // A process group's leader cannot leave it: a child goes on instead.
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        return;
+    }
+    int status = 0;
+    while (child > 0 && waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    _exit(child > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : 1);
 }
 
 inline void stop(pid_t pid)

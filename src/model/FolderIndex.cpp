@@ -21,12 +21,16 @@
 #include <QJsonObject>
 #include <QMimeData>
 #include <QSet>
+#include <QThread>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QUrl>
 
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+
+#include <sys/stat.h>
 
 namespace quenmar {
 namespace {
@@ -211,10 +215,18 @@ QStringList FolderIndex::completions(const QString& text, const QString& base, i
 
 std::optional<int> FolderIndex::matchRank(const QString& query, const QString& path)
 {
-    const QStringList words = query.toLower().split(u' ', Qt::SkipEmptyParts);
+    return matchRank(queryWords(query), path.toLower());
+}
+
+QStringList FolderIndex::queryWords(const QString& query)
+{
+    return query.toLower().split(u' ', Qt::SkipEmptyParts);
+}
+
+std::optional<int> FolderIndex::matchRank(const QStringList& words, const QString& lowerPath)
+{
     if (words.isEmpty())
         return 0;
-    const QString lowerPath = path.toLower();
     const QString name = lastPathComponent(lowerPath);
     for (qsizetype i = 0; i + 1 < words.size(); ++i)
         if (!lowerPath.contains(words[i]))
@@ -286,12 +298,47 @@ void FolderIndex::recordUse(const QString& path)
     saveUses();
 }
 
+bool FolderIndex::isFolder(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool FolderIndex::exists(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+QList<bool> FolderIndex::present(const QStringList& paths, Presence kind)
+{
+    const auto check = [kind](const QString& path) { return kind == Presence::folder ? isFolder(path) : exists(path); };
+    // Below this, handing the checks to other threads costs more than it saves.
+    constexpr qsizetype sideBySide = 256;
+    if (paths.size() < sideBySide) {
+        QList<bool> found;
+        found.reserve(paths.size());
+        for (const QString& path : paths)
+            found.append(check(path));
+        return found;
+    }
+    // A pool of its own: the global one may be busy with long scans.
+    static QThreadPool* checkers = [] {
+        auto* pool = new QThreadPool;
+        pool->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 8));
+        pool->setExpiryTimeout(5000);
+        return pool;
+    }();
+    return QtConcurrent::blockingMapped<QList<bool>>(checkers, paths, check);
+}
+
 void FolderIndex::pruneMissing()
 {
     QStringList kept;
-    for (const QString& repo : std::as_const(m_repos))
-        if (QFileInfo(repo).isDir())
-            kept.append(repo);
+    const QList<bool> folders = present(m_repos, Presence::folder);
+    for (qsizetype i = 0; i < m_repos.size(); ++i)
+        if (folders[i])
+            kept.append(m_repos[i]);
     if (kept.size() != m_repos.size()) {
         m_repos = kept;
         writeAtomically(m_reposPath, QJsonDocument(QJsonArray::fromStringList(m_repos)).toJson(QJsonDocument::Compact));
@@ -305,11 +352,16 @@ void FolderIndex::pruneMissing()
 void FolderIndex::pruneUses()
 {
     const double at = now();
-    for (auto it = m_uses.begin(); it != m_uses.end();)
-        if (at - it->last < maxUseAge && QFileInfo::exists(it.key()))
-            ++it;
-        else
-            it = m_uses.erase(it);
+    QStringList recent;
+    for (auto it = m_uses.cbegin(); it != m_uses.cend(); ++it)
+        if (at - it->last < maxUseAge)
+            recent.append(it.key());
+    const QList<bool> there = present(recent, Presence::anything);
+    QHash<QString, Use> kept;
+    for (qsizetype i = 0; i < recent.size(); ++i)
+        if (there[i])
+            kept.insert(recent[i], m_uses.value(recent[i]));
+    m_uses = std::move(kept);
     if (m_uses.size() <= maxUses)
         return;
     QStringList paths = m_uses.keys();

@@ -85,6 +85,17 @@ public:
     // How well a query matches a folder, 0 best to 3; nothing when it does
     // not match.
     static std::optional<int> matchRank(const QString& query, const QString& path);
+    // The same for a query already cut into its lower-case words and a path
+    // already in lower case, for matching one query against many folders.
+    static QStringList queryWords(const QString& query);
+    static std::optional<int> matchRank(const QStringList& words, const QString& lowerPath);
+    // Whether a folder (or a link to one) is there, and whether anything is.
+    static bool isFolder(const QString& path);
+    static bool exists(const QString& path);
+    // The same for each path, in order: the sheet checks thousands each time
+    // it opens, so a long list is checked on a few threads side by side.
+    enum class Presence { folder, anything };
+    static QList<bool> present(const QStringList& paths, Presence kind);
 
     // Where a folder typed for a new session may be created: strictly inside
     // `home`, where nothing exists yet, with no "." or ".." part; a bare

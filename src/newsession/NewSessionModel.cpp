@@ -28,6 +28,7 @@ struct Ranked {
     bool ctx = false;
     int rank = 0;
     double score = 0;
+    qsizetype collected = 0;
 };
 
 QString trimBlanks(const QString& text)
@@ -157,43 +158,60 @@ QList<NewSessionModel::Candidate> NewSessionModel::nameRows(const QString& query
         collect(path, label);
         contextPaths.insert(path);
     }
+    // The group folders and used folders that are still there, all checked
+    // at once.
+    QStringList local;
     for (const Group& group : m_groups)
-        if (group.host || QFileInfo(group.cwd).isDir())
+        if (!group.host)
+            local.append(group.cwd);
+    local.append(m_index.uses().keys());
+    const QList<bool> there = FolderIndex::present(local, FolderIndex::Presence::folder);
+    qsizetype checked = 0;
+    for (const Group& group : m_groups)
+        if (group.host || there[checked++])
             collect(group.cwd, {});
     for (auto it = m_index.uses().cbegin(); it != m_index.uses().cend(); ++it)
-        if (!seen.contains(it.key()) && QFileInfo(it.key()).isDir())
+        if (there[checked++])
             collect(it.key(), {});
     const QString git = QStringLiteral("Git");
     for (const QString& repo : m_index.repos())
         collect(repo, git);
 
     const double now = m_index.now();
+    const QStringList words = FolderIndex::queryWords(query);
     QList<Ranked> ranked;
     ranked.reserve(collected.size());
     for (const auto& [path, tag] : collected) {
-        std::optional<int> rank = FolderIndex::matchRank(query, path);
+        QString lowerPath = path.toLower();
+        std::optional<int> rank = FolderIndex::matchRank(words, lowerPath);
         double bonus = 0;
         if (const auto group = byFolder.constFind(path); group != byFolder.cend()) {
-            if (const std::optional<int> named = FolderIndex::matchRank(query, path + u'/' + group->name))
+            if (const std::optional<int> named = FolderIndex::matchRank(words, (path + u'/' + group->name).toLower()))
                 rank = rank ? std::min(*rank, *named) : *named;
             bonus = 0.5 + 0.1 * m_counts.value(group->id, 0);
         }
         if (!rank)
             continue;
-        ranked.append({path, path.toLower(), tag, contextPaths.contains(path), *rank, bonus + m_index.score(path, now)});
+        ranked.append({path, std::move(lowerPath), tag, contextPaths.contains(path), *rank,
+                       bonus + m_index.score(path, now), ranked.size()});
     }
-    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+    // Only the first rows are listed: those are put in order, as a stable
+    // sort of them all would (the collected order breaks the last ties).
+    const qsizetype listed = std::min<qsizetype>(ranked.size(), folderRowLimit);
+    std::partial_sort(ranked.begin(), ranked.begin() + listed, ranked.end(), [](const Ranked& a, const Ranked& b) {
         if (a.ctx != b.ctx)
             return a.ctx;
         if (a.rank != b.rank)
             return a.rank < b.rank;
         if (a.score != b.score)
             return a.score > b.score;
-        return a.lowerPath < b.lowerPath;
+        if (a.lowerPath != b.lowerPath)
+            return a.lowerPath < b.lowerPath;
+        return a.collected < b.collected;
     });
 
     QList<Candidate> folders;
-    for (qsizetype i = 0; i < std::min<qsizetype>(ranked.size(), folderRowLimit); ++i) {
+    for (qsizetype i = 0; i < listed; ++i) {
         Candidate row{ranked[i].path, std::nullopt, ranked[i].tag, {}, {}, {}, false};
         if (const auto group = byFolder.constFind(row.path); group != byFolder.cend())
             row.group = *group;

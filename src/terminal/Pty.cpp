@@ -199,7 +199,12 @@ Result<void> Pty::start(const PtyLaunch& launch, int rows, int columns)
     m_pid = pid;
     m_readNotifier = new QSocketNotifier(master, QSocketNotifier::Read, this);
     m_readNotifier->setEnabled(false);
-    connect(m_readNotifier, &QSocketNotifier::activated, this, [this] { readAvailable(kReadBudget); });
+    connect(m_readNotifier, &QSocketNotifier::activated, this, [this] {
+        if (m_channel)
+            readEcho();
+        else
+            readAvailable(kReadBudget);
+    });
     m_writeNotifier = new QSocketNotifier(master, QSocketNotifier::Write, this);
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] { flushWrites(); });
@@ -214,6 +219,16 @@ Result<void> Pty::start(const PtyLaunch& launch, int rows, int columns)
         connect(m_exitNotifier, &QSocketNotifier::activated, this, [this] { childEnded(); });
     }
     return {};
+}
+
+// The first output after input is read here as soon as it comes, beside the
+// hub's thread: handing it over between the threads would delay the echo of
+// a key. Whoever reads first takes it; what follows goes through the hub.
+void Pty::readEcho()
+{
+    m_readNotifier->setEnabled(false);
+    m_hub->drain(*m_channel, kReadChunk);
+    deliverFromHub();
 }
 
 void Pty::deliverFromHub()
@@ -278,8 +293,10 @@ void Pty::write(std::string_view bytes)
     if (m_master < 0 || bytes.empty())
         return;
     m_pending.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    if (m_channel)
+    if (m_channel) {
         m_hub->expectEcho(*m_channel);
+        m_readNotifier->setEnabled(true);
+    }
     flushWrites();
 }
 

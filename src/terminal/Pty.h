@@ -60,6 +60,7 @@ private:
     friend class PtyHub;
 
     void readAvailable(qsizetype budget);
+    void readEcho();
     void deliverFromHub();
     PtyHub::Taken deliverInbox(qsizetype budget);
     void flushWrites();

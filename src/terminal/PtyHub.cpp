@@ -296,11 +296,11 @@ void PtyHub::run()
             }
             if (!channel)
                 continue;
-            if (key & 1)
-                childEnded(*channel, urgent);
-            else
-                readMaster(*channel, buffer, urgent);
-            readied.push_back(std::move(channel));
+            // The owner may have read the master itself, an echo it waited
+            // for: then there is nothing to hand on.
+            const bool got = (key & 1) ? childEnded(*channel, urgent) : readMaster(*channel, buffer, urgent);
+            if (got)
+                readied.push_back(std::move(channel));
         }
         if (!readied.empty()) {
             markReady(readied);
@@ -315,14 +315,14 @@ void PtyHub::run()
     }
 }
 
-void PtyHub::readMaster(Channel& channel, std::vector<char>& buffer, bool& urgent)
+bool PtyHub::readMaster(Channel& channel, std::vector<char>& buffer, bool& urgent)
 {
     std::lock_guard lock(channel.mutex);
     if (!channel.reading)
-        return;
+        return false;
     const ssize_t n = ::read(channel.master, buffer.data(), buffer.size());
     if (n < 0 && (errno == EINTR || errno == EAGAIN))
-        return;
+        return false;
     if (n > 0) {
         queueRead(channel, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
         if (channel.echoUntil.load(std::memory_order_relaxed) > steadyNow())
@@ -333,23 +333,25 @@ void PtyHub::readMaster(Channel& channel, std::vector<char>& buffer, bool& urgen
             channel.paused = true;
             urgent = true;
         }
-        return;
+        return true;
     }
     // EIO: every process let go of the terminal.
     unwatch(m_epoll, channel.master);
     channel.reading = false;
     channel.ended = true;
     urgent = true;
+    return true;
 }
 
-void PtyHub::childEnded(Channel& channel, bool& urgent)
+bool PtyHub::childEnded(Channel& channel, bool& urgent)
 {
     std::lock_guard lock(channel.mutex);
     if (channel.exited || channel.released)
-        return;
+        return false;
     unwatch(m_epoll, channel.pidfd);
     channel.exited = true;
     urgent = true;
+    return true;
 }
 
 void PtyHub::markReady(const std::vector<std::shared_ptr<Channel>>& channels)

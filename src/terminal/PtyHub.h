@@ -84,8 +84,9 @@ private:
     PtyHub() = default;
     bool start();
     void run();
-    void readMaster(Channel& channel, std::vector<char>& buffer, bool& urgent);
-    void childEnded(Channel& channel, bool& urgent);
+    // Each says whether it found something to hand on.
+    bool readMaster(Channel& channel, std::vector<char>& buffer, bool& urgent);
+    bool childEnded(Channel& channel, bool& urgent);
     void markReady(const std::vector<std::shared_ptr<Channel>>& channels);
     void deliver();
 

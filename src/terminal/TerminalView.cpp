@@ -66,22 +66,26 @@ const FallbackText& fallbackText(const QFont& font, const QString& text)
     return *cache.insert(key, {layout.glyphRuns(), line.isValid() ? line.ascent() : 0});
 }
 
-// When terminal output was last painted in each window, on one monotonic
-// clock. The terminals of a window share its frames: twenty busy ones cost a
-// paint and a flush a frame, not one each.
-qint64 frameClockNow()
+// Output this soon after input to the same terminal is its echo.
+constexpr std::chrono::milliseconds kEchoWindow{250};
+
+const Clock*& frameClock()
 {
-    static const QElapsedTimer clock = [] {
-        QElapsedTimer started;
-        started.start();
-        return started;
-    }();
-    return clock.elapsed();
+    static const Clock* clock = &Clock::system();
+    return clock;
 }
 
-QHash<const QWidget*, qint64>& windowFrames()
+TerminalView::FrameTime frameClockNow()
 {
-    static QHash<const QWidget*, qint64> frames;
+    return frameClock()->monotonic();
+}
+
+// When terminal output was last painted in each window. The terminals of a
+// window share its frames: twenty busy ones cost a paint and a flush a
+// frame, not one each.
+QHash<const QWidget*, TerminalView::FrameTime>& windowFrames()
+{
+    static QHash<const QWidget*, TerminalView::FrameTime> frames;
     return frames;
 }
 
@@ -122,10 +126,7 @@ TerminalView::TerminalView(const QRect& frame, const QFont& font, const Options&
 
     m_screen->onTitle = [this](const QString& title) { emit titleChanged(title); };
     m_screen->onBell = [this] { emit bell(); };
-    m_screen->onOutput = [this](std::string_view bytes) {
-        if (m_pty)
-            m_pty->write(bytes);
-    };
+    m_screen->onOutput = [this](std::string_view bytes) { writeToChild(bytes); };
 
     TerminalAccessible::install();
     m_font = font;
@@ -213,8 +214,20 @@ void TerminalView::processEnded(std::optional<int> status)
 
 void TerminalView::send(std::string_view bytes)
 {
-    if (m_pty)
-        m_pty->write(bytes);
+    writeToChild(bytes);
+}
+
+void TerminalView::writeToChild(std::string_view bytes)
+{
+    if (!m_pty || bytes.empty())
+        return;
+    m_echoUntil = frameClockNow() + kEchoWindow;
+    m_pty->write(bytes);
+}
+
+bool TerminalView::echoDue() const
+{
+    return m_echoUntil && frameClockNow() < *m_echoUntil;
 }
 
 void TerminalView::sendText(const QString& text)
@@ -470,13 +483,21 @@ void TerminalView::setFrameInterval(std::chrono::milliseconds interval)
     m_frameInterval = std::max(interval, std::chrono::milliseconds(1));
 }
 
-// A key's echo after a quiet spell is painted at once; output that follows
-// within a frame interval of the last painted one, this terminal's or another
-// in its window, waits for the next frame, so busy programs cost one paint a
-// frame however often they write.
+void TerminalView::setFrameClock(const Clock* clock)
+{
+    frameClock() = clock ? clock : &Clock::system();
+}
+
+// Output after a quiet spell is painted at once, and so is the echo of
+// input whatever the other terminals of the window do: typing into one
+// session while others stream must feel as quick as typing alone. Other
+// output within a frame interval of the last painted frame, this
+// terminal's or another in its window, waits for the next frame, so busy
+// programs cost one paint a frame however often they write.
 void TerminalView::scheduleFrame()
 {
-    if (m_frameTimer.isActive())
+    const bool echo = echoDue();
+    if (m_frameTimer.isActive() && !echo)
         return;
     if (!onScreen()) {
         // Nothing is painted for a terminal nobody sees; the scroll bar and
@@ -485,18 +506,23 @@ void TerminalView::scheduleFrame()
         m_frameOwed = true;
         return;
     }
-    const qint64 interval = m_frameInterval.count();
-    const qint64 own = m_lastFrame.isValid() ? m_lastFrame.elapsed() : interval;
+    const auto interval = m_frameInterval;
+    const FrameTime now = frameClockNow();
+    auto since = m_lastFrame ? now - *m_lastFrame : FrameTime::duration(interval);
     const auto windowFrame = windowFrames().constFind(window());
-    const qint64 shared = windowFrame != windowFrames().constEnd() ? frameClockNow() - *windowFrame : interval;
-    const qint64 since = std::min(own, shared);
-    if (since >= interval) {
+    if (windowFrame != windowFrames().constEnd())
+        since = std::min(since, now - *windowFrame);
+    if (echo || since >= interval) {
+        // The echo is painted once; what follows it keeps the frames.
+        m_echoUntil.reset();
         paintFrame();
         // Qt would paint it after every other waiting event; an echo should
         // not wait for them.
         QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
-    } else
-        m_frameTimer.start(static_cast<int>(interval - since));
+    } else {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(interval - since);
+        m_frameTimer.start(std::max<int>(1, static_cast<int>(left.count())));
+    }
 }
 
 bool TerminalView::onScreen()
@@ -564,12 +590,13 @@ void TerminalView::paintFrame()
     const TerminalScreen::Damage damage = settleDamage();
     if (!damage.any())
         return;
-    m_lastFrame.restart();
+    const FrameTime now = frameClockNow();
+    m_lastFrame = now;
     const QWidget* shown = window();
     if (!windowFrames().contains(shown))
         // A later window may get the same address; it starts quiet.
         connect(shown, &QObject::destroyed, [shown] { windowFrames().remove(shown); });
-    windowFrames().insert(shown, frameClockNow());
+    windowFrames().insert(shown, now);
     // Reverse video changes how every cell looks, not what it holds.
     if (!m_follow || damage.pushedLines > 0 || damage.droppedLines > 0 || m_screen->reverseVideo() != m_shownReverse) {
         m_shownReverse = m_screen->reverseVideo();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Clock.h"
 #include "core/Error.h"
 #include "terminal/TerminalScreen.h"
 #include "terminal/TerminalSnapshot.h"
@@ -106,8 +107,13 @@ public:
     bool gpuRenderer() const { return false; }
 
     QSizeF cellSize() const { return {m_cellWidth, m_cellHeight}; }
+    using FrameTime = std::chrono::steady_clock::time_point;
+    // Frames and echoes of every terminal are timed on this clock; tests move
+    // it by hand. nullptr goes back to the real one.
+    static void setFrameClock(const Clock* clock);
     // Output within this interval of the last painted frame waits for the
-    // next one; output after a quiet spell is painted at once.
+    // next one; output after a quiet spell, and the echo of input, is painted
+    // at once.
     void setFrameInterval(std::chrono::milliseconds interval);
     std::chrono::milliseconds frameInterval() const { return m_frameInterval; }
     // The paint events of the screen so far and the area of the last one.
@@ -180,6 +186,11 @@ private:
     void updateGrid();
     QSize gridArea() const;
     void received(std::string_view bytes);
+    // Everything written to the child goes through here: what it answers
+    // soon after is an echo.
+    void writeToChild(std::string_view bytes);
+    // Whether output now would be the first since input, soon after it.
+    bool echoDue() const;
     void scheduleFrame();
     void paintFrame();
     // Takes the screen's damage and brings scroll bar and selection in line.
@@ -220,7 +231,8 @@ private:
     Pty* m_pty = nullptr;
     QTimer m_frameTimer;
     std::chrono::milliseconds m_frameInterval{16};
-    QElapsedTimer m_lastFrame;
+    std::optional<FrameTime> m_lastFrame;
+    std::optional<FrameTime> m_echoUntil;
     bool m_frameOwed = false;
     QWindow* m_watchedHandle = nullptr;
     int m_paintCount = 0;

@@ -158,6 +158,9 @@ TEST(FuzzyMatch, FindsTheQueryAsAnOrderedSubsequenceOfWholeCharacters)
     EXPECT_TRUE(quenmar::fuzzyMatch(u"\u00e9"_qs, u"cafe\u0301"_qs));
     EXPECT_FALSE(quenmar::fuzzyMatch(u"fe\u0301x"_qs, u"cafe\u0301"_qs));
     EXPECT_FALSE(quenmar::fuzzyMatch(u"cafee"_qs, u"cafe\u0301"_qs));
+    // A carriage return and the line feed after it are one character.
+    EXPECT_TRUE(quenmar::fuzzyMatch(u"aB"_qs, u"xA\r\nb"_qs));
+    EXPECT_FALSE(quenmar::fuzzyMatch(u"\r"_qs, u"a\r\nb"_qs));
 }
 
 TEST_F(FolderTree, UsesAreCountedScoredPrunedAndSaved)

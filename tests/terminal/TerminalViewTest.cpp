@@ -1,4 +1,5 @@
 #include "terminal/TerminalView.h"
+#include "support/ManualClock.h"
 #include "support/QtPrint.h"
 #include "support/TempHome.h"
 
@@ -343,8 +344,25 @@ protected:
     }
     ~TerminalPaintTest() override
     {
+        TerminalView::setFrameClock(nullptr);
         if (view->isProcessRunning())
             ::kill(-view->processId(), SIGKILL);
+    }
+
+    // Frames are timed on a clock that stands still unless moved, and every
+    // frame interval outlasts the test: only output painted at once shows.
+    void stopTime(std::initializer_list<TerminalView*> terminals)
+    {
+        TerminalView::setFrameClock(&clock);
+        for (TerminalView* terminal : terminals)
+            terminal->setFrameInterval(std::chrono::hours(1));
+    }
+    // Output after input, arriving once the input is older than an echo's
+    // window: the event loop hands it on only after the clock has moved.
+    void sendLate(TerminalView* terminal, std::string_view bytes)
+    {
+        terminal->send(bytes);
+        clock.advance(std::chrono::milliseconds(300));
     }
 
     void runCat()
@@ -365,27 +383,32 @@ protected:
     }
 
     quenmar::test::TempHome home;
+    quenmar::test::ManualClock clock;
     CountingParent parent;
     TerminalView* view = nullptr;
 };
 
 TEST_F(TerminalPaintTest, FirstOutputAfterAQuietSpellIsPaintedAtOnceAndTheNextWaitsForTheFrame)
 {
-    // A frame interval no test outlives: only output painted at once shows.
-    view->setFrameInterval(std::chrono::hours(1));
+    stopTime({view});
     runCat();
     showSettled();
     const int before = view->paintCount();
 
-    view->send("x");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->paintCount() > before; }, kWait)) << "the echo waited for a frame";
+    sendLate(view, "x");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->paintCount() > before; }, kWait)) << "output after a quiet spell waited";
     EXPECT_TRUE(view->visibleRows().first().startsWith(u"x"_qs));
 
-    const int afterEcho = view->paintCount();
-    view->send("y");
+    const int afterFirst = view->paintCount();
+    sendLate(view, "y");
     ASSERT_TRUE(shows(u"xy"_qs));
     QTest::qWait(50);
-    EXPECT_EQ(view->paintCount(), afterEcho) << "output right after a painted frame is coalesced into the next";
+    EXPECT_EQ(view->paintCount(), afterFirst) << "output right after a painted frame is coalesced into the next";
+
+    view->send("z");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->paintCount() > afterFirst; }, kWait))
+        << "an echo waited for the frame";
+    EXPECT_TRUE(view->visibleRows().first().startsWith(u"xyz"_qs)) << "the echo shows what came before it too";
 }
 
 TEST_F(TerminalPaintTest, OneCellChangeRepaintsItsCellsAndNotTheRowOrTheTileBehind)
@@ -468,26 +491,39 @@ TEST_F(TerminalPaintTest, HiddenTerminalPaintsNothingWhileItsProgramWritesAndCat
     EXPECT_GE(view->lastPaintRect().height(), view->viewport()->height() - 1) << "the whole screen, once shown";
 }
 
-TEST_F(TerminalPaintTest, TerminalsOfOneWindowShareItsFrames)
+TEST_F(TerminalPaintTest, TerminalsOfOneWindowShareItsFramesAndAnEchoWaitsForNone)
 {
     auto* other = new TerminalView(QRect(10, 10, 300, 200), TerminalView::defaultFont(),
                                    TerminalView::Options::defaults(), &parent);
     view->setGeometry(320, 10, 300, 200);
-    for (TerminalView* terminal : {view, other}) {
-        terminal->setFrameInterval(std::chrono::hours(1));
-        auto started = terminal->startProcess(u"/bin/cat"_qs, {}, {u"PATH=/usr/bin:/bin"_qs}, u"cat"_qs,
-                                              QString::fromStdString(home.root().string()));
-        ASSERT_TRUE(started) << started.error().message;
-    }
+    stopTime({view, other});
+    // Streams on its own, as a busy session does, with no input to answer.
+    auto started = other->startProcess(u"/bin/sh"_qs, {u"-c"_qs, u"while :; do printf .; sleep 0.01; done"_qs},
+                                       {u"PATH=/usr/bin:/bin"_qs}, u"sh"_qs,
+                                       QString::fromStdString(home.root().string()));
+    ASSERT_TRUE(started) << started.error().message;
+    runCat();
     showSettled();
-    const int before = view->paintCount();
-    view->send("x");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->paintCount() > before; }, kWait));
+    // Its first output is painted at once, what follows waits for a frame.
+    const auto paintsNothingWhileStreaming = [&] {
+        const int paints = other->paintCount();
+        const qsizetype dots = other->bufferText().count(u'.');
+        return paints > 0 && QTest::qWaitFor([&] { return other->bufferText().count(u'.') > dots + 5; }, kWait) &&
+               other->paintCount() == paints;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(paintsNothingWhileStreaming, kWait));
+    const int streamed = other->paintCount();
 
-    const int otherBefore = other->paintCount();
-    other->send("y");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return other->visibleRows().first().startsWith(u"y"_qs); }, kWait));
+    const int before = view->paintCount();
+    sendLate(view, "a");
+    ASSERT_TRUE(shows(u"a"_qs));
     QTest::qWait(50);
-    EXPECT_EQ(other->paintCount(), otherBefore) << "output right after the window's frame waits for its next";
+    EXPECT_EQ(view->paintCount(), before) << "output right after the window's frame waits for its next";
+
+    view->send("b");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->paintCount() > before; }, kWait))
+        << "the echo waited for the frame of the streaming terminal";
+    EXPECT_TRUE(view->visibleRows().first().startsWith(u"ab"_qs));
+    EXPECT_EQ(other->paintCount(), streamed) << "the streaming terminal keeps its frames";
     ::kill(-other->processId(), SIGKILL);
 }
