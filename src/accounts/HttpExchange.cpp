@@ -1,5 +1,7 @@
 #include "accounts/HttpExchange.h"
 
+#include "model/NetworkFailure.h"
+
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -23,7 +25,7 @@ HttpReply readReply(QNetworkReply& reply)
     HttpReply result;
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
-        result.transportError = reply.errorString();
+        result.transportError = networkFailureText(reply);
         return result;
     }
     result.status = status.toInt();

@@ -3,6 +3,7 @@
 #include "accounts/HttpExchange.h"
 #include "extensionviews/ArchiveCheck.h"
 #include "extensionviews/FolderMove.h"
+#include "model/NetworkFailure.h"
 #include "model/SettingsDefaults.h"
 #include "platform/Localized.h"
 #include "platform/ProcessRunner.h"
@@ -173,7 +174,7 @@ struct Download {
     {
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid())
-            return InstallError{InstallError::Kind::system, reply->errorString()};
+            return InstallError{InstallError::Kind::system, networkFailureText(*reply)};
         if (status.toInt() != 200)
             return InstallError{InstallError::Kind::download, {}};
         const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -209,7 +210,7 @@ struct Download {
             return;
         // A body cut off before its declared end is no tarball.
         if (reply->error() != QNetworkReply::NoError)
-            return finish(reply, failWith(reply->errorString()));
+            return finish(reply, failWith(networkFailureText(*reply)));
         finish(reply, std::move(body));
     }
 };

@@ -1,5 +1,8 @@
 #include "localmodels/HttpStream.h"
 
+#include "model/NetworkFailure.h"
+#include "platform/Localized.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -55,8 +58,7 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 // curl's outcomes in the terms the texts for the user are chosen by.
 TransportFailure transportFailure(CURLcode code, const QUrl& url)
 {
-    TransportFailure failure{QNetworkReply::UnknownNetworkError, url.host(QUrl::FullyEncoded),
-                             QString::fromUtf8(curl_easy_strerror(code))};
+    TransportFailure failure{QNetworkReply::UnknownNetworkError, url.host(QUrl::FullyEncoded), {}};
     switch (code) {
     case CURLE_COULDNT_CONNECT:
         failure.code = QNetworkReply::ConnectionRefusedError;
@@ -73,9 +75,19 @@ TransportFailure transportFailure(CURLcode code, const QUrl& url)
     case CURLE_SEND_ERROR:
         failure.code = QNetworkReply::RemoteHostClosedError;
         break;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+        failure.code = QNetworkReply::SslHandshakeFailedError;
+        break;
     default:
         break;
     }
+    // curl describes the rare ones in English only: its number says enough.
+    failure.text = networkFailureText(failure.code, url.host(),
+                                      localized("Netzwerkfehler (curl %1)").arg(static_cast<int>(code)));
     return failure;
 }
 

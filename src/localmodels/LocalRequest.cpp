@@ -1,5 +1,6 @@
 #include "localmodels/LocalRequest.h"
 
+#include "model/NetworkFailure.h"
 #include "platform/Localized.h"
 
 #include <QJsonDocument>
@@ -94,7 +95,7 @@ LocalFailure transportFailure(const QNetworkReply& reply)
 {
     if (reply.property(cancelledProperty).toBool())
         return CancelledFailure{};
-    TransportFailure failure{reply.error(), reply.url().host(QUrl::FullyEncoded), reply.errorString()};
+    TransportFailure failure{reply.error(), reply.url().host(QUrl::FullyEncoded), networkFailureText(reply)};
     // Nobody here cancels without the mark: this is Qt's transfer time-out.
     if (failure.code == QNetworkReply::OperationCanceledError)
         failure.code = QNetworkReply::TimeoutError;
