@@ -73,12 +73,14 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QHash>
 #include <QImage>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPromise>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QMimeData>
@@ -99,6 +101,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 using namespace quenmar;
 
@@ -1309,11 +1312,24 @@ int main(int argc, char** argv)
     }
     useHome(home.path());
     // The pictures show the German interface: dates, day names and numbers
-    // come out German too, whatever the machine's locale.
+    // come out German too, whatever the machine's locale. Only this process
+    // takes the German locale: the demo's shells and Claude Code keep the
+    // machine's, which may not carry de_DE (bash would warn in its tile).
+    QHash<QByteArray, std::optional<QByteArray>> machine;
+    for (const char* name : {"LC_ALL", "LANG", "LANGUAGE"})
+        machine.insert(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
     for (const char* name : {"LC_ALL", "LANG"})
         qputenv(name, "de_DE.UTF-8");
     qputenv("LANGUAGE", "de");
     QApplication application(argc, argv);
+    // Qt reads the system locale once, on first use.
+    (void)QLocale::system();
+    for (auto it = machine.cbegin(); it != machine.cend(); ++it) {
+        if (it.value())
+            qputenv(it.key().constData(), *it.value());
+        else
+            qunsetenv(it.key().constData());
+    }
     AppDelegate::configureApplication();
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("build/screenshots"));
     QDir().mkpath(out.path());
