@@ -115,14 +115,14 @@ std::optional<QString> cutText(QAbstractButton* button)
 }
 
 // Whether an ancestor below `root` cuts the widget; the content of a scroll
-// area may go beyond its view, which scrolls to it.
+// area may go beyond its view where it scrolls to it.
 bool cutByFrame(QWidget* widget, QWidget* root)
 {
     QRect box = widget->rect();
     for (QWidget* at = widget; at != root && at->parentWidget(); at = at->parentWidget()) {
         QWidget* parent = at->parentWidget();
-        if (qobject_cast<QAbstractScrollArea*>(parent->parentWidget()) &&
-            static_cast<QAbstractScrollArea*>(parent->parentWidget())->viewport() == parent)
+        auto* area = qobject_cast<QAbstractScrollArea*>(parent->parentWidget());
+        if (area && area->viewport() == parent && area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
             return false;
         box = box.translated(at->pos());
         if (!parent->rect().contains(box))
