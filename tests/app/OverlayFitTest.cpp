@@ -322,6 +322,7 @@ TEST_P(OverlayFit, EveryTextFitsAndEveryFocusShowsInEveryOverlay)
     Session shell;
     shell.id = QStringLiteral("shell-1");
     shell.name = QStringLiteral("make -j8");
+    shell.cwd = q(home.home()) + QStringLiteral("/code/parser");
     sheets().confirm(QuitController::quitTitle(true, 1), QuitController::quitMessage({working, shell}),
                      localized("Neu starten"), true, false, Settings::Ask::quit, [] {});
     found << shownAndClosed(QStringLiteral("restart"));
