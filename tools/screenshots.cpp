@@ -39,7 +39,6 @@
 #include "ui/ListFilter.h"
 #include "ui/MainWindowController.h"
 #include "ui/OverlayPanel.h"
-#include "ui/OverlayScrollStyle.h"
 #include "ui/OverlayWidth.h"
 #include "ui/RenameSessionView.h"
 #include "ui/SheetCaption.h"
@@ -70,16 +69,20 @@
 #include "stats/StatsModel.h"
 #include "stats/StatsView.h"
 
+#include "support/DemoLocalModels.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QHash>
 #include <QImage>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPromise>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QMimeData>
@@ -101,6 +104,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 using namespace quenmar;
 
@@ -1300,46 +1304,6 @@ bool shootSettings(AppDelegate& delegate, const QDir& out)
 // models, a download, an armed delete and library hits; llama.cpp failing
 // with its hint; the features with the recommended model. Light and dark, at
 // scale 1 and 1.5.
-class DemoLocalModelsAccess : public LocalModelsAccess {
-public:
-    DemoLocalModelsAccess() : LocalModelsAccess(Clock::system()) {}
-
-    LocalModels::Status providerStatus(LocalProviderKind provider) const override
-    {
-        return provider == LocalProviderKind::ollama
-                   ? LocalModels::Status::ready(QStringLiteral("Ollama 0.9.1"))
-                   : LocalModels::Status::failed(QStringLiteral("llama-server nicht gefunden"));
-    }
-    QList<LocalModel> models(LocalProviderKind provider) const override
-    {
-        if (provider != LocalProviderKind::ollama)
-            return {};
-        return {{LocalProviderKind::ollama, "qwen3:0.6b", 522'000'000, "751.63M · Q4_K_M", true, false},
-                {LocalProviderKind::ollama, "gemma3:4b", 3'338'000'000, "4.3B · Q4_K_M", true, false}};
-    }
-    QList<LocalModels::Pull> pulls() const override
-    {
-        return {{{LocalProviderKind::ollama, "llama3.2:3b"}, {"pulling", 842'000'000, 2'019'000'000}, std::nullopt}};
-    }
-    QList<OllamaSearchHit> searchHits() const override
-    {
-        return {{"qwen3", "Qwen3 is the latest generation of large language models in the Qwen series.",
-                 {"0.6b", "1.7b", "4b", "8b", "14b", "30b", "235b"}},
-                {"qwen2.5-coder", "The latest series of Code-Specific Qwen models.", {"0.5b", "1.5b", "3b", "7b"}},
-                {"someone/qwen-tuned", "", {}}};
-    }
-    QList<LocalModel> availableModels() const override { return models(LocalProviderKind::ollama); }
-    QString searchHost() const override { return QStringLiteral("ollama.com"); }
-};
-
-class DemoLocalModelServices : public LocalModelServices {
-public:
-    LocalModelsAccess& settingsAccess() override { return m_access; }
-
-private:
-    DemoLocalModelsAccess m_access;
-};
-
 bool shootLocalModels(AppDelegate& delegate, const QDir& out)
 {
     bool ok = true;
@@ -1427,22 +1391,40 @@ int main(int argc, char** argv)
         return 1;
     }
     useHome(home.path());
+    // The pictures show the German interface: dates, day names and numbers
+    // come out German too, whatever the machine's locale. Only this process
+    // takes the German locale: the demo's shells and Claude Code keep the
+    // machine's, which may not carry de_DE (bash would warn in its tile).
+    QHash<QByteArray, std::optional<QByteArray>> machine;
+    for (const char* name : {"LC_ALL", "LANG", "LANGUAGE"})
+        machine.insert(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+    for (const char* name : {"LC_ALL", "LANG"})
+        qputenv(name, "de_DE.UTF-8");
+    qputenv("LANGUAGE", "de");
     QApplication application(argc, argv);
-    QApplication::setStyle(new OverlayScrollStyle);
-    QApplication::setApplicationName(QStringLiteral("Quenmar"));
+    // Qt reads the system locale once, on first use.
+    (void)QLocale::system();
+    for (auto it = machine.cbegin(); it != machine.cend(); ++it) {
+        if (it.value())
+            qputenv(it.key().constData(), *it.value());
+        else
+            qunsetenv(it.key().constData());
+    }
+    AppDelegate::configureApplication();
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("build/screenshots"));
     QDir().mkpath(out.path());
 
     seedDemoProfile(home.path());
     // The demo reaches no host but 127.0.0.1.
     Settings::setCheckForUpdates(false);
+    Settings::setLanguage(Settings::Language::de);
     DemoClaude claude(home.path());
     installSampleExtension();
     AppDelegate::Services services;
     LiveExtensionServices::Options extensions;
     extensions.executable = QCoreApplication::applicationDirPath() + QStringLiteral("/quenmar");
     services.extensions = std::make_unique<LiveExtensionServices>(extensions);
-    services.localModels = std::make_unique<DemoLocalModelServices>();
+    services.localModels = std::make_unique<test::DemoLocalModelServices>();
     AppDelegate delegate(std::move(services), nullptr);
     delegate.applicationDidFinishLaunching();
     MainWindowController* window = delegate.windowController();

@@ -363,9 +363,12 @@
         <source>Filtern …</source>
         <translation>Filter …</translation>
     </message>
-    <message>
-        <source>%1 Treffer</source>
-        <translation>%1 matches</translation>
+    <message numerus="yes">
+        <source>%n Treffer</source>
+        <translation>
+            <numerusform>%n match</numerusform>
+            <numerusform>%n matches</numerusform>
+        </translation>
     </message>
     <message>
         <source>Keine Treffer</source>
@@ -447,9 +450,12 @@
         <source>Beendet mit Status %1</source>
         <translation>Ended with status %1</translation>
     </message>
-    <message>
-        <source>%1 Zeilen übersprungen</source>
-        <translation>%1 lines skipped</translation>
+    <message numerus="yes">
+        <source>%n Zeilen übersprungen</source>
+        <translation>
+            <numerusform>%n line skipped</numerusform>
+            <numerusform>%n lines skipped</numerusform>
+        </translation>
     </message>
     <message>
         <source>ungültige Nachricht verworfen</source>
@@ -519,13 +525,26 @@
         <source>vor %1 min</source>
         <translation>%1 min ago</translation>
     </message>
-    <message>
-        <source>%1 WARTEN</source>
-        <translation>%1 WAITING</translation>
+    <message numerus="yes">
+        <source>%n WARTEN</source>
+        <translation>
+            <numerusform>%n WAITING</numerusform>
+            <numerusform>%n WAITING</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>%1 FEHLER</source>
-        <translation>%1 FAILED</translation>
+    <message numerus="yes">
+        <source>%n ARBEITEN</source>
+        <translation>
+            <numerusform>%n WORKING</numerusform>
+            <numerusform>%n WORKING</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n FEHLER</source>
+        <translation>
+            <numerusform>%n FAILED</numerusform>
+            <numerusform>%n FAILED</numerusform>
+        </translation>
     </message>
     <message>
         <source>%1A</source>
@@ -539,13 +558,19 @@
         <source>%1F</source>
         <translation>%1F</translation>
     </message>
-    <message>
-        <source>%1 arbeiten</source>
-        <translation>%1 working</translation>
+    <message numerus="yes">
+        <source>%n arbeiten</source>
+        <translation>
+            <numerusform>%n working</numerusform>
+            <numerusform>%n working</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>%1 warten</source>
-        <translation>%1 waiting</translation>
+    <message numerus="yes">
+        <source>%n warten</source>
+        <translation>
+            <numerusform>%n waiting</numerusform>
+            <numerusform>%n waiting</numerusform>
+        </translation>
     </message>
     <message>
         <source>%1 fertig</source>
@@ -559,9 +584,12 @@
         <source>%1 getrennt</source>
         <translation>%1 detached</translation>
     </message>
-    <message>
-        <source> · %1 Sessions</source>
-        <translation> · %1 sessions</translation>
+    <message numerus="yes">
+        <source> · %n Sessions</source>
+        <translation>
+            <numerusform> · %n session</numerusform>
+            <numerusform> · %n sessions</numerusform>
+        </translation>
     </message>
     <message>
         <source>%1: Nutzung nicht abrufbar</source>
@@ -587,9 +615,12 @@
         <source>in %1 Std.</source>
         <translation>in %1 hr.</translation>
     </message>
-    <message>
-        <source>in %1 Tg.</source>
-        <translation>in %1 days</translation>
+    <message numerus="yes">
+        <source>in %n Tg.</source>
+        <translation>
+            <numerusform>in %n day</numerusform>
+            <numerusform>in %n days</numerusform>
+        </translation>
     </message>
     <message>
         <source>Reset %1 (%2)</source>
@@ -635,13 +666,12 @@
         <source>Session %1</source>
         <translation>Session %1</translation>
     </message>
-    <message>
-        <source>Gruppe %1, 1 Session</source>
-        <translation>Group %1, 1 session</translation>
-    </message>
-    <message>
-        <source>Gruppe %1, %2 Sessions</source>
-        <translation>Group %1, %2 sessions</translation>
+    <message numerus="yes">
+        <source>Gruppe %1, %n Sessions</source>
+        <translation>
+            <numerusform>Group %1, %n session</numerusform>
+            <numerusform>Group %1, %n sessions</numerusform>
+        </translation>
     </message>
     <message>
         <source>ausgewählt</source>
@@ -671,9 +701,12 @@
         <source>Entfernen</source>
         <translation>Remove</translation>
     </message>
-    <message>
-        <source>Gruppe „%1“ mit %2 Session(s) schließen?</source>
-        <translation>Close group “%1” with %2 session(s)?</translation>
+    <message numerus="yes">
+        <source>Gruppe „%1“ mit %n Sessions schließen?</source>
+        <translation>
+            <numerusform>Close group “%1” with %n session?</numerusform>
+            <numerusform>Close group “%1” with %n sessions?</numerusform>
+        </translation>
     </message>
     <message>
         <source>Claude wird in allen Sessions beendet und die Gruppe entfernt. Die Konversationen bleiben erhalten.</source>
@@ -783,9 +816,12 @@
         <source> (arbeitet gerade)</source>
         <translation> (working)</translation>
     </message>
-    <message>
-        <source>%1 Hintergrund-Session(s) übernehmen?</source>
-        <translation>Take over %1 background session(s)?</translation>
+    <message numerus="yes">
+        <source>%n Hintergrund-Sessions übernehmen?</source>
+        <translation>
+            <numerusform>Take over %n background session?</numerusform>
+            <numerusform>Take over %n background sessions?</numerusform>
+        </translation>
     </message>
     <message>
         <source>Quenmar startet Claude jetzt selbst statt mit claude --bg. Diese Sessions werden mit claude stop angehalten (laufende Arbeit bricht ab) und hier fortgesetzt:</source>
@@ -795,9 +831,12 @@
         <source>Übernehmen</source>
         <translation>Take over</translation>
     </message>
-    <message>
-        <source>%1 Session(s) konnten nicht übernommen werden</source>
-        <translation>%1 session(s) could not be taken over</translation>
+    <message numerus="yes">
+        <source>%n Sessions konnten nicht übernommen werden</source>
+        <translation>
+            <numerusform>%n session could not be taken over</numerusform>
+            <numerusform>%n sessions could not be taken over</numerusform>
+        </translation>
     </message>
     <message>
         <source>Der Editor „%1“ wurde nicht gefunden.</source>
@@ -859,13 +898,19 @@
         <source>Quenmar beenden?</source>
         <translation>Quit Quenmar?</translation>
     </message>
-    <message>
-        <source>Quenmar neu starten? %lld Session(s) arbeiten gerade!</source>
-        <translation>Restart Quenmar? %lld session(s) are working right now!</translation>
+    <message numerus="yes">
+        <source>Quenmar neu starten? %n Sessions arbeiten gerade!</source>
+        <translation>
+            <numerusform>Restart Quenmar? %n session is working right now!</numerusform>
+            <numerusform>Restart Quenmar? %n sessions are working right now!</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>Quenmar beenden? %lld Session(s) arbeiten gerade!</source>
-        <translation>Quit Quenmar? %lld session(s) are working right now!</translation>
+    <message numerus="yes">
+        <source>Quenmar beenden? %n Sessions arbeiten gerade!</source>
+        <translation>
+            <numerusform>Quit Quenmar? %n session is working right now!</numerusform>
+            <numerusform>Quit Quenmar? %n sessions are working right now!</numerusform>
+        </translation>
     </message>
     <message>
         <source>ARBEITET</source>
@@ -875,9 +920,19 @@
         <source>WARTET AUF ANTWORT</source>
         <translation>WAITING FOR ANSWER</translation>
     </message>
-    <message>
-        <source>%lld Claude-Prozess(e) werden sauber beendet. Laufende Arbeit bricht dabei ab. Die Konversationen bleiben erhalten und werden beim nächsten Start fortgesetzt.</source>
-        <translation>%lld Claude process(es) will be ended cleanly. Running work is cut off. The conversations are kept and continue at the next start.</translation>
+    <message numerus="yes">
+        <source>%n Claude-Prozesse werden sauber beendet. Laufende Arbeit bricht dabei ab. Die Konversationen bleiben erhalten und werden beim nächsten Start fortgesetzt.</source>
+        <translation>
+            <numerusform>%n Claude process will be ended cleanly. Running work is cut off. The conversation is kept and continues at the next start.</numerusform>
+            <numerusform>%n Claude processes will be ended cleanly. Running work is cut off. The conversations are kept and continue at the next start.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n Terminals ohne Claude (Shell, Pi, ssh) werden geschlossen.</source>
+        <translation>
+            <numerusform>%n terminal without Claude (shell, Pi, ssh) will be closed.</numerusform>
+            <numerusform>%n terminals without Claude (shell, Pi, ssh) will be closed.</numerusform>
+        </translation>
     </message>
     <message>
         <source>Pi ist nicht installiert (pi im PATH oder unter ~/.local/bin)</source>
@@ -1179,13 +1234,12 @@
         <source>%1-Klick für mehrere · %2-Klick Bereich · Gruppe = alle</source>
         <translation>%1-click for several · %2-click range · group = all</translation>
     </message>
-    <message>
-        <source>1 Claude-Session läuft interaktiv in anderen Terminals</source>
-        <translation>1 Claude session runs interactively in other terminals</translation>
-    </message>
-    <message>
-        <source>%1 Claude-Sessions laufen interaktiv in anderen Terminals</source>
-        <translation>%1 Claude sessions run interactively in other terminals</translation>
+    <message numerus="yes">
+        <source>%n Claude-Sessions laufen interaktiv in anderen Terminals</source>
+        <translation>
+            <numerusform>%n Claude session runs interactively in other terminals</numerusform>
+            <numerusform>%n Claude sessions run interactively in other terminals</numerusform>
+        </translation>
     </message>
     <message>
         <source>sucht Projekt oder Ordner</source>
@@ -1572,6 +1626,10 @@
         <translation>Redirect to “%1” refused: only https, or http on this machine</translation>
     </message>
     <message>
+        <source>Zu viele Weiterleitungen</source>
+        <translation>Too many redirects</translation>
+    </message>
+    <message>
         <source>Knoten ohne Typ übersprungen</source>
         <translation>Node without type skipped</translation>
     </message>
@@ -1591,9 +1649,12 @@
         <source>Aktion ohne id oder label übersprungen</source>
         <translation>Action without id or label skipped</translation>
     </message>
-    <message>
-        <source>… und %1 weitere Warnungen</source>
-        <translation>… and %1 more warnings</translation>
+    <message numerus="yes">
+        <source>… und %n weitere Warnungen</source>
+        <translation>
+            <numerusform>… and %n more warning</numerusform>
+            <numerusform>… and %n more warnings</numerusform>
+        </translation>
     </message>
     <message>
         <source>Panel zu groß (%1 Knoten, höchstens %2)</source>
@@ -1783,9 +1844,12 @@
         <source>Neuen Ordner „%1“ anlegen</source>
         <translation>Create new folder “%1”</translation>
     </message>
-    <message>
-        <source>%1 Sessions</source>
-        <translation>%1 sessions</translation>
+    <message numerus="yes">
+        <source>%n Sessions</source>
+        <translation>
+            <numerusform>%n session</numerusform>
+            <numerusform>%n sessions</numerusform>
+        </translation>
     </message>
     <message>
         <source>Startet mit: </source>
@@ -1866,6 +1930,38 @@
     <message>
         <source>Anfrage fehlgeschlagen: %1</source>
         <translation>request failed: %1</translation>
+    </message>
+    <message>
+        <source>Host %1 nicht gefunden</source>
+        <translation>Host %1 not found</translation>
+    </message>
+    <message>
+        <source>%1 lehnt die Verbindung ab</source>
+        <translation>%1 refused the connection</translation>
+    </message>
+    <message>
+        <source>%1 hat die Verbindung beendet</source>
+        <translation>%1 closed the connection</translation>
+    </message>
+    <message>
+        <source>%1 antwortet nicht in der Zeit</source>
+        <translation>%1 did not answer in time</translation>
+    </message>
+    <message>
+        <source>Sichere Verbindung zu %1 fehlgeschlagen (TLS)</source>
+        <translation>Secure connection to %1 failed (TLS)</translation>
+    </message>
+    <message>
+        <source>Kein Netzwerk</source>
+        <translation>No network</translation>
+    </message>
+    <message>
+        <source>Proxy nicht erreichbar</source>
+        <translation>Proxy unreachable</translation>
+    </message>
+    <message>
+        <source>Netzwerkfehler (curl %1)</source>
+        <translation>Network error (curl %1)</translation>
     </message>
     <message>
         <source>Antwort nicht lesbar: %1</source>
@@ -2595,9 +2691,12 @@
         <source>%1 gewählt</source>
         <translation>%1 selected</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%1 Prompts</source>
-        <translation>%1 prompts</translation>
+        <translation>
+            <numerusform>%1 prompt</numerusform>
+            <numerusform>%1 prompts</numerusform>
+        </translation>
     </message>
     <message>
         <source>Andere</source>
@@ -3068,8 +3167,8 @@
         <translation>empty = Quenmar starts it</translation>
     </message>
     <message>
-        <source>llama.cpp installieren (brew install llama.cpp oder llama-server in den PATH) oder den Pfad setzen</source>
-        <translation>Install llama.cpp (brew install llama.cpp or llama-server on the PATH) or set the path</translation>
+        <source>llama-server in den PATH legen oder oben den Pfad zu llama-server setzen</source>
+        <translation>Put llama-server on the PATH or set the path to llama-server above</translation>
     </message>
     <message>
         <source>llama.cpp nutzen</source>

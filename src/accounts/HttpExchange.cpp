@@ -1,5 +1,7 @@
 #include "accounts/HttpExchange.h"
 
+#include "model/NetworkFailure.h"
+
 #include <QPromise>
 
 #include <memory>
@@ -19,7 +21,7 @@ HttpReply readReply(LimitedBody read, qint64 limit)
 {
     HttpReply result;
     if (!read.status) {
-        result.transportError = read.errorText;
+        result.transportError = networkFailureText(read);
         return result;
     }
     if (read.overLimit) {

@@ -1497,12 +1497,8 @@ void AppDelegate::applySidebarStyle(SidebarView& sidebar)
 
 // ---- the process
 
-int AppDelegate::runDesktop(int argc, char** argv)
+void AppDelegate::configureApplication()
 {
-    // A vanished reader (a socket peer, a closed log pipe) must fail a write,
-    // not end the application.
-    std::signal(SIGPIPE, SIG_IGN);
-    QApplication application(argc, argv);
     QApplication::setStyle(new OverlayScrollStyle);
     QApplication::setApplicationName(QStringLiteral("Quenmar"));
     // The what's-new notice finds its change-log section by this version.
@@ -1512,6 +1508,15 @@ int AppDelegate::runDesktop(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("de.ostrel.quenmar"));
     // Closing the last window hides it; only the quit road ends the application.
     QApplication::setQuitOnLastWindowClosed(false);
+}
+
+int AppDelegate::runDesktop(int argc, char** argv)
+{
+    // A vanished reader (a socket peer, a closed log pipe) must fail a write,
+    // not end the application.
+    std::signal(SIGPIPE, SIG_IGN);
+    QApplication application(argc, argv);
+    configureApplication();
     int status = 0;
     {
         AppDelegate::Services services;

@@ -235,6 +235,9 @@ public:
 
     // Creates the application object and the delegate and runs the event loop.
     static int runDesktop(int argc, char** argv);
+    // What the application object carries before the delegate is made: the
+    // style, the names and the version. The screenshot driver shares it.
+    static void configureApplication();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -127,7 +127,7 @@ void BackgroundAdoption::offer(const QList<Agent>& candidates)
         busy = busy || working;
         lines << QStringLiteral("· ") + text(agent.name) + (working ? localized(" (arbeitet gerade)") : QString());
     }
-    const QString title = localized("%1 Hintergrund-Session(s) übernehmen?").arg(candidates.size());
+    const QString title = localizedCount(QT_TR_N_NOOP("%n Hintergrund-Sessions übernehmen?"), candidates.size());
     const QString info = localized("Quenmar startet Claude jetzt selbst statt mit claude --bg. Diese Sessions werden "
                                    "mit claude stop angehalten (laufende Arbeit bricht ab) und hier fortgesetzt:") +
                          u'\n' + lines.join(u'\n');
@@ -156,7 +156,7 @@ void BackgroundAdoption::adoptNext(QList<Agent> rest, QStringList failures, std:
     if (rest.isEmpty() || !m_registry) {
         if (!failures.isEmpty()) {
             const QString message = failures.join(u'\n');
-            m_sheets.showError(message, localized("%1 Session(s) konnten nicht übernommen werden").arg(failures.size()));
+            m_sheets.showError(message, localizedCount(QT_TR_N_NOOP("%n Sessions konnten nicht übernommen werden"), failures.size()));
         }
         done->finish();
         return;

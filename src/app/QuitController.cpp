@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -176,9 +177,8 @@ QString QuitController::quitTitle(bool restart, qsizetype busyCount)
 {
     if (busyCount == 0)
         return restart ? localized("Quenmar neu starten?") : localized("Quenmar beenden?");
-    const QString text = restart ? localized("Quenmar neu starten? %lld Session(s) arbeiten gerade!")
-                                 : localized("Quenmar beenden? %lld Session(s) arbeiten gerade!");
-    return QString(text).replace(QStringLiteral("%lld"), QString::number(busyCount));
+    return restart ? localizedCount(QT_TR_N_NOOP("Quenmar neu starten? %n Sessions arbeiten gerade!"), busyCount)
+                   : localizedCount(QT_TR_N_NOOP("Quenmar beenden? %n Sessions arbeiten gerade!"), busyCount);
 }
 
 QString QuitController::quitMessage(const QList<Session>& running)
@@ -192,11 +192,20 @@ QString QuitController::quitMessage(const QList<Session>& running)
             line += QStringLiteral("  ") + localized("WARTET AUF ANTWORT");
         lines.append(line);
     }
-    const QString head = QString(localized("%lld Claude-Prozess(e) werden sauber beendet. Laufende Arbeit bricht dabei "
-                                           "ab. Die Konversationen bleiben erhalten und werden beim nächsten Start "
-                                           "fortgesetzt."))
-                             .replace(QStringLiteral("%lld"), QString::number(running.size()));
-    return head + QStringLiteral("\n\n") + lines.join(u'\n');
+    // Shells, Pi and ssh sessions end too, but they hold no conversation
+    // Claude resumes.
+    const auto claude = std::count_if(running.begin(), running.end(),
+                                      [](const Session& session) { return session.kind() == Session::Kind::claude; });
+    QStringList head;
+    if (claude > 0)
+        head << localizedCount(QT_TR_N_NOOP("%n Claude-Prozesse werden sauber beendet. Laufende Arbeit bricht dabei "
+                                            "ab. Die Konversationen bleiben erhalten und werden beim nächsten Start "
+                                            "fortgesetzt."),
+                               claude);
+    if (running.size() > claude)
+        head << localizedCount(QT_TR_N_NOOP("%n Terminals ohne Claude (Shell, Pi, ssh) werden geschlossen."),
+                               running.size() - claude);
+    return head.join(u' ') + QStringLiteral("\n\n") + lines.join(u'\n');
 }
 
 }  // namespace quenmar

@@ -391,7 +391,7 @@ ConfirmView::Question SessionActions::closeSessionQuestion(const Session& sessio
 ConfirmView::Question SessionActions::closeGroupQuestion(const Group& group, qsizetype count)
 {
     ConfirmView::Question question;
-    question.title = localized("Gruppe „%1“ mit %2 Session(s) schließen?").arg(group.name, QString::number(count));
+    question.title = localizedCount(QT_TR_N_NOOP("Gruppe „%1“ mit %n Sessions schließen?"), count).arg(group.name);
     question.info =
         localized("Claude wird in allen Sessions beendet und die Gruppe entfernt. Die Konversationen bleiben erhalten.");
     question.button = localized("Schließen");

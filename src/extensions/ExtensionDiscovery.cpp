@@ -82,25 +82,25 @@ QList<FoundExtension> discoverExtensions(const QString& folder)
     return found;
 }
 
-std::optional<QString> validateExtension(const QString& name, const QString& dir,
+std::optional<DeferredText> validateExtension(const QString& name, const QString& dir,
                                          const std::optional<ExtensionManifest>& manifest)
 {
     if (!manifest)
-        return localized("quenmar.json fehlt oder ist kaputt");
+        return DeferredText::translated(QT_TR_NOOP("quenmar.json fehlt oder ist kaputt"));
     if (!sameText(manifest->name, name))
-        return localized("Name im Manifest („%1“) passt nicht zum Ordnernamen").arg(manifest->name);
+        return DeferredText::translated(QT_TR_NOOP("Name im Manifest („%1“) passt nicht zum Ordnernamen"), {manifest->name});
     if (manifest->apiVersion > supportedExtensionApi)
-        return localized("Braucht neueres Quenmar (API %1, unterstützt: %2)")
-            .arg(manifest->apiVersion)
-            .arg(supportedExtensionApi);
+        return DeferredText::translated(QT_TR_NOOP("Braucht neueres Quenmar (API %1, unterstützt: %2)"),
+                                        {QString::number(manifest->apiVersion), QString::number(supportedExtensionApi)});
     const QFileInfo entry(dir + QStringLiteral("/init.lua"));
     if (!entry.exists() && !entry.isSymLink())
-        return localized("init.lua fehlt");
+        return DeferredText::translated(QT_TR_NOOP("init.lua fehlt"));
     QStringList paths{dir, dir + u'/' + manifestFile};
     paths += extensionLuaFiles(dir);
     for (const QString& path : paths) {
         if (!ownedAndPrivate(path))
-            return localized("%1 gehört nicht dir oder ist für andere beschreibbar").arg(QFileInfo(path).fileName());
+            return DeferredText::translated(QT_TR_NOOP("%1 gehört nicht dir oder ist für andere beschreibbar"),
+                                            {QFileInfo(path).fileName()});
     }
     return std::nullopt;
 }

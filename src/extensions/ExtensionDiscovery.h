@@ -16,7 +16,7 @@ QList<FoundExtension> discoverExtensions(const QString& folder);
 
 // What keeps the extension in `dir` from running, checked in a fixed order
 // (manifest, name, interface version, init.lua, ownership), or nothing.
-std::optional<QString> validateExtension(const QString& name, const QString& dir,
+std::optional<DeferredText> validateExtension(const QString& name, const QString& dir,
                                          const std::optional<ExtensionManifest>& manifest);
 
 // Every "*.lua" below `dir`, hidden files and folders left out, depth first

@@ -4,19 +4,19 @@
 
 namespace quenmar {
 
-QString killText(ExtensionKill kill)
+DeferredText killText(ExtensionKill kill)
 {
     switch (kill) {
     case ExtensionKill::noReady:
-        return localized("Startet nicht (kein Ready binnen 3 s)");
+        return DeferredText::translated(QT_TR_NOOP("Startet nicht (kein Ready binnen 3 s)"));
     case ExtensionKill::noPong:
-        return localized("Antwortet nicht mehr (kein Pong binnen 5 s)");
+        return DeferredText::translated(QT_TR_NOOP("Antwortet nicht mehr (kein Pong binnen 5 s)"));
     case ExtensionKill::flood:
-        return localized("Zu viele Nachrichten (mehr als 50 pro Sekunde)");
+        return DeferredText::translated(QT_TR_NOOP("Zu viele Nachrichten (mehr als 50 pro Sekunde)"));
     case ExtensionKill::longLine:
-        return localized("Nachricht zu groß (über 1 MB)");
+        return DeferredText::translated(QT_TR_NOOP("Nachricht zu groß (über 1 MB)"));
     case ExtensionKill::inputFull:
-        return localized("Nimmt keine Nachrichten mehr an (über 1 MB unverarbeitet)");
+        return DeferredText::translated(QT_TR_NOOP("Nimmt keine Nachrichten mehr an (über 1 MB unverarbeitet)"));
     }
     return {};
 }

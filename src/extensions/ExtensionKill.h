@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include "platform/DeferredText.h"
 
 namespace quenmar {
 
@@ -14,6 +14,6 @@ enum class ExtensionKill {
 };
 
 // The German end report for the reason.
-QString killText(ExtensionKill kill);
+DeferredText killText(ExtensionKill kill);
 
 }  // namespace quenmar

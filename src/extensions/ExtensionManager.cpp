@@ -74,7 +74,7 @@ ExtensionManager::~ExtensionManager()
     for (const auto& process : all) {
         process->onMessage = [](const ExtensionMessage&) {};
         process->onStderr = [](const QString&) {};
-        process->onExit = [](bool, const QString&) {};
+        process->onExit = [](bool, const DeferredText&) {};
         process->kill();
     }
 }
@@ -185,7 +185,7 @@ void ExtensionManager::perform(const SupervisorAction& action, const QString& na
                        if (const auto process = this->process(name))
                            process->stop();
                        else
-                           handle(name, {SupervisorEvent::Exit{true, QString()}});
+                           handle(name, {SupervisorEvent::Exit{true, {}}});
                    },
                    [&](const SupervisorAction::ClearUI&) {
                        m_trees.erase(name);
@@ -265,7 +265,7 @@ void ExtensionManager::launch(const FoundExtension& extension, const ExtensionSe
         self->appendLog(name, line);
         self->onChange();
     };
-    process->onExit = [self, weak, name](bool expected, const QString& text) {
+    process->onExit = [self, weak, name](bool expected, const DeferredText& text) {
         if (const auto ended = weak.lock(); self && ended)
             self->processExited(ended, name, expected, text);
     };
@@ -299,7 +299,7 @@ void ExtensionManager::retire(const QString& name, bool immediately)
 }
 
 void ExtensionManager::processExited(const std::shared_ptr<ExtensionProcess>& process, const QString& name,
-                                     bool expected, const QString& text)
+                                     bool expected, const DeferredText& text)
 {
     // The process is reporting from inside itself: it is released only once
     // that report has returned.
@@ -422,9 +422,10 @@ void ExtensionManager::panelStep(const ExtensionMessage::Panel& panel, const QSt
     PanelParse parsed = panel.parsed ? *panel.parsed : PanelParse::parse(*panel.tree);
     if (const auto* tooLarge = std::get_if<PanelParse::TooLarge>(&parsed.value)) {
         retire(name, true);
-        handle(name, {SupervisorEvent::Exit{false, localized("Panel zu groß (%1 Knoten, höchstens %2)")
-                                                       .arg(tooLarge->nodes)
-                                                       .arg(PanelParse::maximumNodes)}});
+        handle(name, {SupervisorEvent::Exit{false, DeferredText::translated(
+                                                       QT_TR_NOOP("Panel zu groß (%1 Knoten, höchstens %2)"),
+                                                       {QString::number(tooLarge->nodes),
+                                                        QString::number(PanelParse::maximumNodes)})}});
         return;
     }
     auto& result = std::get<PanelParse::Parsed>(parsed.value);

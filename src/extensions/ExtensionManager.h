@@ -130,7 +130,7 @@ private:
     void retire(const QString& name, bool immediately);
     void perform(const SupervisorAction& action, const QString& name);
     void processExited(const std::shared_ptr<ExtensionProcess>& process, const QString& name, bool expected,
-                       const QString& text);
+                       const DeferredText& text);
     static Stamps fileStamps(const QString& folder);
     QString storageDirectory(const QString& name) const;
     void armRestartTimer();

@@ -417,18 +417,20 @@ void ExtensionProcess::finish()
     onExit(m_stopping, exitText());
 }
 
-QString ExtensionProcess::exitText() const
+DeferredText ExtensionProcess::exitText() const
 {
     if (m_stopping)
-        return localized("Gestoppt");
+        return DeferredText::translated(QT_TR_NOOP("Gestoppt"));
     if (m_killed)
         return killText(*m_killed);
-    QString text = m_termination->signaled ? localized("Beendet durch Signal %1").arg(m_termination->status)
-                                           : localized("Beendet mit Status %1").arg(m_termination->status);
+    const QStringList status{QString::number(m_termination->status)};
+    const DeferredText text = m_termination->signaled
+                                  ? DeferredText::translated(QT_TR_NOOP("Beendet durch Signal %1"), status)
+                                  : DeferredText::translated(QT_TR_NOOP("Beendet mit Status %1"), status);
     if (m_lastError)
-        text += QStringLiteral(": ") + *m_lastError;
-    else if (m_lastStderr)
-        text += QStringLiteral(": ") + *m_lastStderr;
+        return text.followedBy(QStringLiteral(": ") + *m_lastError);
+    if (m_lastStderr)
+        return text.followedBy(QStringLiteral(": ") + *m_lastStderr);
     return text;
 }
 
@@ -443,7 +445,7 @@ void ExtensionProcess::handleEvent(ReaderEvent event)
         for (const QString& line : lines->lines)
             onStderr(line);
     } else if (const auto* skipped = std::get_if<ReaderEvent::Skipped>(&event.value)) {
-        onStderr(localized("%1 Zeilen übersprungen").arg(skipped->count));
+        onStderr(localizedCount(QT_TR_N_NOOP("%n Zeilen übersprungen"), skipped->count));
     } else if (std::holds_alternative<ReaderEvent::Garbage>(event.value)) {
         if (!m_finished)
             onStderr(localized("ungültige Nachricht verworfen"));

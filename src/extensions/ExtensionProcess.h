@@ -40,7 +40,7 @@ public:
     ExtensionProcess& operator=(const ExtensionProcess&) = delete;
 
     std::function<void(const ExtensionMessage&)> onMessage = [](const ExtensionMessage&) {};
-    std::function<void(bool stopping, const QString& text)> onExit = [](bool, const QString&) {};
+    std::function<void(bool stopping, const DeferredText& text)> onExit = [](bool, const DeferredText&) {};
     std::function<void(const QString&)> onStderr = [](const QString&) {};
 
     // Launches the child and queues the hello. Fails with the launch error;
@@ -82,7 +82,7 @@ private:
     void killFor(Kill reason);
     void killTree(int signal);
     void finish();
-    QString exitText() const;
+    DeferredText exitText() const;
     void handleEvent(ReaderEvent event);
     void handleMessage(ExtensionMessage message);
     void pingTick();

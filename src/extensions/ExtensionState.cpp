@@ -7,7 +7,7 @@ namespace quenmar {
 QString ExtensionState::label() const
 {
     if (const auto* failed = std::get_if<Failed>(&value))
-        return localized("Fehler: %1").arg(failed->text);
+        return localized("Fehler: %1").arg(failed->text.shown());
     if (is<Starting>())
         return localized("Startet");
     if (is<Running>())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DeferredText.h"
+
 #include <QString>
 
 #include <variant>
@@ -9,7 +11,7 @@ namespace quenmar {
 // Where one extension stands in its life, as its supervisor sees it.
 struct ExtensionState {
     struct Failed {
-        QString text;  // why no process runs
+        DeferredText text;  // why no process runs
         bool operator==(const Failed&) const = default;
     };
     struct Off {

@@ -98,7 +98,7 @@ ExtensionSupervisor::Actions ExtensionSupervisor::transition(const SupervisorEve
         event.value);
 }
 
-ExtensionSupervisor::Actions ExtensionSupervisor::recordCrash(const QString& text, Time now)
+ExtensionSupervisor::Actions ExtensionSupervisor::recordCrash(const DeferredText& text, Time now)
 {
     if (!state.is<ExtensionState::Starting>() && !state.is<ExtensionState::Running>())
         return {};
@@ -110,7 +110,7 @@ ExtensionSupervisor::Actions ExtensionSupervisor::recordCrash(const QString& tex
     std::erase_if(crashes, [&](Time t) { return now - t >= crashWindow; });
     crashes.push_back(now);
     if (crashes.size() >= crashesThatEndRestarts) {
-        state.value = ExtensionState::Failed{localized("3 Abstürze in 2 min, bleibt aus")};
+        state.value = ExtensionState::Failed{DeferredText::translated(QT_TR_NOOP("3 Abstürze in 2 min, bleibt aus"))};
         return {Action{Action::ClearUI{}}};
     }
     state.value = ExtensionState::Failed{text};

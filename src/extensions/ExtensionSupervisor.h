@@ -25,7 +25,7 @@ struct ExtensionSupervisor {
 
     Actions transition(const SupervisorEvent& event, Time now);
     // The bookkeeping of an unexpected end while starting or running.
-    Actions recordCrash(const QString& text, Time now);
+    Actions recordCrash(const DeferredText& text, Time now);
 
     bool operator==(const ExtensionSupervisor&) const = default;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "extensions/ExtensionManifest.h"
+#include "platform/DeferredText.h"
 
 #include <QString>
 
@@ -13,7 +14,7 @@ struct FoundExtension {
     QString name;  // the folder's own name
     QString dir;   // the folder's absolute path
     std::optional<ExtensionManifest> manifest;  // nothing: quenmar.json missing or unreadable
-    std::optional<QString> problem;             // nothing: the extension may run
+    std::optional<DeferredText> problem;        // nothing: the extension may run
 
     bool operator==(const FoundExtension&) const = default;
 };

@@ -24,7 +24,7 @@ public:
     {
         QStringList all = m_kept;
         if (m_dropped > 0)
-            all.append(localized("… und %1 weitere Warnungen").arg(m_dropped));
+            all.append(localizedCount(QT_TR_N_NOOP("… und %n weitere Warnungen"), m_dropped));
         return all;
     }
 

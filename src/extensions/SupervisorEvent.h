@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include "platform/DeferredText.h"
 
 #include <variant>
 
@@ -12,7 +12,7 @@ struct SupervisorEvent {
     // report, a launch error or the owner's own reason.
     struct Exit {
         bool expected = false;
-        QString text;
+        DeferredText text;
     };
     struct Enable {};
     struct Disable {};

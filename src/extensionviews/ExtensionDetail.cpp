@@ -7,6 +7,7 @@
 #include "platform/Localized.h"
 #include "ui/CapsLabel.h"
 #include "ui/ColorTheme.h"
+#include "ui/ElidedLabel.h"
 #include "ui/InstrumentKeyStyle.h"
 #include "ui/InstrumentSurfaceView.h"
 #include "ui/InstrumentWell.h"
@@ -108,10 +109,14 @@ void ExtensionDetail::buildForm()
         auto* line = new QHBoxLayout;
         line->setContentsMargins(10, 5, 10, 5);
         line->setSpacing(12);
-        QLabel* label = oneLine(setting.label, ColorTheme::current().fg, m_form);
-        line->addWidget(label, 0, Qt::AlignVCenter);
-        line->addStretch(1);
-        line->addSpacing(0);
+        // As a settings row's title: it gives way to the control, wraps onto
+        // a second line and then ends in "…".
+        auto* label = new ElidedLabel(setting.label, m_form);
+        label->setMaxLines(2);
+        label->setFont(monoFont(false, 12 * scale));
+        setTextColor(label, ColorTheme::current().fg);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        line->addWidget(label, 1, Qt::AlignVCenter);
         Row& row = m_rows[setting.key];
         row.kind = setting.kind();
         QWidget* control = makeControl(setting, row);

@@ -48,11 +48,15 @@ ExtensionRow::ExtensionRow(ExtensionsModel& model, const FoundExtension& extensi
       m_name(textLabel(false, true, 12, this)),
       m_version(textLabel(false, false, 12, this)),
       m_switch(new ToggleSwitch(this)),
-      m_state(textLabel(true, false, 12, this)),
+      m_state(new ElidedLabel({}, this)),
       m_description(textLabel(true, false, 12, this)),
       m_permissions(textLabel(true, false, 11, this))
 {
     const ColorTheme theme = ColorTheme::current();
+    // A failure quotes paths and program output: it wraps anywhere, and
+    // past three lines the whole text is in the tool tip.
+    m_state->setMaxLines(3);
+    m_state->setFont(monoFont(false, 12 * currentUIScale()));
     const int side = int(std::lround(8 * currentUIScale()));
     m_dot->setFixedSize(side, side);
     setTextColor(m_name, theme.fg);
@@ -120,7 +124,7 @@ void ExtensionRow::sync(const FoundExtension& extension, bool selected)
     m_switch->setEnabled(!extension.problem);
 
     const bool bad = extension.problem || state.is<ExtensionState::Failed>();
-    m_state->setText(extension.problem ? *extension.problem : state.label());
+    m_state->setText(extension.problem ? extension.problem->shown() : state.label());
     setTextColor(m_state, bad ? theme.errorText : theme.muted);
 
     const QString description = extension.manifest ? extension.manifest->description : QString();

@@ -2,6 +2,7 @@
 
 #include "extensions/ExtensionState.h"
 #include "extensions/FoundExtension.h"
+#include "ui/ElidedLabel.h"
 
 #include <QColor>
 #include <QWidget>
@@ -35,7 +36,7 @@ public:
     std::function<void()> onClick;
 
     ToggleSwitch* toggle() const { return m_switch; }
-    QLabel* stateLine() const { return m_state; }
+    ElidedLabel* stateLine() const { return m_state; }
     QLabel* permissions() const { return m_permissions; }
     QColor currentDotColor() const;
     bool isSelected() const { return m_highlight != nullptr; }
@@ -51,7 +52,7 @@ private:
     QLabel* m_name;
     QLabel* m_version;
     ToggleSwitch* m_switch;
-    QLabel* m_state;
+    ElidedLabel* m_state;
     QLabel* m_description;
     QLabel* m_permissions;
     InstrumentSurfaceView* m_highlight = nullptr;

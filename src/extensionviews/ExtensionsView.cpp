@@ -11,6 +11,7 @@
 #include "platform/Opener.h"
 #include "ui/CapsLabel.h"
 #include "ui/ColorTheme.h"
+#include "ui/ElidedLabel.h"
 #include "ui/InstrumentKeyStyle.h"
 #include "ui/InstrumentWell.h"
 #include "ui/InstrumentSurfaceView.h"
@@ -108,9 +109,11 @@ ExtensionsView::ExtensionsView(ExtensionsModel& model, QWidget* parent) : QWidge
     stack->addWidget(new SeamLine(this));
     stack->addWidget(buildCatalogue());
     stack->addWidget(new SeamLine(this));
-    m_hint = new QLabel(localized("↑↓ wählen · Leertaste an/aus · R neu laden · L Log · %1")
-                            .arg(HotkeyAction(HotkeyAction::Case::showExtensions).closeHint()),
-                        this);
+    m_hint = new ElidedLabel(localized("↑↓ wählen · Leertaste an/aus · R neu laden · L Log · %1")
+                                 .arg(HotkeyAction(HotkeyAction::Case::showExtensions).closeHint()),
+                             this);
+    m_hint->setMaxLines(2);
+    m_hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_hint->setFont(monoFont(false, 11 * currentUIScale()));
     setTextColor(m_hint, theme.muted);
     m_hint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

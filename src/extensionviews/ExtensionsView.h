@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/ElidedLabel.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -39,7 +41,7 @@ public:
     QWidget* confirmation() const { return m_confirm; }
     QLabel* emptyText() const { return m_empty; }
     QLabel* storeError() const { return m_storeError; }
-    QLabel* keyHint() const { return m_hint; }
+    ElidedLabel* keyHint() const { return m_hint; }
     QLineEdit* searchField() const { return m_search; }
     SmallSpinner* searchSpinner() const { return m_searchSpinner; }
     ExtensionDetail* detail() const { return m_detail; }
@@ -75,7 +77,7 @@ private:
     QLabel* m_storeError = nullptr;
     QVBoxLayout* m_hitsStack = nullptr;
     std::map<QString, StoreRow*> m_hits;
-    QLabel* m_hint = nullptr;
+    ElidedLabel* m_hint = nullptr;
     int m_syncCount = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "accounts/HttpExchange.h"
 #include "extensionviews/ArchiveCheck.h"
 #include "extensionviews/FolderMove.h"
+#include "model/NetworkFailure.h"
 #include "model/SettingsDefaults.h"
 #include "platform/Localized.h"
 #include "platform/ProcessRunner.h"
@@ -153,14 +154,14 @@ Outcome<QByteArray> tarballOutcome(LimitedBody read)
     if (read.refusedRedirect)
         return failWith(*read.refusedRedirect);
     if (!read.status)
-        return failWith(read.errorText);
+        return failWith(networkFailureText(read));
     if (*read.status != 200)
         return fail(InstallError::Kind::download);
     if (read.overLimit)
         return fail(InstallError::Kind::tooLarge);
     // A body cut off before its declared end is no tarball.
     if (read.error != QNetworkReply::NoError)
-        return failWith(read.errorText);
+        return failWith(networkFailureText(read));
     return std::move(read.bytes);
 }
 

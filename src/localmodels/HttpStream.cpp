@@ -1,7 +1,9 @@
 #include "localmodels/HttpStream.h"
 
+#include "model/NetworkFailure.h"
 #include "platform/CurlHandle.h"
 #include "platform/LimitedReply.h"
+#include "platform/Localized.h"
 
 #include <algorithm>
 #include <memory>
@@ -54,7 +56,10 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 
 TransportFailure transportFailure(CURLcode code, const QUrl& url)
 {
-    return {networkErrorOfCurl(code), url.host(QUrl::FullyEncoded), QString::fromUtf8(curl_easy_strerror(code))};
+    const QNetworkReply::NetworkError error = networkErrorOfCurl(code);
+    // curl describes the rare ones in English only: its number says enough.
+    return {error, url.host(QUrl::FullyEncoded),
+            networkFailureText(error, url.host(), localized("Netzwerkfehler (curl %1)").arg(static_cast<int>(code)))};
 }
 
 void run(const QUrl& url, const QByteArray& body, std::chrono::seconds idle, Transfer& transfer)

@@ -28,7 +28,6 @@ QString transportText(const TransportFailure& failure)
     case QNetworkReply::TemporaryNetworkFailureError:
         return unreachableText(failure.host);
     default:
-        // Qt's texts are English.
         return localized("Anfrage fehlgeschlagen: %1").arg(failure.text);
     }
 }

@@ -13,7 +13,7 @@ namespace quenmar {
 struct TransportFailure {
     QNetworkReply::NetworkError code = QNetworkReply::UnknownNetworkError;
     QString host;  // of the failing address, percent-encoded
-    QString text;  // Qt's own (English) description
+    QString text;  // what went wrong, for the user (networkFailureText)
 
     bool operator==(const TransportFailure&) const = default;
 };

@@ -1,5 +1,6 @@
 #include "localmodels/LocalRequest.h"
 
+#include "model/NetworkFailure.h"
 #include "platform/Localized.h"
 
 #include <QJsonDocument>
@@ -103,7 +104,7 @@ QFuture<LocalResult<QByteArray>> fetchChecked(QNetworkAccessManager& network, co
             else if (read.overLimit)
                 promise->addResult(localFailure(DecodingFailure{overLimitText(limit)}));
             else if (read.error != QNetworkReply::NoError)
-                promise->addResult(localFailure(TransportFailure{read.error, read.host, read.errorText}));
+                promise->addResult(localFailure(TransportFailure{read.error, read.host, networkFailureText(read)}));
             else
                 promise->addResult(std::move(read.bytes));
             promise->finish();

@@ -245,11 +245,17 @@ void Settings::setCloseTileOnExit(bool on) { write("closeTileOnExit", on); }
 int Settings::autoDetachMinutes() { return readClampedInteger("autoDetachMinutes", 0, 0, 240); }
 void Settings::setAutoDetachMinutes(int minutes) { write("autoDetachMinutes", static_cast<double>(minutes)); }
 
-QString Settings::startFolder()
+QString Settings::storedStartFolder()
 {
     QString folder = readOptionalString(QStringLiteral("startFolder")).value_or(defaultStartFolder());
     if (folder.startsWith(QLatin1Char('~')))
         folder = QDir::homePath() + folder.mid(1);
+    return folder;
+}
+
+QString Settings::startFolder()
+{
+    QString folder = storedStartFolder();
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;

@@ -112,6 +112,8 @@ public:
 
     // Always ends with "/"; "~" at the start stands for the home folder.
     static QString startFolder();
+    // As stored, only a leading "~" expanded: how the settings page shows it.
+    static QString storedStartFolder();
     static void setStartFolder(const QString& path);
     static QString defaultStartFolder();
     static QString editorCommand();

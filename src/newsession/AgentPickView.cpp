@@ -6,6 +6,7 @@
 #include "newsession/RowListView.h"
 #include "ui/CapsLabel.h"
 #include "ui/ColorTheme.h"
+#include "ui/ElidedLabel.h"
 #include "ui/DialogFoot.h"
 #include "ui/HitRegion.h"
 #include "ui/InstrumentSurfaceView.h"
@@ -108,7 +109,7 @@ private:
 AgentPickView::AgentPickView(AgentPickModel* model, QWidget* parent)
     : QWidget(parent),
       m_model(model),
-      m_folder(new QLabel(this)),
+      m_folder(new ElidedLabel({}, this, Qt::ElideLeft)),
       m_field(new PathField(localized("Tippen filtert"), 13, true)),
       m_list(new AgentPickList(*model, this))
 {
@@ -118,9 +119,7 @@ AgentPickView::AgentPickView(AgentPickModel* model, QWidget* parent)
     stack->setSpacing(0);
     stack->addWidget(sheetCaption(new CapsLabel(localized("STARTEN MIT"), true, false, this)));
 
-    m_folder->setTextFormat(Qt::PlainText);
     m_folder->setContentsMargins(16, 4, 16, 0);
-    m_folder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     stack->addWidget(m_folder);
 
     auto* fieldRow = new QHBoxLayout;
@@ -168,10 +167,7 @@ void AgentPickView::refresh()
 {
     m_field->setPathText(m_model->query());
     // The end of a long folder says most; its start goes first.
-    const QString folder = abbreviateHome(m_model->folder());
-    const double width = std::max(0, m_folder->width() - 32);
-    m_folder->setText(width > 0 ? QFontMetricsF(m_folder->font()).elidedText(folder, Qt::ElideLeft, width) : folder);
-    m_folder->setToolTip(folder);
+    m_folder->setText(abbreviateHome(m_model->folder()));
     static_cast<AgentPickList*>(m_list)->relayout();
 }
 

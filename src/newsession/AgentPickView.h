@@ -1,6 +1,7 @@
 #pragma once
 
 #include "newsession/AgentPickModel.h"
+#include "ui/ElidedLabel.h"
 
 #include <QColor>
 #include <QList>
@@ -40,7 +41,7 @@ public:
 
     AgentPickModel& model() const { return *m_model; }
     PathField* field() const { return m_field; }
-    QLabel* folderLabel() const { return m_folder; }
+    ElidedLabel* folderLabel() const { return m_folder; }
     const QList<Line>& lines() const;
 
 protected:
@@ -52,7 +53,7 @@ private:
     void restyle();
 
     AgentPickModel* m_model;
-    QLabel* m_folder;
+    ElidedLabel* m_folder;
     PathField* m_field;
     QWidget* m_list;
 };

@@ -285,7 +285,7 @@ QString NewSessionView::rowTitle(const NewSessionModel::Candidate& candidate, co
 QString NewSessionView::rowTrailing(const NewSessionModel::Candidate& candidate, const QHash<QString, int>& counts)
 {
     if (candidate.group)
-        return localized("%1 Sessions").arg(counts.value(candidate.group->id, 0));
+        return localizedCount(QT_TR_N_NOOP("%n Sessions"), counts.value(candidate.group->id, 0));
     return candidate.tag;
 }
 

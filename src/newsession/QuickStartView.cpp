@@ -5,6 +5,7 @@
 #include "platform/Localized.h"
 #include "ui/CapsLabel.h"
 #include "ui/ColorTheme.h"
+#include "ui/ElidedLabel.h"
 #include "ui/DialogFoot.h"
 #include "ui/InstrumentSurfaceView.h"
 #include "ui/InstrumentWell.h"
@@ -139,13 +140,13 @@ QuickStartView::QuickStartView(QuickStartModel* model, QWidget* parent)
       m_ideaBox(new QWidget(this)),
       m_idea(new PathField(localized("Idee tippen, z. B. „In Quenmar habe ich die Idee, dass …“"), 14, true)),
       m_spinner(new SmallSpinner(this)),
-      m_status(new QLabel(this)),
+      m_status(new ElidedLabel({}, this, Qt::ElideMiddle)),
       m_pickBox(new QWidget(this)),
       m_promptCaption(new CapsLabel(localized("ERSTER PROMPT"), false, false, this)),
       m_cleanedHint(new QLabel(this)),
-      m_prompt(new QLabel(this)),
+      m_prompt(new ElidedLabel({}, this)),
       m_filter(new PathField(localized("Anderes Projekt suchen"), 13, true)),
-      m_origin(new QLabel(this)),
+      m_origin(new ElidedLabel({}, this)),
       m_list(new QListView(this)),
       m_empty(new QLabel(localized("Kein Projekt gefunden."), m_list->viewport())),
       m_foot(new DialogFoot(footer(QuickStartModel::Phase::idea), this))
@@ -165,8 +166,6 @@ QuickStartView::QuickStartView(QuickStartModel* model, QWidget* parent)
     statusRow->addWidget(m_spinner);
     statusRow->addWidget(m_status, 1);
     ideaStack->addLayout(statusRow);
-    m_status->setTextFormat(Qt::PlainText);
-    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     stack->addWidget(m_ideaBox);
 
     auto* pickStack = new QVBoxLayout(m_pickBox);
@@ -181,8 +180,7 @@ QuickStartView::QuickStartView(QuickStartModel* model, QWidget* parent)
     captionRow->addWidget(m_cleanedHint);
     captionRow->addStretch(1);
     header->addLayout(captionRow);
-    m_prompt->setTextFormat(Qt::PlainText);
-    m_prompt->setWordWrap(true);
+    m_prompt->setMaxLines(3);
     m_prompt->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     header->addWidget(m_prompt);
     pickStack->addLayout(header);
@@ -192,8 +190,6 @@ QuickStartView::QuickStartView(QuickStartModel* model, QWidget* parent)
     pickStack->addLayout(filterRow);
     auto* originRow = new QHBoxLayout;
     originRow->setContentsMargins(16, 0, 16, 6);
-    m_origin->setTextFormat(Qt::PlainText);
-    m_origin->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     originRow->addWidget(m_origin, 1);
     pickStack->addLayout(originRow);
     pickStack->addWidget(new SeamLine(this));
@@ -211,6 +207,8 @@ QuickStartView::QuickStartView(QuickStartModel* model, QWidget* parent)
     m_list->setAutoFillBackground(false);
     m_list->setAccessibleName(localized("Projekte"));
     m_empty->setTextFormat(Qt::PlainText);
+    // In the list's view a label would take the list's text colour.
+    m_empty->setForegroundRole(QPalette::WindowText);
     m_empty->move(16, 16);
     pickStack->addWidget(m_list);
     stack->addWidget(m_pickBox);
@@ -293,7 +291,7 @@ QString QuickStartView::statusText(const QuickStartModel& model)
 QString QuickStartView::sourceLabel(const QuickStartCandidate& candidate)
 {
     if (candidate.sessions >= 1)
-        return localized("%1 Sessions").arg(candidate.sessions);
+        return localizedCount(QT_TR_N_NOOP("%n Sessions"), candidate.sessions);
     switch (candidate.source) {
     case QuickStartCandidate::Source::group: return localized("Gruppe");
     case QuickStartCandidate::Source::session:
@@ -335,9 +333,7 @@ void QuickStartView::refresh()
     m_spinner->setVisible(thinking);
     const QString status = thinking ? localized("frage %1 …").arg(m_model->modelName().value_or(QString()))
                                     : statusText(*m_model);
-    const double statusWidth = std::max(0, m_status->width());
-    m_status->setText(statusWidth > 0 ? QFontMetricsF(m_status->font()).elidedText(status, Qt::ElideMiddle, statusWidth)
-                                      : status);
+    m_status->setText(status);
     m_status->setToolTip(status);
 
     m_cleanedHint->setVisible(m_model->cleaned().has_value());
@@ -397,7 +393,6 @@ void QuickStartView::restyle()
     setTextColor(m_cleanedHint, theme.accentText);
     m_prompt->setFont(monoFont(false, 12 * s));
     setTextColor(m_prompt, theme.fg);
-    m_prompt->setMaximumHeight(qCeil(QFontMetricsF(m_prompt->font()).lineSpacing() * 3));
     m_origin->setFont(monoFont(false, 10.5 * s));
     setTextColor(m_empty, theme.muted);
     m_empty->adjustSize();

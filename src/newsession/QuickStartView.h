@@ -3,6 +3,7 @@
 #include "newsession/QuickStartModel.h"
 
 #include "ui/DialogFootData.h"
+#include "ui/ElidedLabel.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -47,9 +48,9 @@ public:
     QuickStartModel& model() const { return *m_model; }
     PathField* ideaField() const { return m_idea; }
     PathField* filterField() const { return m_filter; }
-    QLabel* statusLabel() const { return m_status; }
-    QLabel* originLabel() const { return m_origin; }
-    QLabel* promptLabel() const { return m_prompt; }
+    ElidedLabel* statusLabel() const { return m_status; }
+    ElidedLabel* originLabel() const { return m_origin; }
+    ElidedLabel* promptLabel() const { return m_prompt; }
     QLabel* cleanedLabel() const { return m_cleanedHint; }
     QListView* listView() const { return m_list; }
     // "Kein Projekt gefunden." over the empty list.
@@ -72,13 +73,13 @@ private:
     QWidget* m_ideaBox;
     PathField* m_idea;
     QWidget* m_spinner;
-    QLabel* m_status;
+    ElidedLabel* m_status;
     QWidget* m_pickBox;
     QLabel* m_promptCaption;
     QLabel* m_cleanedHint;
-    QLabel* m_prompt;
+    ElidedLabel* m_prompt;
     PathField* m_filter;
-    QLabel* m_origin;
+    ElidedLabel* m_origin;
     QListView* m_list;
     QLabel* m_empty;
     DialogFoot* m_foot;

@@ -160,7 +160,8 @@ CURLcode perform(Exchange& exchange, const QUrl& url, const QByteArray& verb, co
 void noteFailure(LimitedBody& result, CURLcode code, const QUrl& url, bool idleEnded)
 {
     result.error = idleEnded ? QNetworkReply::TimeoutError : networkErrorOfCurl(code);
-    result.errorText = QString::fromUtf8(curl_easy_strerror(code));
+    // curl describes its failures in English only: its number says enough.
+    result.errorText = localized("Netzwerkfehler (curl %1)").arg(static_cast<int>(code));
     result.host = url.host(QUrl::FullyEncoded);
 }
 
@@ -193,7 +194,7 @@ std::optional<LimitedBody> run(Exchange& exchange)
         if (hop + 1 == redirectLimit) {
             result.status.reset();
             result.error = QNetworkReply::TooManyRedirectsError;
-            result.errorText = QStringLiteral("Too many redirects");
+            result.errorText = localized("Zu viele Weiterleitungen");
             result.host = target.host(QUrl::FullyEncoded);
             return std::move(result);
         }

@@ -36,7 +36,7 @@ struct LimitedBody {
     // The German reason when a redirect was refused.
     std::optional<QString> refusedRedirect;
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
-    QString errorText;  // the transport's own (English) description
+    QString errorText;  // for the failures without words of their own
     QString host;       // of the address that failed, percent-encoded
 };
 

@@ -5,6 +5,7 @@
 #include "settings/SettingsButtons.h"
 #include "settings/SettingsText.h"
 #include "ui/ColorTheme.h"
+#include "ui/ElidedLabel.h"
 #include "ui/ThemeNotifier.h"
 
 #include <QAbstractButton>

@@ -6,6 +6,7 @@
 #include "settings/SettingsModel.h"
 #include "settings/SettingsText.h"
 #include "ui/ColorTheme.h"
+#include "ui/ElidedLabel.h"
 #include "ui/InstrumentWell.h"
 #include "ui/KeyboardFocusRing.h"
 #include "ui/ThemeNotifier.h"
@@ -18,12 +19,14 @@
 namespace quenmar {
 
 HotkeyRow::HotkeyRow(SettingsModel& model, HotkeyAction action, QWidget* parent)
-    : QWidget(parent), m_model(model), m_action(action), m_title(settingsLabel(action.title(), this)),
+    : QWidget(parent), m_model(model), m_action(action), m_title(new ElidedLabel(action.title(), this)),
       m_controlWidth(SettingRow::defaultControlWidth)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 5, 10, 5);
     row->setSpacing(8);
+    // As a settings row's title: two lines, then "…".
+    m_title->setMaxLines(2);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_title, 1, Qt::AlignVCenter);
     row->addSpacing(12);

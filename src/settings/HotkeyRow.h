@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/HotkeyAction.h"
+#include "ui/ElidedLabel.h"
 
 #include <QWidget>
 
@@ -22,7 +23,7 @@ public:
     HotkeyRow(SettingsModel& model, HotkeyAction action, QWidget* parent = nullptr);
 
     HotkeyAction action() const { return m_action; }
-    QLabel* titleLabel() const { return m_title; }
+    ElidedLabel* titleLabel() const { return m_title; }
     // Hidden while recording or while the binding is the built-in one.
     QAbstractButton* standardButton() const { return m_standard; }
     QPushButton* keyCap() const { return m_cap; }
@@ -37,7 +38,7 @@ private:
 
     SettingsModel& m_model;
     HotkeyAction m_action;
-    QLabel* m_title;
+    ElidedLabel* m_title;
     QAbstractButton* m_standard;
     QPushButton* m_cap;
     InstrumentWell* m_well;

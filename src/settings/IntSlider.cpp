@@ -2,6 +2,7 @@
 
 #include "settings/SettingsText.h"
 #include "ui/ColorTheme.h"
+#include "ui/KeyboardFocusRing.h"
 #include "ui/ThemeNotifier.h"
 
 #include <QHBoxLayout>
@@ -24,6 +25,7 @@ IntSlider::IntSlider(SettingsBinding<double> value, Scale scale, QWidget* parent
     const int step = std::max(1, static_cast<int>(std::round(m_scale.step)));
     m_slider->setSingleStep(step);
     m_slider->setPageStep(step);
+    KeyboardFocusRing::attach(m_slider);
     line->addWidget(m_slider, 1);
     m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line->addWidget(m_value, 0);

@@ -58,7 +58,8 @@ LlamaCppSettings::LlamaCppSettings(LocalModelsAccess& access, QWidget* parent)
                    keep(new SettingRow(localized("Adresse eines laufenden llama-server (optional)"), m_url))};
     m_status = keep(new LocalStatusRow(
         access, provider,
-        localized("llama.cpp installieren (brew install llama.cpp oder llama-server in den PATH) oder den Pfad setzen")));
+        // Debian carries no llama.cpp package: the two ways that work here.
+        localized("llama-server in den PATH legen oder oben den Pfad zu llama-server setzen")));
     m_hint = keep(hintRow());
     connect(m_models, &LocalModelRows::armedChanged, this, &LlamaCppSettings::reread);
     refreshWhenShown(provider);

@@ -2,41 +2,14 @@
 
 #include "settings/SettingsButtons.h"
 #include "settings/SettingsText.h"
+#include "ui/ElidedLabel.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QTextDocument>
 
 namespace quenmar {
-
-ElidedLabel::ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent)
-    : QLabel(text, parent), m_mode(mode)
-{
-    setTextFormat(Qt::PlainText);
-    // Its whole width when there is room, less when there is not.
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-}
-
-void ElidedLabel::setMode(Qt::TextElideMode mode)
-{
-    m_mode = mode;
-    update();
-}
-
-QSize ElidedLabel::minimumSizeHint() const
-{
-    return {0, QLabel::minimumSizeHint().height()};
-}
-
-void ElidedLabel::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setPen(palette().color(QPalette::WindowText));
-    const QRect box = contentsRect();
-    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), m_mode, box.width()));
-}
 
 QString plainToolTip(const QString& text)
 {
@@ -69,7 +42,7 @@ QLabel* LocalListRow::addText(const QString& text, const QColor& color, double s
 
 QLabel* LocalListRow::text(const QString& text, const QColor& color, double size, Qt::TextElideMode elide)
 {
-    QLabel* label = elide == Qt::ElideNone ? settingsLabel(text, nullptr) : new ElidedLabel(text, elide);
+    QLabel* label = elide == Qt::ElideNone ? settingsLabel(text, nullptr) : new ElidedLabel(text, nullptr, elide);
     styleSettingsText(label, size, color);
     return label;
 }

@@ -42,22 +42,6 @@ private:
     QHBoxLayout* m_line;
 };
 
-// A label that keeps its whole text and draws the one line that fits, cut
-// where the mode says.
-class ElidedLabel : public QLabel {
-    Q_OBJECT
-public:
-    ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent = nullptr);
-    void setMode(Qt::TextElideMode mode);
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    Qt::TextElideMode m_mode;
-};
-
 // A tool tip that shows `text` as it stands, markup and all.
 QString plainToolTip(const QString& text);
 

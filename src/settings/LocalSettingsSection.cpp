@@ -5,6 +5,7 @@
 #include "settings/SettingRow.h"
 #include "settings/SettingsMenuPicker.h"
 #include "settings/SettingsTable.h"
+#include "ui/ElidedLabel.h"
 
 #include <QLabel>
 #include <QPointer>

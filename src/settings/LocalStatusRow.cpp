@@ -6,6 +6,7 @@
 #include "settings/SettingsButtons.h"
 #include "settings/SettingsText.h"
 #include "ui/ColorTheme.h"
+#include "ui/ElidedLabel.h"
 #include "ui/ThemeNotifier.h"
 
 #include <QAbstractButton>
@@ -32,7 +33,7 @@ QWidget* statusControl()
 LocalStatusRow::LocalStatusRow(LocalModelsAccess& access, LocalProviderKind provider, const QString& hint,
                                QWidget* parent)
     : SettingRow(localized("Status"), statusControl(), parent), m_access(access), m_provider(provider), m_hint(hint),
-      m_busy(new QProgressBar), m_label(new ElidedLabel({}, Qt::ElideMiddle))
+      m_busy(new QProgressBar), m_label(new ElidedLabel({}, nullptr, Qt::ElideMiddle))
 {
     auto* line = static_cast<QHBoxLayout*>(control()->layout());
     m_busy->setRange(0, 0);

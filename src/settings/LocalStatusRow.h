@@ -2,13 +2,13 @@
 
 #include "model/LocalProviderKind.h"
 #include "settings/SettingRow.h"
+#include "ui/ElidedLabel.h"
 
 class QAbstractButton;
 class QProgressBar;
 
 namespace quenmar {
 
-class ElidedLabel;
 class LocalModelsAccess;
 
 // "Status" of one provider: ready in the accent, failed in the error colour

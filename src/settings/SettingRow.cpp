@@ -2,6 +2,7 @@
 
 #include "settings/SettingsText.h"
 #include "ui/ColorTheme.h"
+#include "ui/ElidedLabel.h"
 #include "ui/ThemeNotifier.h"
 
 #include <QHBoxLayout>
@@ -10,13 +11,15 @@
 namespace quenmar {
 
 SettingRow::SettingRow(const QString& title, QWidget* control, QWidget* parent)
-    : QWidget(parent), searchTitle(title), m_title(settingsLabel(title, this, true)), m_control(control),
+    : QWidget(parent), searchTitle(title), m_title(new ElidedLabel(title, this)), m_control(control),
       m_controlFrame(new QWidget(this))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 5, 10, 5);
     row->setSpacing(12);
-    // The title gives way to the control, never the other way round.
+    // The title gives way to the control, never the other way round: it
+    // wraps onto a second line and then ends in "…".
+    m_title->setMaxLines(2);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_title, 1, Qt::AlignVCenter);
     row->addSpacing(12);
@@ -41,7 +44,6 @@ void SettingRow::restyle()
     // The control takes the row's font unless it sets its own.
     styleSettingsText(this, 12, ColorTheme::current().fg);
     styleSettingsText(m_title, 12, ColorTheme::current().fg);
-    m_title->setMaximumHeight(2 * m_title->fontMetrics().lineSpacing());
 }
 
 }  // namespace quenmar

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "ui/ElidedLabel.h"
+
 #include <QString>
 #include <QWidget>
 
 #include <optional>
-
-class QLabel;
 
 namespace quenmar {
 
@@ -24,7 +24,7 @@ public:
     // section.
     std::optional<QString> searchTitle;
 
-    QLabel* titleLabel() const { return m_title; }
+    ElidedLabel* titleLabel() const { return m_title; }
     QWidget* control() const { return m_control; }
     int controlWidth() const { return m_controlWidth; }
     void setControlWidth(int width);
@@ -32,7 +32,7 @@ public:
 private:
     void restyle();
 
-    QLabel* m_title;
+    ElidedLabel* m_title;
     QWidget* m_control;
     QWidget* m_controlFrame;
     int m_controlWidth = defaultControlWidth;

@@ -3,6 +3,7 @@
 #include "settings/SettingsText.h"
 #include "ui/CapsLabel.h"
 #include "ui/ColorTheme.h"
+#include "ui/ElidedLabel.h"
 #include "ui/ThemeNotifier.h"
 
 #include <QHBoxLayout>
@@ -18,8 +19,8 @@ SettingsHeading::SettingsHeading(const QString& title, const QString& note, QWid
     line->setSpacing(8);
     line->addWidget(m_title, 0, Qt::AlignBaseline);
     if (!note.isEmpty()) {
-        m_note = settingsLabel(note, this);
-        // Cut at the column's edge rather than widening it.
+        // Ends in "…" at the column's edge rather than widening it.
+        m_note = new ElidedLabel(note, this);
         m_note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(m_note, 1, Qt::AlignBaseline);
     } else {

@@ -2,6 +2,7 @@
 
 #include "settings/SettingsText.h"
 #include "ui/ColorTheme.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Icons.h"
 #include "ui/InstrumentWell.h"
 #include "ui/KeyboardFocusRing.h"
@@ -52,8 +53,8 @@ SettingsMenuPicker::SettingsMenuPicker(SettingsBinding<QVariant> selection, std:
     auto* line = new QHBoxLayout(content);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(4);
-    m_label = settingsLabel({}, content);
-    // Cut to the control's width; the chevron keeps its place at the edge.
+    // Ends in "…" at the control's width; the chevron keeps its place at the edge.
+    m_label = new ElidedLabel({}, content);
     m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     line->addWidget(m_label, 1);
     line->addSpacing(4);

@@ -47,7 +47,7 @@ QString keyName(QKeyCombination combination)
 }  // namespace
 
 SettingsModel::SettingsModel(QObject* parent)
-    : QObject(parent), beep([] { QApplication::beep(); }), m_startFolder(Settings::startFolder()),
+    : QObject(parent), beep([] { QApplication::beep(); }), m_startFolder(Settings::storedStartFolder()),
       m_editorCommand(Settings::editorCommand())
 {
 }

@@ -1,6 +1,7 @@
 #include "settings/SettingsPage.h"
 
 #include "settings/IntSlider.h"
+#include "ui/ElidedLabel.h"
 
 #include <QLabel>
 

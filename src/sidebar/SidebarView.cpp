@@ -4,6 +4,7 @@
 #include "platform/Localized.h"
 #include "ui/ColorTheme.h"
 #include "ui/DrawnViewAccessible.h"
+#include "ui/ThemeColors.h"
 #include "ui/ThemeNotifier.h"
 
 #include <QApplication>
@@ -304,6 +305,13 @@ bool SidebarView::pruneAnimations(TimePoint now)
 bool SidebarView::isAttached(const QString& sessionId) const
 {
     return attach && attach->terminal(sessionId) != nullptr;
+}
+
+QColor SidebarView::statusColorOf(const Session& session) const
+{
+    if (attach && attach->exitCode(session.id))
+        return ColorTheme::current().error;
+    return statusColor(session.status(), isAttached(session.id), session.hasRunningShell);
 }
 
 bool SidebarView::inView() const

@@ -219,6 +219,9 @@ public:
     void announceFocusedRow();
 
     bool isAttached(const QString& sessionId) const;
+    // The status colour, in the failed colour while the session's last start
+    // failed (its tile says so), though it holds no terminal any more.
+    QColor statusColorOf(const Session& session) const;
     // What the header of the group row at `row` shows: its sessions' dots,
     // how many of them wait, whether it is open or selected.
     SidebarGroupItem groupItem(int row) const;

@@ -115,8 +115,7 @@ void SidebarView::describeGroup(A11yElement& element, int row)
     for (const QString& id : group.sessionIds)
         if (m_sessions.contains(id))
             ++count;
-    const QString label = count == 1 ? localized("Gruppe %1, 1 Session").arg(group.name)
-                                     : localized("Gruppe %1, %2 Sessions").arg(group.name).arg(count);
+    const QString label = localizedCount(QT_TR_N_NOOP("Gruppe %1, %n Sessions"), count).arg(group.name);
     const bool open = !collapsed.contains(group.id);
     const QString groupId = group.id;
     const QList<RowButton> buttons = rowButtons(row, Qt::NoModifier).buttons;

@@ -67,7 +67,7 @@ QColor SidebarView::groupColor(const Group& group)
 
 QColor SidebarView::sessionDotColor(const Session& session) const
 {
-    const QColor base = statusColor(session.status(), isAttached(session.id), session.hasRunningShell);
+    const QColor base = statusColorOf(session);
     const auto found = m_flashes.constFind(session.id);
     if (found == m_flashes.constEnd() || AnimationClock::reduceMotion())
         return base;
@@ -273,7 +273,7 @@ SidebarGroupItem SidebarView::groupItem(int row) const
         if (found == m_sessions.constEnd())
             continue;
         const bool attached = isAttached(id);
-        item.dots.append(statusColor(found->status(), attached, found->hasRunningShell));
+        item.dots.append(statusColorOf(*found));
         if (attached && found->status() == SessionStatus::waiting)
             ++item.waitingCount;
     }

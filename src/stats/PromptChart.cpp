@@ -9,6 +9,17 @@
 
 namespace quenmar {
 
+namespace {
+
+// The number grouped in thousands, so the form is chosen here and the
+// number put in afterwards.
+QString promptCount(qint64 total)
+{
+    return localizedCount(QT_TR_N_NOOP("%1 Prompts"), total).arg(groupedNumber(total));
+}
+
+}  // namespace
+
 PromptChart::PromptChart(QWidget* parent)
     : StatsChart(parent)
 {
@@ -34,7 +45,7 @@ QList<TooltipRow> PromptChart::tooltipRows(double date) const
         total += bar.count();
     QList<TooltipRow> rows{
         {std::nullopt, chartDate(bars.first().start, promptTooltipSkeleton(snapshot().range)), {}, false},
-        {std::nullopt, localized("%1 Prompts").arg(groupedNumber(total)), {}, true},
+        {std::nullopt, promptCount(total), {}, true},
     };
     for (auto it = bars.rbegin(); it != bars.rend(); ++it) {
         const QString name = it->project.isEmpty() ? localized("Andere") : it->project;
@@ -99,7 +110,7 @@ QList<HitRegion> PromptChart::hitRegions() const
         auto* self = const_cast<PromptChart*>(this);
         regions.append({QRectF(rect.topLeft() / scale, rect.size() / scale),
                         chartDate(first.start, promptTooltipSkeleton(snapshot().range)),
-                        localized("%1 Prompts").arg(groupedNumber(total)), [self, middle] { self->setHover(middle); }});
+                        promptCount(total), [self, middle] { self->setHover(middle); }});
     }
     return regions;
 }

@@ -135,7 +135,7 @@ QString relativeText(TimePoint date, TimePoint now)
         return localized("in %1 Min.").arg(seconds / 60);
     if (seconds < 86400)
         return localized("in %1 Std.").arg(seconds / 3600);
-    return localized("in %1 Tg.").arg(seconds / 86400);
+    return localizedCount(QT_TR_N_NOOP("in %n Tg."), seconds / 86400);
 }
 
 QString resetSuffix(std::optional<TimePoint> reset, TimePoint now)
@@ -161,7 +161,14 @@ QStringList counted(const std::array<std::pair<int, const char*>, 3>& entries)
 
 QStringList countWords(int running, int waiting, int error)
 {
-    return counted({std::pair{running, "%1 ARBEITEN"}, std::pair{waiting, "%1 WARTEN"}, std::pair{error, "%1 FEHLER"}});
+    // German says "1 WARTET", "2 WARTEN".
+    QStringList texts;
+    for (const auto& [count, format] : {std::pair{running, QT_TR_N_NOOP("%n ARBEITEN")},
+                                        std::pair{waiting, QT_TR_N_NOOP("%n WARTEN")},
+                                        std::pair{error, QT_TR_N_NOOP("%n FEHLER")}})
+        if (count > 0)
+            texts << localizedCount(format, count);
+    return texts;
 }
 
 QStringList countBadges(int running, int waiting, int error)
@@ -171,12 +178,12 @@ QStringList countBadges(int running, int waiting, int error)
 
 QString countsSummary(const StatusCounts& counts)
 {
-    QStringList entries{localized("%1 arbeiten").arg(counts.running), localized("%1 warten").arg(counts.waiting),
-                        localized("%1 fertig").arg(counts.idle)};
+    QStringList entries{localizedCount(QT_TR_N_NOOP("%n arbeiten"), counts.running),
+                        localizedCount(QT_TR_N_NOOP("%n warten"), counts.waiting), localized("%1 fertig").arg(counts.idle)};
     if (counts.error > 0)
         entries << localized("%1 mit Fehler").arg(counts.error);
     entries << localized("%1 getrennt").arg(counts.detached);
-    return entries.join(QStringLiteral(", ")) + localized(" · %1 Sessions").arg(counts.total());
+    return entries.join(QStringLiteral(", ")) + localizedCount(QT_TR_N_NOOP(" · %n Sessions"), counts.total());
 }
 
 QString clockText(TimePoint now)

@@ -142,7 +142,7 @@ QList<BarPart> StatusBarView::noticeParts(const BarPlan& plan, const QRectF& con
     const ColorTheme theme = ColorTheme::current();
     QList<BarPart> keys;
     if (waitingCount >= 1)
-        keys << keyPart({barText::styled(localized("%1 warten").arg(waitingCount), true, 11,
+        keys << keyPart({barText::styled(localizedCount(QT_TR_N_NOOP("%n warten"), waitingCount), true, 11,
                                          readableTextColor(theme.waiting)),
                          theme.waiting, localized("Wartende Sessions"), QString::number(waitingCount),
                          callField(&StatusBarView::onSelectWaiting)},

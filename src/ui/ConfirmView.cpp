@@ -54,14 +54,21 @@ ConfirmView::ConfirmView(Question question, QWidget* parent)
         stack->addWidget(m_info);
     }
 
+    auto* footer = new QVBoxLayout;
+    footer->setContentsMargins(16, 16, 16, 16);
+    footer->setSpacing(8);
+    m_boxRow = new QHBoxLayout;
+    footer->addLayout(m_boxRow);
     auto* foot = new QHBoxLayout;
-    foot->setContentsMargins(16, 16, 16, 16);
+    m_buttonRow = foot;
     foot->setSpacing(8);
+    footer->addLayout(foot);
     if (m_question.ask || !m_question.suppression.isEmpty()) {
         m_dontAskBox = new QCheckBox(m_question.ask ? localized("Nicht mehr fragen") : m_question.suppression, this);
         if (m_question.ask)
             m_dontAskBox->setToolTip(localized("Wieder einschalten: Einstellungen (%1) › Rückfragen")
                                          .arg(Hotkey::displayString(Hotkey::command, QStringLiteral(","))));
+        KeyboardFocusRing::attach(m_dontAskBox);
         connect(m_dontAskBox, &QCheckBox::toggled, this, &ConfirmView::setDontAsk);
         foot->addWidget(m_dontAskBox, 0, Qt::AlignVCenter);
     }
@@ -83,11 +90,35 @@ ConfirmView::ConfirmView(Question question, QWidget* parent)
             onConfirm();
     });
     foot->addWidget(m_confirm, 0, Qt::AlignVCenter);
-    stack->addLayout(foot);
+    stack->addLayout(footer);
 
     paintLabels();
     connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, &ConfirmView::paintLabels);
     OverlayWidth::apply(this, logicalWidth, Qt::AlignLeft);
+}
+
+void ConfirmView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeDontAskBox();
+}
+
+void ConfirmView::placeDontAskBox()
+{
+    if (!m_dontAskBox)
+        return;
+    int row = m_dontAskBox->sizeHint().width();
+    for (QWidget* button : {m_cancel, m_confirm}) {
+        if (button)
+            row += m_buttonRow->spacing() + button->sizeHint().width();
+    }
+    // The footer's margins: 16 on either side.
+    const bool beside = row + 32 <= width();
+    QBoxLayout* wanted = beside ? m_buttonRow : m_boxRow;
+    if (wanted->indexOf(m_dontAskBox) >= 0)
+        return;
+    (beside ? m_boxRow : m_buttonRow)->removeWidget(m_dontAskBox);
+    wanted->insertWidget(0, m_dontAskBox, 0, Qt::AlignVCenter);
 }
 
 void ConfirmView::setDontAsk(bool on)

@@ -8,6 +8,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QBoxLayout;
 class QCheckBox;
 class QLabel;
 
@@ -52,15 +53,22 @@ public:
     // confirms it, since plain Return does not.
     static QString confirmLabel(const QString& button, bool destructive);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void setDontAsk(bool on);
     void paintLabels();
+    // The box stands beside the buttons where all fit one row, else above them.
+    void placeDontAskBox();
 
     Question m_question;
     bool m_dontAsk = false;
     QLabel* m_title;
     QLabel* m_info = nullptr;
     QCheckBox* m_dontAskBox = nullptr;
+    QBoxLayout* m_boxRow = nullptr;
+    QBoxLayout* m_buttonRow = nullptr;
     QAbstractButton* m_cancel = nullptr;
     QAbstractButton* m_confirm;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/Localized.h"
 #include "ui/ColorTheme.h"
+#include "ui/ElidedLabel.h"
 #include "ui/InstrumentKeyStyle.h"
 #include "ui/KeyboardFocusRing.h"
 #include "ui/MonoFont.h"
@@ -15,7 +16,8 @@
 namespace quenmar {
 
 DialogFootBar::DialogFootBar(DialogFootData foot, QWidget* parent)
-    : QWidget(parent), m_hint(new QLabel(this)), m_button(new InstrumentKeyStyle(QString(), KeyRole::primary, false, this))
+    : QWidget(parent), m_hint(new ElidedLabel({}, this)),
+      m_button(new InstrumentKeyStyle(QString(), KeyRole::primary, false, this))
 {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -24,8 +26,10 @@ DialogFootBar::DialogFootBar(DialogFootData foot, QWidget* parent)
     auto* row = new QHBoxLayout;
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(12);
-    row->addWidget(m_hint);
-    row->addStretch(1);
+    // A long hint gives way to the button: two lines, then "…".
+    m_hint->setMaxLines(2);
+    m_hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(m_hint, 1);
     row->addWidget(m_button);
     stack->addLayout(row);
     KeyboardFocusRing::attach(m_button);

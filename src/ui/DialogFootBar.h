@@ -5,9 +5,10 @@
 #include <QWidget>
 
 class QAbstractButton;
-class QLabel;
 
 namespace quenmar {
+
+class ElidedLabel;
 
 // The footer bar below an overlay's scrolling part: a seam, the hint at the
 // left and the primary button at the right.
@@ -24,7 +25,7 @@ private:
     void show(const DialogFootData& foot);
 
     DialogFootData m_foot;
-    QLabel* m_hint;
+    ElidedLabel* m_hint;
     QAbstractButton* m_button;
 };
 

@@ -34,7 +34,6 @@ FilterBar::FilterBar(ListFilter* filter, QWidget* parent)
     row->addWidget(m_slash, 0, Qt::AlignVCenter);
 
     m_field->setFrame(false);
-    m_field->setPlaceholderText(localized("Filtern …"));
     m_field->installEventFilter(this);
     m_well = new InstrumentWell(m_field, false, this);
     row->addWidget(m_well, 1, Qt::AlignVCenter);
@@ -56,6 +55,20 @@ FilterBar::FilterBar(ListFilter* filter, QWidget* parent)
     }
     restyle();
     connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, &FilterBar::restyle);
+    showTexts();
+}
+
+void FilterBar::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        showTexts();
+    QWidget::changeEvent(event);
+}
+
+void FilterBar::showTexts()
+{
+    m_slash->setText(localized("/"));
+    m_field->setPlaceholderText(localized("Filtern …"));
     follow();
 }
 
@@ -81,7 +94,7 @@ void FilterBar::setHits(int hits)
 
 QString FilterBar::hitText() const
 {
-    return m_hits != 0 ? localized("%1 Treffer").arg(m_hits) : localized("Keine Treffer");
+    return m_hits != 0 ? localizedCount(QT_TR_N_NOOP("%n Treffer"), m_hits) : localized("Keine Treffer");
 }
 
 void FilterBar::follow()

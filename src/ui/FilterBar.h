@@ -29,10 +29,13 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The bar outlives a change of the interface's language: its texts follow.
+    void changeEvent(QEvent* event) override;
 
 private:
     void follow();
     void restyle();
+    void showTexts();
     void takeFocus();
 
     QPointer<ListFilter> m_filter;

@@ -1,10 +1,12 @@
 #include "ui/InstrumentKeyStyle.h"
 
 #include "ui/ColorTheme.h"
+#include "ui/ElidedLabel.h"
 #include "ui/InstrumentSurfaceView.h"
 #include "ui/MonoFont.h"
 #include "ui/ThemeNotifier.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -62,6 +64,27 @@ QSize InstrumentKeyStyle::sizeHint() const
     return {int(std::ceil(label.width())) + p.left() + p.right(), int(std::ceil(label.height())) + p.top() + p.bottom()};
 }
 
+QString InstrumentKeyStyle::shownText() const
+{
+    return QFontMetricsF(labelFont()).elidedText(text(), Qt::ElideRight, labelRect().width());
+}
+
+QString InstrumentKeyStyle::effectiveToolTip() const
+{
+    if (!toolTip().isEmpty())
+        return toolTip();
+    return isElided() ? text() : QString();
+}
+
+bool InstrumentKeyStyle::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        showCutTextTip(*this, *event, effectiveToolTip());
+        return true;
+    }
+    return QAbstractButton::event(event);
+}
+
 void InstrumentKeyStyle::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -69,7 +92,7 @@ void InstrumentKeyStyle::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setFont(labelFont());
     painter.setPen(labelColor());
-    painter.drawText(labelRect(), Qt::AlignCenter, text());
+    painter.drawText(labelRect(), Qt::AlignCenter, shownText());
 }
 
 bool InstrumentKeyStyle::hitButton(const QPoint& position) const

@@ -25,11 +25,18 @@ public:
     QRectF labelRect() const;
     // The corner radius of the area that takes clicks.
     double hitRadius() const;
+    // The label as drawn: where a layout gives the key less than its text
+    // needs, cut with "…"; the whole text is then its tool tip unless it has
+    // one of its own, and its accessible name all along.
+    QString shownText() const;
+    bool isElided() const { return shownText() != text(); }
+    QString effectiveToolTip() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& position) const override;
 

@@ -13,15 +13,15 @@ KeyboardFocusRing* KeyboardFocusRing::attach(QWidget* control)
     return new KeyboardFocusRing(control);
 }
 
-KeyboardFocusRing::KeyboardFocusRing(QWidget* control) : QWidget(control->parentWidget()), m_control(control)
+KeyboardFocusRing::KeyboardFocusRing(QWidget* control) : QWidget(control), m_control(control)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     control->installEventFilter(this);
-    connect(control, &QObject::destroyed, this, &QObject::deleteLater);
     connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, qOverload<>(&QWidget::update));
     follow();
+    show();
 }
 
 bool KeyboardFocusRing::focused() const
@@ -33,13 +33,11 @@ bool KeyboardFocusRing::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_control) {
         switch (event->type()) {
-        case QEvent::Move:
         case QEvent::Resize:
-        case QEvent::Show:
-        case QEvent::Hide:
-        case QEvent::ParentChange:
         case QEvent::FocusIn:
         case QEvent::FocusOut:
+        // A part the control adds later must not cover the ring.
+        case QEvent::ChildAdded:
             follow();
             break;
         default:
@@ -53,10 +51,7 @@ void KeyboardFocusRing::follow()
 {
     if (!m_control)
         return;
-    if (parentWidget() != m_control->parentWidget())
-        setParent(m_control->parentWidget());
-    setGeometry(m_control->geometry().adjusted(-margin, -margin, margin, margin));
-    setVisible(!m_control->isHidden());
+    setGeometry(m_control->rect());
     raise();
     update();
 }
@@ -64,7 +59,7 @@ void KeyboardFocusRing::follow()
 void KeyboardFocusRing::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    drawFocusRing(painter, QRectF(rect()).adjusted(margin, margin, -margin, -margin), focused());
+    drawInnerFocusRing(painter, QRectF(rect()), focused());
 }
 
 }  // namespace quenmar

@@ -5,13 +5,13 @@
 
 namespace quenmar {
 
-// The accent ring two points outside a focusable control while it has the
-// keyboard. Drawn by a see-through sibling laid over the control, since a
-// widget cannot draw outside itself.
+// The accent ring of a focusable control while it has the keyboard, drawn
+// just inside the control's own bounds by a see-through child laid over it:
+// a ring outside the control would be cut by whatever frame holds it.
 class KeyboardFocusRing : public QWidget {
     Q_OBJECT
 public:
-    // The ring around `control`; it lives as long as the control.
+    // The ring of `control`; it lives as long as the control.
     static KeyboardFocusRing* attach(QWidget* control);
 
     QWidget* control() const { return m_control; }
@@ -25,8 +25,6 @@ private:
     explicit KeyboardFocusRing(QWidget* control);
     void follow();
 
-    // Room for the ring: two points out and its two-point stroke.
-    static constexpr int margin = 4;
     QPointer<QWidget> m_control;
 };
 

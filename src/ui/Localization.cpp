@@ -1,17 +1,20 @@
 #include "ui/Localization.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QTranslator>
 
 #include <memory>
+#include <vector>
 
 namespace quenmar {
 
 namespace {
 
 struct State {
-    std::unique_ptr<QTranslator> translator;
+    std::vector<std::unique_ptr<QTranslator>> translators;
     std::optional<QLocale> locale;
+    QString code = QStringLiteral("de");
 };
 
 State& state()
@@ -20,13 +23,58 @@ State& state()
     return current;
 }
 
-bool installEnglish()
+bool install(std::unique_ptr<QTranslator> translator, bool loaded)
 {
-    auto translator = std::make_unique<QTranslator>();
-    if (!translator->load(QStringLiteral(":/translations/quenmar_en.qm")))
+    if (!loaded)
         return false;
     QCoreApplication::installTranslator(translator.get());
-    state().translator = std::move(translator);
+    state().translators.push_back(std::move(translator));
+    return true;
+}
+
+bool installOwn(const QString& code)
+{
+    auto translator = std::make_unique<QTranslator>();
+    const bool loaded = translator->load(QStringLiteral(":/translations/quenmar_%1.qm").arg(code));
+    return install(std::move(translator), loaded);
+}
+
+// Qt's own texts, key names aside: the interface names keys as the desktop's
+// shortcuts do ("Ctrl+Shift+O"), in either language, where Qt's German table
+// would say "Strg+Umschalt+O".
+class QtTexts : public QTranslator {
+public:
+    QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                      int n) const override
+    {
+        if (qstrcmp(context, "QShortcut") == 0)
+            return {};
+        return QTranslator::translate(context, sourceText, disambiguation, n);
+    }
+};
+
+// Qt's own texts (the folder chooser's buttons and labels, its network
+// errors) in the interface's language, where the system carries them; Qt
+// brings English itself.
+void installQt(const QString& code)
+{
+    if (code == QLatin1StringView("en"))
+        return;
+    auto translator = std::make_unique<QtTexts>();
+    const bool loaded = translator->load(QLocale(code), QStringLiteral("qtbase"), QStringLiteral("_"),
+                                         QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    install(std::move(translator), loaded);
+}
+
+// German is the source language: its own table only holds the plural forms
+// of counted texts.
+bool installLanguage(Localization::Language language)
+{
+    const QString code = language == Localization::Language::en ? QStringLiteral("en") : QStringLiteral("de");
+    if (!installOwn(code))
+        return false;
+    installQt(code);
+    state().code = code;
     return true;
 }
 
@@ -48,21 +96,16 @@ Localization::Language Localization::systemChoice(const QStringList& preferredLa
 void Localization::apply(Language language)
 {
     State& current = state();
-    if (current.translator) {
-        QCoreApplication::removeTranslator(current.translator.get());
-        current.translator.reset();
-    }
-    if (language == Language::de) {
-        current.locale = QLocale(QStringLiteral("de"));
-        return;
-    }
-    if (language == Language::en && installEnglish()) {
-        current.locale = QLocale(QStringLiteral("en"));
+    for (const auto& translator : current.translators)
+        QCoreApplication::removeTranslator(translator.get());
+    current.translators.clear();
+    current.code = QStringLiteral("de");
+    if (language != Language::system && installLanguage(language)) {
+        current.locale = QLocale(current.code);
         return;
     }
     const QLocale system = QLocale::system();
-    if (systemChoice(system.uiLanguages()) == Language::en)
-        installEnglish();
+    installLanguage(systemChoice(system.uiLanguages()));
     current.locale = system;
 }
 
@@ -73,7 +116,7 @@ QLocale Localization::locale()
 
 QString Localization::languageCode()
 {
-    return state().translator ? QStringLiteral("en") : QStringLiteral("de");
+    return state().code;
 }
 
 }  // namespace quenmar

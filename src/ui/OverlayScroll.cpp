@@ -98,7 +98,9 @@ void OverlayScroll::fit()
 {
     const double footHeight = m_footBar ? m_footBar->sizeHint().height() : 0;
     const QSize measured = m_content->sizeHint().expandedTo(m_content->minimumSize());
-    const int contentWidth = measured.width();
+    // Measured at the width the overlay can give it: a narrow window wraps
+    // its texts onto more lines than their preferred width does.
+    const int contentWidth = static_cast<int>(std::min<double>(measured.width(), m_limit.maxWidth()));
     const int contentHeight =
         m_content->hasHeightForWidth() ? m_content->heightForWidth(contentWidth) : measured.height();
     const auto height =

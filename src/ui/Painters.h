@@ -48,5 +48,9 @@ void drawModuleFrame(QPainter& painter, bool top, const QRectF& rect, double rad
 // (view points, not logical units): two points outside it, corners of 7 × the
 // interface scale, two wide in the accent. Nothing while not focused.
 void drawFocusRing(QPainter& painter, const QRectF& controlRect, bool focused);
+// The same ring laid just inside `bounds`, its outer edge on theirs and its
+// corners those of a key cap (5 × the scale), so no frame around a control
+// can cut it. Nothing while not focused.
+void drawInnerFocusRing(QPainter& painter, const QRectF& bounds, bool focused);
 
 }  // namespace quenmar

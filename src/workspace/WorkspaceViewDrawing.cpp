@@ -295,11 +295,9 @@ QString WorkspaceView::selectionHint() const
 
 std::optional<QString> WorkspaceView::otherTerminalsNote() const
 {
-    if (otherInteractiveCount == 1)
-        return localized("1 Claude-Session läuft interaktiv in anderen Terminals");
-    if (otherInteractiveCount > 1)
-        return localized("%1 Claude-Sessions laufen interaktiv in anderen Terminals").arg(otherInteractiveCount);
-    return std::nullopt;
+    if (otherInteractiveCount < 1)
+        return std::nullopt;
+    return localizedCount(QT_TR_N_NOOP("%n Claude-Sessions laufen interaktiv in anderen Terminals"), otherInteractiveCount);
 }
 
 EmptyStateButton WorkspaceView::languageButton(Settings::Language language)

@@ -3,6 +3,7 @@
 #include "model/Settings.h"
 #include "sessions/SessionRegistry.h"
 #include "ui/ConfirmView.h"
+#include "ui/Localization.h"
 #include "ui/OverlayPanel.h"
 #include "ui/SheetPresenter.h"
 #include "workspace/WorkspaceView.h"
@@ -55,6 +56,8 @@ class BackgroundAdoptionTest : public ::testing::Test {
 protected:
     BackgroundAdoptionTest()
     {
+    // As at launch: German carries the forms of its counted texts.
+        quenmar::Localization::apply(quenmar::Settings::Language::de);
         quenmar::test::writeFile(fake() / "claude", fakeClaude);
         std::filesystem::permissions(fake() / "claude", std::filesystem::perms::owner_all);
         registry = std::make_unique<quenmar::SessionRegistry>(
@@ -132,7 +135,7 @@ TEST_F(BackgroundAdoptionTest, CountsOutsideSessionsAndOffersOnlySafeBackgroundO
 
     quenmar::ConfirmView* view = dialog();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->question().title, "2 Hintergrund-Session(s) übernehmen?");
+    EXPECT_EQ(view->question().title, "2 Hintergrund-Sessions übernehmen?");
     EXPECT_EQ(view->question().info,
               "Quenmar startet Claude jetzt selbst statt mit claude --bg. Diese Sessions werden mit claude stop "
               "angehalten (laufende Arbeit bricht ab) und hier fortgesetzt:\n· proj-3f (arbeitet gerade)\n· Refactor");
@@ -167,7 +170,7 @@ TEST_F(BackgroundAdoptionTest, OneFailedStopOfThreeIsReportedAndTheOthersAdded)
     EXPECT_EQ(ids(), (QStringList{uuid(1), "a1", "a3"}));
     quenmar::ConfirmView* view = dialog();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->question().title, "1 Session(s) konnten nicht übernommen werden");
+    EXPECT_EQ(view->question().title, "1 Session konnte nicht übernommen werden");
     EXPECT_EQ(view->question().info, "· Zwei: No agent a2");
 }
 

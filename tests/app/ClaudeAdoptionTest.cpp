@@ -2,6 +2,7 @@
 
 #include "sessions/SessionRegistry.h"
 #include "ui/ConfirmView.h"
+#include "ui/Localization.h"
 #include "ui/OverlayPanel.h"
 #include "ui/SheetPresenter.h"
 #include "workspace/WorkspaceView.h"
@@ -46,6 +47,8 @@ void endProcessesUsing(const std::string& configDirectory)
 TEST(ClaudeAdoption, RealBackgroundSessionIsOfferedStoppedAndAdded)
 {
     QUENMAR_REQUIRE_CLAUDE();
+    // As at launch: German carries the forms of its counted texts.
+    quenmar::Localization::apply(quenmar::Settings::Language::de);
     quenmar::test::TempHome home;
     ClaudeOffline offline(home.root() / "claude");
     auto environment = offline.environment();
@@ -96,7 +99,7 @@ TEST(ClaudeAdoption, RealBackgroundSessionIsOfferedStoppedAndAdded)
     EXPECT_EQ(second.otherInteractiveCount, 1);
     auto* dialog = sheets.overlay() ? sheets.overlay()->findChild<quenmar::ConfirmView*>() : nullptr;
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->question().title, "1 Hintergrund-Session(s) übernehmen?");
+    EXPECT_EQ(dialog->question().title, "1 Hintergrund-Session übernehmen?");
 
     dialog->onConfirm();
     ASSERT_TRUE(quenmar::test::waitFor([&] { return adoption.adoption().isFinished(); }, 90s));

@@ -23,8 +23,9 @@ protected:
 
     static QString q(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
-    // Made once the catalog and the settings are in place.
-    void makeDelegate()
+    // Made once the catalog and the settings are in place; `all` brings
+    // the other services.
+    void makeDelegate(AppDelegate::Services all = {})
     {
         LiveExtensionServices::Options options;
         options.executable = q(binaryFolder() / "quenmar");
@@ -32,7 +33,6 @@ protected:
         options.dataFolder = q(home.dataFolder());
         auto live = std::make_unique<LiveExtensionServices>(options);
         services = live.get();
-        AppDelegate::Services all;
         all.extensions = std::move(live);
         delegate = std::make_unique<AppDelegate>(std::move(all), nullptr);
         delegate->restoreWindows();

@@ -6,6 +6,7 @@
 #include "sessions/AttachManager.h"
 #include "sessions/SessionRegistry.h"
 #include "ui/ConfirmView.h"
+#include "ui/Localization.h"
 #include "ui/MainWindowController.h"
 #include "ui/OverlayPanel.h"
 #include "ui/OverlayScroll.h"
@@ -50,19 +51,30 @@ bool waitFor(const std::function<bool()>& condition)
     return test::waitWithEvents(condition);
 }
 
-TEST(QuitTexts, TitlesCountOnlyBusySessions)
+// The title counts the busy sessions; the message counts Claude processes,
+// whose conversations go on at the next start, apart from the shells. Each
+// count in the form it takes, as at launch.
+TEST(QuitTexts, TitlesCountBusySessionsAndTheMessageClaudeApartFromShells)
 {
+    Localization::apply(Settings::Language::de);
     EXPECT_EQ(QuitController::quitTitle(false, 0), "Quenmar beenden?");
     EXPECT_EQ(QuitController::quitTitle(true, 0), "Quenmar neu starten?");
-    EXPECT_EQ(QuitController::quitTitle(false, 2), "Quenmar beenden? 2 Session(s) arbeiten gerade!");
-    EXPECT_EQ(QuitController::quitTitle(true, 1), "Quenmar neu starten? 1 Session(s) arbeiten gerade!");
+    EXPECT_EQ(QuitController::quitTitle(false, 2), "Quenmar beenden? 2 Sessions arbeiten gerade!");
+    EXPECT_EQ(QuitController::quitTitle(true, 1), "Quenmar neu starten? 1 Session arbeitet gerade!");
 
+    const QString claudeLines = "· API  ARBEITET\n· " + session("b", "waiting").title() + "  WARTET AUF ANTWORT\n· " +
+                                session("c", "idle").title();
     EXPECT_EQ(QuitController::quitMessage({session("a", "working", "API"), session("b", "waiting"),
                                            session("c", "idle")}),
-              "3 Claude-Prozess(e) werden sauber beendet. Laufende Arbeit bricht dabei ab. Die Konversationen "
-              "bleiben erhalten und werden beim nächsten Start fortgesetzt.\n\n"
-              "· API  ARBEITET\n· " + session("b", "waiting").title() + "  WARTET AUF ANTWORT\n· " +
-                  session("c", "idle").title());
+              "3 Claude-Prozesse werden sauber beendet. Laufende Arbeit bricht dabei ab. Die Konversationen "
+              "bleiben erhalten und werden beim nächsten Start fortgesetzt.\n\n" + claudeLines);
+    const Session shell = session("shell-1", "idle", QStringLiteral("make"));
+    EXPECT_EQ(QuitController::quitMessage({session("a", "working", "API"), shell}),
+              "1 Claude-Prozess wird sauber beendet. Laufende Arbeit bricht dabei ab. Die Konversation bleibt "
+              "erhalten und wird beim nächsten Start fortgesetzt. 1 Terminal ohne Claude (Shell, Pi, ssh) wird "
+              "geschlossen.\n\n· API  ARBEITET\n· make");
+    EXPECT_EQ(QuitController::quitMessage({shell, shell}),
+              "2 Terminals ohne Claude (Shell, Pi, ssh) werden geschlossen.\n\n· make\n· make");
 }
 
 class Quit : public ::testing::Test {
@@ -142,8 +154,8 @@ TEST_F(Quit, TheDialogAsksAndCancelKeepsItAsking)
     EXPECT_EQ(terminations, 0);
     ASSERT_TRUE(waitFor([&] { return dialog() != nullptr; }));
     EXPECT_EQ(dialog()->question().title, "Quenmar beenden?");
-    // The one session with a terminal is listed.
-    EXPECT_TRUE(dialog()->question().info.startsWith("1 Claude-Prozess(e) werden sauber beendet."));
+    // The one session with a terminal is listed, a shell: no Claude process.
+    EXPECT_TRUE(dialog()->question().info.startsWith("1 Terminals ohne Claude")) << dialog()->question().info.toStdString();
     EXPECT_EQ(dialog()->question().info.count("\n· "), 1) << dialog()->question().info.toStdString();
     EXPECT_EQ(dialog()->question().button, "Beenden");
     EXPECT_TRUE(dialog()->question().destructive);

@@ -3,6 +3,7 @@
 #include "SessionKit.h"
 
 #include "model/Settings.h"
+#include "ui/Localization.h"
 
 #include "support/QtPrint.h"
 
@@ -128,6 +129,8 @@ TEST_F(Close, TheQuestionNamesTheSessionAndOnlyConfirmingCloses)
 
 TEST_F(Close, AGroupAsksForTheSessionsStillThereAndGoesInOneRemoval)
 {
+    // As at launch: German carries the forms of its counted texts.
+    Localization::apply(Settings::Language::de);
     writeGroups({Group{"g", "Gruppe", "#a6e3a1", qs(project), {"dangling"}, false, std::nullopt}});
     const std::optional<Group> group = started().store().groupWithId("g");
     const QString held = startShell(group);
@@ -137,7 +140,7 @@ TEST_F(Close, AGroupAsksForTheSessionsStillThereAndGoesInOneRemoval)
 
     delegate().confirmCloseGroup("g", false);
     ASSERT_NE(question(), nullptr);
-    EXPECT_EQ(question()->question().title, u"Gruppe \u201EGruppe\u201C mit 1 Session(s) schlie\u00DFen?"_qs);
+    EXPECT_EQ(question()->question().title, u"Gruppe \u201EGruppe\u201C mit 1 Session schlie\u00DFen?"_qs);
     EXPECT_EQ(question()->question().button, "Schließen");
     EXPECT_EQ(changes, 0);
     question()->confirmButton()->click();

@@ -57,7 +57,7 @@ protected:
     {
         for (const FoundExtension& found : discoverExtensions(rootPath())) {
             if (found.name == name)
-                return found.problem;
+                return found.problem ? std::optional(found.problem->shown()) : std::nullopt;
         }
         ADD_FAILURE() << "not found: " << name.toStdString();
         return std::nullopt;

@@ -38,7 +38,9 @@ protected:
         auto process = ExtensionProcess::create("/tmp/ext", executable, {{"PATH", "/usr/bin:/bin"}}, m_clock);
         process->onMessage = [this](const ExtensionMessage& message) { messages.push_back(message); };
         process->onStderr = [this](const QString& line) { diagnostics.append(line); };
-        process->onExit = [this](bool stopping, const QString& text) { exits.push_back({stopping, text}); };
+        process->onExit = [this](bool stopping, const quenmar::DeferredText& text) {
+            exits.push_back({stopping, text.shown()});
+        };
         return process;
     }
 

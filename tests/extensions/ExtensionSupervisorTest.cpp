@@ -64,15 +64,15 @@ const S off{S::Off{}};
 const S starting{S::Starting{}};
 const S running{S::Running{}};
 const S reloading{S::Reloading{}};
-const S failed{S::Failed{"x"}};
+const S failed{S::Failed{u"x"_qs}};
 const E enable{E::Enable{}};
 const E disable{E::Disable{}};
 const E reload{E::Reload{}};
 const E ready{E::Ready{}};
 const E due{E::RestartDue{}};
-const E expected{E::Exit{true, "Gestoppt"}};
-const E crash{E::Exit{false, "boom"}};
-const S crashed{S::Failed{"boom"}};
+const E expected{E::Exit{true, u"Gestoppt"_qs}};
+const E crash{E::Exit{false, u"boom"_qs}};
+const S crashed{S::Failed{u"boom"_qs}};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Transition,
@@ -195,7 +195,7 @@ TEST(Supervisor, LabelsNameTheState)
     EXPECT_EQ(starting.label(), "Startet");
     EXPECT_EQ(running.label(), "Läuft");
     EXPECT_EQ(reloading.label(), "Lädt neu");
-    EXPECT_EQ(S{S::Failed{"Antwortet nicht mehr (kein Pong binnen 5 s)"}}.label(),
+    EXPECT_EQ(S{S::Failed{u"Antwortet nicht mehr (kein Pong binnen 5 s)"_qs}}.label(),
               "Fehler: Antwortet nicht mehr (kein Pong binnen 5 s)");
 }
 

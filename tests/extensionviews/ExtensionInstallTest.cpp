@@ -20,8 +20,9 @@ using GitHubExtensions::Origins;
 std::optional<QString> problemOf(const fs::path& folder)
 {
     const auto manifest = ExtensionManifest::decode(QByteArray::fromStdString(readFile(folder / "quenmar.json")));
-    return validateExtension(QString::fromStdString(folder.filename().string()),
-                             QString::fromStdString(folder.string()), manifest);
+    const auto problem = validateExtension(QString::fromStdString(folder.filename().string()),
+                                           QString::fromStdString(folder.string()), manifest);
+    return problem ? std::optional(problem->shown()) : std::nullopt;
 }
 
 RepoFiles timer(const std::string& version = "1")

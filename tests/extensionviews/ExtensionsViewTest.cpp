@@ -131,7 +131,7 @@ TEST_F(ExtensionsViewTest, TheDotFollowsTheRunState)
     const Case cases[] = {
         {{ExtensionState::Off{}}, false, theme.muted},     {{ExtensionState::Off{}}, true, theme.error},
         {{ExtensionState::Starting{}}, false, theme.waiting}, {{ExtensionState::Reloading{}}, false, theme.waiting},
-        {{ExtensionState::Running{}}, false, theme.idle},   {{ExtensionState::Failed{"x"}}, false, theme.error},
+        {{ExtensionState::Running{}}, false, theme.idle},   {{ExtensionState::Failed{u"x"_qs}}, false, theme.error},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ExtensionRow::dotColor(c.state, c.problem, theme), c.color) << c.state.label().toStdString();

@@ -2,6 +2,7 @@
 // the selection, Return and clicks, and what the view draws.
 #include "newsession/AgentPickModel.h"
 #include "newsession/AgentPickView.h"
+#include "ui/ElidedLabel.h"
 #include "ui/PathField.h"
 
 #include "ui/UiFixture.h"
@@ -120,8 +121,10 @@ TEST_F(AgentPick, TheViewDrawsTheFolderRowsAndTheEmptyLine)
     narrow.resize(200, 300);
     narrow.show();
     QTest::qWait(10);
-    EXPECT_TRUE(narrow.folderLabel()->text().endsWith(u"/project"_qs));
-    EXPECT_FALSE(narrow.folderLabel()->text().startsWith(u"/very"_qs));
+    ASSERT_EQ(narrow.folderLabel()->shownLines().size(), 1);
+    EXPECT_TRUE(narrow.folderLabel()->shownLines()[0].startsWith(u"…"_qs));
+    EXPECT_TRUE(narrow.folderLabel()->shownLines()[0].endsWith(u"/project"_qs));
+    EXPECT_EQ(narrow.folderLabel()->effectiveToolTip(), narrow.folderLabel()->text());
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "support/QtPrint.h"
 
 #include "newsession/QuickStartView.h"
+#include "ui/ElidedLabel.h"
+#include "ui/ColorTheme.h"
 #include "ui/DialogFoot.h"
 #include "ui/PathField.h"
 #include "ui/RelativeDate.h"
@@ -102,6 +104,8 @@ TEST_F(QuickStartOverlay, RowsLabelsAndTheirClicks)
     EXPECT_EQ(view.listView()->model()->rowCount(), 0);
     EXPECT_TRUE(view.emptyLabel()->isVisible());
     EXPECT_EQ(view.emptyLabel()->text(), u"Kein Projekt gefunden.");
+    const QLabel& empty = *view.emptyLabel();
+    EXPECT_EQ(empty.palette().color(empty.foregroundRole()), ColorTheme::current().muted) << "drawn in muted";
     QTest::keyClick(view.filterField(), Qt::Key_Return);
     EXPECT_EQ(beeps, 1);
     QuickStartView::cancel(view.model());

@@ -41,12 +41,12 @@ TEST_F(SessionsSettingsTest, OnlyTheHomeFolderItselfReadsAsTilde)
     Settings::setStartFolder(sibling);
     SettingsModel outsideModel;
     SessionsSettings outside(outsideModel);
-    EXPECT_EQ(outside.folderField()->text(), sibling + u'/');
+    EXPECT_EQ(outside.folderField()->text(), sibling) << "as stored, without a slash added";
 
     Settings::setStartFolder(home() + QStringLiteral("/code"));
     SettingsModel insideModel;
     SessionsSettings inside(insideModel);
-    EXPECT_EQ(inside.folderField()->text(), QStringLiteral("~/code/"));
+    EXPECT_EQ(inside.folderField()->text(), QStringLiteral("~/code"));
 }
 
 TEST_F(SessionsSettingsTest, TypedFoldersAreStoredAsTypedUnlessBlank)

@@ -2,6 +2,7 @@
 
 #include "support/AccessibilityEvents.h"
 #include "support/QtPrint.h"
+#include "ui/Localization.h"
 
 #include <QAccessible>
 #include <QtGui/private/qguiapplication_p.h>
@@ -61,6 +62,8 @@ protected:
 
 TEST_F(SidebarAccessibility, RowsReadAsAnOutlineWithLabelsAndValues)
 {
+    // As at launch: German carries the forms of its counted texts.
+    Localization::apply(Settings::Language::de);
     view.unread = {u"a1"_qs};
     view.selected = {u"a1"_qs, u"b2"_qs};
     QAccessibleInterface* outline = tree();

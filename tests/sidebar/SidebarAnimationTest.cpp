@@ -126,6 +126,32 @@ TEST_F(SidebarAnimation, BreathingNeedsAnAttachedRunningSessionOrABusyShell)
     }
 }
 
+// A remote tile whose ssh gave up at once says "START FEHLGESCHLAGEN"; its
+// dot in the tree and in its collapsed group says so too.
+TEST_F(SidebarAnimation, ASessionWhoseStartFailedShowsTheFailedColour)
+{
+    TempHome folder;
+    const auto ssh = folder.root() / "ssh";
+    writeFile(ssh, "#!/bin/sh\nexit 255\n");
+    std::filesystem::permissions(ssh, std::filesystem::perms::owner_all);
+    const QString path = QString::fromStdString(folder.root().string()) + u":/usr/bin:/bin"_qs;
+    AttachManager manager(ClaudeCLI(u"/bin/false"_qs, {{"PATH", path}, {"SHELL", "/bin/sh"}, {"HOME", "/tmp"}}));
+    view.attach = &manager;
+    Session remote = makeSession(u"r1"_qs, u"deploy"_qs, 0);
+    remote.host = u"build-box"_qs;
+    groups[0].sessionIds.append(remote.id);
+    sessions.append(remote);
+    view.sidebarUpdate(groups, sessions);
+    manager.startAgentSession(remote);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.exitCode(remote.id).has_value(); }, 10'000));
+
+    const QColor failed = ColorTheme::current().error;
+    EXPECT_EQ(view.sessionDotColor(remote), failed);
+    EXPECT_EQ(view.groupItem(0).dots.last(), failed);
+    EXPECT_EQ(view.sessionDotColor(sessions[0]), statusColor(SessionStatus::waiting, false, false))
+        << "the others keep theirs";
+}
+
 TEST_F(SidebarAnimation, ReduceMotionDropsFlashesAndSlidesAtTheFirstPrune)
 {
     view.flash({u"a"_qs}, {});

@@ -1,5 +1,6 @@
 #include "ui/FilterBar.h"
 #include "ui/FilterKeyHook.h"
+#include "ui/Localization.h"
 #include "ui/ListFilter.h"
 #include "ui/OverlayPanel.h"
 
@@ -114,6 +115,24 @@ TEST_F(ListFilterTest, HitsShowOnlyWhileTheQueryIsMoreThanBlanks)
     EXPECT_EQ(m_bar->hitLabel()->text(), "3 Treffer");
     m_bar->setHits(0);
     EXPECT_EQ(m_bar->hitLabel()->text(), "Keine Treffer");
+}
+
+// The bar stays open across a change of the interface's language; its
+// placeholder and its count follow, in the count's own form.
+TEST_F(ListFilterTest, TheBarsTextsFollowTheInterfaceLanguage)
+{
+    using Language = quenmar::Localization::Language;
+    m_filter->open();
+    m_bar->field()->setText("zw");
+    m_bar->setHits(1);
+    quenmar::Localization::apply(Language::en);
+    QApplication::processEvents();
+    EXPECT_EQ(m_bar->field()->placeholderText(), "Filter …");
+    EXPECT_EQ(m_bar->hitLabel()->text(), "1 match");
+    quenmar::Localization::apply(Language::de);
+    QApplication::processEvents();
+    EXPECT_EQ(m_bar->field()->placeholderText(), "Filtern …");
+    EXPECT_EQ(m_bar->hitLabel()->text(), "1 Treffer");
 }
 
 TEST_F(ListFilterTest, AHookLeftBehindOrOutsideAnOverlayDoesNothing)

@@ -2,19 +2,26 @@
 
 #include "model/HotkeyAction.h"
 #include "model/Settings.h"
+#include "platform/DeferredText.h"
 #include "platform/Localized.h"
 
 #include "support/QtPrint.h"
 #include "support/TempHome.h"
 
+#include <QFileDialog>
+#include <QKeySequence>
+
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
+using quenmar::DeferredText;
 using quenmar::HotkeyAction;
 using quenmar::localized;
+using quenmar::localizedCount;
 using quenmar::Localization;
 using quenmar::Settings;
 using quenmar::SettingsDefaults;
@@ -84,6 +91,67 @@ TEST_F(LocalizationTest, SystemChoiceFollowsThePreferredLanguages)
     Localization::apply(Settings::language());
     EXPECT_EQ(localized("Fokus links"), "Focus left");
     EXPECT_EQ(Localization::languageCode(), "en");
+}
+
+// German is the source language, yet it needs a table of its own for the
+// forms a count takes.
+TEST_F(LocalizationTest, CountedTextsTakeTheFormOfTheirCountInBothLanguages)
+{
+    struct Case {
+        Language language;
+        const char* key;
+        std::array<const char*, 3> forOneTwoAndZero;
+    };
+    const Case cases[] = {
+        {Language::de, "%n Sessions", {"1 Session", "2 Sessions", "0 Sessions"}},
+        {Language::en, "%n Sessions", {"1 session", "2 sessions", "0 sessions"}},
+        {Language::de, "%n Treffer", {"1 Treffer", "2 Treffer", "0 Treffer"}},
+        {Language::en, "%n Treffer", {"1 match", "2 matches", "0 matches"}},
+        {Language::de, "%n arbeiten", {"1 arbeitet", "2 arbeiten", "0 arbeiten"}},
+        {Language::de, "Quenmar beenden? %n Sessions arbeiten gerade!",
+         {"Quenmar beenden? 1 Session arbeitet gerade!", "Quenmar beenden? 2 Sessions arbeiten gerade!",
+          "Quenmar beenden? 0 Sessions arbeiten gerade!"}},
+        {Language::en, "in %n Tg.", {"in 1 day", "in 2 days", "in 0 days"}},
+    };
+    for (const Case& c : cases) {
+        Localization::apply(c.language);
+        EXPECT_EQ(localizedCount(c.key, 1), c.forOneTwoAndZero[0]) << c.key;
+        EXPECT_EQ(localizedCount(c.key, 2), c.forOneTwoAndZero[1]) << c.key;
+        EXPECT_EQ(localizedCount(c.key, 0), c.forOneTwoAndZero[2]) << c.key;
+    }
+}
+
+// Qt's own dialogs (the folder chooser) speak the interface's language.
+TEST_F(LocalizationTest, QtsOwnTextsFollowTheInterfaceLanguage)
+{
+    const auto lookIn = [] {
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::Directory);
+        return std::pair{dialog.labelText(QFileDialog::LookIn), dialog.labelText(QFileDialog::Reject)};
+    };
+    Localization::apply(Language::en);
+    EXPECT_EQ(lookIn(), (std::pair<QString, QString>{"Look in:", "Cancel"}));
+    Localization::apply(Language::de);
+    const auto [german, cancel] = lookIn();
+    EXPECT_NE(german, "Look in:") << "Qt's German texts (qt6-translations-l10n) are missing";
+    EXPECT_EQ(cancel, "Abbrechen");
+    // Keys keep the names the desktop's shortcuts use, not Qt's German ones.
+    EXPECT_EQ(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O).toString(QKeySequence::NativeText), "Ctrl+Shift+O");
+}
+
+// A text kept for later (why an extension cannot run) is put into the
+// language of the moment it is shown, not of the moment it was found.
+TEST_F(LocalizationTest, AKeptTextFollowsALaterLanguageChoice)
+{
+    Localization::apply(Language::de);
+    const DeferredText ended =
+        DeferredText::translated("Beendet mit Status %1", {"3"}).followedBy(": lua: init.lua:1: boom");
+    const DeferredText outside(QStringLiteral("Syntaxfehler in Zeile 1"));
+    EXPECT_EQ(ended.shown(), "Beendet mit Status 3: lua: init.lua:1: boom");
+    Localization::apply(Language::en);
+    EXPECT_EQ(ended.shown(), "Ended with status 3: lua: init.lua:1: boom");
+    EXPECT_EQ(outside.shown(), "Syntaxfehler in Zeile 1");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/ClockTimer.h"
 #include "ui/AnimationClock.h"
 #include "ui/ColorTheme.h"
+#include "ui/Localization.h"
 #include "ui/MonoFont.h"
 #include "workspace/DrawnText.h"
 #include "workspace/FitCaps.h"
@@ -275,6 +276,8 @@ TEST_F(WorkspaceDrawingTest, WelcomeLanguageRowAndButtons)
 
 TEST_F(WorkspaceDrawingTest, NoteOnOtherTerminals)
 {
+    // As at launch: German carries the forms of its counted texts.
+    Localization::apply(Settings::Language::de);
     WorkspaceView& ws = makeWorkspace();
     const QList<std::pair<int, std::optional<QString>>> cases{
         {1, u"1 Claude-Session läuft interaktiv in anderen Terminals"_qs},

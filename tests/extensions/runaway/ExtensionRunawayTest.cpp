@@ -75,11 +75,11 @@ private:
                 feed({SupervisorEvent::Ready{}});
         };
         started->onStderr = [this](const QString& line) { log.append(line); };
-        started->onExit = [this, weak](bool stopping, const QString& text) {
+        started->onExit = [this, weak](bool stopping, const quenmar::DeferredText& text) {
             if (weak.lock() != process)
                 return;
             exited = true;
-            log.append(text);
+            log.append(text.shown());
             feed({SupervisorEvent::Exit{stopping, text}});
         };
         process = started;
@@ -150,7 +150,7 @@ protected:
 
     static void expectCrash(const TestOwner& owner, const QString& text)
     {
-        EXPECT_EQ(owner.supervisor.state, (ExtensionState{ExtensionState::Failed{text}}));
+        EXPECT_EQ(owner.supervisor.state.label(), "Fehler: " + text);
         EXPECT_EQ(owner.restarts, std::vector<double>{1});
         EXPECT_TRUE(owner.log.contains("Fehler: " + text)) << owner.log.join('\n').toStdString();
     }
@@ -265,7 +265,7 @@ TEST_F(Runaway, OsExit)
 {
     auto owner = runUntilEnd("quenmar.after(0.5, function() os.exit(3) end)");
     EXPECT_TRUE(owner->supervisor.state.is<ExtensionState::Failed>());
-    const QString text = std::get<ExtensionState::Failed>(owner->supervisor.state.value).text;
+    const QString text = std::get<ExtensionState::Failed>(owner->supervisor.state.value).text.shown();
     EXPECT_TRUE(text.startsWith("Beendet mit Status 3")) << text.toStdString();
     EXPECT_EQ(owner->restarts, std::vector<double>{1});
 }

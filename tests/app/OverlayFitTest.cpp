@@ -1,0 +1,389 @@
+// Every overlay and sheet in the narrowest window, in German and English, at
+// scale 1 and 1.5: each laid-out text fits its frame, wraps, or ends in "…"
+// with the whole text in its tool tip and accessible name; each control that
+// takes the keyboard shows the kit's focus ring whole, inside itself; and
+// nothing is cut by the frame that holds it.
+#include "ExtensionDelegate.h"
+
+#include "app/MenuCommands.h"
+#include "extensions/ExtensionManager.h"
+#include "extensionviews/ExtensionsModel.h"
+#include "app/QuitController.h"
+#include "app/SessionActions.h"
+#include "localmodels/LocalFeature.h"
+#include "localmodels/LocalSettings.h"
+#include "model/LocalModelFailure.h"
+#include "newsession/AgentPickModel.h"
+#include "newsession/AgentPickView.h"
+#include "newsession/QuickStartModel.h"
+#include "newsession/QuickStartView.h"
+#include "palette/PaletteWindow.h"
+#include "ui/ElidedLabel.h"
+#include "ui/EditGroupView.h"
+#include "ui/InstrumentKeyStyle.h"
+#include "ui/InstrumentWell.h"
+#include "ui/KeyboardFocusRing.h"
+#include "ui/Localization.h"
+#include "ui/OverlayPanel.h"
+#include "ui/OverlayScrollStyle.h"
+#include "ui/OverlayScroller.h"
+#include "ui/PathField.h"
+#include "ui/RenameSessionView.h"
+#include "ui/SheetPresenter.h"
+#include "ui/ThemeNotifier.h"
+
+#include "support/DemoLocalModels.h"
+#include "support/EventLoopWait.h"
+#include "support/QtPrint.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTextDocumentFragment>
+
+using namespace quenmar;
+using namespace std::chrono_literals;
+
+namespace {
+
+// ---- what is checked
+
+bool showsWhole(const QString& tip, const QString& text)
+{
+    return QTextDocumentFragment::fromHtml(tip).toPlainText().simplified().contains(text.simplified());
+}
+
+QString accessibleName(QWidget* widget)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
+QString describe(QWidget* widget, const QString& text)
+{
+    return QStringLiteral("%1 „%2“").arg(QString::fromLatin1(widget->metaObject()->className()), text.left(60));
+}
+
+// What is wrong with a text that ends in "…", or nothing.
+template <class Cutting>
+std::optional<QString> cutWithoutWholeText(Cutting* widget)
+{
+    if (!widget->isElided())
+        return std::nullopt;
+    if (widget->sizeHint().width() <= widget->width())
+        return QStringLiteral("cut though it has the room it asks for");
+    if (!showsWhole(widget->effectiveToolTip(), widget->text()))
+        return QStringLiteral("cut without the whole text in its tool tip");
+    if (accessibleName(widget) != widget->text())
+        return QStringLiteral("cut without the whole text as its accessible name");
+    return std::nullopt;
+}
+
+// A text that does not show whole, or nothing.
+std::optional<QString> cutText(QLabel* label)
+{
+    const QString text = label->text();
+    if (text.isEmpty())
+        return std::nullopt;
+    if (auto* elided = qobject_cast<ElidedLabel*>(label))
+        return cutWithoutWholeText(elided);
+    const QSize needs = label->minimumSizeHint();
+    const QRect box = label->rect();
+    if (needs.width() > box.width())
+        return QStringLiteral("needs %1 points, has %2").arg(needs.width()).arg(box.width());
+    const int height = label->wordWrap() ? label->heightForWidth(box.width()) : needs.height();
+    if (height > box.height())
+        return QStringLiteral("needs %1 points high, has %2").arg(height).arg(box.height());
+    return std::nullopt;
+}
+
+std::optional<QString> cutText(QAbstractButton* button)
+{
+    if (button->text().isEmpty())
+        return std::nullopt;
+    if (auto* key = qobject_cast<InstrumentKeyStyle*>(button))
+        return cutWithoutWholeText(key);
+    const int needs = button->sizeHint().width();
+    if (needs > button->width())
+        return QStringLiteral("needs %1 points, has %2").arg(needs).arg(button->width());
+    return std::nullopt;
+}
+
+// Whether an ancestor below `root` cuts the widget; the content of a scroll
+// area may go beyond its view where it scrolls to it.
+bool cutByFrame(QWidget* widget, QWidget* root)
+{
+    QRect box = widget->rect();
+    for (QWidget* at = widget; at != root && at->parentWidget(); at = at->parentWidget()) {
+        QWidget* parent = at->parentWidget();
+        auto* area = qobject_cast<QAbstractScrollArea*>(parent->parentWidget());
+        if (area && area->viewport() == parent && area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+            return false;
+        box = box.translated(at->pos());
+        if (!parent->rect().contains(box))
+            return true;
+    }
+    return false;
+}
+
+bool takesKeyboard(QWidget* widget)
+{
+    return (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() &&
+           !qobject_cast<QAbstractScrollArea*>(widget) && !qobject_cast<KeyboardFocusRing*>(widget);
+}
+
+// A field shows its focus through the well around it.
+bool wellShowsFocus(QWidget* widget)
+{
+    return qobject_cast<QLineEdit*>(widget) && qobject_cast<InstrumentWell*>(widget->parentWidget());
+}
+
+std::optional<QString> ringProblem(QWidget* control)
+{
+    if (wellShowsFocus(control))
+        return std::nullopt;
+    for (auto* ring : control->findChildren<KeyboardFocusRing*>(Qt::FindDirectChildrenOnly)) {
+        if (ring->control() != control)
+            continue;
+        if (!control->rect().contains(ring->geometry()))
+            return QStringLiteral("its focus ring lies outside it");
+        return std::nullopt;
+    }
+    return QStringLiteral("takes the keyboard without a focus ring");
+}
+
+// `exempt`: controls whose Part asks for no ring (the palette's query field,
+// which holds the keyboard as long as the palette is open).
+QStringList problems(QWidget* root, const QString& name, const QList<QWidget*>& exempt = {})
+{
+    QStringList found;
+    const auto note = [&](QWidget* widget, const QString& text, const QString& problem) {
+        found << QStringLiteral("%1: %2 %3").arg(name, describe(widget, text), problem);
+    };
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* widget : widgets) {
+        if (!widget->isVisibleTo(root) || qobject_cast<KeyboardFocusRing*>(widget))
+            continue;
+        QString text;
+        std::optional<QString> cut;
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            text = label->text();
+            cut = cutText(label);
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            text = button->text();
+            cut = cutText(button);
+        }
+        if (cut)
+            note(widget, text, *cut);
+        if (auto* bar = qobject_cast<QScrollBar*>(widget); bar && !OverlayScroller::of(*bar))
+            note(widget, text, QStringLiteral("is a classic scroll bar, not an overlay one"));
+        const bool control = widget != root && !exempt.contains(widget) && takesKeyboard(widget);
+        if (control) {
+            if (const auto ring = ringProblem(widget))
+                note(widget, text, *ring);
+        }
+        if ((control || !text.isEmpty()) && cutByFrame(widget, root))
+            note(widget, text, QStringLiteral("is cut by the frame that holds it"));
+    }
+    return found;
+}
+
+// ---- the application with something in every overlay
+
+struct Look {
+    Settings::Language language;
+    double scale;
+};
+
+class OverlayFit : public test::ExtensionDelegate, public ::testing::WithParamInterface<Look> {
+protected:
+    OverlayFit()
+    {
+        writeExtensions();
+        // The application's style, with its overlay scroll bars.
+        m_oldStyle = QApplication::style()->name();
+        QApplication::setStyle(new OverlayScrollStyle);
+        Settings::onLanguageChange = &Localization::apply;
+        Settings::setLanguage(GetParam().language);
+        Settings::setUIScale(GetParam().scale);
+        ThemeNotifier::instance().applySettings();
+        setLocalLlamaEnabled(true);
+        LocalFeature(LocalFeature::sessionTitle).setModelID(QStringLiteral("ollama|qwen3:1.7b"));
+        LocalFeature(LocalFeature::sessionTitle).setEnabled(true);
+
+        AppDelegate::Services all;
+        all.localModels = std::make_unique<test::DemoLocalModelServices>();
+        makeDelegate(std::move(all));
+        services->start({{"PATH", "/usr/bin:/bin"}, {"HOME", q(home.home())}});
+        QWidget* main = window->window();
+        main->show();
+        QApplication::setActiveWindow(main);
+        main->resize(1, 1);
+        settle();
+    }
+    ~OverlayFit() override
+    {
+        delegate.reset();
+        Settings::onLanguageChange = nullptr;
+        Localization::apply(Settings::Language::de);
+        QApplication::setStyle(m_oldStyle);
+    }
+
+    void writeExtensions()
+    {
+        test::writeFile(catalog / "notes" / "quenmar.json", R"json({"name":"notes","version":"0.3","apiVersion":1,
+            "description":"Notizen je Projekt in der Seitenleiste, mit Suche über alle Projekte und einer Liste der zuletzt geänderten",
+            "settings":[
+              {"key":"sync","type":"bool","label":"Beim Wechsel der Session mit dem Ablageordner synchronisieren","default":true},
+              {"key":"folder","type":"string","label":"Ablageordner für die Notizen aller Projekte","default":"~/notizen"},
+              {"key":"sort","type":"choice","label":"Sortierung","default":"new",
+               "options":[{"value":"new","label":"Neueste zuerst"},{"value":"name","label":"Nach Name"}]}]})json");
+        test::writeFile(catalog / "notes" / "init.lua", "quenmar.log('bereit')\n");
+        test::writeFile(catalog / "jira" / "quenmar.json", R"json({"name":"jira","version":"1.0","apiVersion":9})json");
+        test::writeFile(catalog / "jira" / "init.lua", "\n");
+        test::writeFile(catalog / "lint" / "quenmar.json", R"json({"name":"lint","version":"2.1","apiVersion":1})json");
+        test::writeFile(catalog / "lint" / "init.lua", "error('luacheck_nicht_gefunden_im_PATH_der_Erweiterung_oder_im_Projektordner')\n");
+        Settings::setAcknowledgedExtensions({QStringLiteral("lint")});
+        Settings::setEnabledExtensions({QStringLiteral("lint")});
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QApplication::processEvents();
+        }
+    }
+
+    SheetPresenter& sheets() const { return delegate->sheets(); }
+
+    QString m_oldStyle;
+
+    // The problems of the overlay shown now, once it has settled; the
+    // window's picture goes beside the other tests' pictures to be looked at.
+    QStringList shown(const QString& name)
+    {
+        EXPECT_TRUE(test::waitFor([&] { return sheets().overlay() != nullptr; })) << name.toStdString();
+        settle();
+        keepPicture(name);
+        OverlayPanel* overlay = sheets().overlay();
+        return overlay ? problems(overlay, name) : QStringList{QStringLiteral("%1: not shown").arg(name)};
+    }
+    void keepPicture(const QString& name) const
+    {
+        const QDir folder(QStringLiteral(QUENMAR_SCREENSHOT_DIR));
+        folder.mkpath(QStringLiteral("."));
+        const QString look = QStringLiteral("fit-%1-%2-")
+                                 .arg(GetParam().language == Settings::Language::de ? "de" : "en")
+                                 .arg(GetParam().scale == 1.0 ? "1x" : "15x");
+        window->window()->grab().save(folder.filePath(look + QString(name).replace(u' ', u'-') + ".png"));
+    }
+    QStringList shownAndClosed(const QString& name)
+    {
+        QStringList found = shown(name);
+        sheets().dismiss();
+        settle();
+        return found;
+    }
+};
+
+TEST_P(OverlayFit, EveryTextFitsAndEveryFocusShowsInEveryOverlay)
+{
+    QStringList found;
+    delegate->menuCommands().menuSettings();
+    found << shownAndClosed(QStringLiteral("settings"));
+    delegate->menuCommands().menuAbout();
+    found << shownAndClosed(QStringLiteral("about"));
+    delegate->menuCommands().menuStats();
+    found << shownAndClosed(QStringLiteral("statistics"));
+
+    ASSERT_TRUE(test::waitFor([&] { return services->extensionsModel() != nullptr; }));
+    delegate->menuCommands().menuExtensions();
+    ExtensionsModel* extensions = services->extensionsModel();
+    EXPECT_TRUE(test::waitFor([&] { return extensions->manager().state("lint").is<ExtensionState::Failed>(); }, 20s));
+    found << shown(QStringLiteral("extensions"));
+    for (qsizetype i = 0; i < extensions->manager().found().size(); ++i) {
+        extensions->select(int(i));
+        found << shown(QStringLiteral("extensions #%1").arg(i));
+    }
+    sheets().dismiss();
+    settle();
+
+    Session working;
+    working.id = QStringLiteral("c1");
+    working.customName = QStringLiteral("Release-Notizen für die nächste Version schreiben");
+    working.rawStatus = QStringLiteral("running");
+    Session shell;
+    shell.id = QStringLiteral("shell-1");
+    shell.name = QStringLiteral("make -j8");
+    shell.cwd = q(home.home()) + QStringLiteral("/code/parser");
+    sheets().confirm(QuitController::quitTitle(true, 1), QuitController::quitMessage({working, shell}),
+                     localized("Neu starten"), true, false, Settings::Ask::quit, [] {});
+    found << shownAndClosed(QStringLiteral("restart"));
+    sheets().showError(QStringLiteral("· build-box: claude stop ist fehlgeschlagen, der Prozess lief weiter"),
+                       localizedCount("%n Sessions konnten nicht übernommen werden", 1));
+    found << shownAndClosed(QStringLiteral("error"));
+
+    const QString folder = q(home.home());
+    EditGroupView::present(sheets(), {"g", "quenmar", "#a6e3a1", folder, {}, false, {}}, {}, true, {});
+    found << shownAndClosed(QStringLiteral("new group"));
+    EditGroupView::present(sheets(), {"r", "build-box", "#f9e2af", "/", {}, false, QString("build-box")}, {}, false, {});
+    found << shownAndClosed(QStringLiteral("remote group"));
+    Session session;
+    session.id = QStringLiteral("abcd1234");
+    session.cwd = folder;
+    session.name = QStringLiteral("Fehler im Parser suchen");
+    RenameSessionView::present(sheets(), session, {});
+    found << shownAndClosed(QStringLiteral("rename"));
+
+    auto* picker = new AgentPickModel(folder, {{AgentKind::claude, Settings::claudeSummary()},
+                                               {AgentKind::pi, QStringLiteral("ollama/qwen3:0.6b")}});
+    AgentPickView::present(sheets(), picker);
+    found << shownAndClosed(QStringLiteral("agent choice"));
+
+    delegate->showNewSession(std::nullopt);
+    found << shownAndClosed(QStringLiteral("new session"));
+
+    // A model that fails with a long server error, over one project.
+    QuickStartCandidate project;
+    project.path = folder + QStringLiteral("/code/parser-mit-einem-recht-langen-namen");
+    project.name = QStringLiteral("parser-mit-einem-recht-langen-namen");
+    project.sessions = 1;
+    auto* model = new QuickStartModel({project}, QStringLiteral("qwen3:0.6b"), [](const QString&, const QString&) {
+        return QtFuture::makeExceptionalFuture<QString>(LocalModelFailure(QStringLiteral(
+            "HTTP 400: Failed to initialize the model context: the requested context size exceeds what fits")));
+    });
+    model->beep = [] {};
+    QuickStartView* quick = QuickStartView::present(sheets(), model);
+    ASSERT_NE(quick, nullptr);
+    quick->ideaField()->setText(QStringLiteral("Im Parser fehlt die Fehlerstelle"));
+    quick->model().submit();
+    ASSERT_TRUE(test::waitFor([&] { return quick->model().phase() == QuickStartModel::Phase::pick; }));
+    found << shown(QStringLiteral("quick start"));
+    quick->filterField()->setText(QStringLiteral("zzzz-nichts"));
+    found << shownAndClosed(QStringLiteral("quick start, nothing found"));
+
+    delegate->showPalette(QString());
+    settle();
+    keepPicture(QStringLiteral("palette"));
+    const auto fields = delegate->palette().findChildren<QLineEdit*>();
+    found << problems(&delegate->palette(), QStringLiteral("palette"), {fields.begin(), fields.end()});
+
+    EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(LanguagesAndScales, OverlayFit,
+                         ::testing::Values(Look{Settings::Language::de, 1.0}, Look{Settings::Language::de, 1.5},
+                                           Look{Settings::Language::en, 1.0}, Look{Settings::Language::en, 1.5}),
+                         [](const ::testing::TestParamInfo<Look>& info) {
+                             return std::string(info.param.language == Settings::Language::de ? "German" : "English") +
+                                    (info.param.scale == 1.0 ? "AtScale1" : "AtScale15");
+                         });
+
+}  // namespace
