@@ -87,7 +87,7 @@ QList<QWidget*> LlamaCppSettings::currentRows()
     if (!LocalSettings::llamaEnabled())
         return rows;
     m_binary->setPlaceholder(binaryPlaceholder(access().llamaServerPath(), QDir::homePath()));
-    rows << m_fieldRows << m_status << m_models->make() << m_hint;
+    rows << m_fieldRows << m_status << m_models->rows() << m_hint;
     return rows;
 }
 

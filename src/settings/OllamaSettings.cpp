@@ -38,7 +38,7 @@ OllamaSettings::OllamaSettings(LocalModelsAccess& access, QWidget* parent)
       m_debounce(access.clock(), &access), m_searchDebounce(access.clock(), &access),
       m_url(new LocalTextField(QString::fromLatin1(LocalSettings::defaultOllamaURL), LocalSettings::ollamaURL())),
       m_query(new LocalTextField(localized("z. B. qwen3"))),
-      m_models(new LocalModelRows(access, provider, this))
+      m_models(new LocalModelRows(access, provider, this)), m_pulls(access)
 {
     const SettingsBinding<bool> enabled = flags().binding<bool>(&LocalSettings::ollamaEnabled, [this](bool on) {
         setLocalOllamaEnabled(on);
@@ -73,10 +73,7 @@ QWidget* OllamaSettings::pullControl()
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
     m_pullName = new LocalTextField(localized("qwen3:0.6b"));
-    m_pullButton = settingsKeyButton(localized("Laden"), [this] {
-        access().pull(m_pullName->text());
-        m_pullName->setText({});
-    });
+    m_pullButton = settingsKeyButton(localized("Laden"), [this] { pull(); });
     m_pullButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_pullButton->setEnabled(false);
     connect(m_pullName, &LocalTextField::textChanged, m_pullButton,
@@ -86,14 +83,24 @@ QWidget* OllamaSettings::pullControl()
     return control;
 }
 
+void OllamaSettings::pull()
+{
+    access().pull(m_pullName->text());
+    m_pullName->setText({});
+}
+
 QList<QWidget*> OllamaSettings::currentRows()
 {
     QList<QWidget*> rows{m_switch};
     if (!LocalSettings::ollamaEnabled())
         return rows;
-    rows << m_urlRow << m_status << m_models->make() << m_pullRow << LocalPullRows::make(access()) << m_searchRow;
-    for (const OllamaSearchHit& hit : access().searchHits().mid(0, shownHits))
-        rows << hitRow(hit);
+    rows << m_urlRow << m_status << m_models->rows() << m_pullRow << m_pulls.rows() << m_searchRow;
+    for (const OllamaSearchHit& hit : access().searchHits().mid(0, shownHits)) {
+        // A hit that stays the same keeps its row.
+        const QString key = QStringList{hit.name, hit.summary, hit.tags.join(u' ')}.join(u'\n');
+        rows << m_hitRows.row<QWidget>(key, [&] { return hitRow(hit); });
+    }
+    m_hitRows.finish();
     return rows;
 }
 
