@@ -3,6 +3,7 @@
 #include "localmodels/LocalSettings.h"
 #include "model/PathNames.h"
 #include "platform/Localized.h"
+#include "settings/FieldCommit.h"
 #include "settings/LocalModelRows.h"
 #include "settings/LocalModelsAccess.h"
 #include "settings/LocalStatusRow.h"
@@ -78,6 +79,8 @@ LocalTextField* LlamaCppSettings::field(const QString& placeholder, const QStrin
         store(changed);
         refreshLater(m_debounce, provider, 0.7);
     });
+    // Return checks at once.
+    FieldCommit::flushing(made->edit(), m_debounce);
     return made;
 }
 

@@ -2,6 +2,7 @@
 
 #include "localmodels/LocalSettings.h"
 #include "platform/Localized.h"
+#include "settings/FieldCommit.h"
 #include "settings/LocalListRow.h"
 #include "settings/LocalModelRows.h"
 #include "settings/LocalModelsAccess.h"
@@ -49,6 +50,8 @@ OllamaSettings::OllamaSettings(LocalModelsAccess& access, QWidget* parent)
         setLocalOllamaURL(text);
         refreshLater(m_debounce, provider, 0.7);
     });
+    // Return checks the address at once.
+    FieldCommit::flushing(m_url->edit(), m_debounce);
     m_urlRow = keep(new SettingRow(localized("Adresse des Ollama-Dienstes"), m_url));
     m_status = keep(new LocalStatusRow(
         access, provider, localized("Ollama starten (systemctl --user start ollama oder ollama serve), Quenmar bringt keinen eigenen Dienst mit")));
@@ -59,6 +62,8 @@ OllamaSettings::OllamaSettings(LocalModelsAccess& access, QWidget* parent)
                 access->search(text);
         });
     });
+    // Return searches at once.
+    FieldCommit::flushing(m_query->edit(), m_searchDebounce);
     m_searchRow = keep(new SettingRow(
         localized("Auf %1 suchen (Webseite, keine offizielle Schnittstelle)").arg(access.searchHost()), m_query));
     connect(m_models, &LocalModelRows::armedChanged, this, &OllamaSettings::reread);
@@ -74,6 +79,10 @@ QWidget* OllamaSettings::pullControl()
     line->setSpacing(6);
     m_pullName = new LocalTextField(localized("qwen3:0.6b"));
     m_pullButton = settingsKeyButton(localized("Laden"), [this] { pull(); });
+    // Return loads the model as the button does.
+    FieldCommit::attach(
+        m_pullName->edit(), [this] { return !blank(m_pullName->text()); }, [this] { pull(); },
+        FieldCommit::Leave::keep);
     m_pullButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_pullButton->setEnabled(false);
     connect(m_pullName, &LocalTextField::textChanged, m_pullButton,

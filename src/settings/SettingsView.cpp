@@ -2,6 +2,7 @@
 
 #include "model/Settings.h"
 #include "platform/Localized.h"
+#include "settings/FieldCommit.h"
 #include "settings/SettingsBlock.h"
 #include "settings/SettingsColumns.h"
 #include "settings/SettingsModel.h"
@@ -16,7 +17,9 @@
 #include "ui/SeamLine.h"
 #include "ui/ThemeNotifier.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -51,7 +54,7 @@ SettingsView::SettingsView(SettingsModel* model, QWidget* parent)
 
     m_foot = new DialogFoot({}, this);
     stack->addWidget(m_foot);
-    new FilterKeyHook(m_filter, this);
+    new FilterKeyHook(m_filter, this, [](QKeyEvent* event) { return commitOnReturn(*event); });
     connect(m_filter, &ListFilter::isOpenChanged, this, &SettingsView::updateFoot);
     connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, &SettingsView::restyle);
     restyle();
@@ -60,7 +63,18 @@ SettingsView::SettingsView(SettingsModel* model, QWidget* parent)
 
 SettingsView::~SettingsView()
 {
+    FieldCommit::commitAll(this);
     m_model->stopRecording();
+}
+
+bool SettingsView::commitOnReturn(const QKeyEvent& event)
+{
+    const bool plain = (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (!plain || (event.key() != Qt::Key_Return && event.key() != Qt::Key_Enter))
+        return false;
+    // Only a field without waiting text leaves Return to the overlay.
+    FieldCommit* field = FieldCommit::of(QApplication::focusWidget());
+    return field && field->commit();
 }
 
 void SettingsView::addHeader()
@@ -98,6 +112,8 @@ void SettingsView::changeEvent(QEvent* event)
             m_rebuildQueued = false;
             m_caption->setText(localized("EINSTELLUNGEN"));
             m_version->setText(localized("Quenmar v%1").arg(Settings::appVersion()));
+            // Nothing typed is lost with the pages it was typed in.
+            FieldCommit::commitAll(this);
             buildPages();
             updateFoot();
         });
@@ -128,6 +144,12 @@ QSize SettingsView::sizeHint() const
 
 void SettingsView::hideEvent(QHideEvent* event)
 {
+    FieldCommit::commitAll(this);
+    // The overlay closes over a window that stays: what was typed last takes
+    // effect before the model goes with the overlay. A window going away
+    // takes its settings along as stored.
+    if (window()->isVisible())
+        m_model->runDueSteps();
     m_model->stopRecording();
     QWidget::hideEvent(event);
 }

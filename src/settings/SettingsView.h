@@ -3,6 +3,7 @@
 #include <QList>
 #include <QWidget>
 
+class QKeyEvent;
 class QLabel;
 
 namespace quenmar {
@@ -44,6 +45,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // Return in a field whose text waits hands the text on instead of
+    // closing; true when it did.
+    static bool commitOnReturn(const QKeyEvent& event);
     void addHeader();
     void buildPages();
     void countHits();

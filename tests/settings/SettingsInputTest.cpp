@@ -54,7 +54,9 @@ protected:
         host.resize(1500, 1000);
         host.show();
         host.activateWindow();
+        Settings::onLanguageChange = &Localization::apply;
         model = new SettingsModel;
+        model->setClock(clock);
         model->attachLocalModels(&access);
         model->onApply = [this] { ++applies; };
         view = new SettingsView(model);
@@ -66,7 +68,12 @@ protected:
     }
     ~SettingsInputTest() override
     {
+        // What it would run after the test has gone.
+        if (panel)
+            view->model().onApply = nullptr;
         delete panel;
+        Localization::apply(Settings::Language::de);
+        Settings::onLanguageChange = nullptr;
         ClockTimer::recheck = 0ms;
     }
 
@@ -116,6 +123,99 @@ protected:
     int primaries = 0;
     int cancels = 0;
 };
+
+TEST_F(SettingsInputTest, ReturnInAFieldHandsOnWhatWasTypedBeforeItClosesTheOverlay)
+{
+    setLocalLlamaEnabled(true);
+    OllamaSettings& ollama = block<OllamaSettings>();
+    LlamaCppSettings& llama = block<LlamaCppSettings>();
+    llama.flags().bump();
+    struct Case {
+        const char* name;
+        QLineEdit* field;
+        QString typed;
+        std::function<bool()> handedOn;
+    };
+    const Case cases[] = {
+        {"a model to load loads", ollama.pullField()->edit(), "qwen3:0.6b",
+         [&] { return access.pulled == QStringList{"qwen3:0.6b"} && ollama.pullField()->text().isEmpty(); }},
+        {"a search runs at once", ollama.searchField()->edit(), "qwen",
+         [&] { return access.searched == QStringList{"qwen"}; }},
+        {"an address is checked at once", ollama.urlField()->edit(), "/x",
+         [&] { return access.refreshed.count(LocalProviderKind::ollama) == 1; }},
+        {"a llama.cpp path is checked at once", llama.binaryField()->edit(), "/opt/llama-server",
+         [&] { return access.refreshed.count(LocalProviderKind::llamacpp) == 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        access.refreshed.clear();
+        click(c.field);
+        ASSERT_EQ(QApplication::focusWidget(), c.field);
+        type(c.typed);
+        ASSERT_FALSE(c.handedOn());
+        key(Qt::Key_Return);
+        EXPECT_TRUE(c.handedOn());
+        EXPECT_EQ(primaries, 0);
+        EXPECT_EQ(QApplication::focusWidget(), c.field);
+        // Nothing waits now: Return is the overlay's again.
+        key(Qt::Key_Return);
+        EXPECT_EQ(primaries, 1);
+        primaries = 0;
+    }
+    // The pause ends without a second check.
+    clock.advance(2s);
+    test::waitFor([] { return false; }, 50ms);
+    EXPECT_EQ(access.refreshed.count(LocalProviderKind::llamacpp), 1);
+}
+
+TEST_F(SettingsInputTest, AKeystrokeChangesOnlyItsFieldAndTheTextFollowsAtAPauseReturnLeavingOrClosing)
+{
+    PathField* editor = block<SessionsSettings>().editorField();
+    PathField* folder = block<SessionsSettings>().folderField();
+    click(editor);
+    const int revision = model->revision();
+    type("code");
+    EXPECT_EQ(applies, 0);
+    EXPECT_EQ(model->revision(), revision);
+    EXPECT_FALSE(stored("editorCommand").isValid());
+    key(Qt::Key_Return);
+    EXPECT_EQ(storedText("editorCommand"), "code");
+    EXPECT_EQ(applies, 1);
+    EXPECT_EQ(primaries, 0);
+
+    type(" -w");
+    pass(600ms);
+    EXPECT_EQ(storedText("editorCommand"), "code");
+    pass(100ms);
+    ASSERT_TRUE(test::waitFor([&] { return applies == 2; }));
+    EXPECT_EQ(storedText("editorCommand"), "code -w");
+
+    key(Qt::Key_Backspace);
+    click(folder);
+    EXPECT_EQ(storedText("editorCommand"), "code -") << "leaving the field";
+    const QString start = QDir::homePath() + "/proj";
+    QDir().mkpath(start);
+    folder->selectAll();
+    type("~/proj");
+    const int applied = applies;
+    panel->hidePanel();
+    ASSERT_TRUE(test::waitFor([&] { return !panel; }));
+    EXPECT_EQ(storedText("startFolder"), "~/proj") << "closing";
+    EXPECT_TRUE(test::waitFor([&] { return applies == applied + 1; }));
+}
+
+TEST_F(SettingsInputTest, ATypedImagePathIsStoredInItsNormalFormOnReturn)
+{
+    PathField* image = block<CustomizeSettings>().imageField();
+    click(image);
+    type("~/bilder/wand.png/");
+    EXPECT_EQ(image->text(), "~/bilder/wand.png/") << "as typed while typing";
+    EXPECT_FALSE(stored("workspace.backgroundImage").isValid());
+    key(Qt::Key_Return);
+    EXPECT_EQ(storedText("workspace.backgroundImage"), QDir::homePath() + "/bilder/wand.png");
+    click(block<SessionsSettings>().editorField());
+    EXPECT_EQ(image->text(), "~/bilder/wand.png") << "the stored form once the field is left";
+}
 
 LocalModels::Pull download(std::int64_t completed)
 {
