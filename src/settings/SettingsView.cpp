@@ -112,13 +112,43 @@ void SettingsView::changeEvent(QEvent* event)
             m_rebuildQueued = false;
             m_caption->setText(localized("EINSTELLUNGEN"));
             m_version->setText(localized("Quenmar v%1").arg(Settings::appVersion()));
-            // Nothing typed is lost with the pages it was typed in.
-            FieldCommit::commitAll(this);
-            buildPages();
+            rebuildPages();
             updateFoot();
         });
     }
     QWidget::changeEvent(event);
+}
+
+// The control that had the keyboard in the old pages has its twin at the
+// same place in the new ones; the keyboard goes there, so it stays in the
+// overlay and "/" still searches.
+void SettingsView::rebuildPages()
+{
+    FieldCommit::commitAll(this);
+    const QList<SettingsBlock*> old = blocks();
+    // The window's, also while another window is active.
+    QWidget* focus = window()->focusWidget();
+    qsizetype block = -1;
+    qsizetype control = -1;
+    for (qsizetype i = 0; i < old.size() && block < 0; ++i) {
+        if (old[i]->isAncestorOf(focus)) {
+            block = i;
+            control = keyboardControls(old[i]).indexOf(focus);
+        }
+    }
+    buildPages();
+    if (block < 0)
+        return;
+    const QList<SettingsBlock*> built = blocks();
+    QWidget* twin = block < built.size() ? keyboardControls(built[block]).value(control) : nullptr;
+    (twin ? twin : static_cast<QWidget*>(this))->setFocus(Qt::OtherFocusReason);
+}
+
+QList<QWidget*> SettingsView::keyboardControls(const QWidget* block)
+{
+    QList<QWidget*> controls = block->findChildren<QWidget*>();
+    controls.removeIf([](const QWidget* widget) { return !(widget->focusPolicy() & Qt::TabFocus); });
+    return controls;
 }
 
 QList<SettingsBlock*> SettingsView::blocks() const

@@ -50,6 +50,9 @@ private:
     static bool commitOnReturn(const QKeyEvent& event);
     void addHeader();
     void buildPages();
+    void rebuildPages();
+    // The widgets of a block that take the keyboard, in a stable order.
+    static QList<QWidget*> keyboardControls(const QWidget* block);
     void countHits();
     void updateFoot();
     void restyle();

@@ -217,6 +217,69 @@ TEST_F(SettingsInputTest, ATypedImagePathIsStoredInItsNormalFormOnReturn)
     EXPECT_EQ(image->text(), "~/bilder/wand.png") << "the stored form once the field is left";
 }
 
+TEST_F(SettingsInputTest, SlashWhileScrolledDownBringsTheSearchIntoView)
+{
+    QScrollArea* area = panel->scroll()->scrollPart();
+    ASSERT_GT(area->verticalScrollBar()->maximum(), 0);
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    settle();
+    click(block<AppearanceSettings>().rowTitled("Sprache")->control());
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    settle();
+    key(Qt::Key_Slash);
+    ASSERT_TRUE(view->filter().isOpen());
+    QLineEdit* field = view->filterBar().field();
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    const QRect shown(field->mapTo(area->viewport(), QPoint(0, 0)), field->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(shown)) << shown.y();
+}
+
+// Both ways: every page stays listed and shown, the keyboard stays on the
+// language's picker, and "/" still searches.
+TEST_F(SettingsInputTest, ALanguageChangeKeepsEveryPageAndTheKeyboard)
+{
+    const struct {
+        const char* entry;
+        const char* appearance;
+    } switches[] = {{"🇬🇧  English", "Appearance"}, {"🇩🇪  Deutsch", "Darstellung"}};
+    for (const auto& change : switches) {
+        SCOPED_TRACE(change.entry);
+        // The language's row comes first, under either name.
+        auto* appearance = view->findChild<AppearanceSettings*>();
+        auto* picker = qobject_cast<SettingsMenuPicker*>(
+            static_cast<SettingRow*>(appearance->table().rows().first())->control());
+        ASSERT_NE(picker, nullptr);
+        test::whenMenuOpens([&](QMenu* menu) {
+            for (QAction* action : menu->actions()) {
+                if (action->text() == QString::fromUtf8(change.entry)) {
+                    const QPoint at = menu->actionGeometry(action).center();
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+                }
+            }
+        });
+        click(picker);
+        ASSERT_TRUE(test::waitFor([&] {
+            auto* built = view->findChild<AppearanceSettings*>();
+            return built && built->title() == change.appearance;
+        }));
+        // As the window manager does once the menu is gone.
+        QApplication::setActiveWindow(&host);
+        settle();
+        const QList<SettingsBlock*> blocks = view->blocks();
+        EXPECT_EQ(blocks.size(), 14);
+        for (SettingsBlock* block : blocks)
+            EXPECT_TRUE(block->isVisible() && block->height() > 0) << block->metaObject()->className();
+        auto* focused = qobject_cast<SettingsMenuPicker*>(QApplication::focusWidget());
+        ASSERT_NE(focused, nullptr);
+        EXPECT_TRUE(view->findChild<AppearanceSettings*>()->isAncestorOf(focused));
+        key(Qt::Key_Slash);
+        EXPECT_TRUE(view->filter().isOpen());
+        key(Qt::Key_Escape);
+        EXPECT_FALSE(view->filter().isOpen());
+        EXPECT_EQ(cancels, 0);
+    }
+}
+
 LocalModels::Pull download(std::int64_t completed)
 {
     return {{LocalProviderKind::ollama, "qwen3:0.6b"}, {QStringLiteral("pulling"), completed, 100}, std::nullopt};
