@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -141,7 +142,11 @@ void SettingsView::rebuildPages()
         return;
     const QList<SettingsBlock*> built = blocks();
     QWidget* twin = block < built.size() ? keyboardControls(built[block]).value(control) : nullptr;
-    (twin ? twin : static_cast<QWidget*>(this))->setFocus(Qt::OtherFocusReason);
+    // A search in the new language may hide it: then the search keeps the
+    // keyboard, or the overlay does.
+    if (!twin || !twin->isVisibleTo(this))
+        twin = m_filter->isOpen() ? static_cast<QWidget*>(m_filterBar->field()) : this;
+    twin->setFocus(Qt::OtherFocusReason);
 }
 
 QList<QWidget*> SettingsView::keyboardControls(const QWidget* block)

@@ -278,6 +278,24 @@ TEST_F(SettingsInputTest, ALanguageChangeKeepsEveryPageAndTheKeyboard)
         EXPECT_FALSE(view->filter().isOpen());
         EXPECT_EQ(cancels, 0);
     }
+
+    // Found by a German word, gone from the English pages: the search keeps
+    // the keyboard.
+    key(Qt::Key_Slash);
+    type("sprache");
+    auto* appearance = view->findChild<AppearanceSettings*>();
+    auto* picker = qobject_cast<SettingsMenuPicker*>(
+        static_cast<SettingRow*>(appearance->table().rows().first())->control());
+    ASSERT_TRUE(picker->isVisible());
+    test::whenMenuOpens([](QMenu* menu) {
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().last()).center());
+    });
+    click(picker);
+    ASSERT_TRUE(test::waitFor([&] { return view->findChild<AppearanceSettings*>()->title() == "Appearance"; }));
+    QApplication::setActiveWindow(&host);
+    settle();
+    EXPECT_EQ(view->hits(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), view->filterBar().field());
 }
 
 LocalModels::Pull download(std::int64_t completed)
