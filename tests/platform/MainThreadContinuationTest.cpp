@@ -118,9 +118,21 @@ TEST(MainThreadContinuation, SettlingAtExitRunsEveryStepStillOnItsWay)
                               .then(mainThreadContext(), whileAlive(&owner, [&steps](int value) {
                                   steps << QStringLiteral("second %1").arg(value);
                               }));
-    settleContinuations();
+    ASSERT_TRUE(settleContinuations());
     EXPECT_TRUE(chain.isFinished());
     EXPECT_EQ(steps, (QStringList{"first", "second 2"}));
+}
+
+// Work that does not end keeps no one waiting past the deadline.
+TEST(MainThreadContinuation, SettlingGivesUpOnWorkThatDoesNotEnd)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    QFuture<void> hanging = QtConcurrent::run([released] { released.wait(); });
+    EXPECT_FALSE(settleContinuations(QDeadlineTimer(50)));
+    release.set_value();
+    EXPECT_TRUE(settleContinuations());
+    EXPECT_TRUE(hanging.isFinished());
 }
 
 }  // namespace
