@@ -22,7 +22,6 @@
 #include "platform/ApplicationBus.h"
 #include "platform/LauncherBadge.h"
 #include "platform/MainThreadContinuation.h"
-#include "platform/SettleContinuations.h"
 #include "sessions/Notifications.h"
 #include "platform/Localized.h"
 #include "platform/Log.h"
@@ -1457,14 +1456,9 @@ int AppDelegate::runDesktop(int argc, char** argv)
     services.extensions = std::make_unique<LiveExtensionServices>();
     services.localModels = std::make_unique<LiveLocalModelServices>();
     services.stats = std::make_unique<LiveStatsServices>();
-    int status = 0;
-    {
-        AppDelegate delegate(std::move(services), nullptr);
-        QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
-        status = QApplication::exec();
-    }
-    settleContinuations();
-    return status;
+    AppDelegate delegate(std::move(services), nullptr);
+    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+    return QApplication::exec();
 }
 
 }  // namespace quenmar

@@ -1,12 +1,10 @@
 #include "platform/MainThreadContinuation.h"
-#include "platform/SettleContinuations.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFuture>
 #include <QPromise>
 #include <QThread>
-#include <QtConcurrent>
 
 #include <gtest/gtest.h>
 
@@ -100,39 +98,6 @@ TEST(MainThreadContinuation, AnObjectDeletedWhileItsTaskRunsIsLeftAlone)
     EXPECT_FALSE(ran);
     EXPECT_EQ(value.result(), 0);
     EXPECT_TRUE(nested.isCanceled());
-}
-
-// At exit no event loop runs any more: a chain of pool tasks and main-thread
-// steps still on its way is seen through while the application object lives,
-// so no step is left to fire once its context is gone.
-TEST(MainThreadContinuation, SettlingAtExitRunsEveryStepStillOnItsWay)
-{
-    QObject owner;
-    QStringList steps;
-    QFuture<void> chain = QtConcurrent::run([] { return 1; })
-                              .then(mainThreadContext(), whileAlive(&owner, [&steps](int value) {
-                                  steps << QStringLiteral("first");
-                                  return QtConcurrent::run([value] { return value + 1; });
-                              }))
-                              .unwrap()
-                              .then(mainThreadContext(), whileAlive(&owner, [&steps](int value) {
-                                  steps << QStringLiteral("second %1").arg(value);
-                              }));
-    ASSERT_TRUE(settleContinuations());
-    EXPECT_TRUE(chain.isFinished());
-    EXPECT_EQ(steps, (QStringList{"first", "second 2"}));
-}
-
-// Work that does not end keeps no one waiting past the deadline.
-TEST(MainThreadContinuation, SettlingGivesUpOnWorkThatDoesNotEnd)
-{
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    QFuture<void> hanging = QtConcurrent::run([released] { released.wait(); });
-    EXPECT_FALSE(settleContinuations(QDeadlineTimer(50)));
-    release.set_value();
-    EXPECT_TRUE(settleContinuations());
-    EXPECT_TRUE(hanging.isFinished());
 }
 
 }  // namespace

@@ -1,6 +1,4 @@
 // Test main for folders whose code needs the Qt application object.
-#include "platform/SettleContinuations.h"
-
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -10,7 +8,5 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    const int status = RUN_ALL_TESTS();
-    quenmar::settleContinuations();
-    return status;
+    return RUN_ALL_TESTS();
 }
