@@ -2,13 +2,21 @@
 // after-change step with its apply, and the repaint of the window) beside the
 // menu's "font bigger" command (write, apply, repaint), over 20 tiles of
 // running shells. Prints the median and the slowest of the runs in
-// milliseconds and their ratio.
+// milliseconds and their ratio. Then, in the open settings overlay, 40 keys
+// typed into the editor field (each key with what it repaints) beside one
+// repaint of that field's row.
 #include "app/AppDelegate.h"
 #include "app/MenuCommands.h"
 #include "model/Settings.h"
 #include "sessions/AttachManager.h"
 #include "settings/IntSlider.h"
+#include "settings/SessionsSettings.h"
+#include "settings/SettingRow.h"
 #include "settings/SettingsModel.h"
+#include "settings/SettingsView.h"
+#include "ui/OverlayPanel.h"
+#include "ui/PathField.h"
+#include "ui/SheetPresenter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,6 +25,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -24,6 +33,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace quenmar;
@@ -64,6 +74,78 @@ Figures figures(std::vector<double> ms)
 {
     std::sort(ms.begin(), ms.end());
     return {ms[ms.size() / 2], ms.back()};
+}
+
+double processorMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// One key into the focused widget as the window system delivers it, then
+// whatever that makes the loop do, the repaint included.
+void typeKey(QChar c)
+{
+    QWidget* focus = QApplication::focusWidget();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(focus, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(focus, &release);
+    QCoreApplication::processEvents();
+}
+
+// 40 characters typed into the overlay's editor field beside one repaint of
+// its row.
+int typingCase(AppDelegate& delegate)
+{
+    int applies = 0;
+    delegate.menuCommands().menuSettings();
+    OverlayPanel* overlay = delegate.sheets().overlay();
+    SettingsView* view = overlay ? overlay->findChild<SettingsView*>() : nullptr;
+    SessionsSettings* sessions = view ? view->findChild<SessionsSettings*>() : nullptr;
+    if (!sessions) {
+        std::fprintf(stderr, "bench_settings_apply: the settings overlay did not open\n");
+        return 1;
+    }
+    const auto apply = view->model().onApply;
+    view->model().onApply = [&applies, apply] {
+        ++applies;
+        apply();
+    };
+    waitFor([] { return false; }, 500);
+    PathField* field = sessions->editorField();
+    QWidget* row = field;
+    while (row && !qobject_cast<SettingRow*>(row))
+        row = row->parentWidget();
+    field->setFocus(Qt::OtherFocusReason);
+    waitFor([&] { return QApplication::focusWidget() == field; });
+
+    const QString text = QStringLiteral("code --wait --new-window --goto %f:%l ");
+    std::vector<double> keyMs, rowMs;
+    const double cpuBefore = processorMs();
+    for (int i = 0; i < 40; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        typeKey(text[i % text.size()]);
+        keyMs.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    const double cpuKeys = processorMs() - cpuBefore;
+    const int appliesWhileTyping = applies;
+    for (int i = 0; i < 40; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        row->repaint();
+        rowMs.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    const Figures k = figures(keyMs), r = figures(rowMs);
+    std::printf("40 keys into the editor field, milliseconds per key (median / slowest)\n");
+    std::printf("key typed (event, what it repaints):       %8.2f / %8.2f\n", k.median, k.slowest);
+    std::printf("one repaint of the field's row:            %8.2f / %8.2f\n", r.median, r.slowest);
+    std::printf("ratio of medians: %.2f (target at most 1); processor time for the 40 keys %.1f ms; "
+                "settings applied while typing: %d\n",
+                k.median / r.median, cpuKeys, appliesWhileTyping);
+    return 0;
 }
 
 }  // namespace
@@ -133,5 +215,5 @@ int main(int argc, char** argv)
     std::printf("settings slider step (write, apply, repaint): %8.2f / %8.2f\n", s.median, s.slowest);
     std::printf("menu font bigger     (write, apply, repaint): %8.2f / %8.2f\n", m.median, m.slowest);
     std::printf("ratio of medians: %.2f (target at most 2)\n", s.median / m.median);
-    return 0;
+    return typingCase(delegate);
 }

@@ -16,11 +16,10 @@
 #include "ui/SheetPresenter.h"
 
 #include <QAbstractButton>
-#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
-#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPromise>
 
 #include <algorithm>
@@ -192,12 +191,17 @@ bool LiveExtensionServices::forwardKeyToExtensionsSheet(QKeyEvent* event)
     QWidget* focus = QApplication::focusWidget();
     if (focus && focus != overlay && !overlay->isAncestorOf(focus))
         return false;
-    // Text views and controls keep their own keys.
-    if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QAbstractScrollArea*>(focus)
-        || qobject_cast<QAbstractButton*>(focus))
+    // A text being edited keeps its keys. A control the user moved to with
+    // Tab keeps its own, Space and the arrows; R and L reach the list.
+    if (m_extensionsModel->isEditingText())
         return false;
     const std::optional<ExtensionsModel::Key> key = ExtensionsModel::keyEquivalent(*event);
-    return key && m_extensionsModel->handleKey(*key);
+    if (!key)
+        return false;
+    const bool controlsOwn = key->arrow != ExtensionsModel::Key::Arrow::none || key->character == u' ';
+    if (controlsOwn && (qobject_cast<QAbstractButton*>(focus) || qobject_cast<QPlainTextEdit*>(focus)))
+        return false;
+    return m_extensionsModel->handleKey(*key);
 }
 
 void LiveExtensionServices::emitEvent(const QString& event, const QJsonObject& data)

@@ -307,21 +307,27 @@ Transcript::Entries Transcript::refresh(const std::vector<std::string>& ids, con
     Entries result;
     for (const std::string& id : ids) {
         auto known = previous.find(id);
+        // Looked for before and not there: whatever it holds once it appears
+        // was written since, the first prompt of a new conversation among it.
+        const bool appeared = known != previous.end() && known->second.path.empty();
         std::string path;
-        if (known != previous.end()) {
+        if (known != previous.end() && !appeared) {
             path = known->second.path;
         } else {
             RetryTable& table = retryTable();
             {
                 std::lock_guard guard(table.lock);
                 auto retry = table.notBefore.find(id);
-                if (retry != table.notBefore.end() && retry->second > now)
+                if (retry != table.notBefore.end() && retry->second > now) {
+                    result[id] = Entry{};
                     continue;
+                }
             }
             auto found = locate(id, configDirectory);
             std::lock_guard guard(table.lock);
             if (!found) {
                 table.notBefore[id] = now + retryDelay;
+                result[id] = Entry{};
                 continue;
             }
             table.notBefore.erase(id);
@@ -329,7 +335,9 @@ Transcript::Entries Transcript::refresh(const std::vector<std::string>& ids, con
         }
 
         const std::uint64_t size = fileSize(path);
-        if (known == previous.end() || size < known->second.size)
+        if (appeared)
+            result[id] = readAppended(Entry{path, 0, std::nullopt, {}}, size, wantText, countUserMessagesFound);
+        else if (known == previous.end() || size < known->second.size)
             result[id] = readWhole(path, size, wantText);
         else if (size == known->second.size)
             result[id] = known->second;

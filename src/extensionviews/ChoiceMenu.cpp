@@ -18,7 +18,7 @@ ChoiceMenu::ChoiceMenu(std::vector<ExtensionManifest::Option> options, std::func
                        QWidget* parent)
     : QAbstractButton(parent), m_options(std::move(options)), m_pick(std::move(pick))
 {
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, &ChoiceMenu::openMenu);
 }

@@ -78,7 +78,7 @@ void ExtensionDetail::buildHeader(QVBoxLayout& stack)
     m_folder = new InstrumentKeyStyle(localized("Ordner öffnen"), KeyRole::neutral, true, this);
     m_logButton = new InstrumentKeyStyle(localized("Log  L"), KeyRole::neutral, true, this);
     for (InstrumentKeyStyle* button : {m_reload, m_folder, m_logButton}) {
-        button->setFocusPolicy(Qt::StrongFocus);
+        button->setFocusPolicy(Qt::TabFocus);
         KeyboardFocusRing::attach(button);
         header->addWidget(button, 0, Qt::AlignVCenter);
     }
@@ -145,6 +145,7 @@ QWidget* ExtensionDetail::makeControl(const ExtensionManifest::Setting& setting,
     case Kind::boolean: {
         auto* toggle = new ToggleSwitch(m_form);
         toggle->setAccessibleName(setting.label);
+        toggle->setFocusPolicy(Qt::TabFocus);
         KeyboardFocusRing::attach(toggle);
         connect(toggle, &QAbstractButton::clicked, this, [this, key](bool on) { write(key, on); });
         row.control = toggle;

@@ -64,6 +64,7 @@ ExtensionRow::ExtensionRow(ExtensionsModel& model, const FoundExtension& extensi
     setTextColor(m_description, theme.fg);
     setTextColor(m_permissions, theme.muted);
     m_switch->setAccessibleName(extension.name);
+    m_switch->setFocusPolicy(Qt::TabFocus);
     KeyboardFocusRing::attach(m_switch);
     connect(m_switch, &QAbstractButton::clicked, this, [this] {
         m_model.toggle(m_extension);

@@ -135,7 +135,7 @@ QWidget* ExtensionsView::buildHeader()
     row->addWidget(new CapsLabel(QStringLiteral("EXTENSIONS"), false, false, header), 0, Qt::AlignBaseline);
     row->addStretch(1);
     auto* folder = new InstrumentKeyStyle(localized("Extensions-Ordner öffnen"), KeyRole::neutral, true, header);
-    folder->setFocusPolicy(Qt::StrongFocus);
+    folder->setFocusPolicy(Qt::TabFocus);
     KeyboardFocusRing::attach(folder);
     connect(folder, &QAbstractButton::clicked, this, [this] { m_model.openFolder(); });
     row->addWidget(folder, 0, Qt::AlignVCenter);
@@ -186,7 +186,7 @@ QWidget* ExtensionsView::buildCatalogue()
     connect(m_search, &QLineEdit::returnPressed, this, runSearch);
     searchRow->addWidget(wellShowingFocus(m_search, section), 1);
     auto* searchButton = new InstrumentKeyStyle(localized("Suchen"), KeyRole::neutral, true, section);
-    searchButton->setFocusPolicy(Qt::StrongFocus);
+    searchButton->setFocusPolicy(Qt::TabFocus);
     KeyboardFocusRing::attach(searchButton);
     connect(searchButton, &QAbstractButton::clicked, this, runSearch);
     searchRow->addWidget(searchButton, 0, Qt::AlignVCenter);
@@ -228,6 +228,7 @@ void ExtensionsView::syncConfirmation()
     const QString name = pending ? pending->name : QString();
     if (m_confirm && name == m_confirmName)
         return;
+    release(m_confirm);
     delete m_confirm;
     m_confirm = nullptr;
     m_confirmName = name;
@@ -256,7 +257,7 @@ void ExtensionsView::syncConfirmation()
     auto* enable = new InstrumentKeyStyle(localized("Einschalten"), KeyRole::destructive, false, box);
     auto* cancel = new InstrumentKeyStyle(localized("Abbrechen"), KeyRole::neutral, false, box);
     for (InstrumentKeyStyle* button : {enable, cancel}) {
-        button->setFocusPolicy(Qt::StrongFocus);
+        button->setFocusPolicy(Qt::TabFocus);
         KeyboardFocusRing::attach(button);
         buttons->addWidget(button, 0, Qt::AlignVCenter);
     }
@@ -265,6 +266,14 @@ void ExtensionsView::syncConfirmation()
     connect(cancel, &QAbstractButton::clicked, &m_model, &ExtensionsModel::cancelConfirm);
     column->addLayout(buttons);
     m_confirmSlot->addWidget(m_confirm);
+}
+
+void ExtensionsView::release(const QWidget* going)
+{
+    // The control that had the keyboard goes: the overlay keeps it, so its
+    // keys still reach the list and none reaches the window below.
+    if (going && going->isAncestorOf(window()->focusWidget()))
+        setFocus(Qt::OtherFocusReason);
 }
 
 ExtensionRow* ExtensionsView::row(const QString& name) const
@@ -322,6 +331,7 @@ void ExtensionsView::syncRows()
     }
     for (const auto& [name, row] : m_rows) {
         delete m_rowSeams[name];
+        release(row);
         delete row;
     }
     m_rows = std::move(kept);
@@ -332,6 +342,7 @@ void ExtensionsView::syncDetail()
 {
     const std::optional<FoundExtension> selected = m_model.selectedExtension();
     if (m_detail && (!selected || selected->name != m_detail->extension().name)) {
+        release(m_detail);
         delete m_detail;
         m_detail = nullptr;
     }
@@ -372,8 +383,10 @@ void ExtensionsView::syncCatalogue()
         m_hitsStack->addWidget(row);
         kept[id] = row;
     }
-    for (const auto& [id, row] : m_hits)
+    for (const auto& [id, row] : m_hits) {
+        release(row);
         delete row;
+    }
     m_hits = std::move(kept);
 }
 

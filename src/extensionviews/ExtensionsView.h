@@ -25,7 +25,9 @@ class StoreRow;
 // selected one's detail pane, and the catalogue search with installation.
 // It keeps no state of its own but the search field's focus; every change of
 // the model updates the widgets in place, rows kept by name and hits by
-// owner/repository, so a field being typed in keeps its text and focus.
+// owner/repository, so a field being typed in keeps its text and focus. Its
+// keys, switches and menus take the keyboard by Tab only, not by a click, so
+// after a click the list's keys still reach the list.
 class ExtensionsView : public QWidget {
     Q_OBJECT
 public:
@@ -56,6 +58,8 @@ protected:
 private:
     QWidget* buildHeader();
     QWidget* buildCatalogue();
+    // Before `going` is deleted.
+    void release(const QWidget* going);
     void syncConfirmation();
     void syncRows();
     void syncDetail();

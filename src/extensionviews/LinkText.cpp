@@ -16,7 +16,7 @@ LinkText::LinkText(const QString& text, bool bold, QWidget* parent) : QAbstractB
     setAccessibleName(text);
     setFont(monoFont(bold, 12 * currentUIScale()));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

@@ -62,7 +62,7 @@ StoreRow::StoreRow(ExtensionsModel& model, const RemoteExtension& remote, QWidge
     m_spinner->setFixedSize(side + 2, side + 2);
     row->addWidget(m_spinner, 0, Qt::AlignTop);
     row->addWidget(m_button, 0, Qt::AlignTop);
-    m_button->setFocusPolicy(Qt::StrongFocus);
+    m_button->setFocusPolicy(Qt::TabFocus);
     KeyboardFocusRing::attach(m_button);
     connect(m_button, &QAbstractButton::clicked, this, [this] {
         QPointer<ExtensionsModel> model(&m_model);

@@ -363,17 +363,20 @@ void QuickStartView::refresh()
     };
     m_foot->setData(foot);
     if (phase != m_shownPhase) {
-        const bool backToIdea = phase == QuickStartModel::Phase::idea || m_shownPhase == QuickStartModel::Phase::idea;
         m_shownPhase = phase;
-        if (backToIdea)
+        // The idea field keeps the keyboard while the model thinks; every
+        // other phase has its field take it, the list's whichever way the
+        // model's answer ended.
+        if (phase != QuickStartModel::Phase::thinking)
             focusPhaseField();
     }
 }
 
 void QuickStartView::focusPhaseField()
 {
-    PathField* field = m_model->phase() == QuickStartModel::Phase::pick ? m_filter : m_idea;
-    QTimer::singleShot(0, field, [field] {
+    // The field of the phase when the step runs: the phase may have moved on.
+    QTimer::singleShot(0, this, [this] {
+        PathField* field = m_model->phase() == QuickStartModel::Phase::pick ? m_filter : m_idea;
         field->setFocus(Qt::OtherFocusReason);
         field->setCursorPosition(int(field->text().size()));
     });

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace quenmar {
 
@@ -143,6 +144,9 @@ struct TranscriptInput {
 struct TranscriptOutput {
     QHash<QString, QString> prompts;
     Transcript::Entries entries;
+    // For each transcript followed: where its read started (none for one
+    // never read) and the prompts the read found.
+    std::map<std::string, std::pair<std::optional<Transcript::Entry>, std::int64_t>> reads;
 };
 
 TranscriptOutput readTranscripts(const TranscriptInput& input, const Clock& clock)
@@ -155,17 +159,17 @@ TranscriptOutput readTranscripts(const TranscriptInput& input, const Clock& cloc
         auto prompt = Transcript::firstPrompt(*path, firstPromptByteLimit, firstPromptCharacterLimit);
         output.prompts.insert(id, prompt ? QString::fromStdString(*prompt) : QString());
     }
-    // Counted once for the whole pass: every count rewrites the settings
-    // file, which the main thread then reloads.
-    std::int64_t prompts = 0;
-    std::vector<std::string> followed;
-    followed.reserve(static_cast<std::size_t>(input.followed.size()));
-    for (const QString& id : input.followed)
-        followed.push_back(id.toStdString());
-    output.entries = Transcript::refresh(
-        followed, input.configDirectory, input.previous, input.wantText,
-        [&prompts](std::int64_t found) { prompts += found; }, clock);
-    UsageCounters::countUsage(UsageCounters::Counter::messages, prompts, clock);
+    // One transcript at a time, so each one's prompts are known.
+    for (const QString& followed : input.followed) {
+        const std::string id = followed.toStdString();
+        std::int64_t prompts = 0;
+        Transcript::Entries read = Transcript::refresh(
+            {id}, input.configDirectory, input.previous, input.wantText,
+            [&prompts](std::int64_t found) { prompts += found; }, clock);
+        const auto start = input.previous.find(id);
+        output.reads[id] = {start == input.previous.end() ? std::nullopt : std::optional(start->second), prompts};
+        output.entries.merge(read);
+    }
     return output;
 }
 
@@ -623,7 +627,7 @@ void SessionRegistry::afterRead(const std::shared_ptr<Pass>& pass)
 {
     TranscriptInput input;
     input.configDirectory = pass->configDirectory;
-    input.previous = m_transcripts;
+    input.previous = m_readUpTo;
     pass->showLastMessage = Settings::showLastMessage();
     input.wantText = pass->showLastMessage;
     QSet<QString> promptIds;
@@ -650,8 +654,32 @@ void SessionRegistry::afterRead(const std::shared_ptr<Pass>& pass)
                     self->m_firstPrompts.insert(it.key(), it.value());
             }
             self->m_transcripts = std::move(output.entries);
+            self->rememberReads(*pass, output.reads);
             self->afterTranscripts(pass);
         });
+}
+
+void SessionRegistry::rememberReads(const Pass& pass, const TranscriptReads& reads)
+{
+    // Passes may overlap: a read counts only when no other pass moved on from
+    // where it started, so no prompt is counted twice; what it read beyond
+    // the other's is read again, and counted, by the next pass.
+    std::int64_t prompts = 0;
+    for (const auto& [id, read] : reads) {
+        const auto known = m_readUpTo.find(id);
+        const std::optional<Transcript::Entry> now =
+            known == m_readUpTo.end() ? std::nullopt : std::optional(known->second);
+        const auto entry = m_transcripts.find(id);
+        if (now != read.first || entry == m_transcripts.end())
+            continue;
+        m_readUpTo[id] = entry->second;
+        prompts += read.second;
+    }
+    UsageCounters::countUsage(UsageCounters::Counter::messages, prompts, m_clock);
+    std::set<std::string> listed;
+    for (const Session& session : pass.list)
+        listed.insert(session.sessionId.toStdString());
+    std::erase_if(m_readUpTo, [&](const auto& read) { return !listed.contains(read.first); });
 }
 
 void SessionRegistry::afterTranscripts(const std::shared_ptr<Pass>& pass)

@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -143,6 +144,10 @@ private:
 
     void runPollLoop(quint64 generation, double interval, double slowInterval);
     void afterRead(const std::shared_ptr<Pass>& pass);
+    // For each transcript a pass followed: where its read started and the
+    // prompts it found.
+    using TranscriptReads = std::map<std::string, std::pair<std::optional<Transcript::Entry>, std::int64_t>>;
+    void rememberReads(const Pass& pass, const TranscriptReads& reads);
     void afterTranscripts(const std::shared_ptr<Pass>& pass);
     void afterWorktrees(const std::shared_ptr<Pass>& pass);
     void applyWorktrees(Pass& pass);
@@ -160,7 +165,11 @@ private:
     bool m_lastErrorIsMissingBinary = false;
     bool m_polled = false;
     QList<ClosedSession> m_closed;
+    // What this pass read, for the sessions it followed.
     Transcript::Entries m_transcripts;
+    // Where every listed conversation was last read, followed this pass or
+    // not, so the next read goes on from there and counts each prompt once.
+    Transcript::Entries m_readUpTo;
     QHash<QString, QList<Worktree::Entry>> m_worktreeCache;
     QHash<QString, QString> m_firstPrompts;
     QSet<QString> m_reported;

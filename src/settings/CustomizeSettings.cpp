@@ -3,6 +3,7 @@
 #include "model/FolderIndex.h"
 #include "model/PathNames.h"
 #include "platform/Localized.h"
+#include "settings/FieldCommit.h"
 #include "settings/IntSlider.h"
 #include "settings/SettingsButtons.h"
 #include "ui/FolderInput.h"
@@ -38,8 +39,8 @@ QWidget* CustomizeSettings::imageControl()
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(4);
     m_image = new PathField(localized("kein Bild · Datei hineinziehen"), 12);
-    // Tab, Return and the arrows do nothing here.
-    connect(m_image, &QLineEdit::textEdited, this, [this](const QString& text) {
+    // Tab and the arrows do nothing here.
+    FieldCommit::typed(m_image, model().clock(), [this](const QString& text) {
         m_typing = true;
         store(FolderIndex::normalizePath(text));
         m_typing = false;

@@ -19,7 +19,8 @@ namespace {
 
 void poll(const Clock& clock, QObject* context, std::shared_ptr<Debounce::Task> task)
 {
-    if (task->cancelled)
+    // Cancelled, or run early by a flush.
+    if (task->cancelled || task->done)
         return;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(task->deadline - clock.monotonic());
     if (left.count() <= 0) {
@@ -44,8 +45,7 @@ Debounce::~Debounce() = default;
 
 void Debounce::schedule(double seconds, std::function<void()> action)
 {
-    if (m_task)
-        m_task->cancelled = true;
+    cancel();
     if (!m_context)
         return;
     auto task = std::make_shared<Task>();
@@ -60,6 +60,21 @@ void Debounce::schedule(double seconds, std::function<void()> action)
 bool Debounce::isPending() const
 {
     return m_task && !m_task->cancelled && !m_task->done;
+}
+
+void Debounce::cancel()
+{
+    if (m_task)
+        m_task->cancelled = true;
+}
+
+void Debounce::flush()
+{
+    if (!isPending())
+        return;
+    m_task->done = true;
+    std::function<void()> action = std::move(m_task->action);
+    action();
 }
 
 }  // namespace quenmar

@@ -24,6 +24,11 @@ public:
     // A delay of 0 still runs the action later, never inside this call.
     void schedule(double seconds, std::function<void()> action);
     bool isPending() const;
+    // Runs the pending action now instead of after the wait; nothing when
+    // none is pending.
+    void flush();
+    // Drops the pending action.
+    void cancel();
 
     struct Task;
 

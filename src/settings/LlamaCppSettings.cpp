@@ -3,6 +3,7 @@
 #include "localmodels/LocalSettings.h"
 #include "model/PathNames.h"
 #include "platform/Localized.h"
+#include "settings/FieldCommit.h"
 #include "settings/LocalModelRows.h"
 #include "settings/LocalModelsAccess.h"
 #include "settings/LocalStatusRow.h"
@@ -79,6 +80,8 @@ LocalTextField* LlamaCppSettings::field(const QString& placeholder, const QStrin
         store(changed);
         refreshLater(m_debounce, provider, 0.7);
     });
+    // Return checks at once.
+    FieldCommit::flushing(made->edit(), m_debounce);
     return made;
 }
 
@@ -88,7 +91,7 @@ QList<QWidget*> LlamaCppSettings::currentRows()
     if (!LocalSettings::llamaEnabled())
         return rows;
     m_binary->setPlaceholder(binaryPlaceholder(access().llamaServerPath(), QDir::homePath()));
-    rows << m_fieldRows << m_status << m_models->make() << m_hint;
+    rows << m_fieldRows << m_status << m_models->rows() << m_hint;
     return rows;
 }
 

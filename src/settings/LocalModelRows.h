@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/LocalProviderKind.h"
+#include "settings/KeptRows.h"
 
 #include <QList>
 #include <QObject>
@@ -16,14 +17,16 @@ class LocalModelsAccess;
 
 // The installed models of one provider, each with its size and detail and,
 // where the provider allows, a delete key that wants a second click; below
-// them the store's last failed action, of either provider.
+// them the store's last failed action, of either provider. A model's row
+// stays from one listing to the next.
 class LocalModelRows : public QObject {
     Q_OBJECT
 public:
     LocalModelRows(LocalModelsAccess& access, LocalProviderKind provider, QObject* parent = nullptr);
 
-    // New row widgets for what the store holds now; the caller takes them.
-    QList<QWidget*> make();
+    // The rows for what the store holds now, those of the last call brought
+    // up to date; the caller's table owns them.
+    QList<QWidget*> rows();
     // The text form of the model whose delete key waits for its second click.
     std::optional<QString> armed() const { return m_armed; }
 
@@ -37,6 +40,7 @@ private:
     LocalModelsAccess& m_access;
     LocalProviderKind m_provider;
     std::optional<QString> m_armed;
+    KeptRows m_kept;
 };
 
 }  // namespace quenmar

@@ -4,9 +4,12 @@
 #include "settings/LocalListRow.h"
 #include "settings/LocalModelsAccess.h"
 #include "settings/PullProgressText.h"
+#include "settings/SettingsText.h"
 #include "ui/ColorTheme.h"
 
+#include <QAbstractButton>
 #include <QBoxLayout>
+#include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 
@@ -19,56 +22,71 @@ namespace {
 // A list row of two lines: the download's line above its bar.
 class PullRow : public LocalListRow {
 public:
-    explicit PullRow(const LocalModels::Pull& pull) : LocalListRow(nullptr, true)
+    PullRow(LocalModelsAccess& access, const LocalModels::Pull& pull) : LocalListRow(nullptr, true)
     {
-        const ColorTheme& theme = ColorTheme::current();
         setObjectName(pull.id());
         outer()->setAlignment(Qt::AlignLeft);
-        addText(pull.ref.name, theme.fg);
+        addText(pull.ref.name, ColorTheme::current().fg);
         addSpacer();
-        if (pull.error)
-            addText(*pull.error, theme.errorText, 12, Qt::ElideMiddle);
-        else
-            addText(pullProgressText(pull.progress.status, pull.progress.completed, pull.progress.total), theme.muted,
-                    12, Qt::ElideMiddle);
+        m_state = addText({}, ColorTheme::current().muted, 12, Qt::ElideMiddle);
+        m_button = addButton({}, [owner = QPointer(&access), ref = pull.ref] {
+            if (owner)
+                owner->cancelPull(ref);
+        });
+        m_bar = new QProgressBar(this);
+        m_bar->setTextVisible(false);
+        m_bar->setMaximumHeight(6);
+        QPalette palette = m_bar->palette();
+        palette.setColor(QPalette::Highlight, ColorTheme::current().accent);
+        m_bar->setPalette(palette);
+        outer()->addWidget(m_bar);
+        show(pull);
     }
 
-    void addBar(const PullProgress& progress)
+    void show(const LocalModels::Pull& pull)
     {
-        auto* bar = new QProgressBar(this);
-        bar->setTextVisible(false);
-        bar->setMaximumHeight(6);
-        QPalette palette = bar->palette();
-        palette.setColor(QPalette::Highlight, ColorTheme::current().accent);
-        bar->setPalette(palette);
-        if (progress.total >= 1) {
-            constexpr int steps = 1000;
-            const double fraction = std::min(static_cast<double>(progress.completed) / progress.total, 1.0);
-            bar->setRange(0, steps);
-            bar->setValue(static_cast<int>(std::max(0.0, fraction) * steps));
+        const ColorTheme& theme = ColorTheme::current();
+        if (pull.error) {
+            m_state->setText(*pull.error);
+            styleSettingsText(m_state, 12, theme.errorText);
         } else {
-            bar->setRange(0, 0);
+            m_state->setText(pullProgressText(pull.progress.status, pull.progress.completed, pull.progress.total));
+            styleSettingsText(m_state, 12, theme.muted);
         }
-        outer()->addWidget(bar);
+        m_button->setText(pull.error ? localized("OK") : localized("Abbrechen"));
+        m_bar->setVisible(!pull.error);
+        showProgress(pull.progress);
     }
+
+private:
+    void showProgress(const PullProgress& progress)
+    {
+        if (progress.total < 1) {
+            m_bar->setRange(0, 0);
+            return;
+        }
+        constexpr int steps = 1000;
+        const double fraction = std::min(static_cast<double>(progress.completed) / progress.total, 1.0);
+        m_bar->setRange(0, steps);
+        m_bar->setValue(static_cast<int>(std::max(0.0, fraction) * steps));
+    }
+
+    QLabel* m_state;
+    QAbstractButton* m_button;
+    QProgressBar* m_bar;
 };
 
 }  // namespace
 
-QList<QWidget*> LocalPullRows::make(LocalModelsAccess& access)
+QList<QWidget*> LocalPullRows::rows()
 {
     QList<QWidget*> rows;
-    for (const LocalModels::Pull& pull : access.pulls()) {
-        auto* row = new PullRow(pull);
-        QPointer<LocalModelsAccess> owner(&access);
-        row->addButton(pull.error ? localized("OK") : localized("Abbrechen"), [owner, ref = pull.ref] {
-            if (owner)
-                owner->cancelPull(ref);
-        });
-        if (!pull.error)
-            row->addBar(pull.progress);
+    for (const LocalModels::Pull& pull : m_access.pulls()) {
+        PullRow* row = m_kept.row<PullRow>(pull.id(), [&] { return new PullRow(m_access, pull); });
+        row->show(pull);
         rows << row;
     }
+    m_kept.finish();
     return rows;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/KeptRows.h"
+
 #include <QList>
 
 class QWidget;
@@ -9,11 +11,19 @@ namespace quenmar {
 class LocalModelsAccess;
 
 // The downloads of every provider, in the store's order: the name, the
-// progress or the error, "Abbrechen" or "OK", and a bar while it runs.
+// progress or the error, "Abbrechen" or "OK", and a bar while it runs. A
+// download's row stays from one progress report to the next.
 class LocalPullRows {
 public:
-    // New row widgets for the downloads now; the caller takes them.
-    static QList<QWidget*> make(LocalModelsAccess& access);
+    explicit LocalPullRows(LocalModelsAccess& access) : m_access(access) {}
+
+    // The rows for the downloads now, those of the last call brought up to
+    // date; the caller's table owns them.
+    QList<QWidget*> rows();
+
+private:
+    LocalModelsAccess& m_access;
+    KeptRows m_kept;
 };
 
 }  // namespace quenmar

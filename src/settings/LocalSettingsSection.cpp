@@ -33,8 +33,7 @@ SettingRow* LocalSettingsSection::rowTitled(const QString& title) const
 
 QList<QWidget*> LocalSettingsSection::shownRows() const
 {
-    // Built from the constructor on, so never without a table.
-    return table().rows();
+    return listedRows();
 }
 
 void LocalSettingsSection::refreshLater(Debounce& debounce, LocalProviderKind provider, double seconds)
@@ -55,6 +54,15 @@ void LocalSettingsSection::showEvent(QShowEvent* event)
 void LocalSettingsSection::reread()
 {
     const QList<QWidget*> rows = currentRows();
+    // Rows that stayed were brought up to date in place.
+    if (rows != listedRows())
+        placeRows(rows);
+    for (SettingsMenuPicker* picker : findChildren<SettingsMenuPicker*>())
+        picker->refresh();
+}
+
+void LocalSettingsSection::placeRows(const QList<QWidget*>& rows)
+{
     // New rows take the width the columns gave the others.
     int width = SettingRow::defaultControlWidth;
     for (QWidget* kept : std::as_const(m_kept)) {
@@ -74,8 +82,6 @@ void LocalSettingsSection::reread()
         }
     }
     setRows(rows);
-    for (SettingsMenuPicker* picker : findChildren<SettingsMenuPicker*>())
-        picker->refresh();
 }
 
 }  // namespace quenmar

@@ -49,6 +49,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void placeRows(const QList<QWidget*>& rows);
+
     LocalModelsAccess& m_access;
     LocalFlags* m_flags;
     QList<QWidget*> m_kept;

@@ -2,6 +2,7 @@
 
 #include "localmodels/LocalSettings.h"
 #include "platform/Localized.h"
+#include "settings/FieldCommit.h"
 #include "settings/LocalListRow.h"
 #include "settings/LocalModelRows.h"
 #include "settings/LocalModelsAccess.h"
@@ -38,7 +39,7 @@ OllamaSettings::OllamaSettings(LocalModelsAccess& access, QWidget* parent)
       m_debounce(access.clock(), &access), m_searchDebounce(access.clock(), &access),
       m_url(new LocalTextField(QString::fromLatin1(LocalSettings::defaultOllamaURL), LocalSettings::ollamaURL())),
       m_query(new LocalTextField(localized("z. B. qwen3"))),
-      m_models(new LocalModelRows(access, provider, this))
+      m_models(new LocalModelRows(access, provider, this)), m_pulls(access)
 {
     const SettingsBinding<bool> enabled = flags().binding<bool>(&LocalSettings::ollamaEnabled, [this](bool on) {
         setLocalOllamaEnabled(on);
@@ -49,6 +50,8 @@ OllamaSettings::OllamaSettings(LocalModelsAccess& access, QWidget* parent)
         setLocalOllamaURL(text);
         refreshLater(m_debounce, provider, 0.7);
     });
+    // Return checks the address at once.
+    FieldCommit::flushing(m_url->edit(), m_debounce);
     m_urlRow = keep(new SettingRow(localized("Adresse des Ollama-Dienstes"), m_url));
     m_status = keep(new LocalStatusRow(
         access, provider, localized("Ollama starten (systemctl --user start ollama oder ollama serve), Quenmar bringt keinen eigenen Dienst mit")));
@@ -59,6 +62,8 @@ OllamaSettings::OllamaSettings(LocalModelsAccess& access, QWidget* parent)
                 access->search(text);
         });
     });
+    // Return searches at once.
+    FieldCommit::flushing(m_query->edit(), m_searchDebounce);
     m_searchRow = keep(new SettingRow(
         localized("Auf %1 suchen (Webseite, keine offizielle Schnittstelle)").arg(access.searchHost()), m_query));
     connect(m_models, &LocalModelRows::armedChanged, this, &OllamaSettings::reread);
@@ -73,10 +78,11 @@ QWidget* OllamaSettings::pullControl()
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
     m_pullName = new LocalTextField(localized("qwen3:0.6b"));
-    m_pullButton = settingsKeyButton(localized("Laden"), [this] {
-        access().pull(m_pullName->text());
-        m_pullName->setText({});
-    });
+    m_pullButton = settingsKeyButton(localized("Laden"), [this] { pull(); });
+    // Return loads the model as the button does.
+    FieldCommit::attach(
+        m_pullName->edit(), [this] { return !blank(m_pullName->text()); }, [this] { pull(); },
+        FieldCommit::Leave::keep);
     m_pullButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_pullButton->setEnabled(false);
     connect(m_pullName, &LocalTextField::textChanged, m_pullButton,
@@ -86,14 +92,24 @@ QWidget* OllamaSettings::pullControl()
     return control;
 }
 
+void OllamaSettings::pull()
+{
+    access().pull(m_pullName->text());
+    m_pullName->setText({});
+}
+
 QList<QWidget*> OllamaSettings::currentRows()
 {
     QList<QWidget*> rows{m_switch};
     if (!LocalSettings::ollamaEnabled())
         return rows;
-    rows << m_urlRow << m_status << m_models->make() << m_pullRow << LocalPullRows::make(access()) << m_searchRow;
-    for (const OllamaSearchHit& hit : access().searchHits().mid(0, shownHits))
-        rows << hitRow(hit);
+    rows << m_urlRow << m_status << m_models->rows() << m_pullRow << m_pulls.rows() << m_searchRow;
+    for (const OllamaSearchHit& hit : access().searchHits().mid(0, shownHits)) {
+        // A hit that stays the same keeps its row.
+        const QString key = QStringList{hit.name, hit.summary, hit.tags.join(u' ')}.join(u'\n');
+        rows << m_hitRows.row<QWidget>(key, [&] { return hitRow(hit); });
+    }
+    m_hitRows.finish();
     return rows;
 }
 

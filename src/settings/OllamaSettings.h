@@ -1,6 +1,8 @@
 #pragma once
 
 #include "settings/Debounce.h"
+#include "settings/KeptRows.h"
+#include "settings/LocalPullRows.h"
 #include "settings/LocalSettingsSection.h"
 
 class QAbstractButton;
@@ -34,6 +36,7 @@ protected:
 
 private:
     QWidget* pullControl();
+    void pull();
     QWidget* hitRow(const OllamaSearchHit& hit);
 
     Debounce m_debounce;
@@ -48,6 +51,8 @@ private:
     SettingRow* m_pullRow;
     SettingRow* m_searchRow;
     LocalModelRows* m_models;
+    LocalPullRows m_pulls;
+    KeptRows m_hitRows;
 };
 
 }  // namespace quenmar

@@ -3,6 +3,7 @@
 #include "model/FolderIndex.h"
 #include "model/PathNames.h"
 #include "platform/Localized.h"
+#include "settings/FieldCommit.h"
 #include "settings/IntSlider.h"
 #include "settings/SettingsButtons.h"
 #include "ui/FolderInput.h"
@@ -21,10 +22,7 @@ SessionsSettings::SessionsSettings(SettingsModel& model, QWidget* parent)
 {
     m_editor = new PathField(localized("z. B. code"), 12);
     m_editor->setText(model.editorCommand());
-    connect(m_editor, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (text != this->model().editorCommand())
-            this->model().setEditorCommand(text);
-    });
+    FieldCommit::typed(m_editor, model.clock(), [this](const QString& text) { this->model().setEditorCommand(text); });
 
     const SettingsBinding<double> detach{[] { return double(Settings::autoDetachMinutes()); },
                                          [self = QPointer(&model)](double minutes) {
@@ -56,12 +54,16 @@ QWidget* SessionsSettings::folderControl()
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(4);
     m_folder = new PathField({}, 12);
-    m_folder->onTab = [this] { completeFolder(); };
-    connect(m_folder, &QLineEdit::textEdited, this, [this](const QString& text) {
+    // The typed text goes to the model before Tab completes it.
+    FieldCommit* typed = FieldCommit::typed(m_folder, model().clock(), [this](const QString& text) {
         m_typing = true;
         model().setStartFolder(text);
         m_typing = false;
     });
+    m_folder->onTab = [this, typed] {
+        typed->commit();
+        completeFolder();
+    };
     connect(&model(), &SettingsModel::startFolderChanged, this, [this] {
         if (!m_typing)
             showFolder();

@@ -71,7 +71,10 @@ void SettingsColumns::setBlocks(const QList<QWidget*>& blocks)
     m_blocks = blocks;
     for (QWidget* block : m_blocks) {
         block->setParent(this);
-        if (auto* settings = qobject_cast<SettingsBlock*>(block))
+        // A block placed into columns already shown shows only when told.
+        auto* settings = qobject_cast<SettingsBlock*>(block);
+        block->setVisible(!settings || !settings->hiddenBySearch());
+        if (settings)
             connect(settings, &SettingsBlock::shapeChanged, this, &SettingsColumns::relayout);
     }
     m_appliedControlWidth = -1;

@@ -59,14 +59,28 @@ SettingsModel::~SettingsModel()
 
 void SettingsModel::afterChange()
 {
+    ++m_stepsDue;
     // Bound to this model: a step still queued when it goes does nothing.
-    QTimer::singleShot(0, this, [this] {
-        if (onApply)
-            onApply();
-        ++m_revision;
-        emit revisionChanged();
-    });
+    QTimer::singleShot(0, this, &SettingsModel::runStep);
 }
+
+void SettingsModel::runStep()
+{
+    if (m_stepsDue == 0)
+        return;
+    --m_stepsDue;
+    if (onApply)
+        onApply();
+    ++m_revision;
+    emit revisionChanged();
+}
+
+void SettingsModel::runDueSteps()
+{
+    while (m_stepsDue > 0)
+        runStep();
+}
+
 
 SettingsBinding<bool> SettingsModel::askBinding(Settings::Ask ask)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Clock.h"
 #include "model/Hotkey.h"
 #include "model/HotkeyAction.h"
 #include "model/Settings.h"
@@ -35,6 +36,9 @@ public:
     ~SettingsModel() override;
 
     int revision() const { return m_revision; }
+    // The clock of the pages' pauses; the real one unless a test sets its own.
+    const Clock& clock() const { return *m_clock; }
+    void setClock(const Clock& clock) { m_clock = &clock; }
     // Re-applies the settings to the running application.
     std::function<void()> onApply;
     // Closes the overlay.
@@ -46,6 +50,8 @@ public:
 
     // One `onApply` and one `revision` step, later, for every call.
     void afterChange();
+    // Runs now the steps still waiting for their turn.
+    void runDueSteps();
 
     // A binding of one settings accessor: the setter at once, then the
     // after-change step.
@@ -106,6 +112,7 @@ signals:
     void errorTextChanged();
 
 private:
+    void runStep();
     void setErrorText(const QString& text);
     // The listed family the stored name resolves to, else the name itself.
     static QString listedFont(const QList<Settings::FontFamily>& fonts, const QString& stored);
@@ -119,6 +126,8 @@ private:
     void runAccountTask(Operation operation);
 
     int m_revision = 0;
+    int m_stepsDue = 0;
+    const Clock* m_clock = &Clock::system();
     QString m_startFolder;
     QString m_editorCommand;
     std::optional<QList<Settings::FontFamily>> m_fonts;

@@ -40,6 +40,11 @@ void SettingsSection::setRows(QList<QWidget*> rows)
     refilter();
 }
 
+QList<QWidget*> SettingsSection::listedRows() const
+{
+    return m_table ? m_table->rows() : QList<QWidget*>();
+}
+
 QList<qsizetype> SettingsSection::shownRows(const QString& title, const QString& note,
                                             const QList<std::optional<QString>>& rowTitles, const QStringList& words)
 {

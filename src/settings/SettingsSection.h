@@ -39,6 +39,8 @@ protected:
     SettingsSection(QWidget* parent, const QString& title, const QString& note);
     // Again for sections whose rows change: kept rows stay, the others go.
     void setRows(QList<QWidget*> rows);
+    // The rows set last; none before the first `setRows`.
+    QList<QWidget*> listedRows() const;
 
 private:
     void refilter() override;

@@ -2,6 +2,7 @@
 
 #include "model/Settings.h"
 #include "platform/Localized.h"
+#include "settings/FieldCommit.h"
 #include "settings/SettingsBlock.h"
 #include "settings/SettingsColumns.h"
 #include "settings/SettingsModel.h"
@@ -16,9 +17,12 @@
 #include "ui/SeamLine.h"
 #include "ui/ThemeNotifier.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -51,7 +55,7 @@ SettingsView::SettingsView(SettingsModel* model, QWidget* parent)
 
     m_foot = new DialogFoot({}, this);
     stack->addWidget(m_foot);
-    new FilterKeyHook(m_filter, this);
+    new FilterKeyHook(m_filter, this, [](QKeyEvent* event) { return commitOnReturn(*event); });
     connect(m_filter, &ListFilter::isOpenChanged, this, &SettingsView::updateFoot);
     connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, &SettingsView::restyle);
     restyle();
@@ -60,7 +64,18 @@ SettingsView::SettingsView(SettingsModel* model, QWidget* parent)
 
 SettingsView::~SettingsView()
 {
+    FieldCommit::commitAll(this);
     m_model->stopRecording();
+}
+
+bool SettingsView::commitOnReturn(const QKeyEvent& event)
+{
+    const bool plain = (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (!plain || (event.key() != Qt::Key_Return && event.key() != Qt::Key_Enter))
+        return false;
+    // Only a field without waiting text leaves Return to the overlay.
+    FieldCommit* field = FieldCommit::of(QApplication::focusWidget());
+    return field && field->commit();
 }
 
 void SettingsView::addHeader()
@@ -98,11 +113,47 @@ void SettingsView::changeEvent(QEvent* event)
             m_rebuildQueued = false;
             m_caption->setText(localized("EINSTELLUNGEN"));
             m_version->setText(localized("Quenmar v%1").arg(Settings::appVersion()));
-            buildPages();
+            rebuildPages();
             updateFoot();
         });
     }
     QWidget::changeEvent(event);
+}
+
+// The control that had the keyboard in the old pages has its twin at the
+// same place in the new ones; the keyboard goes there, so it stays in the
+// overlay and "/" still searches.
+void SettingsView::rebuildPages()
+{
+    FieldCommit::commitAll(this);
+    const QList<SettingsBlock*> old = blocks();
+    // The window's, also while another window is active.
+    QWidget* focus = window()->focusWidget();
+    qsizetype block = -1;
+    qsizetype control = -1;
+    for (qsizetype i = 0; i < old.size() && block < 0; ++i) {
+        if (old[i]->isAncestorOf(focus)) {
+            block = i;
+            control = keyboardControls(old[i]).indexOf(focus);
+        }
+    }
+    buildPages();
+    if (block < 0)
+        return;
+    const QList<SettingsBlock*> built = blocks();
+    QWidget* twin = block < built.size() ? keyboardControls(built[block]).value(control) : nullptr;
+    // A search in the new language may hide it: then the search keeps the
+    // keyboard, or the overlay does.
+    if (!twin || !twin->isVisibleTo(this))
+        twin = m_filter->isOpen() ? static_cast<QWidget*>(m_filterBar->field()) : this;
+    twin->setFocus(Qt::OtherFocusReason);
+}
+
+QList<QWidget*> SettingsView::keyboardControls(const QWidget* block)
+{
+    QList<QWidget*> controls = block->findChildren<QWidget*>();
+    controls.removeIf([](const QWidget* widget) { return !(widget->focusPolicy() & Qt::TabFocus); });
+    return controls;
 }
 
 QList<SettingsBlock*> SettingsView::blocks() const
@@ -128,6 +179,12 @@ QSize SettingsView::sizeHint() const
 
 void SettingsView::hideEvent(QHideEvent* event)
 {
+    FieldCommit::commitAll(this);
+    // The overlay closes over a window that stays: what was typed last takes
+    // effect before the model goes with the overlay. A window going away
+    // takes its settings along as stored.
+    if (window()->isVisible())
+        m_model->runDueSteps();
     m_model->stopRecording();
     QWidget::hideEvent(event);
 }

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QWidget>
 
+class QKeyEvent;
 class QLabel;
 
 namespace quenmar {
@@ -44,8 +45,14 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // Return in a field whose text waits hands the text on instead of
+    // closing; true when it did.
+    static bool commitOnReturn(const QKeyEvent& event);
     void addHeader();
     void buildPages();
+    void rebuildPages();
+    // The widgets of a block that take the keyboard, in a stable order.
+    static QList<QWidget*> keyboardControls(const QWidget* block);
     void countHits();
     void updateFoot();
     void restyle();

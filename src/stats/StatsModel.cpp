@@ -100,25 +100,33 @@ void StatsModel::refresh(int run)
     });
 }
 
-// The limits are shown as soon as the samples are in; the transcripts take
-// longer.
+// The limits are shown as soon as the samples are in: their snapshot is
+// published before the transcripts are read, which take longer.
 void StatsModel::reload(int run, std::function<void()> done)
 {
     QPointer<StatsModel> self(this);
     m_sources.samples().then(mainThreadContext(), whileAlive(this, [self, run, done](QList<UsageSample> samples) {
         self->m_samples = std::move(samples);
-        self->rebuild();
-        self->m_sources.sessions().then(mainThreadContext(), whileAlive(self, [self, run, done](QList<HistorySession> sessions) {
-            inPool([sessions = std::move(sessions)] { return promptEvents(sessions); })
-                .then(mainThreadContext(), whileAlive(self, [self, run, done](QList<PromptEvent> events) {
-                    self->m_events = std::move(events);
-                    if (run == self->m_run && self->m_readingPrompts) {
-                        self->m_readingPrompts = false;
-                        emit self->changed();
-                    }
-                    self->rebuild(done);
-                }));
-        }));
+        self->rebuild([self, run, done] {
+            if (self)
+                self->readPrompts(run, done);
+        });
+    }));
+}
+
+void StatsModel::readPrompts(int run, std::function<void()> done)
+{
+    QPointer<StatsModel> self(this);
+    m_sources.sessions().then(mainThreadContext(), whileAlive(this, [self, run, done](QList<HistorySession> sessions) {
+        inPool([sessions = std::move(sessions)] { return promptEvents(sessions); })
+            .then(mainThreadContext(), whileAlive(self, [self, run, done](QList<PromptEvent> events) {
+                self->m_events = std::move(events);
+                if (run == self->m_run && self->m_readingPrompts) {
+                    self->m_readingPrompts = false;
+                    emit self->changed();
+                }
+                self->rebuild(done);
+            }));
     }));
 }
 

@@ -87,6 +87,8 @@ signals:
 private:
     void refresh(int run);
     void reload(int run, std::function<void()> done);
+    // The second half of `reload`: the prompt events from the transcripts.
+    void readPrompts(int run, std::function<void()> done);
     void moveCursor(int step);
 
     Sources m_sources;

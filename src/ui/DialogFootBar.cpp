@@ -48,7 +48,6 @@ void DialogFootBar::setFoot(DialogFootData foot)
     if (!(foot == m_foot))
         show(foot);
     m_foot = std::move(foot);
-    connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] { show(m_foot); });
 }
 
 void DialogFootBar::show(const DialogFootData& foot)

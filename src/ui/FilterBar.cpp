@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 
 namespace quenmar {
 namespace {
@@ -111,8 +112,19 @@ void FilterBar::follow()
 
 void FilterBar::takeFocus()
 {
-    if (m_filter && m_filter->isOpen())
-        m_field->setFocus(Qt::OtherFocusReason);
+    if (!m_filter || !m_filter->isOpen())
+        return;
+    m_field->setFocus(Qt::OtherFocusReason);
+    // A list scrolled down has the bar out of view; it comes into view with
+    // the height it just took.
+    if (parentWidget() && parentWidget()->layout())
+        parentWidget()->layout()->activate();
+    for (QWidget* widget = parentWidget(); widget; widget = widget->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(widget)) {
+            area->ensureWidgetVisible(this);
+            return;
+        }
+    }
 }
 
 bool FilterBar::eventFilter(QObject* watched, QEvent* event)

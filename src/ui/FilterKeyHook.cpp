@@ -7,7 +7,8 @@
 
 namespace quenmar {
 
-FilterKeyHook::FilterKeyHook(ListFilter* filter, QWidget* parent) : QWidget(parent), m_filter(filter)
+FilterKeyHook::FilterKeyHook(ListFilter* filter, QWidget* parent, std::function<bool(QKeyEvent*)> first)
+    : QWidget(parent), m_filter(filter), m_first(std::move(first))
 {
     setFixedSize(0, 0);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -33,7 +34,9 @@ void FilterKeyHook::install()
     // false.
     QPointer<ListFilter> filter = m_filter;
     QPointer<OverlayPanel> weakPanel(panel);
-    panel->keyHook = [filter, weakPanel](QKeyEvent* event) {
+    panel->keyHook = [filter, weakPanel, first = m_first](QKeyEvent* event) {
+        if (first && first(event))
+            return true;
         return filter ? filter->handleKey(event, weakPanel.data()) : false;
     };
 }

@@ -3,6 +3,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
+class QKeyEvent;
+
 namespace quenmar {
 
 class ListFilter;
@@ -13,7 +17,9 @@ class ListFilter;
 class FilterKeyHook : public QWidget {
     Q_OBJECT
 public:
-    FilterKeyHook(ListFilter* filter, QWidget* parent = nullptr);
+    // `first`, when given, sees each key before the filter; true means the
+    // key was used.
+    FilterKeyHook(ListFilter* filter, QWidget* parent = nullptr, std::function<bool(QKeyEvent*)> first = {});
 
 protected:
     bool event(QEvent* event) override;
@@ -22,6 +28,7 @@ private:
     void install();
 
     QPointer<ListFilter> m_filter;
+    std::function<bool(QKeyEvent*)> m_first;
 };
 
 }  // namespace quenmar

@@ -26,6 +26,16 @@ InstrumentKeyStyle::InstrumentKeyStyle(const QString& text, KeyRole role, bool c
     });
 }
 
+void InstrumentKeyStyle::setRole(KeyRole role)
+{
+    if (role == m_role)
+        return;
+    m_role = role;
+    // The label's weight follows the role.
+    updateGeometry();
+    update();
+}
+
 QFont InstrumentKeyStyle::labelFont() const
 {
     const double scale = currentUIScale();

@@ -17,6 +17,7 @@ public:
                                 QWidget* parent = nullptr);
 
     KeyRole role() const { return m_role; }
+    void setRole(KeyRole role);
     bool compact() const { return m_compact; }
 
     QFont labelFont() const;

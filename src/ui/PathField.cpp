@@ -4,10 +4,9 @@
 #include "ui/SheetField.h"
 #include "ui/ThemeNotifier.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QValidator>
 
 namespace quenmar {
 namespace {
@@ -28,6 +27,24 @@ bool isLineBreak(QChar c)
     }
 }
 
+// Takes the line breaks out of the text before the field shows it or tells
+// anyone, whichever way the text came in: typed, pasted by key, by the
+// context menu, the menu bar or a middle click, dropped or composed.
+class LineBreakFilter : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& text, int& cursor) const override
+    {
+        const QString clean = PathField::withoutLineBreaks(text);
+        if (clean.size() != text.size()) {
+            cursor = int(PathField::withoutLineBreaks(text.left(cursor)).size());
+            text = clean;
+        }
+        return Acceptable;
+    }
+};
+
 }  // namespace
 
 PathField::PathField(const QString& placeholder, double size, bool autofocus, QWidget* parent)
@@ -36,7 +53,7 @@ PathField::PathField(const QString& placeholder, double size, bool autofocus, QW
     setFrame(false);
     setPlaceholderText(placeholder);
     setAttribute(Qt::WA_MacShowFocusRect, false);
-    connect(this, &QLineEdit::textChanged, this, &PathField::dropLineBreaks);
+    setValidator(new LineBreakFilter(this));
     restyle();
     connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, &PathField::restyle);
 }
@@ -102,11 +119,6 @@ void PathField::keyPressEvent(QKeyEvent* event)
             break;
         }
     }
-    if (event->matches(QKeySequence::Paste)) {
-        insert(withoutLineBreaks(QGuiApplication::clipboard()->text()));
-        event->accept();
-        return;
-    }
     QLineEdit::keyPressEvent(event);
 }
 
@@ -142,16 +154,6 @@ void PathField::reportFocus(bool focused)
         m_well->setFocused(focused);
     if (onFocus)
         onFocus(focused);
-}
-
-void PathField::dropLineBreaks()
-{
-    const QString clean = withoutLineBreaks(text());
-    if (clean == text())
-        return;
-    const int cursor = cursorPosition() - int(text().size() - clean.size());
-    setText(clean);
-    setCursorPosition(std::max(0, cursor));
 }
 
 void PathField::restyle()

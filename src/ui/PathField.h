@@ -45,7 +45,6 @@ protected:
 private:
     void restyle();
     void reportFocus(bool focused);
-    void dropLineBreaks();
 
     double m_size;
     bool m_autofocus;

@@ -5,16 +5,23 @@
 
 #include "app/MenuCommands.h"
 #include "extensions/ExtensionManager.h"
+#include "extensionviews/ChoiceMenu.h"
+#include "extensionviews/ExtensionDetail.h"
 #include "extensionviews/ExtensionsModel.h"
 #include "extensionviews/ExtensionRow.h"
 #include "extensionviews/ExtensionsView.h"
+#include "extensionviews/SettingField.h"
 #include "support/EventLoopWait.h"
+#include "support/OpenMenu.h"
 #include "support/QtPrint.h"
+#include "ui/InstrumentKeyStyle.h"
 #include "ui/SheetPresenter.h"
+#include "ui/ToggleSwitch.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 
 using namespace quenmar;
@@ -26,9 +33,14 @@ class ExtensionsOverlay : public test::ExtensionDelegate {
 protected:
     ExtensionsOverlay()
     {
+        // "eins" declares a choice and a number.
+        const std::string settings =
+            R"json(,"settings":[{"key":"mode","type":"choice","label":"Modus","options":[{"value":"a","label":"A"},)json"
+            R"json({"value":"b","label":"B"}]},{"key":"interval","type":"number","label":"Intervall (Sekunden)"}])json";
         for (const char* name : {"eins", "zwei"}) {
             test::writeFile(catalog / name / "quenmar.json",
-                            std::string(R"({"name":")") + name + R"(","version":"1","apiVersion":1})");
+                            std::string(R"({"name":")") + name + R"(","version":"1","apiVersion":1)" +
+                                (name == std::string("eins") ? settings : "") + "}");
             test::writeFile(catalog / name / "init.lua", "quenmar.log('up')\n");
         }
         makeDelegate();
@@ -84,6 +96,71 @@ TEST_F(ExtensionsOverlay, TheMenuOpensItAndPlainKeysReachTheListUnlessAFieldHasT
     EXPECT_EQ(model->window(), nullptr);
     EXPECT_EQ(model->confirmEnable(), std::nullopt);
     EXPECT_FALSE(press(Qt::Key_L, "l"));
+}
+
+// On Linux a click would give the clicked control the keyboard; here it
+// stays with the overlay, the list's keys still reach the list, and none of
+// them moves into a setting field. A key moved to with Tab keeps Space.
+TEST_F(ExtensionsOverlay, KeysReachTheListAfterAClickOnAnyKindOfControl)
+{
+    ExtensionsModel* model = services->extensionsModel();
+    delegate->menuCommands().menuExtensions();
+    ASSERT_NE(view(), nullptr);
+    ASSERT_TRUE(test::waitFor([&] { return view()->detail() && view()->detail()->control("interval"); }));
+    auto key = [](Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QCoreApplication::processEvents();
+    };
+    auto interval = [&] {
+        auto* field = qobject_cast<QLineEdit*>(view()->detail()->control("interval"));
+        return field ? field->text() : QStringLiteral("?");
+    };
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> control;
+        std::function<void()> menu;  // acts on a menu the click opens
+    };
+    const Case cases[] = {
+        {"the row switch", [&] { return view()->row("zwei")->toggle(); }, {}},
+        {"the confirmation's Einschalten",
+         [&] { return view()->confirmation() ? view()->confirmation()->findChild<InstrumentKeyStyle*>() : nullptr; },
+         {}},
+        {"a detail key", [&] { return view()->detail()->logButton(); }, {}},
+        {"a choice menu", [&] { return view()->detail()->control("mode"); },
+         [] { test::whenMenuOpens([](QMenu* menu) { menu->actions().first()->trigger(); }); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* control = c.control();
+        ASSERT_NE(control, nullptr);
+        if (c.menu)
+            c.menu();
+        QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(QApplication::focusWidget());
+        EXPECT_NE(QApplication::focusWidget(), control);
+
+        const int selected = model->selected();
+        const bool log = model->showLog();
+        key(Qt::Key_L);
+        EXPECT_NE(model->showLog(), log);
+        key(Qt::Key_L);
+        key(selected == 0 ? Qt::Key_Down : Qt::Key_Up);
+        EXPECT_NE(model->selected(), selected);
+        key(selected == 0 ? Qt::Key_Up : Qt::Key_Down);
+        EXPECT_EQ(model->selected(), selected);
+        ASSERT_TRUE(test::waitFor([&] { return view()->detail() && view()->detail()->control("interval"); }));
+        EXPECT_EQ(interval(), "");
+        EXPECT_FALSE(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+    }
+
+    InstrumentKeyStyle* logKey = view()->detail()->logButton();
+    logKey->setFocus(Qt::TabFocusReason);
+    const bool log = model->showLog();
+    key(Qt::Key_Space);
+    EXPECT_NE(model->showLog(), log) << "Space pressed the key";
+    key(Qt::Key_L);
+    EXPECT_EQ(model->showLog(), log) << "L reached the list";
 }
 
 }  // namespace

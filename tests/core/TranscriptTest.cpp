@@ -130,18 +130,38 @@ TEST_F(Transcripts, MissingTranscriptIsSearchedForAgainAfterThirtySeconds)
 {
     const std::string id = "retry-" + std::to_string(::getpid()) + "-a";
     const std::string other = "retry-" + std::to_string(::getpid()) + "-b";
-    EXPECT_TRUE(refresh({id}, {}).empty());
+    auto entries = refresh({id}, {});
+    EXPECT_EQ(entries, (Transcript::Entries{{id, Transcript::Entry{}}})) << "looked for, not there";
 
     quenmar::test::writeFile(transcript("p", id), assistantLine(json::array({{{"type", "text"}, {"text", "Da"}}})));
     quenmar::test::writeFile(transcript("p", other), "");
     clock.advance(29s);
-    auto entries = refresh({id, other}, {});
-    EXPECT_FALSE(entries.contains(id)) << "searched again before 30 s";
-    EXPECT_TRUE(entries.contains(other)) << "the wait holds for one id only";
+    entries = refresh({id, other}, entries);
+    EXPECT_EQ(entries[id], Transcript::Entry{}) << "searched again before 30 s";
+    EXPECT_EQ(entries[other].path, transcript("p", other).string()) << "the wait holds for one id only";
     clock.advance(1s);
-    entries = refresh({id}, {});
-    ASSERT_TRUE(entries.contains(id));
+    entries = refresh({id}, entries);
+    EXPECT_EQ(entries[id].path, transcript("p", id).string());
     EXPECT_EQ(entries[id].text, "Da");
+}
+
+// A new conversation's transcript is written with its first prompt: what a
+// transcript holds that was not there when first looked for is all new.
+TEST_F(Transcripts, ATranscriptThatAppearsLaterCountsEveryPromptInIt)
+{
+    RecordedTranscript recorded;
+    const std::string id = "appears-" + std::to_string(::getpid());
+    const auto path = transcript("-tmp-proj", id);
+    auto entries = refresh({id}, {});
+    quenmar::test::writeFile(path, recorded.firstTurn());
+    clock.advance(30s);
+    entries = refresh({id}, entries);
+    EXPECT_EQ(counted, 1);
+    EXPECT_EQ(entries[id].size, recorded.secondPrompt);
+    EXPECT_EQ(entries[id].text, "Erledigt.");
+    append(path, recorded.whole.substr(recorded.secondPrompt));
+    refresh({id}, entries);
+    EXPECT_EQ(counted, 3);
 }
 
 TEST_F(Transcripts, TextOnlyWhenWanted)

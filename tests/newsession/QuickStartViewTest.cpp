@@ -3,6 +3,7 @@
 #include "NewSessionKit.h"
 #include "support/QtPrint.h"
 
+#include "model/LocalModelFailure.h"
 #include "newsession/QuickStartView.h"
 #include "ui/ElidedLabel.h"
 #include "ui/ColorTheme.h"
@@ -10,8 +11,10 @@
 #include "ui/PathField.h"
 #include "ui/RelativeDate.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QListView>
+#include <QPromise>
 #include <QTest>
 
 using namespace quenmar;
@@ -112,6 +115,54 @@ TEST_F(QuickStartOverlay, RowsLabelsAndTheirClicks)
     EXPECT_EQ(view.model().phase(), QuickStartModel::Phase::idea);
     EXPECT_EQ(view.ideaField()->text(), u"go on") << "Escape keeps the idea";
     EXPECT_EQ(closes, 0);
+}
+
+// However the model's answer ends, the pick list takes the keyboard: typing
+// filters and the arrows move the selection, with the keys going wherever the
+// keyboard is.
+TEST_F(QuickStartOverlay, ThePickListHasTheKeyboardWhateverTheModelDid)
+{
+    const struct {
+        const char* name;
+        std::function<void(QPromise<QString>&)> end;
+    } endings[] = {
+        {"answers", [](QPromise<QString>& p) { p.addResult(u"{\"index\":1,\"sure\":true,\"prompt\":\"go\"}"_qs); }},
+        {"fails", [](QPromise<QString>& p) { p.setException(LocalModelFailure(u"HTTP 400: Failed to initialize"_qs)); }},
+        {"times out", [](QPromise<QString>& p) { p.setException(LocalModelFailure(u"keine Antwort nach 20 s"_qs)); }},
+        {"is skipped",
+         [](QPromise<QString>& p) {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+             p.addResult(u"{}"_qs);
+         }},
+    };
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        QPromise<QString> answer;
+        auto* model = new QuickStartModel({candidate(u"code/ab"_qs, QuickStartCandidate::Source::repo),
+                                           candidate(u"code/cd"_qs, QuickStartCandidate::Source::repo),
+                                           candidate(u"code/ce"_qs, QuickStartCandidate::Source::repo)},
+                                          u"qwen3"_qs, [&](const QString&, const QString&) {
+                                              answer.start();
+                                              return answer.future();
+                                          });
+        QuickStartView view(model);
+        view.resize(640, 520);
+        view.show();
+        QApplication::setActiveWindow(&view);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == view.ideaField(); }));
+        QTest::keyClicks(QApplication::focusWidget(), u"weiter"_qs);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_EQ(model->phase(), QuickStartModel::Phase::thinking);
+        ending.end(answer);
+        answer.finish();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->phase() == QuickStartModel::Phase::pick; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == view.filterField(); }));
+        const int selected = model->selected();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_EQ(model->selected(), selected + 1);
+        QTest::keyClicks(QApplication::focusWidget(), u"c"_qs);
+        EXPECT_EQ(model->filter(), u"c");
+    }
 }
 
 TEST_F(QuickStartOverlay, AVanishedFolderShowsItsErrorLine)

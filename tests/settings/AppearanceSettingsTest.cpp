@@ -3,6 +3,7 @@
 // fractions, and the background picture typed, dropped, chosen and cleared.
 #include "settings/AppearanceSettings.h"
 #include "settings/CustomizeSettings.h"
+#include "settings/FieldCommit.h"
 #include "settings/IntSlider.h"
 #include "settings/SettingsModel.h"
 #include "settings/SettingsTable.h"
@@ -201,6 +202,7 @@ TEST_F(AppearanceSettingsTest, TypedImagePathIsStoredExpandedWithoutTrailingSlas
 {
     CustomizeSettings page(model);
     page.imageField()->insert(QStringLiteral(" ~/bilder/ "));
+    FieldCommit::of(page.imageField())->commit();
     EXPECT_EQ(stored("workspace.backgroundImage"), home() + QStringLiteral("/bilder"));
     // The text being typed is not replaced under the cursor.
     EXPECT_EQ(page.imageField()->text(), QStringLiteral(" ~/bilder/ "));
@@ -208,6 +210,7 @@ TEST_F(AppearanceSettingsTest, TypedImagePathIsStoredExpandedWithoutTrailingSlas
 
     page.imageField()->selectAll();
     page.imageField()->del();
+    FieldCommit::of(page.imageField())->commit();
     EXPECT_EQ(stored("workspace.backgroundImage"), QString());
 }
 

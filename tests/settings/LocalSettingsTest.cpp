@@ -19,6 +19,7 @@
 #include "ui/ColorTheme.h"
 #include "ui/InstrumentKeyStyle.h"
 
+#include "FakeLocalAccess.h"
 #include "SettingsFixture.h"
 #include "support/ManualClock.h"
 #include "support/QtPrint.h"
@@ -40,45 +41,6 @@ namespace {
 
 constexpr auto ollama = LocalProviderKind::ollama;
 constexpr auto llamacpp = LocalProviderKind::llamacpp;
-
-// The store as the sections see it, set by the test; operations are noted.
-class FakeAccess : public LocalModelsAccess {
-public:
-    using LocalModelsAccess::LocalModelsAccess;
-
-    Status providerStatus(LocalProviderKind provider) const override { return status.value(provider, Status::off()); }
-    QList<LocalModel> models(LocalProviderKind provider) const override { return installed.value(provider); }
-    QList<LocalModels::Pull> pulls() const override { return downloads; }
-    QList<OllamaSearchHit> searchHits() const override { return hits; }
-    std::optional<QString> actionError() const override { return error; }
-    QList<LocalModel> availableModels() const override { return available; }
-    void refresh(LocalProviderKind provider) override { refreshed.append(provider); }
-    void pull(const QString& name) override { pulled.append(name); }
-    void cancelPull(const LocalModelRef& ref) override
-    {
-        cancelled.append(ref);
-        downloads.removeIf([&](const LocalModels::Pull& pull) { return pull.ref == ref; });
-        emit changed();
-    }
-    void remove(const LocalModel& model) override { removed.append(model.name); }
-    void search(const QString& query) override { searched.append(query); }
-    QString llamaServerPath() const override { return llamaPath; }
-    QString searchHost() const override { return QStringLiteral("ollama.com"); }
-
-    QMap<LocalProviderKind, Status> status;
-    QMap<LocalProviderKind, QList<LocalModel>> installed;
-    QList<LocalModels::Pull> downloads;
-    QList<OllamaSearchHit> hits;
-    std::optional<QString> error;
-    QList<LocalModel> available;
-    QString llamaPath;
-
-    QList<LocalProviderKind> refreshed;
-    QStringList pulled;
-    QList<LocalModelRef> cancelled;
-    QStringList removed;
-    QStringList searched;
-};
 
 class LocalSettingsTest : public test::SettingsFixture {
 protected:
@@ -121,7 +83,7 @@ protected:
     }
 
     test::ManualClock clock;
-    FakeAccess access{clock};
+    test::FakeLocalAccess access{clock};
 };
 
 LocalModels::Pull pull(const QString& name, std::int64_t completed, std::int64_t total,
@@ -484,9 +446,9 @@ TEST_F(LocalSettingsTest, ModelRowsAndTheirTwoClickDelete)
 {
     LocalModelRows rows(access, ollama);
     access.status[ollama] = Status::failed("down");
-    EXPECT_TRUE(rows.make().isEmpty());
+    EXPECT_TRUE(rows.rows().isEmpty());
     access.status[ollama] = Status::ready("Ollama 0.9.1");
-    QList<QWidget*> made = rows.make();
+    QList<QWidget*> made = rows.rows();
     ASSERT_EQ(made.size(), 1);
     EXPECT_EQ(test::labelTexts(made[0]), QStringList{"Keine Modelle installiert"});
     qDeleteAll(made);
@@ -496,7 +458,7 @@ TEST_F(LocalSettingsTest, ModelRowsAndTheirTwoClickDelete)
     access.installed[ollama] = {model(ollama, "a"), model(ollama, "b"), loading, model(ollama, "fixed", false)};
     access.error = "b: model is busy";
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    made = rows.make();
+    made = rows.rows();
     QLocale::setDefault(QLocale::c());
     ASSERT_EQ(made.size(), 5);
     EXPECT_EQ(test::labelTexts(made[0]), (QStringList{"a", "1.5 GB · Q4_K_M"}));
@@ -510,14 +472,14 @@ TEST_F(LocalSettingsTest, ModelRowsAndTheirTwoClickDelete)
     test::buttonTitled(made[0], "Löschen")->click();
     EXPECT_EQ(rows.armed(), "ollama|a");
     qDeleteAll(made);
-    made = rows.make();
+    made = rows.rows();
     EXPECT_EQ(test::buttonTexts(made[0]), QStringList{"Wirklich löschen"});
     EXPECT_EQ(static_cast<InstrumentKeyStyle*>(test::buttonTitled(made[0], "Wirklich löschen"))->role(), KeyRole::destructive);
     test::buttonTitled(made[1], "Löschen")->click();
     EXPECT_EQ(rows.armed(), "ollama|b");
     EXPECT_TRUE(access.removed.isEmpty());
     qDeleteAll(made);
-    made = rows.make();
+    made = rows.rows();
     EXPECT_EQ(test::buttonTexts(made[0]), QStringList{"Löschen"});
     test::buttonTitled(made[1], "Wirklich löschen")->click();
     EXPECT_EQ(access.removed, QStringList{"b"});
@@ -526,33 +488,34 @@ TEST_F(LocalSettingsTest, ModelRowsAndTheirTwoClickDelete)
     qDeleteAll(made);
 }
 
-TEST_F(LocalSettingsTest, PullRowsShowProgressThenTheError)
+// One row for a download from its start to its error, brought up to date in
+// place at each report.
+TEST_F(LocalSettingsTest, APullRowShowsProgressThenTheError)
 {
+    LocalPullRows pulls(access);
     access.downloads = {pull("qwen3", 0, 0)};
-    QList<QWidget*> made = LocalPullRows::make(access);
+    const QList<QWidget*> made = pulls.rows();
     ASSERT_EQ(made.size(), 1);
-    EXPECT_EQ(test::labelTexts(made[0]), (QStringList{"qwen3", "pulling"}));
-    auto* bar = made[0]->findChild<QProgressBar*>();
+    std::unique_ptr<QWidget> row(made[0]);
+    EXPECT_EQ(test::labelTexts(row.get()), (QStringList{"qwen3", "pulling"}));
+    auto* bar = row->findChild<QProgressBar*>();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->maximum(), 0);
-    qDeleteAll(made);
 
     access.downloads = {pull("qwen3", 1, 4)};
-    made = LocalPullRows::make(access);
-    bar = made[0]->findChild<QProgressBar*>();
+    EXPECT_EQ(pulls.rows(), made);
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value() * 4, bar->maximum());
-    EXPECT_EQ(test::buttonTexts(made[0]), QStringList{"Abbrechen"});
-    qDeleteAll(made);
+    EXPECT_EQ(test::buttonTexts(row.get()), QStringList{"Abbrechen"});
 
     access.downloads = {pull("qwen3", 1, 4, "Verbindung abgebrochen")};
-    made = LocalPullRows::make(access);
-    EXPECT_EQ(test::labelTexts(made[0]), (QStringList{"qwen3", "Verbindung abgebrochen"}));
-    EXPECT_EQ(made[0]->findChild<QProgressBar*>(), nullptr);
-    test::buttonTitled(made[0], "OK")->click();
+    EXPECT_EQ(pulls.rows(), made);
+    EXPECT_EQ(test::labelTexts(row.get()), (QStringList{"qwen3", "Verbindung abgebrochen"}));
+    EXPECT_TRUE(bar->isHidden());
+    test::buttonTitled(row.get(), "OK")->click();
     EXPECT_EQ(access.cancelled, (QList<LocalModelRef>{{ollama, "qwen3"}}));
     EXPECT_TRUE(access.downloads.isEmpty());
-    qDeleteAll(made);
+    EXPECT_TRUE(pulls.rows().isEmpty());
 }
 
 TEST_F(LocalSettingsTest, TabFollowsTheRowsAlsoForRowsThatCameLater)

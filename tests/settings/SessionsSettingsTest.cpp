@@ -1,5 +1,7 @@
 // The sessions page: the start folder with "~" for the home folder alone,
-// typed, completed and dropped; the editor command as typed.
+// typed, completed and dropped; the editor command as typed. Typed text is
+// handed on as Return hands it on.
+#include "settings/FieldCommit.h"
 #include "settings/SessionsSettings.h"
 #include "settings/SettingsModel.h"
 #include "ui/PathField.h"
@@ -18,10 +20,12 @@ namespace {
 class SessionsSettingsTest : public test::SettingsFixture {
 protected:
     QString home() const { return QDir::homePath(); }
+    // Typed, then handed on.
     void type(PathField* field, const QString& text)
     {
-        field->clear();
+        field->selectAll();
         field->insert(text);
+        FieldCommit::of(field)->commit();
     }
     void settleTo(int revision)
     {
@@ -101,9 +105,9 @@ TEST_F(SessionsSettingsTest, AClearedEditorStoresTheEmptyText)
     SettingsModel fresh;
     SessionsSettings page(fresh);
     EXPECT_EQ(page.editorField()->text(), QStringLiteral("code"));
-    page.editorField()->setText(QStringLiteral("  vim \n"));
+    type(page.editorField(), QStringLiteral("  vim \t"));
     EXPECT_EQ(stored("editorCommand"), QStringLiteral("vim"));
-    page.editorField()->clear();
+    type(page.editorField(), QString());
     EXPECT_EQ(stored("editorCommand"), QString());
 }
 

@@ -105,6 +105,41 @@ TEST_F(StatsModelTest, ShowsTheLimitsBeforeThePromptsAndReadsOnce)
     model.stop();
 }
 
+// Transcripts read faster than the limits are computed: the limits are still
+// shown first, as the sessions are asked for only once they are.
+TEST_F(StatsModelTest, TheLimitsComeFirstEvenWhenTheTranscriptsAreReadAtOnce)
+{
+    QList<std::shared_ptr<QPromise<StatsSnapshot>>> computations;
+    int sessionCalls = 0;
+    StatsModel model(StatsModel::Sources{late.sources().limits, [] {
+                                             return QtFuture::makeReadyFuture(QList<UsageSample>());
+                                         },
+                                         [&] {
+                                             ++sessionCalls;
+                                             return QtFuture::makeReadyFuture(QList<HistorySession>());
+                                         }},
+                     clock);
+    model.setComputation([&](StatsInputs inputs, double, StatsCalendar) {
+        computations.append(std::make_shared<QPromise<StatsSnapshot>>());
+        computations.last()->start();
+        return computations.last()->future();
+    });
+    model.start(nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return computations.size() == 1; }, 10'000));
+    QTest::qWait(20);
+    EXPECT_EQ(sessionCalls, 0) << "the transcripts wait for the limits";
+    StatsSnapshot limits;
+    limits.limits.append(AccountLimits{});
+    answer(computations[0], limits);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.snapshot().has_value(); }, 10'000));
+    EXPECT_EQ(model.snapshot()->limits.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return computations.size() == 2; }, 10'000));
+    EXPECT_EQ(sessionCalls, 1);
+    answer(computations[1], StatsSnapshot{});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.snapshot()->limits.isEmpty(); }, 10'000));
+    model.stop();
+}
+
 TEST_F(StatsModelTest, RefreshesOnlyWhileStarted)
 {
     StatsModel model(StatsModel::Sources{{}, [this] {

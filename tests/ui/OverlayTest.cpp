@@ -6,6 +6,7 @@
 #include "ui/OverlayScroll.h"
 #include "ui/OverlaySlide.h"
 #include "ui/OverlayWidth.h"
+#include "ui/ThemeNotifier.h"
 #include "model/Settings.h"
 
 #include "support/ManualClock.h"
@@ -291,6 +292,33 @@ TEST_F(OverlayTest, ContentScrollsBeyondTheLimitAndTheFooterStaysBelow)
     delete foot;
     QApplication::processEvents();
     EXPECT_EQ(panel->scroll()->footBar(), nullptr);
+}
+
+// Connections to the theme notifier; `receivers` is only open to subclasses.
+int themeListeners()
+{
+    struct Peek : QObject {
+        static int count(const QObject* notifier)
+        {
+            return static_cast<const Peek*>(notifier)->receivers(SIGNAL(changed()));
+        }
+    };
+    return Peek::count(&quenmar::ThemeNotifier::instance());
+}
+
+TEST_F(OverlayTest, AFooterChangedAtEveryKeyListensToTheThemeOnce)
+{
+    QWidget* content = block(400, 300);
+    auto* foot = new DialogFoot({"0", "Weiter", nullptr}, content);
+    OverlayPanel* panel = attach(content, Placement::centered);
+    ASSERT_NE(panel->scroll()->footBar(), nullptr);
+    const int listeners = themeListeners();
+    for (int key = 1; key <= 40; ++key) {
+        foot->setData({QString::number(key), "Weiter", nullptr});
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(panel->scroll()->footBar()->foot().hint, "40");
+    EXPECT_EQ(themeListeners(), listeners);
 }
 
 TEST_F(OverlayTest, ContentsTakeTheirScaledWidthWithinTheLimit)

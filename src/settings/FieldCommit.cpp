@@ -1,0 +1,81 @@
+#include "settings/FieldCommit.h"
+
+#include "settings/Debounce.h"
+
+#include <QFocusEvent>
+#include <QLineEdit>
+
+namespace quenmar {
+
+FieldCommit::FieldCommit(QWidget* field, Leave leave) : QObject(field), m_leave(leave)
+{
+    if (leave == Leave::commit)
+        field->installEventFilter(this);
+}
+
+FieldCommit::~FieldCommit() = default;
+
+FieldCommit* FieldCommit::attach(QWidget* field, std::function<bool()> pending, std::function<void()> commit,
+                                 Leave leave)
+{
+    auto* made = new FieldCommit(field, leave);
+    made->m_pending = std::move(pending);
+    made->m_commit = std::move(commit);
+    return made;
+}
+
+FieldCommit* FieldCommit::flushing(QWidget* field, Debounce& debounce)
+{
+    return attach(
+        field, [&debounce] { return debounce.isPending(); }, [&debounce] { debounce.flush(); }, Leave::keep);
+}
+
+FieldCommit* FieldCommit::typed(QLineEdit* field, const Clock& clock, std::function<void(const QString&)> commit)
+{
+    auto* made = new FieldCommit(field, Leave::commit);
+    // Bound to the field: what waits when it goes was handed on by the overlay.
+    made->m_pause = std::make_unique<Debounce>(clock, made);
+    Debounce& pause = *made->m_pause;
+    made->m_pending = [&pause] { return pause.isPending(); };
+    made->m_commit = [&pause] { pause.flush(); };
+    connect(field, &QLineEdit::textEdited, made, [made, &pause, commit = std::move(commit)](const QString& text) {
+        made->m_typed = text;
+        pause.schedule(typingPause, [commit, text] { commit(text); });
+    });
+    connect(field, &QLineEdit::textChanged, made, [made, &pause](const QString& text) {
+        if (text != made->m_typed)
+            pause.cancel();
+    });
+    return made;
+}
+
+FieldCommit* FieldCommit::of(const QWidget* widget)
+{
+    return widget ? widget->findChild<FieldCommit*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void FieldCommit::commitAll(const QWidget* root)
+{
+    for (FieldCommit* field : root->findChildren<FieldCommit*>()) {
+        if (field->m_leave == Leave::commit)
+            field->commit();
+    }
+}
+
+bool FieldCommit::commit()
+{
+    if (!m_pending())
+        return false;
+    m_commit();
+    return true;
+}
+
+bool FieldCommit::eventFilter(QObject* watched, QEvent* event)
+{
+    // A context menu borrows the keyboard; the field is not left.
+    if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+        commit();
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace quenmar

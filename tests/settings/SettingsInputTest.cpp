@@ -1,0 +1,345 @@
+// The settings overlay driven as a user drives it, inside its overlay panel
+// over a window: keys sent to the focused widget, clicks as press and
+// release with the event loop running in between.
+#include "localmodels/LocalSettings.h"
+#include "platform/ClockTimer.h"
+#include "settings/AppearanceSettings.h"
+#include "settings/CustomizeSettings.h"
+#include "settings/LlamaCppSettings.h"
+#include "settings/LocalTextField.h"
+#include "settings/OllamaSettings.h"
+#include "settings/SessionsSettings.h"
+#include "settings/SettingRow.h"
+#include "settings/SettingsColumns.h"
+#include "settings/SettingsMenuPicker.h"
+#include "settings/SettingsModel.h"
+#include "settings/SettingsPage.h"
+#include "settings/SettingsTable.h"
+#include "settings/SettingsView.h"
+#include "ui/FilterBar.h"
+#include "ui/ListFilter.h"
+#include "ui/Localization.h"
+#include "ui/OverlayPanel.h"
+#include "ui/OverlayScroll.h"
+#include "ui/PathField.h"
+
+#include "FakeLocalAccess.h"
+#include "SettingsFixture.h"
+#include "support/ManualClock.h"
+#include "support/QtPrint.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include "support/OpenMenu.h"
+#include "support/RowContents.h"
+
+using namespace quenmar;
+using namespace std::chrono_literals;
+
+namespace {
+
+class SettingsInputTest : public test::SettingsFixture {
+protected:
+    SettingsInputTest()
+    {
+        ClockTimer::recheck = 1ms;
+        host.resize(1500, 1000);
+        host.show();
+        host.activateWindow();
+        Settings::onLanguageChange = &Localization::apply;
+        model = new SettingsModel;
+        model->setClock(clock);
+        model->attachLocalModels(&access);
+        model->onApply = [this] { ++applies; };
+        view = new SettingsView(model);
+        panel = new OverlayPanel(view, OverlayPanel::Placement::fullWindow);
+        panel->onPrimary = [this] { ++primaries; };
+        panel->onCancel = [this] { ++cancels; };
+        panel->attachTo(&host);
+        settle();
+    }
+    ~SettingsInputTest() override
+    {
+        // What it would run after the test has gone.
+        if (panel)
+            view->model().onApply = nullptr;
+        delete panel;
+        Localization::apply(Settings::Language::de);
+        Settings::onLanguageChange = nullptr;
+        ClockTimer::recheck = 0ms;
+    }
+
+    template <class Block>
+    Block& block() const
+    {
+        Block* found = view->findChild<Block*>();
+        EXPECT_NE(found, nullptr);
+        return *found;
+    }
+
+    // A click into the widget, then the event loop.
+    static void click(QWidget* widget)
+    {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+        settle();
+    }
+    // Keys to whatever has the keyboard, one at a time.
+    static void type(const QString& text)
+    {
+        for (QChar c : text) {
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+            settle();
+        }
+    }
+    static void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        settle();
+    }
+
+    // Lets the clock move on and the main thread run whatever is due.
+    void pass(std::chrono::milliseconds time)
+    {
+        clock.advance(time);
+        test::waitFor([] { return false; }, 30ms);
+    }
+    QString storedText(const char* key) const { return stored(key).toString(); }
+
+    test::ManualClock clock;
+    test::FakeLocalAccess access{clock};
+    QWidget host;
+    SettingsModel* model = nullptr;
+    SettingsView* view = nullptr;
+    QPointer<OverlayPanel> panel;
+    int applies = 0;
+    int primaries = 0;
+    int cancels = 0;
+};
+
+TEST_F(SettingsInputTest, ReturnInAFieldHandsOnWhatWasTypedBeforeItClosesTheOverlay)
+{
+    setLocalLlamaEnabled(true);
+    OllamaSettings& ollama = block<OllamaSettings>();
+    LlamaCppSettings& llama = block<LlamaCppSettings>();
+    llama.flags().bump();
+    struct Case {
+        const char* name;
+        QLineEdit* field;
+        QString typed;
+        std::function<bool()> handedOn;
+    };
+    const Case cases[] = {
+        {"a model to load loads", ollama.pullField()->edit(), "qwen3:0.6b",
+         [&] { return access.pulled == QStringList{"qwen3:0.6b"} && ollama.pullField()->text().isEmpty(); }},
+        {"a search runs at once", ollama.searchField()->edit(), "qwen",
+         [&] { return access.searched == QStringList{"qwen"}; }},
+        {"an address is checked at once", ollama.urlField()->edit(), "/x",
+         [&] { return access.refreshed.count(LocalProviderKind::ollama) == 1; }},
+        {"a llama.cpp path is checked at once", llama.binaryField()->edit(), "/opt/llama-server",
+         [&] { return access.refreshed.count(LocalProviderKind::llamacpp) == 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        access.refreshed.clear();
+        click(c.field);
+        ASSERT_EQ(QApplication::focusWidget(), c.field);
+        type(c.typed);
+        ASSERT_FALSE(c.handedOn());
+        key(Qt::Key_Return);
+        EXPECT_TRUE(c.handedOn());
+        EXPECT_EQ(primaries, 0);
+        EXPECT_EQ(QApplication::focusWidget(), c.field);
+        // Nothing waits now: Return is the overlay's again.
+        key(Qt::Key_Return);
+        EXPECT_EQ(primaries, 1);
+        primaries = 0;
+    }
+    // The pause ends without a second check.
+    clock.advance(2s);
+    test::waitFor([] { return false; }, 50ms);
+    EXPECT_EQ(access.refreshed.count(LocalProviderKind::llamacpp), 1);
+}
+
+TEST_F(SettingsInputTest, AKeystrokeChangesOnlyItsFieldAndTheTextFollowsAtAPauseReturnLeavingOrClosing)
+{
+    PathField* editor = block<SessionsSettings>().editorField();
+    PathField* folder = block<SessionsSettings>().folderField();
+    click(editor);
+    const int revision = model->revision();
+    type("code");
+    EXPECT_EQ(applies, 0);
+    EXPECT_EQ(model->revision(), revision);
+    EXPECT_FALSE(stored("editorCommand").isValid());
+    key(Qt::Key_Return);
+    EXPECT_EQ(storedText("editorCommand"), "code");
+    EXPECT_EQ(applies, 1);
+    EXPECT_EQ(primaries, 0);
+
+    type(" -w");
+    pass(600ms);
+    EXPECT_EQ(storedText("editorCommand"), "code");
+    pass(100ms);
+    ASSERT_TRUE(test::waitFor([&] { return applies == 2; }));
+    EXPECT_EQ(storedText("editorCommand"), "code -w");
+
+    key(Qt::Key_Backspace);
+    click(folder);
+    EXPECT_EQ(storedText("editorCommand"), "code -") << "leaving the field";
+    const QString start = QDir::homePath() + "/proj";
+    QDir().mkpath(start);
+    folder->selectAll();
+    type("~/proj");
+    const int applied = applies;
+    panel->hidePanel();
+    ASSERT_TRUE(test::waitFor([&] { return !panel; }));
+    EXPECT_EQ(storedText("startFolder"), "~/proj") << "closing";
+    EXPECT_TRUE(test::waitFor([&] { return applies == applied + 1; }));
+}
+
+TEST_F(SettingsInputTest, ATypedImagePathIsStoredInItsNormalFormOnReturn)
+{
+    PathField* image = block<CustomizeSettings>().imageField();
+    click(image);
+    type("~/bilder/wand.png/");
+    EXPECT_EQ(image->text(), "~/bilder/wand.png/") << "as typed while typing";
+    EXPECT_FALSE(stored("workspace.backgroundImage").isValid());
+    key(Qt::Key_Return);
+    EXPECT_EQ(storedText("workspace.backgroundImage"), QDir::homePath() + "/bilder/wand.png");
+    click(block<SessionsSettings>().editorField());
+    EXPECT_EQ(image->text(), "~/bilder/wand.png") << "the stored form once the field is left";
+}
+
+TEST_F(SettingsInputTest, SlashWhileScrolledDownBringsTheSearchIntoView)
+{
+    QScrollArea* area = panel->scroll()->scrollPart();
+    ASSERT_GT(area->verticalScrollBar()->maximum(), 0);
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    settle();
+    click(block<AppearanceSettings>().rowTitled("Sprache")->control());
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    settle();
+    key(Qt::Key_Slash);
+    ASSERT_TRUE(view->filter().isOpen());
+    QLineEdit* field = view->filterBar().field();
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    const QRect shown(field->mapTo(area->viewport(), QPoint(0, 0)), field->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(shown)) << shown.y();
+}
+
+// Both ways: every page stays listed and shown, the keyboard stays on the
+// language's picker, and "/" still searches.
+TEST_F(SettingsInputTest, ALanguageChangeKeepsEveryPageAndTheKeyboard)
+{
+    const struct {
+        const char* entry;
+        const char* appearance;
+    } switches[] = {{"🇬🇧  English", "Appearance"}, {"🇩🇪  Deutsch", "Darstellung"}};
+    for (const auto& change : switches) {
+        SCOPED_TRACE(change.entry);
+        // The language's row comes first, under either name.
+        auto* appearance = view->findChild<AppearanceSettings*>();
+        auto* picker = qobject_cast<SettingsMenuPicker*>(
+            static_cast<SettingRow*>(appearance->table().rows().first())->control());
+        ASSERT_NE(picker, nullptr);
+        test::whenMenuOpens([&](QMenu* menu) {
+            for (QAction* action : menu->actions()) {
+                if (action->text() == QString::fromUtf8(change.entry)) {
+                    const QPoint at = menu->actionGeometry(action).center();
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+                }
+            }
+        });
+        click(picker);
+        ASSERT_TRUE(test::waitFor([&] {
+            auto* built = view->findChild<AppearanceSettings*>();
+            return built && built->title() == change.appearance;
+        }));
+        // As the window manager does once the menu is gone.
+        QApplication::setActiveWindow(&host);
+        settle();
+        const QList<SettingsBlock*> blocks = view->blocks();
+        EXPECT_EQ(blocks.size(), 14);
+        for (SettingsBlock* block : blocks)
+            EXPECT_TRUE(block->isVisible() && block->height() > 0) << block->metaObject()->className();
+        auto* focused = qobject_cast<SettingsMenuPicker*>(QApplication::focusWidget());
+        ASSERT_NE(focused, nullptr);
+        EXPECT_TRUE(view->findChild<AppearanceSettings*>()->isAncestorOf(focused));
+        key(Qt::Key_Slash);
+        EXPECT_TRUE(view->filter().isOpen());
+        key(Qt::Key_Escape);
+        EXPECT_FALSE(view->filter().isOpen());
+        EXPECT_EQ(cancels, 0);
+    }
+
+    // Found by a German word, gone from the English pages: the search keeps
+    // the keyboard.
+    key(Qt::Key_Slash);
+    type("sprache");
+    auto* appearance = view->findChild<AppearanceSettings*>();
+    auto* picker = qobject_cast<SettingsMenuPicker*>(
+        static_cast<SettingRow*>(appearance->table().rows().first())->control());
+    ASSERT_TRUE(picker->isVisible());
+    test::whenMenuOpens([](QMenu* menu) {
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().last()).center());
+    });
+    click(picker);
+    ASSERT_TRUE(test::waitFor([&] { return view->findChild<AppearanceSettings*>()->title() == "Appearance"; }));
+    QApplication::setActiveWindow(&host);
+    settle();
+    EXPECT_EQ(view->hits(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), view->filterBar().field());
+}
+
+LocalModels::Pull download(std::int64_t completed)
+{
+    return {{LocalProviderKind::ollama, "qwen3:0.6b"}, {QStringLiteral("pulling"), completed, 100}, std::nullopt};
+}
+
+// Progress comes about ten times a second: a click whose press and release
+// have a report between them still counts, and the keyboard stays put.
+TEST_F(SettingsInputTest, ACancelClickSurvivesAProgressReportAndKeepsTheKeyboard)
+{
+    OllamaSettings& ollama = block<OllamaSettings>();
+    access.downloads = {download(10)};
+    emit access.changed();
+    settle();
+    QWidget* row = nullptr;
+    for (QWidget* shown : ollama.shownRows())
+        if (shown->objectName() == "ollama|qwen3:0.6b")
+            row = shown;
+    ASSERT_NE(row, nullptr);
+    QPointer<QAbstractButton> cancel = test::buttonTitled(row, "Abbrechen");
+    ASSERT_TRUE(cancel);
+
+    // From the download field the keyboard goes on to the download's key.
+    click(ollama.pullField()->edit());
+    key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), cancel.data());
+    for (std::int64_t done = 20; done <= 60; done += 10) {
+        access.downloads = {download(done)};
+        emit access.changed();
+        settle();
+    }
+    EXPECT_EQ(QApplication::focusWidget(), cancel.data());
+
+    const QPoint at = cancel->rect().center();
+    QTest::mousePress(cancel, Qt::LeftButton, {}, at);
+    settle();
+    access.downloads = {download(70)};
+    emit access.changed();
+    settle();
+    ASSERT_TRUE(cancel) << "the row was built anew under the pressed button";
+    QTest::mouseRelease(cancel, Qt::LeftButton, {}, at);
+    settle();
+    EXPECT_EQ(access.cancelled, (QList<LocalModelRef>{{LocalProviderKind::ollama, "qwen3:0.6b"}}));
+}
+
+}  // namespace
