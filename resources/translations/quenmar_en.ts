@@ -1626,6 +1626,12 @@
         <translation>Redirect to “%1” refused: only https, or http on this machine</translation>
     </message>
     <message>
+        <source>quenmar: zu viele Befehle dieser Extension in der Warteschlange (höchstens %1)
+</source>
+        <translation>quenmar: too many commands of this extension waiting (at most %1)
+</translation>
+    </message>
+    <message>
         <source>Zu viele Weiterleitungen</source>
         <translation>Too many redirects</translation>
     </message>

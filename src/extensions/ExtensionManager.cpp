@@ -501,7 +501,7 @@ void ExtensionManager::runStep(const ExtensionMessage::Run& run, const std::shar
     RunQueue& queue = m_runs[name];
     if (queue.waiting.size() >= waitingRunLimit)
         return refuseRun(process, run.id,
-                         QStringLiteral("quenmar: zu viele Befehle dieser Extension in der Warteschlange (höchstens %1)\n")
+                         localized("quenmar: zu viele Befehle dieser Extension in der Warteschlange (höchstens %1)\n")
                              .arg(waitingRunLimit));
     queue.waiting.push_back({run.id, run.argv, process});
     if (!queue.running)

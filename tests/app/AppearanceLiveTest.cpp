@@ -209,10 +209,11 @@ TEST_F(AppearanceLiveTest, ThePictureShowsBehindTheTilesOfEveryWindow)
     ASSERT_NE(field, nullptr);
     field->setFocus();
     QTest::keyClicks(field, red);
+    // A typed path is stored once the typing pauses.
+    EXPECT_TRUE(test::waitWithEvents([&] { return Settings::backgroundImage() == red; }));
     drag(static_cast<IntSlider*>(customize->rowTitled(QStringLiteral("Deckkraft von Baum und Kacheln"))->control())
              ->slider(),
          50);
-    EXPECT_EQ(Settings::backgroundImage(), red);
     EXPECT_DOUBLE_EQ(Settings::tilesOpacity(), 0.5);
     delegate().sheets().dismiss();
 

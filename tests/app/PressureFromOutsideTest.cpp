@@ -89,7 +89,9 @@ TEST_F(ShownApp, AnEndlessModelListEndsInItsErrorOnTheSettingsPage)
     if (!fs::exists(accessibilityLauncher) || std::system("/usr/bin/python3 -c 'import pyatspi' 2>/dev/null") != 0)
         GTEST_SKIP() << "at-spi2-core or python3-pyatspi is not installed";
     const quenmar::test::EndlessServer ollama(200, ' ', {}, {{"/api/version", R"({"version":"0.9.1"})"}});
-    writeSettings(R"({"helpShown":true,"ask.quit":false,"checkForUpdates":false,"local.ollama.url":")" +
+    // What is new in this version was seen: its notice would hold the keyboard.
+    writeSettings(R"({"helpShown":true,"whatsNew.lastVersion":")" QUENMAR_VERSION
+                  R"(","ask.quit":false,"checkForUpdates":false,"local.ollama.url":")" +
                   ollama.baseUrl().toStdString() + "\"}");
     // The accessibility bus on the test's session bus, as a desktop starts it.
     const quenmar::test::BackgroundProcess accessibility({accessibilityLauncher.string(), "--launch-immediately"});
