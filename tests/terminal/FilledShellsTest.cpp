@@ -33,7 +33,9 @@ TEST(FilledShellsTest, ALogThatDoesNotFillInTimeFailsWithWhatTheShellShows)
     ASSERT_FALSE(shells);
     EXPECT_LT(waited.elapsed(), 10'000);
     EXPECT_TRUE(shells.error().contains(u"within 1 s"_qs)) << qPrintable(shells.error());
-    EXPECT_TRUE(shells.error().contains(u"build step"_qs)) << "the last line it shows: " << qPrintable(shells.error());
+    // What the shell shows at that moment depends on the machine's pace: a
+    // line of the log cut anywhere, or nothing yet.
+    EXPECT_TRUE(shells.error().contains(u"; it shows:"_qs)) << qPrintable(shells.error());
 }
 
 }  // namespace

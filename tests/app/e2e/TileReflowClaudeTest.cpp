@@ -11,6 +11,7 @@
 #include "support/Fixtures.h"
 #include "support/QtPrint.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -53,6 +54,24 @@ protected:
     bool shows(const QString& text, std::chrono::milliseconds limit = 90s)
     {
         return waitWithEvents([&] { return screen().contains(text); }, limit);
+    }
+    // Claude Code passes over a change of size that comes while it still
+    // draws for the one before: the next change waits until its screen
+    // stayed the same for a second.
+    void settle()
+    {
+        QString last = screen();
+        QElapsedTimer still;
+        still.start();
+        waitWithEvents(
+            [&] {
+                if (const QString now = screen(); now != last) {
+                    last = now;
+                    still.restart();
+                }
+                return still.elapsed() >= 1000;
+            },
+            20s);
     }
     // Claude drew its screen for the terminal's width: its rule spans it.
     bool redrawnAt(int columns)
@@ -132,12 +151,14 @@ TEST_F(TileReflowClaude, ToolOutputReadsWholeAfterTheTileNarrowedAndWidened)
     const QImage before = conversation();
 
     // Unzoomed, the tile shares the width with the shell's.
+    settle();
     workspace().toggleZoom();
     ASSERT_FALSE(workspace().zen);
     const int narrow = terminal()->columns();
     ASSERT_LT(narrow, output().size());
     EXPECT_TRUE(redrawnAt(narrow)) << screen().toStdString();
 
+    settle();
     workspace().toggleZoom();
     ASSERT_TRUE(redrawnAt(wide)) << screen().toStdString();
     EXPECT_EQ(conversation(), before) << screen().toStdString();
