@@ -1,6 +1,7 @@
 #include "accounts/UsageHistory.h"
 
 #include "accounts/UsageLineReader.h"
+#include "core/FileText.h"
 #include "core/Profile.h"
 #include "platform/Log.h"
 #include "platform/MainThreadContinuation.h"
@@ -135,17 +136,16 @@ private:
 QList<UsageSample> UsageHistory::readFile(const QString& path)
 {
     QList<UsageSample> samples;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    const auto fd = openRegularFile(std::filesystem::path(QFile::encodeName(path).toStdString()));
+    if (!fd)
         return samples;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        // Room for the lines a file of this size usually holds; the list
-        // grows beyond it, a damaged file reserves no more.
+    // Room for the lines a file of this size usually holds; the list grows
+    // beyond it, a damaged file reserves no more.
+    if (::fstat(*fd, &info) == 0)
         samples.reserve(std::min<qsizetype>(info.st_size / typicalLine, 1 << 20));
-        HistoryReader(path).read(fd, samples);
-    }
-    ::close(fd);
+    HistoryReader(path).read(*fd, samples);
+    ::close(*fd);
     return samples;
 }
 

@@ -20,7 +20,6 @@
 #include <cmath>
 #include <map>
 #include <mutex>
-#include <set>
 
 namespace quenmar {
 
@@ -676,10 +675,18 @@ void SessionRegistry::rememberReads(const Pass& pass, const TranscriptReads& rea
         prompts += read.second;
     }
     UsageCounters::countUsage(UsageCounters::Counter::messages, prompts, m_clock);
-    std::set<std::string> listed;
-    for (const Session& session : pass.list)
-        listed.insert(session.sessionId.toStdString());
-    std::erase_if(m_readUpTo, [&](const auto& read) { return !listed.contains(read.first); });
+    // The read conversations are few, the list may hold a hundred thousand:
+    // only those of the few that are still listed are kept.
+    QSet<QString> unlisted;
+    for (const auto& read : m_readUpTo)
+        unlisted.insert(QString::fromStdString(read.first));
+    for (const Session& session : pass.list) {
+        if (unlisted.isEmpty())
+            break;
+        unlisted.remove(session.sessionId);
+    }
+    for (const QString& id : unlisted)
+        m_readUpTo.erase(id.toStdString());
 }
 
 void SessionRegistry::afterTranscripts(const std::shared_ptr<Pass>& pass)
