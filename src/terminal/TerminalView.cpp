@@ -6,6 +6,7 @@
 
 #include "terminal/TerminalFindBar.h"
 
+#include "terminal/BackingStoreSync.h"
 #include "terminal/BoxDrawing.h"
 #include "terminal/KeyEncoder.h"
 #include "terminal/Pty.h"
@@ -907,6 +908,7 @@ void TerminalView::paintEvent(QPaintEvent* event)
     paintCursor(painter);
     const QRect cursor = cursorRect();
     m_shownCursor = (m_shownCursor - event->region()) + (QRegion(cursor) & event->region());
+    BackingStoreSync::afterPaint(window());
 }
 
 // What a row shows after the cells in [begin, end) were painted whole. A
