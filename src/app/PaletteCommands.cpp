@@ -262,7 +262,7 @@ QList<PaletteCommand> PaletteCommands::fixedCommands(const std::optional<Session
             if (!registry)
                 return;
             QPointer<AppDelegate> alive(&app);
-            registry->poll().then(&app, [alive, self] {
+            registry->poll().then(mainThreadContext(), [alive, self] {
                 if (!alive)
                     return;
                 if (WorkspaceView* view = self->workspace())

@@ -1,6 +1,7 @@
 #include "app/SaveRetry.h"
 
 #include "platform/ClockTimer.h"
+#include "platform/MainThreadContinuation.h"
 
 #include <QPointer>
 
@@ -17,7 +18,7 @@ void SaveRetry::watch()
         return;
     m_waiting = true;
     QPointer<SaveRetry> self(this);
-    ClockTimer::sleep(m_clock, interval, this).then(this, [self] {
+    ClockTimer::sleep(m_clock, interval, this).then(mainThreadContext(), [self] {
         if (!self)
             return;
         self->m_waiting = false;

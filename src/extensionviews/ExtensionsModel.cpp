@@ -3,6 +3,7 @@
 #include "extensions/ExtensionManager.h"
 #include "model/Settings.h"
 #include "platform/Localized.h"
+#include "platform/MainThreadContinuation.h"
 #include "platform/Opener.h"
 
 #include <QApplication>
@@ -148,7 +149,7 @@ QFuture<void> ExtensionsModel::loadStored()
     if (!extension)
         return QtFuture::makeReadyFuture();
     return m_manager.settings().readExtensionSettings(*extension).then(
-        this, [this, extension = *extension](const ExtensionSettings::Config& values) {
+        mainThreadContext(), whileAlive(this, [this, extension = *extension](const ExtensionSettings::Config& values) {
             const std::optional<FoundExtension> now = selectedExtension();
             if (!now || now->name != extension.name)
                 return;
@@ -162,7 +163,7 @@ QFuture<void> ExtensionsModel::loadStored()
                     m_stored.emplace(key, value);
             }
             notify();
-        });
+        }));
 }
 
 bool ExtensionsModel::isEnabled(const QString& name) const { return Settings::enabledExtensions().contains(name); }
@@ -172,12 +173,12 @@ QFuture<void> ExtensionsModel::saveSetting(const FoundExtension& extension, cons
 {
     return m_manager.settings()
         .writeExtensionSetting(value, extension, key)
-        .then(this,
-              [this, extension] {
-                  if (mayReload(extension))
-                      m_manager.handle(extension.name, {SupervisorEvent::Reload{}});
-                  return loadStored();
-              })
+        .then(mainThreadContext(), whileAlive(this,
+                                              [this, extension] {
+                                                  if (mayReload(extension))
+                                                      m_manager.handle(extension.name, {SupervisorEvent::Reload{}});
+                                                  return loadStored();
+                                              }))
         .unwrap();
 }
 
@@ -281,14 +282,15 @@ QFuture<void> ExtensionsModel::search()
     m_searching = true;
     m_storeError.reset();
     notify();
-    return m_effects.search(text).then(this, [this, text](const GitHubExtensions::Outcome<QList<RemoteExtension>>& hits) {
-        if (!hits)
-            m_storeError = localized("Suche fehlgeschlagen: %1").arg(hits.error().description());
-        else if (m_query == text)
-            m_results = *hits;
-        m_searching = false;
-        notify();
-    });
+    return m_effects.search(text).then(
+        mainThreadContext(), whileAlive(this, [this, text](const GitHubExtensions::Outcome<QList<RemoteExtension>>& hits) {
+            if (!hits)
+                m_storeError = localized("Suche fehlgeschlagen: %1").arg(hits.error().description());
+            else if (m_query == text)
+                m_results = *hits;
+            m_searching = false;
+            notify();
+        }));
 }
 
 QFuture<void> ExtensionsModel::install(const RemoteExtension& remote)
@@ -298,7 +300,7 @@ QFuture<void> ExtensionsModel::install(const RemoteExtension& remote)
     m_storeError.reset();
     notify();
     return m_effects.install(remote, m_manager.catalogDir(), Settings::extensionOrigins())
-        .then(this, [this, key](const GitHubExtensions::Outcome<GitHubExtensions::Installed>& installed) {
+        .then(mainThreadContext(), whileAlive(this, [this, key](const GitHubExtensions::Outcome<GitHubExtensions::Installed>& installed) {
             if (installed) {
                 GitHubExtensions::Origins origins = Settings::extensionOrigins();
                 origins.insert(installed->name, key);
@@ -317,7 +319,7 @@ QFuture<void> ExtensionsModel::install(const RemoteExtension& remote)
             }
             m_installing.remove(key);
             notify();
-        });
+        }));
 }
 
 bool ExtensionsModel::isInstalled(const RemoteExtension& remote) const

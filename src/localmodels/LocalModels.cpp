@@ -9,6 +9,7 @@
 #include "platform/ClockTimer.h"
 #include "platform/Localized.h"
 #include "platform/Log.h"
+#include "platform/MainThreadContinuation.h"
 
 #include <QDir>
 #include <QFutureWatcher>
@@ -178,10 +179,12 @@ QFuture<LocalResult<LlamaClient>> LocalModels::llamaClient()
         return QtFuture::makeReadyFuture(LocalResult<LlamaClient>(LlamaClient(*external, m_network)));
     killStaleServer();
     return m_server->start(llamaBinaryPath(), LocalSettings::llamaModelsDir(), m_environment)
-        .then(this, [this](const LocalResult<QUrl>& url) -> LocalResult<LlamaClient> {
+        .then(mainThreadContext(), [self = QPointer(this)](const LocalResult<QUrl>& url) -> LocalResult<LlamaClient> {
+            if (!self)
+                return std::unexpected(LocalFailure(CancelledFailure{}));
             if (!url)
                 return localFailure(url.error());
-            return LlamaClient(*url, m_network);
+            return LlamaClient(*url, self->m_network);
         });
 }
 
@@ -390,7 +393,7 @@ QFuture<void> LocalModels::remove(const LocalModel& model)
     const auto finish = [this, model, done](const LocalResult<void>& result) {
         if (!result)
             setActionError(model.name + QStringLiteral(": ") + LocalModelError::wrap(result.error()));
-        refresh(model.provider).then(this, [done] { done->finish(); });
+        refresh(model.provider).then(mainThreadContext(), [done] { done->finish(); });
     };
     if (model.provider == LocalProviderKind::llamacpp) {
         whenDone(llamaClient(), this, [this, model, finish](const LocalResult<LlamaClient>& client) {
@@ -550,13 +553,13 @@ QFuture<void> LocalModels::startOllamaIfNeeded(LocalFeature feature)
     QFuture<void> future = done->future();
     done->start();
     m_ollamaStart = future;
-    ollamaAnswers(*client).then(this, [this, client = *client, done](bool up) {
+    ollamaAnswers(*client).then(mainThreadContext(), whileAlive(this, [this, client = *client, done](bool up) {
         if (up || !openOllamaApp || !openOllamaApp(client.base())) {
             done->finish();
             return;
         }
         probeOllama(client, 10, done);
-    });
+    }));
     return future;
 }
 
@@ -566,14 +569,14 @@ void LocalModels::probeOllama(OllamaClient client, int left, std::shared_ptr<QPr
         done->finish();
         return;
     }
-    ClockTimer::sleep(m_clock, 1s, this).then(this, [this, client, left, done] {
-        ollamaAnswers(client).then(this, [this, client, left, done](bool up) {
+    ClockTimer::sleep(m_clock, 1s, this).then(mainThreadContext(), whileAlive(this, [this, client, left, done] {
+        ollamaAnswers(client).then(mainThreadContext(), whileAlive(this, [this, client, left, done](bool up) {
             if (up)
                 done->finish();
             else
                 probeOllama(client, left - 1, done);
-        });
-    });
+        }));
+    }));
 }
 
 }  // namespace quenmar

@@ -2,6 +2,7 @@
 
 #include "core/UnicodeText.h"
 #include "localmodels/LocalRequest.h"
+#include "platform/MainThreadContinuation.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -90,7 +91,7 @@ void SessionTitler::titleSession(const Session& session)
             return;
         m_warmed.insert(session.id);
         QPointer<SessionTitler> self(this);
-        m_hooks.ensureRunning().then(this, [self] {
+        m_hooks.ensureRunning().then(mainThreadContext(), [self] {
             if (self)
                 self->m_hooks.prewarm();
         });
@@ -108,16 +109,16 @@ void SessionTitler::request(const Session& session)
     m_attempted.insert(session.id);
     const auto readme = m_hooks.readme;
     QtConcurrent::run([readme, folder = session.cwd] { return readme(folder); })
-        .then(this, [this, session](const std::optional<QString>& start) {
+        .then(mainThreadContext(), whileAlive(this, [this, session](const std::optional<QString>& start) {
             const QString user = userMessage(session.cwd, *session.firstPrompt, start, QDir::homePath());
             QPointer<SessionTitler> self(this);
-            m_hooks.ask(systemPrompt(), user).then(this, [self, key = session.id](const LocalResult<QString>& reply) {
+            m_hooks.ask(systemPrompt(), user).then(mainThreadContext(), [self, key = session.id](const LocalResult<QString>& reply) {
                 if (!self || !reply)
                     return;
                 if (const std::optional<QString> title = parseTitle(*reply))
                     self->m_hooks.onTitle(key, *title);
             });
-        });
+        }));
 }
 
 std::optional<QString> SessionTitler::readmeStart(const QString& folder, int limit)

@@ -10,10 +10,11 @@
 namespace quenmar {
 
 // Qt hands a future's result to a continuation's context object through a
-// guard that is null once that object is gone, and posting to null takes the
-// process down. Continuations of objects that may be deleted while their task
-// runs therefore post to the application object, which outlives them all, and
-// the work runs only while the object still exists:
+// guard that is null once that object is gone, and a debug build stops the
+// process there. Continuations of objects that may be deleted while their
+// task runs therefore post to one main-thread object that lives as long as
+// the process, even past the application object (work still on its way at
+// the end), and the work runs only while the object still exists:
 //
 //     future.then(mainThreadContext(), whileAlive(this, [this](int value) { … }));
 //

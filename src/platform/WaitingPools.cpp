@@ -30,8 +30,9 @@ QThreadPool& keyringPool()
 bool poolWorkEnded(std::chrono::milliseconds limit)
 {
     const QDeadlineTimer deadline(limit);
+    // The global pool goes with the application object, which waited for it.
     for (QThreadPool* pool : {QThreadPool::globalInstance(), &programPool(), &keyringPool()}) {
-        if (!pool->waitForDone(static_cast<int>(deadline.remainingTime())))
+        if (pool && !pool->waitForDone(static_cast<int>(deadline.remainingTime())))
             return false;
     }
     return true;

@@ -575,7 +575,7 @@ void SessionRegistry::runPollLoop(quint64 generation, double interval, double sl
     if (generation != m_pollGeneration)
         return;
     QPointer<SessionRegistry> self(this);
-    poll().then(this, [self, generation, interval, slowInterval] {
+    poll().then(mainThreadContext(), [self, generation, interval, slowInterval] {
         if (!self || generation != self->m_pollGeneration)
             return;
         const double seconds = self->m_isBackground ? slowInterval : interval;

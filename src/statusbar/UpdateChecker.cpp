@@ -4,6 +4,7 @@
 #include "accounts/HttpExchange.h"
 #include "model/Settings.h"
 #include "platform/Log.h"
+#include "platform/MainThreadContinuation.h"
 #include "sessions/ClaudeCLI.h"
 #include "ui/ProductWeb.h"
 
@@ -102,13 +103,12 @@ void UpdateChecker::loop(quint64 generation, double interval)
 {
     if (generation != m_generation)
         return;
-    check().then(this, [this, generation, interval] {
+    check().then(mainThreadContext(), whileAlive(this, [this, generation, interval] {
         if (generation != m_generation)
             return;
-        ClockTimer::sleep(m_clock, std::chrono::duration<double>(interval), this).then(this, [=, this] {
-            loop(generation, interval);
-        });
-    });
+        ClockTimer::sleep(m_clock, std::chrono::duration<double>(interval), this)
+            .then(mainThreadContext(), whileAlive(this, [=, this] { loop(generation, interval); }));
+    }));
 }
 
 QFuture<void> UpdateChecker::check()
@@ -119,7 +119,7 @@ QFuture<void> UpdateChecker::check()
         return m_running;
     QNetworkRequest request{QUrl(ProductWeb::updateManifestURL())};
     // Bound to the checker: the answer is dropped when it is gone.
-    m_running = HttpExchange::send(request, "GET", {}, requestTimeout, ReplyLimit::object).then(this, [this](const HttpReply& reply) {
+    m_running = HttpExchange::send(request, "GET", {}, requestTimeout, ReplyLimit::object).then(mainThreadContext(), whileAlive(this, [this](const HttpReply& reply) {
         if (reply.transportError) {
             logFailure(*reply.transportError);
             return;
@@ -130,7 +130,7 @@ QFuture<void> UpdateChecker::check()
             return;
         }
         take(*manifest);
-    });
+    }));
     return m_running;
 }
 

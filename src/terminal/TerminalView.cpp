@@ -538,10 +538,6 @@ bool TerminalView::onScreen()
             m_watchedHandle->removeEventFilter(this);
         m_watchedHandle = handle;
         handle->installEventFilter(this);
-        connect(handle, &QObject::destroyed, this, [this, handle] {
-            if (m_watchedHandle == handle)
-                m_watchedHandle = nullptr;
-        });
     }
     return handle->isExposed();
 }
@@ -563,7 +559,7 @@ void TerminalView::showEvent(QShowEvent* event)
 
 bool TerminalView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_watchedHandle && event->type() == QEvent::Expose && m_frameOwed)
+    if (watched == m_watchedHandle.data() && event->type() == QEvent::Expose && m_frameOwed)
         QMetaObject::invokeMethod(this, &TerminalView::paintOwedFrame, Qt::QueuedConnection);
     return QAbstractScrollArea::eventFilter(watched, event);
 }

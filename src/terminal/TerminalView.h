@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QRawFont>
 #include <QRgba64>
 #include <QTimer>
@@ -234,7 +235,8 @@ private:
     std::optional<FrameTime> m_lastFrame;
     std::optional<FrameTime> m_echoUntil;
     bool m_frameOwed = false;
-    QWindow* m_watchedHandle = nullptr;
+    // A top-level terminal's own window handle goes while it is destroyed.
+    QPointer<QWindow> m_watchedHandle;
     int m_paintCount = 0;
     QRect m_lastPaintRect;
     // The cells each row showed when it was last painted, so a spinner's

@@ -189,12 +189,14 @@ void MainWindowController::saveFrame() const
 
 bool MainWindowController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_leftColumn && m_observingCorner &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+    // The type first: a window being destroyed still hears of its children
+    // leaving, when it is no longer a main window to compare with.
+    const bool moved = event->type() == QEvent::Resize || event->type() == QEvent::Move;
+    if (moved && m_observingCorner && watched == m_leftColumn)
         layoutCorner();
-    if (watched == m_window && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+    if (moved && watched == m_window)
         m_frameSave.start();
-    if (watched == m_window && event->type() == QEvent::Close)
+    if (event->type() == QEvent::Close && watched == m_window)
         saveFrame();
     return QObject::eventFilter(watched, event);
 }

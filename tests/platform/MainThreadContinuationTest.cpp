@@ -1,5 +1,7 @@
 #include "platform/MainThreadContinuation.h"
 
+#include "support/ChildRun.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFuture>
@@ -98,6 +100,17 @@ TEST(MainThreadContinuation, AnObjectDeletedWhileItsTaskRunsIsLeftAlone)
     EXPECT_FALSE(ran);
     EXPECT_EQ(value.result(), 0);
     EXPECT_TRUE(nested.isCanceled());
+}
+
+// A status pass still reading when the application ends hands its result
+// over after the application object is gone: the context is still there to
+// take it, and nothing of it runs.
+TEST(MainThreadContinuation, AResultAfterTheApplicationEndedIsDroppedQuietly)
+{
+    const test::ChildResult run = test::runChild({QUENMAR_BINARY_DIR "/continuation-after-exit"}, std::chrono::seconds(20));
+    ASSERT_TRUE(run.exitStatus.has_value()) << run.output;
+    EXPECT_EQ(*run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find("ended quietly"), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -142,6 +142,7 @@ TEST_F(A11yElementTest, DroppedElementsLeaveAndDuplicateLabelsShareOne)
     DrawnView view;
     view.layOut({region({0, 0, 10, 10}, "A"), region({0, 10, 10, 10}, "B")});
     A11yElement* a = view.elements[0];
+    const QAccessible::Id aId = a->id();
     const QAccessible::Id bId = view.elements[1]->id();
 
     // Both regions named "A" find the one element the last list had.
@@ -160,7 +161,7 @@ TEST_F(A11yElementTest, DroppedElementsLeaveAndDuplicateLabelsShareOne)
 
     view.layOut({});
     EXPECT_TRUE(view.elements.isEmpty());
-    EXPECT_EQ(QAccessible::accessibleInterface(a->id()), nullptr);
+    EXPECT_EQ(QAccessible::accessibleInterface(aId), nullptr);
 }
 
 TEST_F(A11yElementTest, FramesFollowTheScaleAndTheView)

@@ -300,7 +300,10 @@ int themeListeners()
     struct Peek : QObject {
         static int count(const QObject* notifier)
         {
-            return static_cast<const Peek*>(notifier)->receivers(SIGNAL(changed()));
+            // A member pointer taken through the subclass calls it on any
+            // object without pretending the notifier is a Peek.
+            const auto receivers = &Peek::receivers;
+            return (notifier->*receivers)(SIGNAL(changed()));
         }
     };
     return Peek::count(&quenmar::ThemeNotifier::instance());
