@@ -166,6 +166,11 @@ void MainWindowController::buildWindow(MainWindowController* cascadeFrom)
     const QVariant stored = quenmarSettingsDefaults().value(frameName());
     const bool restored = stored.typeId() == QMetaType::QByteArray && m_window->restoreGeometry(stored.toByteArray());
     QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen && !restored) {
+        // A small screen at a large scale takes less than the usual size;
+        // what was stored stays as the user left it.
+        m_window->resize(m_window->size().boundedTo(screen->availableGeometry().size()).expandedTo(m_window->minimumSizeHint()));
+    }
     if (screen && (!restored || m_index == 0)) {
         QRect frame(QPoint(), m_window->size());
         frame.moveCenter(screen->availableGeometry().center());

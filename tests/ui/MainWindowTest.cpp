@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -92,6 +93,20 @@ TEST_F(MainWindowTest, WindowsKeepTheirOwnTitlesFramesAndWidths)
     EXPECT_TRUE(again->isRightSidebarHidden());
     EXPECT_EQ(again->window()->size(), QSize(1111, 777));
     EXPECT_NE(first->window()->size(), QSize(1111, 777));
+}
+
+// A screen smaller than the usual first frame (a laptop at a large scale):
+// the new window opens on it whole, a stored frame as it was left.
+TEST_F(MainWindowTest, ANewWindowOpensWithinItsScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_LT(screen.width(), 1400);
+    auto first = open(0);
+    const QSize fits = screen.size().expandedTo(first->window()->minimumSizeHint());
+    EXPECT_LE(first->window()->width(), fits.width());
+    EXPECT_LE(first->window()->height(), fits.height());
+    EXPECT_LE((first->window()->frameGeometry().center() - screen.center()).manhattanLength(), 8);
+    EXPECT_GE(first->content()->width(), 800);
 }
 
 TEST_F(MainWindowTest, ContentKeepsItsMinimumAndBarsFollowTheScale)

@@ -103,6 +103,9 @@ protected:
 
 TEST_F(TileReflowClaude, ToolOutputReadsWholeAfterTheTileNarrowedAndWidened)
 {
+    // The command's line is measured against tiles of a window this wide,
+    // wider than the test screen lets a new window open.
+    delegate->current()->window()->resize(1400, 900);
     const QString project = qs(offline->projectDirectory());
     key = delegate->sessionActions().startSession(std::nullopt, project, true);
     ASSERT_TRUE(waitWithEvents([&] { return terminal() != nullptr; }, 30s));
