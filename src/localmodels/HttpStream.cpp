@@ -103,6 +103,7 @@ void run(const QUrl& url, const QByteArray& body, std::chrono::seconds idle, Tra
 
 void readStream(const QUrl& url, const QByteArray& jsonBody, std::chrono::seconds idle, StreamHandlers handlers)
 {
+    prepareCurl();
     // Detached: a download outlives its caller's wait, and the handlers hold
     // what they need; a given-up transfer ends at curl's next progress call.
     std::thread([url, jsonBody, idle, handlers = std::move(handlers)]() mutable {

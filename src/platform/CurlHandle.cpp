@@ -4,10 +4,15 @@
 
 namespace quenmar {
 
-CurlEasy httpOnlyHandle()
+void prepareCurl()
 {
     static std::once_flag initialised;
     std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+CurlEasy httpOnlyHandle()
+{
+    prepareCurl();
     CurlEasy easy(curl_easy_init());
     curl_easy_setopt(easy.get(), CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy.get(), CURLOPT_PROXY, "");

@@ -15,6 +15,11 @@ struct CurlListDeleter {
 using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
 using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
 
+// curl's one-time set-up, on the thread that starts a transfer: done on the
+// transfer's own detached thread it could still run while the process ends,
+// after the TLS library's clean-up.
+void prepareCurl();
+
 // A fresh handle that speaks nothing but HTTP, takes no proxy from the
 // environment (the addresses are the user's own or fixed ones) and leaves
 // signals alone.

@@ -251,6 +251,7 @@ TransferCancel sendLimited(QObject& home, const QNetworkRequest& request, const 
     // checked before it is used; another thread's `home` takes it itself.
     QObject* target = home.thread() == QCoreApplication::instance()->thread() ? mainThreadContext() : &home;
     QPointer<Receiver> receiver(new Receiver(home, std::move(done)));
+    prepareCurl();
     // Detached: a given-up transfer ends at curl's next progress call.
     std::thread([exchange, target, receiver] {
         std::optional<LimitedBody> result = run(*exchange);
