@@ -173,12 +173,11 @@ QFuture<void> ExtensionsModel::saveSetting(const FoundExtension& extension, cons
 {
     return m_manager.settings()
         .writeExtensionSetting(value, extension, key)
-        .then(mainThreadContext(), whileAlive(this,
-                                              [this, extension] {
-                                                  if (mayReload(extension))
-                                                      m_manager.handle(extension.name, {SupervisorEvent::Reload{}});
-                                                  return loadStored();
-                                              }))
+        .then(mainThreadContext(), whileAlive(this, [this, extension] {
+                  if (mayReload(extension))
+                      m_manager.handle(extension.name, {SupervisorEvent::Reload{}});
+                  return loadStored();
+              }))
         .unwrap();
 }
 

@@ -6,8 +6,8 @@
 #include <QCoreApplication>
 #include <QFuture>
 #include <QPointer>
-#include <QThread>
 #include <QPromise>
+#include <QThread>
 #include <QThreadPool>
 
 #include <cstdio>
