@@ -17,6 +17,9 @@ CurlEasy httpOnlyHandle()
     curl_easy_setopt(easy.get(), CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy.get(), CURLOPT_PROXY, "");
     curl_easy_setopt(easy.get(), CURLOPT_NOSIGNAL, 1L);
+    // A lookup that hangs (a stalled resolver) would hold the engine's
+    // thread when a transfer ends before it.
+    curl_easy_setopt(easy.get(), CURLOPT_QUICK_EXIT, 1L);
     return easy;
 }
 
