@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,6 +21,10 @@ namespace {
 using json = nlohmann::json;
 
 constexpr double defaultTimeout = 30;
+// The whole request ends after this many times its silence limit, however
+// steadily the peer sends: one that sends a byte now and then would hold
+// its place among the host's few for ever.
+constexpr double deadlineFactor = 4;
 constexpr const char* badUrl = "URL muss http oder https sein";
 
 
@@ -126,6 +132,13 @@ double timeoutOf(const json& request)
     return seconds > 0 && std::isfinite(seconds) ? seconds : defaultTimeout;
 }
 
+std::string deadlineText(double seconds)
+{
+    char number[32];
+    std::snprintf(number, sizeof number, "%g", seconds);
+    return std::string("Zeitüberschreitung: keine vollständige Antwort in ") + number + " s";
+}
+
 }  // namespace
 
 json httpFailure(const std::string& error)
@@ -164,6 +177,8 @@ json performHttpRequest(const json& request)
     // second for that long ends it.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::min(std::ceil(timeout), 1e9)));
+    const double deadline = timeout * deadlineFactor;
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::min(deadline * 1000, 1e9)));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectHeader);
@@ -186,9 +201,13 @@ json performHttpRequest(const json& request)
     if (headers)
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
 
+    const auto started = std::chrono::steady_clock::now();
     const CURLcode code = curl_easy_perform(curl);
     if (response.tooLong)
         return httpFailure("Antwort über " + std::to_string(hostOperationByteLimit >> 20) + " MiB: abgebrochen");
+    if (code == CURLE_OPERATION_TIMEDOUT &&
+        std::chrono::steady_clock::now() - started >= std::chrono::duration<double>(deadline))
+        return httpFailure(deadlineText(deadline));
     if (code != CURLE_OK)
         return httpFailure(errorText[0] ? errorText : curl_easy_strerror(code));
     long status = 0;
