@@ -78,6 +78,8 @@ struct Response {
     std::map<std::string, std::string> headers;
     std::size_t headerBytes = 0;
     bool tooLong = false;
+    std::chrono::steady_clock::time_point deadline;
+    bool pastDeadline = false;
 };
 
 // Returning less than was given makes curl end the transfer.
@@ -132,6 +134,14 @@ double timeoutOf(const json& request)
     return seconds > 0 && std::isfinite(seconds) ? seconds : defaultTimeout;
 }
 
+// Asked by curl whenever data moves and about once a second besides.
+int checkDeadline(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* response = static_cast<Response*>(user);
+    response->pastDeadline = std::chrono::steady_clock::now() >= response->deadline;
+    return response->pastDeadline ? 1 : 0;
+}
+
 std::string deadlineText(double seconds)
 {
     char number[32];
@@ -178,7 +188,12 @@ json performHttpRequest(const json& request)
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::min(std::ceil(timeout), 1e9)));
     const double deadline = timeout * deadlineFactor;
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::min(deadline * 1000, 1e9)));
+    response.deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(std::min(deadline, 1e9)));
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkDeadline);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &response);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectHeader);
@@ -201,12 +216,10 @@ json performHttpRequest(const json& request)
     if (headers)
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
 
-    const auto started = std::chrono::steady_clock::now();
     const CURLcode code = curl_easy_perform(curl);
     if (response.tooLong)
         return httpFailure("Antwort über " + std::to_string(hostOperationByteLimit >> 20) + " MiB: abgebrochen");
-    if (code == CURLE_OPERATION_TIMEDOUT &&
-        std::chrono::steady_clock::now() - started >= std::chrono::duration<double>(deadline))
+    if (response.pastDeadline)
         return httpFailure(deadlineText(deadline));
     if (code != CURLE_OK)
         return httpFailure(errorText[0] ? errorText : curl_easy_strerror(code));
