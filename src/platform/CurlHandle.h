@@ -22,7 +22,8 @@ void prepareCurl();
 
 // A fresh handle that speaks nothing but HTTP, takes no proxy from the
 // environment (the addresses are the user's own or fixed ones), leaves
-// signals alone and never waits for a name lookup when it is let go.
+// signals alone, opens its sockets close-on-exec and never waits for a name
+// lookup when it is let go.
 CurlEasy httpOnlyHandle();
 
 }  // namespace quenmar

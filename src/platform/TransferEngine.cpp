@@ -1,6 +1,11 @@
 #include "platform/TransferEngine.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <set>
 
 namespace quenmar {
 
@@ -22,6 +27,37 @@ curl_off_t bytesMoved(CURL* easy)
     curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &up);
     curl_easy_getinfo(easy, CURLINFO_HEADER_SIZE, &headers);
     return down + up + headers;
+}
+
+// The descriptors open in the process, but the one this look itself uses.
+std::set<int> openDescriptors()
+{
+    std::set<int> open;
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (!folder)
+        return open;
+    const int own = ::dirfd(folder);
+    while (const dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != own)
+            open.insert(std::atoi(entry->d_name));
+    }
+    ::closedir(folder);
+    return open;
+}
+
+// curl opens the socket pair that wakes a waiting multi handle without
+// close-on-exec, and every child the application starts (a session's shell)
+// would inherit it for the rest of the run. A descriptor another thread
+// opened meanwhile is marked too, as all of ours are meant to be.
+CURLM* makeMulti()
+{
+    const std::set<int> before = openDescriptors();
+    CURLM* multi = curl_multi_init();
+    for (const int fd : openDescriptors()) {
+        if (!before.contains(fd))
+            ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+    }
+    return multi;
 }
 
 }  // namespace
@@ -53,7 +89,7 @@ TransferEngine& TransferEngine::shared()
 TransferEngine::TransferEngine()
 {
     prepareCurl();
-    m_multi = curl_multi_init();
+    m_multi = makeMulti();
     m_thread = std::thread([this] { run(); });
 }
 

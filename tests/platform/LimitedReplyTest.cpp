@@ -11,10 +11,14 @@
 
 #include <QDir>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 using namespace quenmar;
@@ -26,6 +30,20 @@ namespace {
 int threadCount()
 {
     return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Sockets a child of the process (a session's shell) would inherit.
+int inheritableSockets()
+{
+    int count = 0;
+    for (const QString& name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const QByteArray link = "/proc/self/fd/" + name.toLatin1();
+        if (::readlink(link.constData(), target, sizeof target - 1) > 0 && std::string_view(target).starts_with("socket:") &&
+            !(::fcntl(name.toInt(), F_GETFD) & FD_CLOEXEC))
+            ++count;
+    }
+    return count;
 }
 
 class LimitedReplyTest : public ::testing::Test {
@@ -135,15 +153,18 @@ TEST_F(LimitedReplyTest, StalledPeersEndAtTheirDeadlineOrPauseOnOneThread)
             });
         }
         int most = before;
+        int inheritable = 0;
         ASSERT_TRUE(test::waitFor(
             [&] {
                 most = std::max(most, threadCount());
+                inheritable = std::max(inheritable, inheritableSockets());
                 return std::ranges::all_of(reads, [](const auto& read) { return read.has_value(); });
             },
             60s))
             << path;
         // The engine's own thread, made by the first exchange of the process.
         EXPECT_LE(most, before + 1) << path << ": threads while " << count << " exchanges ran";
+        EXPECT_EQ(inheritable, 0) << path << ": sockets without close-on-exec";
         const auto limit = std::min(pause, deadline);
         for (int i = 0; i < count; ++i) {
             EXPECT_EQ(reads[i]->error, QNetworkReply::TimeoutError) << path << " #" << i;

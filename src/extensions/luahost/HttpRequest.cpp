@@ -4,6 +4,8 @@
 
 #include <curl/curl.h>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -134,6 +136,12 @@ double timeoutOf(const json& request)
     return seconds > 0 && std::isfinite(seconds) ? seconds : defaultTimeout;
 }
 
+// A program the host runs meanwhile must not inherit the connection.
+curl_socket_t openSocket(void*, curlsocktype, curl_sockaddr* address)
+{
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 // Asked by curl whenever data moves and about once a second besides.
 int checkDeadline(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
@@ -180,6 +188,7 @@ json performHttpRequest(const json& request)
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 16L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, openSocket);
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min(timeout * 1000, 1e9)));
