@@ -3220,5 +3220,17 @@
         <source>in Gruppe %1</source>
         <translation>in group %1</translation>
     </message>
+    <message>
+        <source>Hintergrundbild „%1“ nicht verwendbar: %2</source>
+        <translation>Background picture “%1” cannot be used: %2</translation>
+    </message>
+    <message>
+        <source>zu groß zum Anzeigen (%1 × %2 Pixel)</source>
+        <translation>too large to show (%1 × %2 pixels)</translation>
+    </message>
+    <message>
+        <source>kein lesbares Bild</source>
+        <translation>not a readable picture</translation>
+    </message>
 </context>
 </TS>

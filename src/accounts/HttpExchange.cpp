@@ -20,7 +20,9 @@ QObject& home()
 HttpReply readReply(LimitedBody read, qint64 limit)
 {
     HttpReply result;
-    if (!read.status) {
+    // An answer cut off (silent, past its deadline, the connection lost) is
+    // no answer: its start would read as a whole one.
+    if (!read.status || (read.error != QNetworkReply::NoError && !read.overLimit)) {
         result.transportError = networkFailureText(read);
         return result;
     }

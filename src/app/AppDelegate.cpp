@@ -41,6 +41,7 @@
 #include "ui/OverlayScrollStyle.h"
 #include "ui/ThemeNotifier.h"
 #include "ui/ThemePalette.h"
+#include "workspace/WallpaperPicture.h"
 #include "workspace/WallpaperView.h"
 
 #include <QApplication>
@@ -355,6 +356,7 @@ void AppDelegate::applicationDidFinishLaunching()
     wireAttention();
     restoreWindows();
     showSettingsNotices();
+    showWallpaperNotices();
     QTimer::singleShot(0, this, &AppDelegate::startServices);
     if (quenmarSettingsDefaults().value(QStringLiteral("helpShown")).toBool()) {
         checkWhatsNew();
@@ -380,6 +382,23 @@ void AppDelegate::showSettingsNotices()
             },
             Qt::QueuedConnection);
     });
+}
+
+// A background picture that cannot be used is told in the status bar and the
+// log, naming the file, until the setting or the picture changes.
+void AppDelegate::showWallpaperNotices()
+{
+    WallpaperPicture& picture = WallpaperPicture::shared();
+    connect(
+        &picture, &WallpaperPicture::changed, this,
+        [this, &picture] {
+            if (picture.notice())
+                qCWarning(lcApp).noquote() << *picture.notice();
+            refreshState();
+        },
+        // The picture may change while a window paints.
+        Qt::QueuedConnection);
+    picture.show(Settings::backgroundImage());
 }
 
 void AppDelegate::startTray()
@@ -1441,6 +1460,8 @@ void AppDelegate::pushWindowState(MainWindowController& controller, qsizetype wa
     bar.errorText = saveErrorText();
     if (!bar.errorText && m_registry)
         bar.errorText = m_registry->lastError();
+    if (!bar.errorText)
+        bar.errorText = WallpaperPicture::shared().notice();
     bar.versionWarning = m_versionWarning;
     bar.tip = m_attention.tip();
     bar.layoutMode = workspace.mode;

@@ -94,6 +94,7 @@ public:
     static StatusBarView* barOf(const MainWindowController& controller);
     void restoreWindows();
     void showSettingsNotices();
+    void showWallpaperNotices();
     MainWindowController& openWindow(int index);
     void menuNewWindow();
     void closeWindowController(MainWindowController& controller);

@@ -276,6 +276,7 @@ QFuture<Outcome<QByteArray>> downloadTarball(const QUrl& address)
     QNetworkRequest request(address);
     setCatalogHeaders(request);
     request.setTransferTimeout(static_cast<int>(std::chrono::milliseconds(requestLimit).count()));
+    setTransferDeadline(request, TransferDeadline::download);
     auto promise = std::make_shared<QPromise<Outcome<QByteArray>>>();
     promise->start();
     QFuture<Outcome<QByteArray>> future = promise->future();

@@ -4,10 +4,10 @@
 #include "platform/CurlHandle.h"
 #include "platform/LimitedReply.h"
 #include "platform/Localized.h"
+#include "platform/TransferEngine.h"
 
 #include <algorithm>
 #include <memory>
-#include <thread>
 
 namespace quenmar {
 
@@ -17,7 +17,8 @@ constexpr qsizetype errorBodyLimit = 64 * 1024;
 
 struct Transfer {
     StreamHandlers handlers;
-    CURL* easy = nullptr;
+    CURL* easy = nullptr;  // while the transfer runs
+    CurlList headers;
     std::optional<int> status;
     QByteArray errorBody;
     bool refused = false;  // the data handler stopped it
@@ -49,9 +50,13 @@ size_t onData(char* data, size_t, size_t size, void* user)
     return 0;
 }
 
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+// The status is read at the end of each answer's headers, while the handle
+// still exists: an answer without a body never reaches `onData`.
+size_t onHeader(char* data, size_t, size_t size, void* user)
 {
-    return static_cast<Transfer*>(user)->handlers.stopped() ? 1 : 0;
+    if (QByteArrayView(data, static_cast<qsizetype>(size)).trimmed().isEmpty())
+        readStatus(*static_cast<Transfer*>(user));
+    return size;
 }
 
 TransportFailure transportFailure(CURLcode code, const QUrl& url)
@@ -62,30 +67,10 @@ TransportFailure transportFailure(CURLcode code, const QUrl& url)
             networkFailureText(error, url.host(), localized("Netzwerkfehler (curl %1)").arg(static_cast<int>(code)))};
 }
 
-void run(const QUrl& url, const QByteArray& body, std::chrono::seconds idle, Transfer& transfer)
+void ended(Transfer& transfer, const QUrl& url, CURLcode code, TransferCut cut)
 {
-    CurlEasy easy = httpOnlyHandle();
-    CurlList headers(curl_slist_append(nullptr, "Content-Type: application/json"));
-    transfer.easy = easy.get();
-    const QByteArray address = url.toEncoded();
-    CURL* e = easy.get();
-    curl_easy_setopt(e, CURLOPT_URL, address.constData());
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-    curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, body.constData());
-    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 64L * 1024);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, static_cast<long>(idle.count()));
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(idle.count()));
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onData);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &transfer);
-
-    const CURLcode code = curl_easy_perform(e);
-    readStatus(transfer);
-    if (transfer.refused || transfer.handlers.stopped())
+    transfer.easy = nullptr;
+    if (transfer.refused || cut == TransferCut::givenUp || transfer.handlers.stopped())
         return;
     StreamEnd end;
     if (transfer.status && !transfer.succeeded()) {
@@ -103,14 +88,31 @@ void run(const QUrl& url, const QByteArray& body, std::chrono::seconds idle, Tra
 
 void readStream(const QUrl& url, const QByteArray& jsonBody, std::chrono::seconds idle, StreamHandlers handlers)
 {
-    prepareCurl();
-    // Detached: a download outlives its caller's wait, and the handlers hold
-    // what they need; a given-up transfer ends at curl's next progress call.
-    std::thread([url, jsonBody, idle, handlers = std::move(handlers)]() mutable {
-        Transfer transfer;
-        transfer.handlers = std::move(handlers);
-        run(url, jsonBody, idle, transfer);
-    }).detach();
+    auto transfer = std::make_shared<Transfer>();
+    transfer->handlers = std::move(handlers);
+    CurlEasy easy = httpOnlyHandle();
+    transfer->headers.reset(curl_slist_append(nullptr, "Content-Type: application/json"));
+    transfer->easy = easy.get();
+    const QByteArray address = url.toEncoded();
+    CURL* e = easy.get();
+    curl_easy_setopt(e, CURLOPT_URL, address.constData());
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, transfer->headers.get());
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, static_cast<long>(jsonBody.size()));
+    curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, jsonBody.constData());
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 64L * 1024);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onData);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, transfer.get());
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, transfer.get());
+
+    // No deadline: a model of many gigabytes takes hours to come, and its
+    // progress lines keep coming all the while.
+    TransferEngine::Transfer job;
+    job.easy = std::move(easy);
+    job.silence = idle;
+    job.givenUp = [transfer] { return transfer->handlers.stopped(); };
+    job.ended = [transfer, url](CURLcode code, TransferCut cut) { ended(*transfer, url, code, cut); };
+    TransferEngine::shared().start(std::move(job));
 }
 
 }  // namespace quenmar

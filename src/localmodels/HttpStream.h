@@ -31,9 +31,9 @@ struct StreamHandlers {
 };
 
 // POSTs `jsonBody` to `url` and hands the reply's body over as it arrives,
-// all on a thread of its own: a model download streams progress lines by the
-// hundred thousand, which Qt's HTTP stack reads at a fraction of the socket's
-// pace. The transfer gives up after `idle` without a byte.
+// all on the transfer engine's thread: a model download streams progress
+// lines by the hundred thousand, which Qt's HTTP stack reads at a fraction of
+// the socket's pace. The transfer gives up after `idle` without a byte.
 void readStream(const QUrl& url, const QByteArray& jsonBody, std::chrono::seconds idle, StreamHandlers handlers);
 
 }  // namespace quenmar

@@ -3,15 +3,15 @@
 #include "platform/CurlHandle.h"
 #include "platform/Localized.h"
 #include "platform/MainThreadContinuation.h"
+#include "platform/TransferEngine.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QPointer>
-#include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
-#include <thread>
 
 namespace quenmar {
 
@@ -20,6 +20,8 @@ namespace {
 using Steady = std::chrono::steady_clock;
 
 constexpr int redirectLimit = 10;
+// Where a request sets its deadline.
+constexpr auto deadlineAttribute = QNetworkRequest::User;
 
 // Where an answer goes: a child of the caller's `home`, so it goes with it.
 // The queued call that hands the answer over holds only a pointer to it: Qt
@@ -33,22 +35,27 @@ public:
     std::function<void(LimitedBody)> done;
 };
 
-// One exchange, possibly over several redirects, on its own thread.
+// One exchange, possibly over several redirects, each hop a transfer of the
+// engine.
 struct Exchange {
     QUrl origin;
-    QByteArray verb;
-    QByteArray body;
     QList<QByteArray> headerLines;
     std::chrono::milliseconds idle{30'000};
+    Steady::time_point deadline;
     qint64 limit = 0;
     bool follow = false;
     TransferCancel cancel;
+    QObject* target = nullptr;
+    QPointer<Receiver> receiver;
 
     // Of the hop under way.
-    CURL* easy = nullptr;
+    QUrl url;
+    QByteArray verb;
+    QByteArray body;
+    CurlList headers;
     LimitedBody result;
-    Steady::time_point lastByte;
     bool discardBody = false;  // a redirect's own body
+    int hops = 0;
 
     bool redirecting() const
     {
@@ -61,7 +68,6 @@ struct Exchange {
 size_t onHeader(char* data, size_t, size_t size, void* user)
 {
     auto& exchange = *static_cast<Exchange*>(user);
-    exchange.lastByte = Steady::now();
     const QByteArray line = QByteArray(data, static_cast<qsizetype>(size)).trimmed();
     if (line.startsWith("HTTP/")) {
         // A new answer (after "100 Continue" too): its own status and headers.
@@ -88,7 +94,6 @@ size_t onHeader(char* data, size_t, size_t size, void* user)
 size_t onData(char* data, size_t, size_t size, void* user)
 {
     auto& exchange = *static_cast<Exchange*>(user);
-    exchange.lastByte = Steady::now();
     if (exchange.discardBody)
         return size;
     QByteArray& bytes = exchange.result.bytes;
@@ -106,106 +111,113 @@ size_t onData(char* data, size_t, size_t size, void* user)
     return 0;
 }
 
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    const auto& exchange = *static_cast<Exchange*>(user);
-    return *exchange.cancel || Steady::now() - exchange.lastByte > exchange.idle ? 1 : 0;
-}
-
-// One request to `url`; the outcome in `exchange.result`.
-CURLcode perform(Exchange& exchange, const QUrl& url, const QByteArray& verb, const QByteArray& body)
+// The handle for the hop to `exchange.url`.
+CurlEasy hopHandle(Exchange& exchange)
 {
     CurlEasy easy = httpOnlyHandle();
-    CurlList headers;
+    exchange.headers.reset();
     for (const QByteArray& line : exchange.headerLines)
-        headers.reset(curl_slist_append(headers.release(), line.constData()));
-    exchange.easy = easy.get();
+        exchange.headers.reset(curl_slist_append(exchange.headers.release(), line.constData()));
     exchange.result = {};
     exchange.discardBody = false;
-    exchange.lastByte = Steady::now();
-    const QByteArray address = url.toEncoded();
+    const QByteArray address = exchange.url.toEncoded();
     CURL* e = easy.get();
     curl_easy_setopt(e, CURLOPT_URL, address.constData());
     // Redirects only as judged here.
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
-    if (verb == "GET" && body.isEmpty()) {
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, exchange.headers.get());
+    if (exchange.verb == "GET" && exchange.body.isEmpty()) {
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     } else {
-        if (verb != "POST")
-            curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, verb.constData());
-        if (!body.isEmpty() || verb == "POST") {
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-            curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, body.constData());
+        if (exchange.verb != "POST")
+            curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, exchange.verb.constData());
+        if (!exchange.body.isEmpty() || exchange.verb == "POST") {
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, static_cast<long>(exchange.body.size()));
+            curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, exchange.body.constData());
         }
     }
-    const long seconds = static_cast<long>((exchange.idle.count() + 999) / 1000);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(exchange.idle.count()));
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, seconds));
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 64L * 1024);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &exchange);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onData);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &exchange);
-    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &exchange);
-    const CURLcode code = curl_easy_perform(e);
-    exchange.easy = nullptr;
-    return code;
+    return easy;
 }
 
-void noteFailure(LimitedBody& result, CURLcode code, const QUrl& url, bool idleEnded)
+void noteFailure(LimitedBody& result, CURLcode code, const QUrl& url, bool timedOut)
 {
-    result.error = idleEnded ? QNetworkReply::TimeoutError : networkErrorOfCurl(code);
+    result.error = timedOut ? QNetworkReply::TimeoutError : networkErrorOfCurl(code);
     // curl describes its failures in English only: its number says enough.
     result.errorText = localized("Netzwerkfehler (curl %1)").arg(static_cast<int>(code));
     result.host = url.host(QUrl::FullyEncoded);
 }
 
-// The whole exchange; nothing when it was given up.
-std::optional<LimitedBody> run(Exchange& exchange)
+// Hands the outcome (nothing when the exchange was given up) to the caller's
+// thread, where its receiver is let go either way.
+void deliver(const std::shared_ptr<Exchange>& exchange, std::optional<LimitedBody> result)
 {
-    QUrl url = exchange.origin;
-    QByteArray verb = exchange.verb;
-    QByteArray body = exchange.body;
-    for (int hop = 0;; ++hop) {
-        const CURLcode code = perform(exchange, url, verb, body);
-        if (*exchange.cancel)
-            return std::nullopt;
-        LimitedBody& result = exchange.result;
-        if (result.overLimit)
-            return std::move(result);
-        if (code != CURLE_OK) {
-            noteFailure(result, code, url, code == CURLE_ABORTED_BY_CALLBACK);
-            return std::move(result);
-        }
-        if (!exchange.redirecting())
-            return std::move(result);
-        const QUrl target = url.resolved(QUrl::fromEncoded(result.headers.value("location")));
-        if (!redirectAllowed(exchange.origin, target)) {
-            result.refusedRedirect =
-                localized("Weiterleitung nach „%1“ abgelehnt: nur https oder http auf dieser Maschine")
-                    .arg(target.toDisplayString());
-            return std::move(result);
-        }
-        if (hop + 1 == redirectLimit) {
-            result.status.reset();
-            result.error = QNetworkReply::TooManyRedirectsError;
-            result.errorText = localized("Zu viele Weiterleitungen");
-            result.host = target.host(QUrl::FullyEncoded);
-            return std::move(result);
-        }
-        // As browsers do: a 303, or a 301/302 after a POST, asks again with GET.
-        const int status = *result.status;
-        if (status == 303 || ((status == 301 || status == 302) && verb == "POST")) {
-            verb = "GET";
-            body.clear();
-        }
-        url = target;
+    QMetaObject::invokeMethod(
+        exchange->target,
+        [cancel = exchange->cancel, receiver = exchange->receiver, result = std::move(result)]() mutable {
+            if (!receiver)
+                return;
+            const std::function<void(LimitedBody)> done = std::move(receiver->done);
+            delete receiver.data();
+            if (result && !*cancel)
+                done(std::move(*result));
+        },
+        Qt::QueuedConnection);
+}
+
+void startHop(const std::shared_ptr<Exchange>& exchange);
+
+// After a hop: the answer, a failure, or the next hop.
+void hopEnded(const std::shared_ptr<Exchange>& exchange, CURLcode code, TransferCut cut)
+{
+    if (cut == TransferCut::givenUp || *exchange->cancel)
+        return deliver(exchange, std::nullopt);
+    LimitedBody& result = exchange->result;
+    if (result.overLimit)
+        return deliver(exchange, std::move(result));
+    if (code != CURLE_OK) {
+        noteFailure(result, code, exchange->url, cut != TransferCut::none);
+        return deliver(exchange, std::move(result));
     }
+    if (!exchange->redirecting())
+        return deliver(exchange, std::move(result));
+    const QUrl target = exchange->url.resolved(QUrl::fromEncoded(result.headers.value("location")));
+    if (!redirectAllowed(exchange->origin, target)) {
+        result.refusedRedirect = localized("Weiterleitung nach „%1“ abgelehnt: nur https oder http auf dieser Maschine")
+                                     .arg(target.toDisplayString());
+        return deliver(exchange, std::move(result));
+    }
+    if (++exchange->hops == redirectLimit) {
+        result.status.reset();
+        result.error = QNetworkReply::TooManyRedirectsError;
+        result.errorText = localized("Zu viele Weiterleitungen");
+        result.host = target.host(QUrl::FullyEncoded);
+        return deliver(exchange, std::move(result));
+    }
+    // As browsers do: a 303, or a 301/302 after a POST, asks again with GET.
+    const int status = *result.status;
+    if (status == 303 || ((status == 301 || status == 302) && exchange->verb == "POST")) {
+        exchange->verb = "GET";
+        exchange->body.clear();
+    }
+    exchange->url = target;
+    startHop(exchange);
+}
+
+void startHop(const std::shared_ptr<Exchange>& exchange)
+{
+    TransferEngine::Transfer transfer;
+    transfer.easy = hopHandle(*exchange);
+    transfer.silence = exchange->idle;
+    transfer.deadline = exchange->deadline;
+    transfer.givenUp = [cancel = exchange->cancel] { return cancel->load(); };
+    transfer.ended = [exchange](CURLcode code, TransferCut cut) { hopEnded(exchange, code, cut); };
+    TransferEngine::shared().start(std::move(transfer));
 }
 
 }  // namespace
@@ -229,11 +241,25 @@ QNetworkReply::NetworkError networkErrorOfCurl(int code)
     }
 }
 
+void setTransferDeadline(QNetworkRequest& request, std::chrono::milliseconds deadline)
+{
+    request.setAttribute(deadlineAttribute, QVariant::fromValue<qint64>(deadline.count()));
+}
+
+std::chrono::milliseconds transferDeadline(const QNetworkRequest& request)
+{
+    const QVariant set = request.attribute(deadlineAttribute);
+    if (set.isValid())
+        return std::chrono::milliseconds(set.toLongLong());
+    return std::max(TransferDeadline::exchange, std::chrono::milliseconds(2 * qint64(request.transferTimeout())));
+}
+
 TransferCancel sendLimited(QObject& home, const QNetworkRequest& request, const QByteArray& verb,
                            const QByteArray& body, qint64 limit, std::function<void(LimitedBody)> done)
 {
     auto exchange = std::make_shared<Exchange>();
     exchange->origin = request.url();
+    exchange->url = request.url();
     exchange->verb = verb;
     exchange->body = body;
     for (const QByteArray& name : request.rawHeaderList())
@@ -243,30 +269,16 @@ TransferCancel sendLimited(QObject& home, const QNetworkRequest& request, const 
         exchange->headerLines.append("Content-Type: " + type.toByteArray());
     if (request.transferTimeout() > 0)
         exchange->idle = std::chrono::milliseconds(request.transferTimeout());
+    exchange->deadline = Steady::now() + transferDeadline(request);
     exchange->limit = limit;
     const QVariant policy = request.attribute(QNetworkRequest::RedirectPolicyAttribute);
     exchange->follow = !policy.isValid() || policy.toInt() != QNetworkRequest::ManualRedirectPolicy;
     exchange->cancel = std::make_shared<std::atomic<bool>>(false);
     // The answer is handed over on the main thread, where the receiver is
     // checked before it is used; another thread's `home` takes it itself.
-    QObject* target = home.thread() == QCoreApplication::instance()->thread() ? mainThreadContext() : &home;
-    QPointer<Receiver> receiver(new Receiver(home, std::move(done)));
-    prepareCurl();
-    // Detached: a given-up transfer ends at curl's next progress call.
-    std::thread([exchange, target, receiver] {
-        std::optional<LimitedBody> result = run(*exchange);
-        QMetaObject::invokeMethod(
-            target,
-            [exchange, receiver, result = std::move(result)]() mutable {
-                if (!receiver)
-                    return;
-                const std::function<void(LimitedBody)> done = std::move(receiver->done);
-                delete receiver.data();
-                if (result && !*exchange->cancel)
-                    done(std::move(*result));
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    exchange->target = home.thread() == QCoreApplication::instance()->thread() ? mainThreadContext() : &home;
+    exchange->receiver = new Receiver(home, std::move(done));
+    startHop(exchange);
     return exchange->cancel;
 }
 

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,11 +44,26 @@ struct LimitedBody {
 // Set to give a transfer up; it ends at its next look, without `done`.
 using TransferCancel = std::shared_ptr<std::atomic<bool>>;
 
+// How long a whole exchange may take, redirects included, however steadily
+// the peer sends: the transfer time-out bounds only a pause, so a peer that
+// sends a byte now and then would hold the exchange for ever. Set where a
+// kind of request needs its own; without one an exchange has two minutes,
+// or twice its transfer time-out where that is longer.
+namespace TransferDeadline {
+inline constexpr std::chrono::milliseconds exchange{120'000};
+// An archive of up to some tens of MiB over a slow line.
+inline constexpr std::chrono::milliseconds download{600'000};
+}  // namespace TransferDeadline
+
+void setTransferDeadline(QNetworkRequest& request, std::chrono::milliseconds deadline);
+std::chrono::milliseconds transferDeadline(const QNetworkRequest& request);
+
 // Sends `request` (its address, raw headers, content type, transfer time-out
-// taken as the longest pause without a byte, and redirect policy) on a
-// thread of its own and reads the answer as it arrives, never holding more
-// than `limit` bytes of it: a body announced or counted beyond the limit ends
-// the transfer at once. Redirects, unless the request asks for manual ones,
+// taken as the longest pause without a byte, deadline, and redirect policy)
+// on the shared transfer engine and reads the answer as it arrives, never
+// holding more than `limit` bytes of it: a body announced or counted beyond
+// the limit ends the transfer at once. A pause or a deadline that ends it is
+// a `TimeoutError`. Redirects, unless the request asks for manual ones,
 // are followed only where `redirectAllowed` lets them go. `done` is called
 // once, on the thread of `home`, unless `home` is gone or the transfer was
 // given up first; until then a child of `home` keeps it, so it goes with

@@ -27,11 +27,17 @@ QThreadPool& keyringPool()
     return *pool;
 }
 
+QThreadPool& userFilePool()
+{
+    static QThreadPool* pool = makePool(2);
+    return *pool;
+}
+
 bool poolWorkEnded(std::chrono::milliseconds limit)
 {
     const QDeadlineTimer deadline(limit);
     // The global pool goes with the application object, which waited for it.
-    for (QThreadPool* pool : {QThreadPool::globalInstance(), &programPool(), &keyringPool()}) {
+    for (QThreadPool* pool : {QThreadPool::globalInstance(), &programPool(), &keyringPool(), &userFilePool()}) {
         if (pool && !pool->waitForDone(static_cast<int>(deadline.remainingTime())))
             return false;
     }

@@ -17,6 +17,10 @@ QThreadPool& programPool();
 // The keyring's tool, which may wait on the user's answer to a prompt;
 // few threads, the rest wait their turn.
 QThreadPool& keyringPool();
+// Files the user chose, on whatever mount they lie (a picture on a network
+// share that stalls): a read that hangs there must not hold the global
+// pool, which the application object waits for at its end.
+QThreadPool& userFilePool();
 
 // At the end of the process: whether the work on every pool (the global
 // one too) has ended within `limit`. Where it has not, the process must

@@ -1,45 +1,38 @@
 #include "workspace/WallpaperView.h"
 
 #include "model/Settings.h"
+#include "platform/MainThreadContinuation.h"
 #include "ui/ColorTheme.h"
 #include "ui/ThemeNotifier.h"
 
-#include <QImageReader>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QtConcurrent>
 
-#include <algorithm>
 #include <cmath>
 
 namespace quenmar {
 
-WallpaperView::WallpaperView(QWidget* parent)
-    : QWidget(parent)
+WallpaperView::WallpaperView(QWidget* parent, WallpaperPicture& picture)
+    : QWidget(parent),
+      m_picture(picture)
 {
     connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, qOverload<>(&QWidget::update));
+    connect(&m_picture, &WallpaperPicture::changed, this, qOverload<>(&QWidget::update));
 }
 
 std::optional<QImage> WallpaperView::renderImage(const QString& path, const QSize& pixelSize)
 {
-    // The reader keeps Qt's allocation limit: a picture too big to decode
-    // fails like an unreadable one.
-    QImageReader reader(path);
-    const QImage source = reader.read();
-    if (source.isNull() || pixelSize.width() < 1 || pixelSize.height() < 1)
+    const auto source = WallpaperPicture::decode(path);
+    if (!source)
         return std::nullopt;
-    QImage target(pixelSize, QImage::Format_ARGB32_Premultiplied);
-    if (target.isNull())
-        return std::nullopt;
-    target.fill(Qt::transparent);
-    const double w = pixelSize.width();
-    const double h = pixelSize.height();
-    const double k = std::max(w / source.width(), h / source.height());
-    const QRectF drawn((w - source.width() * k) / 2, (h - source.height() * k) / 2, source.width() * k,
-                       source.height() * k);
-    QPainter painter(&target);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(drawn, source);
-    return target;
+    return WallpaperPicture::cover(*source, pixelSize);
+}
+
+bool WallpaperView::cached(const QString& path, const QSize& pixels) const
+{
+    return m_cache && m_cache->path == path && m_cache->pixelSize == pixels &&
+           m_cache->generation == m_picture.generation();
 }
 
 void WallpaperView::paintEvent(QPaintEvent* event)
@@ -47,19 +40,56 @@ void WallpaperView::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.fillRect(event->rect(), ColorTheme::current().bg);
     const QString path = Settings::backgroundImage();
+    m_picture.show(path);
     const double ratio = devicePixelRatioF();
     const QSize pixels(int(std::floor(width() * ratio)), int(std::floor(height() * ratio)));
-    if (path.isEmpty() || pixels.width() < 1 || pixels.height() < 1)
+    // Until the picture is read, the plain background.
+    if (path.isEmpty() || pixels.width() < 1 || pixels.height() < 1 || !m_picture.ready())
         return;
-    if (!m_cache || m_cache->path != path || m_cache->pixelSize != pixels) {
-        ++m_renders;
-        m_cache = Cache{path, pixels, renderImage(path, pixels)};
+    if (cached(path, pixels)) {
+        if (m_cache->image)
+            painter.drawImage(QPointF(0, 0), *m_cache->image);
+        return;
     }
-    if (m_cache->image) {
-        QImage image = *m_cache->image;
-        image.setDevicePixelRatio(ratio);
-        painter.drawImage(QPointF(0, 0), image);
+    if (m_picture.image().isNull()) {
+        m_cache = Cache{path, pixels, std::nullopt, m_picture.generation()};
+        return;
     }
+    render(path, pixels);
+    drawRoughly(painter);
+}
+
+void WallpaperView::render(const QString& path, const QSize& pixels)
+{
+    // One at a time: the paint that its result brings asks for the size the
+    // view has by then, so a drag renders only its newest size.
+    if (m_rendering)
+        return;
+    m_rendering = true;
+    ++m_renders;
+    const int generation = m_picture.generation();
+    const double ratio = devicePixelRatioF();
+    QtConcurrent::run([source = m_picture.image(), pixels] { return WallpaperPicture::cover(source, pixels); })
+        .then(mainThreadContext(),
+              whileAlive(this, [this, path, pixels, generation, ratio](std::optional<QImage> image) {
+                  m_rendering = false;
+                  if (image)
+                      image->setDevicePixelRatio(ratio);
+                  if (generation == m_picture.generation())
+                      m_cache = Cache{path, pixels, std::move(image), generation};
+                  update();
+                  emit rendered();
+              }));
+}
+
+// The last rendering of the same picture, scaled without smoothing to cover
+// the view, until the one for this size comes.
+void WallpaperView::drawRoughly(QPainter& painter) const
+{
+    if (!m_cache || !m_cache->image || m_cache->generation != m_picture.generation())
+        return;
+    const QImage& image = *m_cache->image;
+    painter.drawImage(WallpaperPicture::coverRect(image.size(), size()), image);
 }
 
 }  // namespace quenmar

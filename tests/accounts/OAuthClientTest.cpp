@@ -123,6 +123,21 @@ TEST_F(OAuthClientTest, TokensGoOnlyToSafeTargets)
     EXPECT_EQ(log.count(QStringLiteral("token refresh: ")), 1);
 }
 
+// A peer that sends its answer a byte at a time is cut off at the deadline;
+// the part that came is no answer.
+TEST_F(OAuthClientTest, AnAnswerTricklingPastItsDeadlineIsATimeOut)
+{
+    QList<QByteArray> bytes;
+    for (const char c : QByteArray(R"({"account":{"email":"a@x"}})") + QByteArray(200, ' '))
+        bytes.append(QByteArray(1, c));
+    server.setReply("/trickle", HttpTestServer::stream(bytes, 100ms));
+    QNetworkRequest request(QUrl(server.baseUrl() + "/trickle"));
+    quenmar::setTransferDeadline(request, 1s);
+    const quenmar::HttpReply reply = await(HttpExchange::send(request, "GET", {}, 10s, quenmar::ReplyLimit::object));
+    EXPECT_EQ(reply.transportError, u"127.0.0.1 antwortet nicht in der Zeit"_qs);
+    EXPECT_TRUE(reply.body.isEmpty());
+}
+
 TEST(OAuthExpiryTest, RefreshWithinFiveMinutes)
 {
     const double nowMs = 1'800'000'000'000.0;

@@ -360,6 +360,20 @@ quenmar.http("http://127.0.0.1:)" + server.port + R"(/endless", report("endless"
     expectPong(*host);
 }
 
+// A peer that sends a byte now and then never falls silent: the request
+// ends at four times its silence limit.
+TEST_F(ExtHost, ATricklingBodyEndsAtItsDeadline)
+{
+    HttpServer server;
+    auto host = ready(std::string(reportFunction) + R"(
+quenmar.http({url = "http://127.0.0.1:)" + server.port + R"(/trickle", timeout = 0.5}, report("trickle"))
+)");
+    auto results = reports(*host, 1);
+    EXPECT_EQ(results["trickle"]["status"], 0);
+    EXPECT_EQ(results["trickle"]["error"], "Zeitüberschreitung: keine vollständige Antwort in 2 s");
+    expectPong(*host);
+}
+
 TEST_F(ExtHost, TimersBeyondTheCountAreDroppedWithOneNotice)
 {
     auto host = ready(R"(

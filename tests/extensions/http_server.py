@@ -8,11 +8,13 @@ Prints its port on the first line of standard output, then serves:
   /hop         302 to /bytes
   /echo        200 with the method and the body of the request
   /endless     200 with a body that never ends
+  /trickle     200 with a long body sent a byte every tenth of a second
 """
 import http.server
 import json
 import ssl
 import sys
+import time
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -49,6 +51,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
             try:
                 while True:
                     self.wfile.write(chunk)
+            except OSError:
+                pass
+        elif self.path == "/trickle":
+            self.send_response(200)
+            self.send_header("Content-Length", "100000")
+            self.end_headers()
+            try:
+                while True:
+                    self.wfile.write(b"x")
+                    self.wfile.flush()
+                    time.sleep(0.1)
             except OSError:
                 pass
         else:

@@ -1,22 +1,50 @@
 // Answers read under a limit from a loopback server: endless, one byte over,
-// announced as too long, trickling in, and redirected.
+// announced as too long, trickling in, falling silent, and redirected.
 #include "platform/LimitedReply.h"
 
+#include "support/ChildRun.h"
 #include "support/EndlessServer.h"
 #include "support/EventLoopWait.h"
 #include "support/HttpTestServer.h"
 #include "support/PeakMemory.h"
 
 
+#include <QDir>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 using namespace quenmar;
 using namespace std::chrono_literals;
 using test::HttpTestServer;
 
 namespace {
+
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Sockets a child of the process (a session's shell) would inherit.
+int inheritableSockets()
+{
+    int count = 0;
+    for (const QString& name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const QByteArray link = "/proc/self/fd/" + name.toLatin1();
+        if (::readlink(link.constData(), target, sizeof target - 1) > 0 && std::string_view(target).starts_with("socket:") &&
+            !(::fcntl(name.toInt(), F_GETFD) & FD_CLOEXEC))
+            ++count;
+    }
+    return count;
+}
 
 class LimitedReplyTest : public ::testing::Test {
 protected:
@@ -92,6 +120,67 @@ TEST_F(LimitedReplyTest, ASlowTrickleWithinTheLimitArrivesWhole)
     EXPECT_FALSE(read->overLimit);
     EXPECT_EQ(read->error, QNetworkReply::NoError);
     EXPECT_EQ(read->bytes, pieces.join());
+}
+
+// However long a peer keeps an exchange going, byte by byte or silent, it
+// ends: at its deadline or its longest pause. Two hundred of them at once
+// hold the engine's one thread, not one each.
+TEST_F(LimitedReplyTest, StalledPeersEndAtTheirDeadlineOrPauseOnOneThread)
+{
+    server.setReply("/trickle", HttpTestServer::stream(QList<QByteArray>(600, "x"), 100ms));
+    server.setReply("/silent", HttpTestServer::json(200, "late", 60s));
+    const struct {
+        const char* path;
+        std::chrono::milliseconds pause;
+        std::chrono::milliseconds deadline;
+    } cases[] = {
+        {"/trickle", 10s, 1500ms},
+        {"/silent", 500ms, 30s},
+    };
+    for (const auto& [path, pause, deadline] : cases) {
+        constexpr int count = 200;
+        QNetworkRequest request(QUrl(server.baseUrl() + path));
+        request.setTransferTimeout(int(pause.count()));
+        setTransferDeadline(request, deadline);
+        const int before = threadCount();
+        std::vector<std::optional<LimitedBody>> reads(count);
+        std::vector<std::chrono::steady_clock::duration> took(count);
+        const auto started = std::chrono::steady_clock::now();
+        for (int i = 0; i < count; ++i) {
+            sendLimited(home, request, "GET", {}, 1 << 20, [&, i](LimitedBody body) {
+                reads[i] = std::move(body);
+                took[i] = std::chrono::steady_clock::now() - started;
+            });
+        }
+        int most = before;
+        int inheritable = 0;
+        ASSERT_TRUE(test::waitFor(
+            [&] {
+                most = std::max(most, threadCount());
+                inheritable = std::max(inheritable, inheritableSockets());
+                return std::ranges::all_of(reads, [](const auto& read) { return read.has_value(); });
+            },
+            60s))
+            << path;
+        // The engine's own thread, made by the first exchange of the process.
+        EXPECT_LE(most, before + 1) << path << ": threads while " << count << " exchanges ran";
+        EXPECT_EQ(inheritable, 0) << path << ": sockets without close-on-exec";
+        const auto limit = std::min(pause, deadline);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(reads[i]->error, QNetworkReply::TimeoutError) << path << " #" << i;
+            EXPECT_GE(took[i], limit) << path << " #" << i;
+        }
+    }
+}
+
+// The engine stops at the process's end before curl's TLS library cleans up
+// under it; what was under way never answers.
+TEST(TransfersAtExit, TheProcessEndsQuietlyWithTransfersUnderWay)
+{
+    const test::ChildResult run = test::runChild({QUENMAR_BINARY_DIR "/transfers-at-exit"}, 20s);
+    ASSERT_TRUE(run.exitStatus.has_value()) << run.output;
+    EXPECT_EQ(*run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find("ended quietly"), std::string::npos) << run.output;
 }
 
 TEST_F(LimitedReplyTest, RedirectsLeadOnlyToHttpsOrFromThisMachineToThisMachine)

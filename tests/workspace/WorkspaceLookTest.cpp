@@ -126,6 +126,8 @@ TEST_P(WorkspaceLookTest, ModesWithLiveShells)
     wallpaper->lower();
     wallpaper->show();
     ws.applyFocus();
+    // The picture is read and scaled away from the main thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wallpaper->cache() && wallpaper->cache()->image && !wallpaper->rendering(); }, 30000));
     save(*ws.window(), u"wallpaper"_qs);
 }
 

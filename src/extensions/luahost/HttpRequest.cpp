@@ -4,9 +4,13 @@
 
 #include <curl/curl.h>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,6 +23,10 @@ namespace {
 using json = nlohmann::json;
 
 constexpr double defaultTimeout = 30;
+// The whole request ends after this many times its silence limit, however
+// steadily the peer sends: one that sends a byte now and then would hold
+// its place among the host's few for ever.
+constexpr double deadlineFactor = 4;
 constexpr const char* badUrl = "URL muss http oder https sein";
 
 
@@ -72,6 +80,8 @@ struct Response {
     std::map<std::string, std::string> headers;
     std::size_t headerBytes = 0;
     bool tooLong = false;
+    std::chrono::steady_clock::time_point deadline;
+    bool pastDeadline = false;
 };
 
 // Returning less than was given makes curl end the transfer.
@@ -126,6 +136,27 @@ double timeoutOf(const json& request)
     return seconds > 0 && std::isfinite(seconds) ? seconds : defaultTimeout;
 }
 
+// A program the host runs meanwhile must not inherit the connection.
+curl_socket_t openSocket(void*, curlsocktype, curl_sockaddr* address)
+{
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+// Asked by curl whenever data moves and about once a second besides.
+int checkDeadline(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* response = static_cast<Response*>(user);
+    response->pastDeadline = std::chrono::steady_clock::now() >= response->deadline;
+    return response->pastDeadline ? 1 : 0;
+}
+
+std::string deadlineText(double seconds)
+{
+    char number[32];
+    std::snprintf(number, sizeof number, "%g", seconds);
+    return std::string("Zeitüberschreitung: keine vollständige Antwort in ") + number + " s";
+}
+
 }  // namespace
 
 json httpFailure(const std::string& error)
@@ -157,6 +188,7 @@ json performHttpRequest(const json& request)
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 16L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, openSocket);
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min(timeout * 1000, 1e9)));
@@ -164,6 +196,13 @@ json performHttpRequest(const json& request)
     // second for that long ends it.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::min(std::ceil(timeout), 1e9)));
+    const double deadline = timeout * deadlineFactor;
+    response.deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(std::min(deadline, 1e9)));
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkDeadline);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &response);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectHeader);
@@ -189,6 +228,8 @@ json performHttpRequest(const json& request)
     const CURLcode code = curl_easy_perform(curl);
     if (response.tooLong)
         return httpFailure("Antwort über " + std::to_string(hostOperationByteLimit >> 20) + " MiB: abgebrochen");
+    if (response.pastDeadline)
+        return httpFailure(deadlineText(deadline));
     if (code != CURLE_OK)
         return httpFailure(errorText[0] ? errorText : curl_easy_strerror(code));
     long status = 0;
