@@ -11,6 +11,7 @@
 // and by clients that do, and 1,000 idle connections; `ls` and a status
 // report are timed one after the other while each lasts.
 // `bench_control ROUNDS --bursts` runs the bursts alone.
+#include "BenchTiming.h"
 #include "control/CallerSession.h"
 #include "control/ControlDispatcher.h"
 #include "control/ControlServer.h"
@@ -260,19 +261,38 @@ std::size_t answered(const std::vector<int>& fds)
         std::count_if(watched.begin(), watched.end(), [](const pollfd& p) { return p.revents != 0; }));
 }
 
+// One `ls` over the socket from this process, its whole reply read: the
+// server's share of a round trip, without starting a client.
+bool listOverSocket(const std::string& socket)
+{
+    const int fd = sendRequest(socket, R"({"argv":["ls"],"cwd":"/"})" "\n");
+    if (fd < 0)
+        return false;
+    std::string reply;
+    char buffer[65536];
+    for (ssize_t count; (count = ::read(fd, buffer, sizeof buffer)) > 0;)
+        reply.append(buffer, static_cast<std::size_t>(count));
+    ::close(fd);
+    return reply.rfind(R"({"status":0,)", 0) == 0;
+}
+
 // Round trips of `ls` and of a status report, each in a loop of its own,
-// while a burst lasts (and at least ten of each).
+// while a burst lasts (and at least ten of each); beside them `ls` over
+// the socket alone, and the start of a program that does nothing, for the
+// share of the machine the burst leaves to any process.
 struct Probes {
     std::vector<double> list;
     std::vector<double> status;
+    std::vector<double> socketList;
+    std::vector<double> nothing;
     std::atomic<bool> failed = false;
 
-    void during(const std::string& quenmar, const std::function<bool()>& busy)
+    void during(const std::string& socket, const std::string& quenmar, const std::function<bool()>& busy)
     {
         const std::vector<std::string> listCommand{quenmar, "ls"};
         const std::vector<std::string> statusCommand{quenmar, "status", "idle", "-t", "claude-2", "--title", "Titel"};
         std::mutex mutex;
-        const auto probe = [&](const std::vector<std::string>& command, std::vector<double>& times) {
+        const auto probe = [&](const std::function<bool()>& once, std::vector<double>& times) {
             for (;;) {
                 {
                     const std::lock_guard lock(mutex);
@@ -280,22 +300,29 @@ struct Probes {
                         return;
                 }
                 const auto begun = Clock::now();
-                failed = !runOnce(command, {}) || failed;
+                failed = !once() || failed;
                 times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begun).count());
             }
         };
-        std::thread other([&] { probe(statusCommand, status); });
-        probe(listCommand, list);
-        other.join();
-        std::sort(list.begin(), list.end());
-        std::sort(status.begin(), status.end());
+        std::vector<std::thread> others;
+        others.emplace_back([&] { probe([&] { return runOnce(statusCommand, {}); }, status); });
+        others.emplace_back([&] { probe([&] { return listOverSocket(socket); }, socketList); });
+        others.emplace_back([&] { probe([] { return runOnce({"true"}, {}); }, nothing); });
+        probe([&] { return runOnce(listCommand, {}); }, list);
+        for (std::thread& other : others)
+            other.join();
+        for (auto* times : {&list, &status, &socketList, &nothing})
+            std::sort(times->begin(), times->end());
     }
 };
 
 void print(const char* name, const Probes& probes, double seconds)
 {
     std::printf("%s (burst over in %.1f s)\n", name, seconds);
-    for (auto [what, times] : {std::pair{"  quenmar ls", &probes.list}, {"  quenmar status --title", &probes.status}})
+    for (auto [what, times] : {std::pair{"  quenmar ls", &probes.list},
+                               {"  quenmar status --title", &probes.status},
+                               {"  ls over the socket alone", &probes.socketList},
+                               {"  true (no server)", &probes.nothing}})
         std::printf("%-32s p50 %8.1f ms   p95 %8.1f ms   max %8.1f ms   (%zu runs)%s\n", what,
                     Load::percentile(*times, 0.5), Load::percentile(*times, 0.95), times->back(), times->size(),
                     probes.failed ? "   (some runs failed)" : "");
@@ -333,7 +360,7 @@ void nonReadingCaptures(const std::string& socket, const std::string& quenmar, c
     });
     double over = 0;
     Probes probes;
-    probes.during(quenmar, [&] {
+    probes.during(socket, quenmar, [&] {
         if (opened < 200 || answered(fds) < fds.size())
             return true;
         if (over == 0)
@@ -348,7 +375,7 @@ void nonReadingCaptures(const std::string& socket, const std::string& quenmar, c
 }
 
 // 200 `quenmar capture --all` at once, each reading its reply.
-void readingCaptures(const std::string& quenmar, const std::string& key)
+void readingCaptures(const std::string& socket, const std::string& quenmar, const std::string& key)
 {
     std::atomic<int> running = 200;
     std::atomic<int> failed = 0;
@@ -362,7 +389,7 @@ void readingCaptures(const std::string& quenmar, const std::string& key)
                 over = secondsSince(start);
         });
     Probes probes;
-    probes.during(quenmar, [&] { return running > 0; });
+    probes.during(socket, quenmar, [&] { return running > 0; });
     for (std::thread& client : clients)
         client.join();
     print("200 quenmar capture --all at once, reading", probes, over);
@@ -387,7 +414,7 @@ void idleConnections(const std::string& socket, const std::string& quenmar)
         });
     double over = 0;
     Probes probes;
-    probes.during(quenmar, [&] {
+    probes.during(socket, quenmar, [&] {
         if (opened < 1000)
             return true;
         if (over == 0)
@@ -544,8 +571,16 @@ int main(int argc, char** argv)
                     static_cast<std::size_t>(attach.terminal(longShell.id)->bufferText().toUtf8().size() / 1000),
                     peakMegabytes());
         inLoop([&] {
+            Figures alone;
+            for (int i = 0; i < 5; ++i)
+                alone.add({quenmar, "capture", "--all", "-t", key}, {});
+            alone.finish();
+            const double processor = quenmar::bench::processorMs(RUSAGE_CHILDREN);
+            runOnce({quenmar, "capture", "--all", "-t", key}, {});
+            std::printf("%-32s median %7.1f ms, the client's processor time %.1f ms\n", "one capture --all alone",
+                        alone.median, quenmar::bench::processorMs(RUSAGE_CHILDREN) - processor);
             nonReadingCaptures(socket, quenmar, key);
-            readingCaptures(quenmar, key);
+            readingCaptures(socket, quenmar, key);
             idleConnections(socket, quenmar);
         });
         std::printf("peak memory after the bursts %.0f MB\n", peakMegabytes());
