@@ -286,6 +286,7 @@ struct Probes {
     std::vector<double> socketList;
     std::vector<double> nothing;
     std::atomic<bool> failed = false;
+    double mainSeconds = 0;  // the server's main thread, processor time
 
     void during(const std::string& socket, const std::string& quenmar, const std::function<bool()>& busy)
     {
@@ -304,6 +305,7 @@ struct Probes {
                 times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begun).count());
             }
         };
+        const double mainBefore = mainThreadSeconds();
         std::vector<std::thread> others;
         others.emplace_back([&] { probe([&] { return runOnce(statusCommand, {}); }, status); });
         others.emplace_back([&] { probe([&] { return listOverSocket(socket); }, socketList); });
@@ -311,6 +313,7 @@ struct Probes {
         probe([&] { return runOnce(listCommand, {}); }, list);
         for (std::thread& other : others)
             other.join();
+        mainSeconds = mainThreadSeconds() - mainBefore;
         for (auto* times : {&list, &status, &socketList, &nothing})
             std::sort(times->begin(), times->end());
     }
@@ -318,7 +321,7 @@ struct Probes {
 
 void print(const char* name, const Probes& probes, double seconds)
 {
-    std::printf("%s (burst over in %.1f s)\n", name, seconds);
+    std::printf("%s (burst over in %.1f s, main thread busy %.2f s)\n", name, seconds, probes.mainSeconds);
     for (auto [what, times] : {std::pair{"  quenmar ls", &probes.list},
                                {"  quenmar status --title", &probes.status},
                                {"  ls over the socket alone", &probes.socketList},
