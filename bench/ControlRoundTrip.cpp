@@ -377,27 +377,28 @@ void nonReadingCaptures(const std::string& socket, const std::string& quenmar, c
     print("200 capture --all at once, clients that do not read", probes, over);
 }
 
-// 200 `quenmar capture --all` at once, each reading its reply.
+// 200 `quenmar capture --all` at once, each reading its reply, started by a
+// shell of their own (as scripts start them), not by threads of this
+// process, which also holds the server.
 void readingCaptures(const std::string& socket, const std::string& quenmar, const std::string& key)
 {
-    std::atomic<int> running = 200;
-    std::atomic<int> failed = 0;
-    std::vector<std::thread> clients;
+    const std::string script = "failed=0; for i in $(seq 200); do \"$0\" capture --all -t \"$1\" >/dev/null & done; "
+                               "for job in $(jobs -p); do wait $job || failed=1; done; exit $failed";
+    std::atomic<bool> running = true;
+    bool ok = true;
     const auto start = Clock::now();
     double over = 0;
-    for (int i = 0; i < 200; ++i)
-        clients.emplace_back([&] {
-            failed += runOnce({quenmar, "capture", "--all", "-t", key}, {}) ? 0 : 1;
-            if (--running == 0)
-                over = secondsSince(start);
-        });
+    std::thread clients([&] {
+        ok = runOnce({"sh", "-c", script, quenmar, key}, {});
+        over = secondsSince(start);
+        running = false;
+    });
     Probes probes;
-    probes.during(socket, quenmar, [&] { return running > 0; });
-    for (std::thread& client : clients)
-        client.join();
+    probes.during(socket, quenmar, [&] { return running.load(); });
+    clients.join();
     print("200 quenmar capture --all at once, reading", probes, over);
-    if (failed > 0)
-        std::printf("  %d of the captures failed\n", failed.load());
+    if (!ok)
+        std::printf("  some of the captures failed\n");
 }
 
 // 1,000 connections that never send a request, opened as fast as the
