@@ -382,8 +382,8 @@ void nonReadingCaptures(const std::string& socket, const std::string& quenmar, c
 // process, which also holds the server.
 void readingCaptures(const std::string& socket, const std::string& quenmar, const std::string& key)
 {
-    const std::string script = "failed=0; for i in $(seq 200); do \"$0\" capture --all -t \"$1\" >/dev/null & done; "
-                               "for job in $(jobs -p); do wait $job || failed=1; done; exit $failed";
+    const std::string script = "failed=0; pids=; for i in $(seq 200); do \"$0\" capture --all -t \"$1\" >/dev/null & "
+                               "pids=\"$pids $!\"; done; for pid in $pids; do wait $pid || failed=1; done; exit $failed";
     std::atomic<bool> running = true;
     bool ok = true;
     const auto start = Clock::now();
