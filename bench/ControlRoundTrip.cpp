@@ -6,6 +6,12 @@
 // ten groups, so `ls --json` lists them all and each hook's caller is found
 // from its process. Then both servers under load: 200 clients at once, ten
 // commands each, among them captures of a terminal holding some 770 KB.
+// Last, bursts that must not hold up anyone else: 200 `capture --all` of a
+// session that printed 300,000 lines at once, by clients that never read
+// and by clients that do, and 1,000 idle connections; `ls` and a status
+// report are timed one after the other while each lasts.
+// `bench_control ROUNDS --bursts` runs the bursts alone.
+#include "BenchTiming.h"
 #include "control/CallerSession.h"
 #include "control/ControlDispatcher.h"
 #include "control/ControlServer.h"
@@ -18,12 +24,17 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -193,6 +204,10 @@ std::string outputOf(const std::string& command)
 
 // Prints 10,000 lines of 76 digits and a line feed: some 770 KB of scrollback.
 const char* fillCommand = "awk 'BEGIN { for (i = 0; i < 10000; i++) printf \"%076d\\n\", i }'";
+// Prints 300,000 lines of 72 digits; the default scrollback keeps the last
+// 10,000 of them, some 740 KB.
+const char* longFillCommand = "awk 'BEGIN { for (i = 0; i < 300000; i++) printf \"%072d\\n\", i }'";
+const QString longFillLast = QStringLiteral("%1").arg(299999, 72, 10, QChar(u'0'));
 
 // Processor time of this process's main thread so far, in seconds.
 double mainThreadSeconds()
@@ -208,6 +223,219 @@ double mainThreadSeconds()
     return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+
+// A peer by hand: connected to the socket (waiting while the server's
+// backlog is full); -1 when that failed.
+int connectTo(const std::string& socket)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+// The same with one request line sent and the sending side closed.
+int sendRequest(const std::string& socket, const std::string& line)
+{
+    const int fd = connectTo(socket);
+    if (fd >= 0) {
+        (void)!::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+        ::shutdown(fd, SHUT_WR);
+    }
+    return fd;
+}
+
+// How many of the connections have their reply, or have been closed.
+std::size_t answered(const std::vector<int>& fds)
+{
+    std::vector<pollfd> watched;
+    for (const int fd : fds)
+        watched.push_back({fd, POLLIN, 0});
+    ::poll(watched.data(), watched.size(), 0);
+    return static_cast<std::size_t>(
+        std::count_if(watched.begin(), watched.end(), [](const pollfd& p) { return p.revents != 0; }));
+}
+
+// One `ls` over the socket from this process, its whole reply read: the
+// server's share of a round trip, without starting a client.
+bool listOverSocket(const std::string& socket)
+{
+    const int fd = sendRequest(socket, R"({"argv":["ls"],"cwd":"/"})" "\n");
+    if (fd < 0)
+        return false;
+    std::string reply;
+    char buffer[65536];
+    for (ssize_t count; (count = ::read(fd, buffer, sizeof buffer)) > 0;)
+        reply.append(buffer, static_cast<std::size_t>(count));
+    ::close(fd);
+    return reply.rfind(R"({"status":0,)", 0) == 0;
+}
+
+// Round trips of `ls` and of a status report, each in a loop of its own,
+// while a burst lasts (and at least ten of each); beside them `ls` over
+// the socket alone, and the start of a program that does nothing, for the
+// share of the machine the burst leaves to any process.
+struct Probes {
+    std::vector<double> list;
+    std::vector<double> status;
+    std::vector<double> socketList;
+    std::vector<double> nothing;
+    std::atomic<bool> failed = false;
+    double mainSeconds = 0;  // the server's main thread, processor time
+
+    void during(const std::string& socket, const std::string& quenmar, const std::function<bool()>& busy)
+    {
+        const std::vector<std::string> listCommand{quenmar, "ls"};
+        const std::vector<std::string> statusCommand{quenmar, "status", "idle", "-t", "claude-2", "--title", "Titel"};
+        std::mutex mutex;
+        const auto probe = [&](const std::function<bool()>& once, std::vector<double>& times) {
+            for (;;) {
+                {
+                    const std::lock_guard lock(mutex);
+                    if (!busy() && times.size() >= 10)
+                        return;
+                }
+                const auto begun = Clock::now();
+                failed = !once() || failed;
+                times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begun).count());
+            }
+        };
+        const double mainBefore = mainThreadSeconds();
+        std::vector<std::thread> others;
+        others.emplace_back([&] { probe([&] { return runOnce(statusCommand, {}); }, status); });
+        others.emplace_back([&] { probe([&] { return listOverSocket(socket); }, socketList); });
+        others.emplace_back([&] { probe([] { return runOnce({"true"}, {}); }, nothing); });
+        probe([&] { return runOnce(listCommand, {}); }, list);
+        for (std::thread& other : others)
+            other.join();
+        mainSeconds = mainThreadSeconds() - mainBefore;
+        for (auto* times : {&list, &status, &socketList, &nothing})
+            std::sort(times->begin(), times->end());
+    }
+};
+
+void print(const char* name, const Probes& probes, double seconds)
+{
+    std::printf("%s (burst over in %.1f s, main thread busy %.2f s)\n", name, seconds, probes.mainSeconds);
+    for (auto [what, times] : {std::pair{"  quenmar ls", &probes.list},
+                               {"  quenmar status --title", &probes.status},
+                               {"  ls over the socket alone", &probes.socketList},
+                               {"  true (no server)", &probes.nothing}})
+        std::printf("%-32s p50 %8.1f ms   p95 %8.1f ms   max %8.1f ms   (%zu runs)%s\n", what,
+                    Load::percentile(*times, 0.5), Load::percentile(*times, 0.95), times->back(), times->size(),
+                    probes.failed ? "   (some runs failed)" : "");
+}
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The peak of this process's resident memory so far, in MB.
+double peakMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024;
+    return 0;
+}
+
+// 200 captures of the whole buffer at once by clients that never read
+// their reply; probed until every reply has come and the server's write
+// deadline has passed.
+void nonReadingCaptures(const std::string& socket, const std::string& quenmar, const std::string& key)
+{
+    const std::string line = R"({"argv":["capture","--all","-t",")" + key + R"("],"cwd":"/"})" "\n";
+    std::vector<int> fds(200, -1);
+    std::atomic<int> opened = 0;
+    const auto start = Clock::now();
+    std::thread burst([&] {
+        for (int& fd : fds) {
+            fd = sendRequest(socket, line);
+            ++opened;
+        }
+    });
+    double over = 0;
+    Probes probes;
+    probes.during(socket, quenmar, [&] {
+        if (opened < 200 || answered(fds) < fds.size())
+            return true;
+        if (over == 0)
+            over = secondsSince(start);
+        return secondsSince(start) < 6;
+    });
+    burst.join();
+    for (const int fd : fds)
+        if (fd >= 0)
+            ::close(fd);
+    print("200 capture --all at once, clients that do not read", probes, over);
+}
+
+// 200 `quenmar capture --all` at once, each reading its reply, started by a
+// shell of their own (as scripts start them), not by threads of this
+// process, which also holds the server.
+void readingCaptures(const std::string& socket, const std::string& quenmar, const std::string& key)
+{
+    const std::string script = "failed=0; pids=; for i in $(seq 200); do \"$0\" capture --all -t \"$1\" >/dev/null & "
+                               "pids=\"$pids $!\"; done; for pid in $pids; do wait $pid || failed=1; done; exit $failed";
+    std::atomic<bool> running = true;
+    bool ok = true;
+    const auto start = Clock::now();
+    double over = 0;
+    std::thread clients([&] {
+        ok = runOnce({"sh", "-c", script, quenmar, key}, {});
+        over = secondsSince(start);
+        running = false;
+    });
+    Probes probes;
+    probes.during(socket, quenmar, [&] { return running.load(); });
+    clients.join();
+    print("200 quenmar capture --all at once, reading", probes, over);
+    if (!ok)
+        std::printf("  some of the captures failed\n");
+}
+
+// 1,000 connections that never send a request, opened as fast as the
+// server takes them; probed until the server's receive limit has passed.
+void idleConnections(const std::string& socket, const std::string& quenmar)
+{
+    std::vector<int> fds(1000, -1);
+    std::atomic<int> opened = 0;
+    std::vector<std::thread> openers;
+    const auto start = Clock::now();
+    for (int t = 0; t < 10; ++t)
+        openers.emplace_back([&, t] {
+            for (int i = t * 100; i < (t + 1) * 100; ++i) {
+                fds[static_cast<std::size_t>(i)] = connectTo(socket);
+                ++opened;
+            }
+        });
+    double over = 0;
+    Probes probes;
+    probes.during(socket, quenmar, [&] {
+        if (opened < 1000)
+            return true;
+        if (over == 0)
+            over = secondsSince(start);
+        return secondsSince(start) < 6;
+    });
+    for (std::thread& opener : openers)
+        opener.join();
+    const auto refused = std::count(fds.begin(), fds.end(), -1);
+    for (const int fd : fds)
+        if (fd >= 0)
+            ::close(fd);
+    print("1,000 idle connections", probes, over);
+    if (refused > 0)
+        std::printf("  %ld of the connections could not be made\n", static_cast<long>(refused));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -217,6 +445,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
+    const bool burstsOnly = argc > 2 && std::string(argv[2]) == "--bursts";
     const int clients = 200;
     const int each = 10;
 
@@ -282,6 +511,23 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the shell's output did not arrive\n");
         return 1;
     }
+    // The session of the bursts, beside the hooks' session so that they may
+    // capture it.
+    quenmar::Session longShell = shell;
+    longShell.id = QStringLiteral("shell-long");
+    longShell.customName = QStringLiteral("Lange Ausgabe");
+    registry.add(longShell);
+    store.assignSession(longShell.id, store.groups().front().id);
+    attach.startAgentSession(longShell);
+    if (!waitFor([&] { return attach.terminal(longShell.id) && attach.terminal(longShell.id)->isProcessRunning(); })) {
+        std::fprintf(stderr, "the long shell's terminal did not start\n");
+        return 1;
+    }
+    attach.terminal(longShell.id)->sendText(QString::fromLatin1(longFillCommand) + QStringLiteral("\r"));
+    if (!waitFor([&] { return attach.terminal(longShell.id)->bufferText().contains(longFillLast); })) {
+        std::fprintf(stderr, "the long shell's output did not arrive\n");
+        return 1;
+    }
 
     quenmar::ControlDispatcher dispatcher(store, host);
     dispatcher.setServices(&registry, &attach);
@@ -313,11 +559,53 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The work runs beside the event loop, which serves the socket.
+    const auto inLoop = [](const std::function<void()>& work) {
+        std::thread worker([&work] {
+            work();
+            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+        });
+        QCoreApplication::exec();
+        worker.join();
+    };
+    const auto bursts = [&] {
+        const std::string key = longShell.id.toStdString();
+        std::printf("\nBursts against a session that printed 300,000 lines (capture --all %zu KB); peak memory "
+                    "before %.0f MB\n",
+                    static_cast<std::size_t>(attach.terminal(longShell.id)->bufferText().toUtf8().size() / 1000),
+                    peakMegabytes());
+        inLoop([&] {
+            Figures alone;
+            for (int i = 0; i < 5; ++i)
+                alone.add({quenmar, "capture", "--all", "-t", key}, {});
+            alone.finish();
+            const double processor = quenmar::bench::processorMs(RUSAGE_CHILDREN);
+            runOnce({quenmar, "capture", "--all", "-t", key}, {});
+            std::printf("%-32s median %7.1f ms, the client's processor time %.1f ms\n", "one capture --all alone",
+                        alone.median, quenmar::bench::processorMs(RUSAGE_CHILDREN) - processor);
+            nonReadingCaptures(socket, quenmar, key);
+            readingCaptures(socket, quenmar, key);
+            idleConnections(socket, quenmar);
+        });
+        std::printf("peak memory after the bursts %.0f MB\n", peakMegabytes());
+    };
+    const auto finish = [&] {
+        runOnce({"tmux", "-S", tmuxSocket, "kill-server"}, {});
+        server.stop();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    };
+    if (burstsOnly) {
+        bursts();
+        finish();
+        return 0;
+    }
+
     Figures hook, list, text, tmux;
     Load quenmarLoad, tmuxLoad;
     double mainSeconds = 0;
     // Interleaved, so that a change in the machine's load falls on all three.
-    std::thread worker([&] {
+    inLoop([&] {
         const std::vector<std::string> hookCommand{quenmar, "hook", "claude"};
         const std::vector<std::string> listCommand{quenmar, "ls", "--json"};
         const std::vector<std::string> textCommand{quenmar, "ls"};
@@ -364,14 +652,7 @@ int main(int argc, char** argv)
         quenmarLoad = Load::run(clients, each, ours);
         mainSeconds = mainThreadSeconds() - mainBefore;
         tmuxLoad = Load::run(clients, each, theirs);
-        QMetaObject::invokeMethod(&application, &QCoreApplication::quit, Qt::QueuedConnection);
     });
-    QCoreApplication::exec();
-    worker.join();
-    runOnce({"tmux", "-S", tmuxSocket, "kill-server"}, {});
-    server.stop();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
 
     // The application's own share of a listing: the main thread's time for
     // one `ls --json` answer, without socket and client.
@@ -402,5 +683,7 @@ int main(int argc, char** argv)
     std::printf("ratio to tmux: p50 %.2f, p95 %.2f; main thread %.2f ms a command\n",
                 quenmarLoad.percentile(0.5) / tmuxLoad.percentile(0.5),
                 quenmarLoad.percentile(0.95) / tmuxLoad.percentile(0.95), 1000 * mainSeconds / commands);
+    bursts();
+    finish();
     return hook.failed || list.failed || text.failed || tmux.failed || quenmarLoad.failed || tmuxLoad.failed ? 1 : 0;
 }

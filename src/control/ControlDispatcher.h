@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/CaptureQueue.h"
 #include "control/ControlHost.h"
 #include "control/ControlScope.h"
 #include "core/Clock.h"
@@ -113,6 +114,7 @@ private:
     QPointer<AttachManager> m_attach;
     std::vector<WaitingSend> m_waiting;
     QTimer m_sendTimer;
+    CaptureQueue m_captures;
 };
 
 }  // namespace quenmar

@@ -2,13 +2,12 @@
 // pause, and capture.
 #include "control/ControlDispatcher.h"
 
+#include "control/CaptureQueue.h"
 #include "core/BracketedPaste.h"
-#include "core/ControlLine.h"
 #include "core/SendKeys.h"
 #include "sessions/AttachManager.h"
 
-#include <QThreadPool>
-
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -30,39 +29,6 @@ std::string keyBytes(const std::string& names)
     }
     return bytes;
 }
-
-// Bytes of `c` in a JSON string.
-std::size_t encodedSize(unsigned char c)
-{
-    if (c == '"' || c == '\\' || c == '\n' || c == '\r' || c == '\t' || c == '\b' || c == '\f')
-        return 2;
-    return c < 0x20 ? 6 : 1;
-}
-
-// The newest whole lines of a capture whose reply fits what the client takes,
-// below a notice, when all of them would not.
-std::string withinReplyLimit(const QString& capture)
-{
-    constexpr std::size_t room = controlReplyLimit - 4096;
-    std::string text = capture.toStdString();
-    std::size_t cost = 0;
-    std::size_t from = text.size();
-    while (from > 0 && cost + encodedSize(static_cast<unsigned char>(text[from - 1])) <= room)
-        cost += encodedSize(static_cast<unsigned char>(text[--from]));
-    if (from == 0)
-        return text;
-    const std::size_t lineStart = text.find('\n', from);
-    from = lineStart == std::string::npos ? from : lineStart + 1;
-    // Never in the middle of a character.
-    while (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80)
-        ++from;
-    return "(Anfang abgeschnitten: Ausgabe höchstens " + std::to_string(controlReplyLimit >> 20) + " MiB)\n" +
-           text.substr(from);
-}
-
-// Above this many characters a capture is cut and converted on a pool
-// thread: a whole scrollback costs the main thread only its copy.
-constexpr qsizetype largeCapture = 64 * 1024;
 
 }  // namespace
 
@@ -123,17 +89,16 @@ ControlResult<QString> ControlDispatcher::capture(const ControlCommand::Capture&
     const auto session = checkControlPermission(turn.scope, optionalText(command.target));
     if (!session)
         return std::unexpected(session.error());
-    QString text;
-    if (const QuenmarTerminalView* terminal = m_attach->terminal(session->id))
-        text = command.all ? terminal->bufferText() : AttachManager::terminalLines(*terminal, true).join(u'\n');
-    else
-        text = m_attach->snapshots().value(session->id).join(u'\n');
-    if (text.size() <= largeCapture)
-        return QString::fromStdString(withinReplyLimit(text));
-    QThreadPool::globalInstance()->start([text = std::move(text), reply = std::exchange(turn.reply, nullptr)] {
-        reply(ControlResponse::ok(withinReplyLimit(text)));
-    });
-    return QString();
+    QuenmarTerminalView* terminal = m_attach->terminal(session->id);
+    const auto stored = [attach = m_attach, key = session->id] {
+        return attach ? attach->snapshots().value(key).join(u'\n') : QString();
+    };
+    if (terminal && command.all) {
+        m_captures.add(*terminal, std::exchange(turn.reply, nullptr), stored);
+        return QString();
+    }
+    const QString text = terminal ? AttachManager::terminalLines(*terminal, true).join(u'\n') : stored();
+    return QString::fromStdString(CaptureQueue::withinReplyLimit(text));
 }
 
 }  // namespace quenmar

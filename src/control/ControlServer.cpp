@@ -20,6 +20,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -50,6 +51,8 @@ ControlResult<void> createFolder(const fs::path& folder)
     return {};
 }
 
+using Bytes = std::shared_ptr<const std::string>;
+
 // Whatever of `bytes` the peer takes at once; the connection ends after it.
 void sendWithoutWaiting(int fd, std::string_view bytes)
 {
@@ -69,13 +72,21 @@ std::string encodeReply(const ControlResponse& response)
     return bytes;
 }
 
+Bytes encodeShared(const ControlResponse& response)
+{
+    return std::make_shared<const std::string>(encodeReply(response));
+}
+
 // Encodes large replies one after another on a thread of its own and hands
-// their bytes on. Replies still waiting when it goes are encoded first.
+// their bytes on. One reply given to many requests at once (a capture they
+// share) is encoded once, its bytes shared by all of them: the last reply is
+// kept for that a moment after it is done. Replies still waiting when the
+// encoder goes are encoded first.
 class ReplyEncoder {
 public:
-    using Done = std::function<void(std::string)>;
+    using Done = std::function<void(std::uint64_t id, Bytes bytes)>;
 
-    ReplyEncoder() : m_thread([this] { work(); }) {}
+    explicit ReplyEncoder(Done done) : m_done(std::move(done)), m_thread([this] { work(); }) {}
     ~ReplyEncoder()
     {
         {
@@ -88,33 +99,63 @@ public:
     ReplyEncoder(const ReplyEncoder&) = delete;
     ReplyEncoder& operator=(const ReplyEncoder&) = delete;
 
-    void encode(ControlResponse response, Done done)
+    void encode(std::uint64_t id, const ControlResponse& response)
     {
+        Bytes ready;
         {
             std::lock_guard lock(m_mutex);
-            m_jobs.emplace_back(std::move(response), std::move(done));
+            if (!m_recent || !(m_recent->response == response)) {
+                m_recent = std::make_shared<Job>(Job{response, nullptr, {}});
+                m_jobs.push_back(m_recent);
+                m_wake.notify_one();
+            }
+            if (!m_recent->bytes) {
+                m_recent->ids.push_back(id);
+                return;
+            }
+            ready = m_recent->bytes;
         }
-        m_wake.notify_one();
+        m_done(id, std::move(ready));
     }
 
 private:
+    struct Job {
+        ControlResponse response;
+        Bytes bytes;  // null until encoded
+        std::vector<std::uint64_t> ids;
+    };
+    static constexpr std::chrono::seconds keepRecent{1};
+
     void work()
     {
+        std::unique_lock lock(m_mutex);
+        const auto due = [this] { return m_stopping || !m_jobs.empty(); };
         for (;;) {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            if (!m_wake.wait_for(lock, keepRecent, due)) {
+                m_recent.reset();
+                m_wake.wait(lock, due);
+            }
             if (m_jobs.empty())
                 return;
-            auto [response, done] = std::move(m_jobs.front());
+            const std::shared_ptr<Job> job = std::move(m_jobs.front());
             m_jobs.pop_front();
             lock.unlock();
-            done(encodeReply(response));
+            Bytes bytes = encodeShared(job->response);
+            lock.lock();
+            job->bytes = bytes;
+            const std::vector<std::uint64_t> ids = std::exchange(job->ids, {});
+            lock.unlock();
+            for (const std::uint64_t id : ids)
+                m_done(id, bytes);
+            lock.lock();
         }
     }
 
+    const Done m_done;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<std::pair<ControlResponse, Done>> m_jobs;
+    std::deque<std::shared_ptr<Job>> m_jobs;
+    std::shared_ptr<Job> m_recent;
     bool m_stopping = false;
     std::thread m_thread;
 };
@@ -133,9 +174,15 @@ constexpr std::size_t largeReply = 64 * 1024;
 // the stopped loop left behind is sent from here without waiting.
 class ControlServer::Mailbox {
 public:
-    using Letter = std::pair<std::uint64_t, std::optional<std::string>>;
+    // Null bytes: the connection ends without a reply.
+    using Letter = std::pair<std::uint64_t, Bytes>;
 
-    Mailbox() : m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_encoder(std::make_unique<ReplyEncoder>()) {}
+    Mailbox()
+        : m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+          m_encoder(std::make_unique<ReplyEncoder>(
+              [this](std::uint64_t id, Bytes bytes) { deliver(id, std::move(bytes)); }))
+    {
+    }
     ~Mailbox()
     {
         // Its last replies still reach their connections.
@@ -150,14 +197,11 @@ public:
 
     int wakeFd() const { return m_wakeFd; }
 
-    // `response` absent: the request's reply was dropped uncalled.
-    void post(std::uint64_t id, std::optional<ControlResponse> response)
+    void post(std::uint64_t id, const ControlResponse& response)
     {
-        if (!response)
-            return deliver(id, std::nullopt);
-        if (response->standardOutput.size() + response->standardError.size() < largeReply)
-            return deliver(id, encodeReply(*response));
-        m_encoder->encode(std::move(*response), [this, id](std::string bytes) { deliver(id, std::move(bytes)); });
+        if (response.standardOutput.size() + response.standardError.size() < largeReply)
+            return deliver(id, encodeShared(response));
+        m_encoder->encode(id, response);
     }
 
     void requestStop()
@@ -194,8 +238,7 @@ public:
     }
 
 private:
-    // `bytes` absent: the connection ends without a reply.
-    void deliver(std::uint64_t id, std::optional<std::string> bytes)
+    void deliver(std::uint64_t id, Bytes bytes)
     {
         std::lock_guard lock(m_mutex);
         if (m_loopRunning) {
@@ -212,7 +255,7 @@ private:
         (void)!::write(m_wakeFd, &one, sizeof one);
     }
 
-    void answerOrphan(std::uint64_t id, const std::optional<std::string>& bytes)
+    void answerOrphan(std::uint64_t id, const Bytes& bytes)
     {
         const auto orphan = m_orphans.find(id);
         if (orphan == m_orphans.end())
@@ -239,11 +282,7 @@ public:
     PendingReply(std::weak_ptr<Mailbox> mailbox, std::uint64_t id) : m_mailbox(std::move(mailbox)), m_id(id) {}
     // A request that lost its handler (the application quits, or the
     // command was dropped while it waited) still gets its one reply.
-    ~PendingReply()
-    {
-        if (!m_answered.exchange(true))
-            post(ControlResponse::quitting());
-    }
+    ~PendingReply() { answer(ControlResponse::quitting()); }
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
 
@@ -251,16 +290,11 @@ public:
     {
         if (m_answered.exchange(true))
             return;
-        post(response);
+        if (auto mailbox = m_mailbox.lock())
+            mailbox->post(m_id, response);
     }
 
 private:
-    void post(std::optional<ControlResponse> response)
-    {
-        if (auto mailbox = m_mailbox.lock())
-            mailbox->post(m_id, std::move(response));
-    }
-
     std::weak_ptr<Mailbox> m_mailbox;
     const std::uint64_t m_id;
     std::atomic<bool> m_answered{false};
@@ -272,7 +306,9 @@ private:
 class ControlServer::Loop {
 public:
     Loop(ControlServer& server, int listenFd, std::shared_ptr<Mailbox> mailbox)
-        : m_server(server), m_listenFd(listenFd), m_mailbox(std::move(mailbox)), m_chunk(controlChunkSize)
+        : m_server(server), m_listenFd(listenFd), m_mailbox(std::move(mailbox)), m_chunk(controlChunkSize),
+          m_refusal(encodeShared(ControlResponse::failure("zu viele gleichzeitige Verbindungen (höchstens " +
+                                                          std::to_string(connectionLimit) + ")")))
     {
     }
 
@@ -308,7 +344,8 @@ private:
         std::int32_t pid = 0;
         Stage stage = Stage::reading;
         SteadyClock::time_point deadline;
-        std::string bytes;  // the request while reading, the reply while writing
+        std::string request;
+        Bytes reply;  // shared with the other requests given the same reply
         std::size_t sent = 0;
     };
 
@@ -317,10 +354,8 @@ private:
         watched.clear();
         ids.clear();
         watched.push_back({m_mailbox->wakeFd(), POLLIN, 0});
-        const bool accepting =
-            m_connections.size() < connectionLimit && SteadyClock::now() >= m_acceptPausedUntil;
         // poll skips a negative descriptor.
-        watched.push_back({accepting ? m_listenFd : -1, POLLIN, 0});
+        watched.push_back({SteadyClock::now() >= m_acceptPausedUntil ? m_listenFd : -1, POLLIN, 0});
         for (const auto& [id, connection] : m_connections) {
             if (connection.stage == Stage::handling)
                 continue;
@@ -352,7 +387,7 @@ private:
     {
         // A bounded batch, so that a stream of connects cannot starve the
         // connections already open.
-        for (int i = 0; i < 64 && m_connections.size() < connectionLimit; ++i) {
+        for (int i = 0; i < 64; ++i) {
             const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd < 0) {
                 if (errno == EINTR || errno == ECONNABORTED)
@@ -369,12 +404,46 @@ private:
                 ::close(fd);
                 continue;
             }
+            if (m_connections.size() >= connectionLimit && !makeRoom()) {
+                refuse(fd);
+                continue;
+            }
             Connection connection;
             connection.fd = fd;
             connection.pid = peer.pid;
             connection.deadline = SteadyClock::now() + receiveLimit;
             m_connections.emplace(m_nextId++, std::move(connection));
         }
+    }
+
+    // At the limit, the oldest connection still without its whole request
+    // (in practice: one that never sends any) gives way to the new one and
+    // is told why; a flood of idle peers costs the others nothing. False
+    // when every connection is past its request.
+    bool makeRoom()
+    {
+        for (auto it = m_connections.begin(); it != m_connections.end();) {
+            const std::uint64_t id = it->first;
+            Connection& connection = it->second;
+            ++it;
+            if (connection.stage != Stage::reading)
+                continue;
+            // What it has sent meanwhile counts before it is taken for idle.
+            readFrom(id, connection);
+            const auto found = m_connections.find(id);
+            if (found != m_connections.end() && found->second.stage == Stage::reading) {
+                refuse(found->second.fd);
+                m_connections.erase(found);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void refuse(int fd)
+    {
+        sendWithoutWaiting(fd, *m_refusal);
+        ::close(fd);
     }
 
     void serve(std::uint64_t id)
@@ -401,8 +470,8 @@ private:
             if (count <= 0)
                 break;
             const auto length = static_cast<std::size_t>(count);
-            connection.bytes.append(m_chunk.data(), length);
-            if (std::memchr(m_chunk.data(), '\n', length) || connection.bytes.size() > controlLineLimit)
+            connection.request.append(m_chunk.data(), length);
+            if (std::memchr(m_chunk.data(), '\n', length) || connection.request.size() > controlLineLimit)
                 break;
         }
         finishReading(id, connection);
@@ -411,18 +480,18 @@ private:
     void finishReading(std::uint64_t id, Connection& connection)
     {
         std::optional<ControlRequest> request;
-        if (!connection.bytes.empty() && connection.bytes.size() <= controlLineLimit) {
-            if (auto decoded = ControlRequest::decode(connection.bytes))
+        if (!connection.request.empty() && connection.request.size() <= controlLineLimit) {
+            if (auto decoded = ControlRequest::decode(connection.request))
                 request = std::move(*decoded);
         }
         if (!request) {
-            const bool tooLong = connection.bytes.size() > controlLineLimit;
+            const bool tooLong = connection.request.size() > controlLineLimit;
             startWriting(id, connection,
-                         (tooLong ? ControlResponse::tooLong() : ControlResponse::invalidRequest()).encode());
+                         encodeShared(tooLong ? ControlResponse::tooLong() : ControlResponse::invalidRequest()));
             return;
         }
         connection.stage = Stage::handling;
-        std::string().swap(connection.bytes);
+        std::string().swap(connection.request);
         auto pending = std::make_shared<PendingReply>(m_mailbox, id);
         m_server.handOver(std::move(*request), connection.pid,
                           [pending](const ControlResponse& response) { pending->answer(response); });
@@ -435,16 +504,17 @@ private:
             if (found == m_connections.end() || found->second.stage != Stage::handling)
                 continue;
             if (bytes)
-                startWriting(id, found->second, std::move(*bytes));
+                startWriting(id, found->second, std::move(bytes));
             else
                 close(id);
         }
     }
 
-    void startWriting(std::uint64_t id, Connection& connection, std::string bytes)
+    void startWriting(std::uint64_t id, Connection& connection, Bytes reply)
     {
         connection.stage = Stage::writing;
-        connection.bytes = std::move(bytes);
+        std::string().swap(connection.request);
+        connection.reply = std::move(reply);
         connection.sent = 0;
         connection.deadline = SteadyClock::now() + sendLimit;
         writeTo(id, connection);
@@ -454,9 +524,10 @@ private:
     // reply is out or cannot go.
     void writeTo(std::uint64_t id, Connection& connection)
     {
-        while (connection.sent < connection.bytes.size()) {
-            const ssize_t count = ::send(connection.fd, connection.bytes.data() + connection.sent,
-                                         connection.bytes.size() - connection.sent, MSG_NOSIGNAL);
+        const std::string& reply = *connection.reply;
+        while (connection.sent < reply.size()) {
+            const ssize_t count =
+                ::send(connection.fd, reply.data() + connection.sent, reply.size() - connection.sent, MSG_NOSIGNAL);
             if (count < 0 && errno == EINTR)
                 continue;
             if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
@@ -508,7 +579,7 @@ private:
                 continue;
             }
             if (connection.stage == Stage::writing)
-                sendWithoutWaiting(connection.fd, std::string_view(connection.bytes).substr(connection.sent));
+                sendWithoutWaiting(connection.fd, std::string_view(*connection.reply).substr(connection.sent));
             ::close(connection.fd);
         }
         m_connections.clear();
@@ -520,46 +591,90 @@ private:
     const int m_listenFd;
     std::shared_ptr<Mailbox> m_mailbox;
     std::vector<char> m_chunk;
-    std::unordered_map<std::uint64_t, Connection> m_connections;
+    const Bytes m_refusal;
+    // Oldest first: the order in which idle ones give way.
+    std::map<std::uint64_t, Connection> m_connections;
     std::uint64_t m_nextId = 1;
     SteadyClock::time_point m_acceptPausedUntil;
 };
 
-namespace {
-
-// One request for the main thread, posted as an event so that it can carry
-// a priority.
-class HandOverEvent : public QEvent {
+// Requests on their way to the handler. The main thread takes them in turns
+// of a few milliseconds, status reports first, and gives its event loop back
+// between turns: a burst of requests never holds the window, and a status
+// report (every hook of Claude Code sends one, and the session waits for it)
+// waits for no listing or capture that came before it.
+class ControlServer::Inbox : public QObject {
 public:
-    static QEvent::Type kind()
+    explicit Inbox(const Handler& handler) : m_handler(handler) {}
+
+    // From the loop thread.
+    void add(ControlRequest request, std::int32_t peerPid, Reply reply)
+    {
+        const bool urgent = !request.argv.empty() && request.argv.front() == "status";
+        std::lock_guard lock(m_mutex);
+        (urgent ? m_urgent : m_others).push_back({std::move(request), peerPid, std::move(reply)});
+        if (!std::exchange(m_wakePosted, true))
+            wakeLater();
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != wakeEvent())
+            return QObject::event(event);
+        const auto until = SteadyClock::now() + turn;
+        while (auto item = take()) {
+            m_handler(item->request, item->peerPid, std::move(item->reply));
+            if (SteadyClock::now() >= until) {
+                wakeLater();
+                break;
+            }
+        }
+        return true;
+    }
+
+private:
+    struct Item {
+        ControlRequest request;
+        std::int32_t peerPid = 0;
+        Reply reply;
+    };
+    static constexpr std::chrono::milliseconds turn{8};
+
+    static QEvent::Type wakeEvent()
     {
         static const auto registered = static_cast<QEvent::Type>(QEvent::registerEventType());
         return registered;
     }
 
-    explicit HandOverEvent(std::function<void()> work) : QEvent(kind()), m_work(std::move(work)) {}
-    void run() { m_work(); }
+    // Posted events are delivered in passes; one posted while a pass runs
+    // waits for the next, after input, timers and sockets had their turn.
+    void wakeLater() { QCoreApplication::postEvent(this, new QEvent(wakeEvent())); }
 
-private:
-    std::function<void()> m_work;
-};
-
-}  // namespace
-
-// Runs the requests posted to it on the main thread.
-class ControlServer::MainThread : public QObject {
-protected:
-    bool event(QEvent* event) override
+    // Nothing when both lanes are empty; the next request then wakes the
+    // main thread again.
+    std::optional<Item> take()
     {
-        if (event->type() != HandOverEvent::kind())
-            return QObject::event(event);
-        static_cast<HandOverEvent*>(event)->run();
-        return true;
+        std::lock_guard lock(m_mutex);
+        std::deque<Item>& lane = m_urgent.empty() ? m_others : m_urgent;
+        if (lane.empty()) {
+            m_wakePosted = false;
+            return std::nullopt;
+        }
+        Item item = std::move(lane.front());
+        lane.pop_front();
+        return item;
     }
+
+    const Handler& m_handler;
+    std::mutex m_mutex;
+    std::deque<Item> m_urgent;
+    std::deque<Item> m_others;
+    bool m_wakePosted = false;
 };
 
 ControlServer::ControlServer(std::string path, Handler handler)
-    : m_path(std::move(path)), m_handler(std::move(handler)), m_mainThread(std::make_unique<MainThread>())
+    : m_path(std::move(path)), m_handler(std::move(handler)), m_inbox(std::make_unique<Inbox>(m_handler))
 {
 }
 
@@ -621,16 +736,7 @@ void ControlServer::stop()
 
 void ControlServer::handOver(ControlRequest request, std::int32_t peerPid, Reply reply)
 {
-    // A session's status report (every hook of Claude Code sends one) is
-    // small and holds up the session while it waits: it goes ahead of the
-    // listings and captures already waiting.
-    const bool urgent = !request.argv.empty() && request.argv.front() == "status";
-    QCoreApplication::postEvent(
-        m_mainThread.get(),
-        new HandOverEvent([this, request = std::move(request), peerPid, reply = std::move(reply)] {
-            m_handler(request, peerPid, reply);
-        }),
-        urgent ? Qt::HighEventPriority : Qt::NormalEventPriority);
+    m_inbox->add(std::move(request), peerPid, std::move(reply));
 }
 
 }  // namespace quenmar

@@ -20,7 +20,8 @@ namespace quenmar {
 // over the listening socket and every open connection: it accepts, checks
 // that the peer runs as this user, gathers each peer's one request line and
 // writes each reply, never waiting on any single peer. The handler runs on
-// the main thread. Knows nothing of commands.
+// the main thread, status reports before other requests. Knows nothing of
+// commands beyond that.
 class ControlServer {
 public:
     // Delivers the one reply of a request; may be called later, from the
@@ -36,9 +37,10 @@ public:
     // From the reply being ready to its last byte taken by the peer.
     static constexpr std::chrono::seconds sendLimit{5};
     static constexpr int backlog = 16;
-    // Connections open at once; beyond it new ones wait in the backlog, so
-    // that a flood of idle peers cannot take the descriptors the rest of
-    // the application needs.
+    // Connections open at once, so that a flood of peers cannot take the
+    // descriptors the rest of the application needs. Beyond it the oldest
+    // connection still without its request gives way, else the new one is
+    // refused; either is told so.
     static constexpr std::size_t connectionLimit = 512;
 
     // Opens nothing yet. Create and use on the main thread.
@@ -60,15 +62,15 @@ private:
     class Mailbox;
     class PendingReply;
     class Loop;
-    class MainThread;
+    class Inbox;
 
     // From the loop thread: runs the handler on the main thread.
     void handOver(ControlRequest request, std::int32_t peerPid, Reply reply);
 
     std::string m_path;
     Handler m_handler;
-    // Lives on the main thread; requests are posted to it.
-    std::unique_ptr<MainThread> m_mainThread;
+    // Lives on the main thread; requests wait there for the handler.
+    std::unique_ptr<Inbox> m_inbox;
     std::shared_ptr<Mailbox> m_mailbox;
     std::thread m_thread;
 };

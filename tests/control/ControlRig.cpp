@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 namespace quenmar::test {
 
@@ -243,13 +246,26 @@ ControlResponse ControlRig::ask(const QStringList& words, const std::optional<QS
     request.cwd = (cwd.isEmpty() ? q(project()) : cwd).toStdString();
     if (caller)
         request.caller = caller->toStdString();
-    std::optional<ControlResponse> answer;
-    dispatcher->answerControl(request, [&](const ControlResponse& response) {
-        EXPECT_FALSE(answer) << "a second reply";
-        answer = response;
+    // Whole-buffer captures are answered a little later, from a pool thread.
+    struct Answer {
+        std::mutex mutex;
+        std::optional<ControlResponse> response;
+        int count = 0;
+    };
+    const auto answer = std::make_shared<Answer>();
+    dispatcher->answerControl(request, [answer](const ControlResponse& response) {
+        const std::lock_guard lock(answer->mutex);
+        ++answer->count;
+        answer->response = response;
     });
-    EXPECT_TRUE(answer) << "no reply yet";
-    return answer.value_or(ControlResponse{});
+    const auto given = [&answer] {
+        const std::lock_guard lock(answer->mutex);
+        return answer->response;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return given().has_value(); }, 20000)) << "no reply";
+    const std::lock_guard lock(answer->mutex);
+    EXPECT_LE(answer->count, 1) << "a second reply";
+    return answer->response.value_or(ControlResponse{});
 }
 
 QStringList ControlRig::recordedArguments(const QString& key) const

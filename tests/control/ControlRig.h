@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -121,7 +122,7 @@ public:
     std::unique_ptr<ControlDispatcher> dispatcher;
     std::unique_ptr<ControlServer> server;
     // Replies given by the server's handler, counted per request.
-    int repliesGiven = 0;
+    std::atomic<int> repliesGiven = 0;
 
 private:
     int m_runs = 0;

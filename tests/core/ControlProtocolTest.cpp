@@ -222,4 +222,77 @@ TEST(ControlResponses, EncodeWithAllKeysAndDecodeStrictly)
     EXPECT_EQ(ControlResponse::decode(R"({"status":-2,"stdout":"","stderr":""})")->status, -2);
 }
 
+struct ReplyCase {
+    const char* name;
+    std::string bytes;
+    std::optional<ControlResponse> expected;  // none: "unlesbare Antwort"
+};
+
+void PrintTo(const ReplyCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// Replies in the application's own key order take a quick path of their own;
+// it must read exactly what the generic parser reads and refuse what it
+// refuses, whichever path a reply takes.
+class ReplyDecodeTable : public ::testing::TestWithParam<ReplyCase> {};
+
+TEST_P(ReplyDecodeTable, ReadsWhatJsonMeansAndNothingElse)
+{
+    const auto decoded = ControlResponse::decode(GetParam().bytes);
+    if (GetParam().expected) {
+        ASSERT_TRUE(decoded.has_value()) << decoded.error().message;
+        EXPECT_EQ(*decoded, *GetParam().expected);
+    } else {
+        ASSERT_FALSE(decoded.has_value()) << decoded->standardOutput;
+        EXPECT_EQ(decoded.error().message, "unlesbare Antwort von Quenmar");
+    }
+}
+
+// {"status":…,"stdout":"<out>","stderr":"<err>"}
+std::string reply(const std::string& status, const std::string& out, const std::string& err = "")
+{
+    return R"({"status":)" + status + R"(,"stdout":")" + out + R"(","stderr":")" + err + "\"}\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ReplyDecodeTable,
+    ::testing::Values(
+        ReplyCase{"escapes", reply("0", R"(a\"b\\c\/d\b\f\n\r\t)", R"(\u0041\u00e9\u20ac\ud83d\ude00\u0000)"),
+                  ControlResponse{0, "a\"b\\c/d\b\f\n\r\t", std::string("A\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\0", 11)}},
+        ReplyCase{"raw_utf8_and_delete", reply("1", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\x7f"),
+                  ControlResponse{1, "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\x7f", ""}},
+        ReplyCase{"status_limits", reply("-2147483648", "") + "  \r\n\t", ControlResponse{INT32_MIN, "", ""}},
+        ReplyCase{"largest_status", reply("2147483647", ""), ControlResponse{INT32_MAX, "", ""}},
+        ReplyCase{"minus_zero", reply("-0", "x"), ControlResponse{0, "x", ""}},
+        ReplyCase{"keys_in_another_order", R"({"stderr":"e","status":2,"stdout":"o","extra":[1]})",
+                  ControlResponse{2, "o", "e"}},
+        ReplyCase{"exponent", reply("1e1", ""), std::nullopt},
+        ReplyCase{"leading_zero", reply("07", ""), std::nullopt},
+        ReplyCase{"status_too_large", reply("2147483648", ""), std::nullopt},
+        ReplyCase{"status_too_small", reply("-2147483649", ""), std::nullopt},
+        ReplyCase{"raw_control_character", reply("0", "a\tb"), std::nullopt},
+        ReplyCase{"unknown_escape", reply("0", R"(\x41)"), std::nullopt},
+        ReplyCase{"short_unicode_escape", reply("0", R"(\u41)"), std::nullopt},
+        ReplyCase{"lone_high_surrogate", reply("0", R"(\ud83dx)"), std::nullopt},
+        ReplyCase{"high_surrogate_then_no_low", reply("0", R"(\ud83d\u0041)"), std::nullopt},
+        ReplyCase{"lone_low_surrogate", reply("0", R"(\ude00)"), std::nullopt},
+        ReplyCase{"overlong_utf8", reply("0", "\xc0\x80"), std::nullopt},
+        ReplyCase{"encoded_surrogate", reply("0", "\xed\xa0\x80"), std::nullopt},
+        ReplyCase{"past_the_last_code_point", reply("0", "\xf4\x90\x80\x80"), std::nullopt},
+        ReplyCase{"cut_character", reply("0", "\xe2\x82"), std::nullopt},
+        ReplyCase{"cut_off", reply("0", "abc").substr(0, 20), std::nullopt},
+        ReplyCase{"bytes_after_the_object", reply("0", "") + "x", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ControlResponses, ALongCaptureGoesThereAndBack)
+{
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "Zeile\t" + std::to_string(i) + " \xe2\x94\x80\"\\\x1b[0m\n";
+    const ControlResponse capture = ControlResponse::ok(text);
+    EXPECT_EQ(ControlResponse::decode(capture.encode()), capture);
+}
+
 }  // namespace
