@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 namespace quenmar::test {
 
@@ -243,13 +246,19 @@ ControlResponse ControlRig::ask(const QStringList& words, const std::optional<QS
     request.cwd = (cwd.isEmpty() ? q(project()) : cwd).toStdString();
     if (caller)
         request.caller = caller->toStdString();
-    std::optional<ControlResponse> answer;
-    dispatcher->answerControl(request, [&](const ControlResponse& response) {
-        EXPECT_FALSE(answer) << "a second reply";
-        answer = response;
+    // A command that reads files answers from the pool, a moment later.
+    auto answer = std::make_shared<std::pair<std::mutex, std::optional<ControlResponse>>>();
+    const auto given = [answer] {
+        std::lock_guard lock(answer->first);
+        return answer->second;
+    };
+    dispatcher->answerControl(request, [answer](const ControlResponse& response) {
+        std::lock_guard lock(answer->first);
+        EXPECT_FALSE(answer->second) << "a second reply";
+        answer->second = response;
     });
-    EXPECT_TRUE(answer) << "no reply yet";
-    return answer.value_or(ControlResponse{});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return given().has_value(); }, 10000)) << "no reply";
+    return given().value_or(ControlResponse{});
 }
 
 QStringList ControlRig::recordedArguments(const QString& key) const
