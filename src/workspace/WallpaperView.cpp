@@ -1,9 +1,13 @@
 #include "workspace/WallpaperView.h"
 
 #include "model/Settings.h"
+#include "platform/Localized.h"
+#include "platform/Log.h"
+#include "platform/RegularFile.h"
 #include "ui/ColorTheme.h"
 #include "ui/ThemeNotifier.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QPaintEvent>
 #include <QPainter>
@@ -21,9 +25,22 @@ WallpaperView::WallpaperView(QWidget* parent)
 
 std::optional<QImage> WallpaperView::renderImage(const QString& path, const QSize& pixelSize)
 {
-    // The reader keeps Qt's allocation limit: a picture too big to decode
-    // fails like an unreadable one.
-    QImageReader reader(path);
+    // Read while painting: only a regular file, opened without waiting. The
+    // reader keeps Qt's allocation limit: a picture too big to decode fails
+    // like an unreadable one.
+    QFile file;
+    std::optional<FileRefusal> refusal;
+    if (const auto opened = openRegularFile(file, path); !opened)
+        refusal = opened.error();
+    else if (file.size() > pictureSizeLimit)
+        refusal = FileRefusal::tooLarge;
+    if (refusal) {
+        if (*refusal != FileRefusal::missing)
+            qCWarning(lcApp).noquote() << localized("Hintergrundbild %1 übergangen: %2")
+                                              .arg(path, refusalText(*refusal, pictureSizeLimit));
+        return std::nullopt;
+    }
+    QImageReader reader(&file);
     const QImage source = reader.read();
     if (source.isNull() || pixelSize.width() < 1 || pixelSize.height() < 1)
         return std::nullopt;

@@ -27,8 +27,12 @@ public:
     // How often a picture was rendered (read and scaled) so far.
     int renderCount() const { return m_renders; }
 
+    // Beyond any photograph; a larger file is not read.
+    static constexpr qint64 pictureSizeLimit = 256 << 20;
+
     // The picture at `path` covering `pixelSize`, premultiplied ARGB; nothing
-    // when it cannot be read, also when it is too big to decode.
+    // when it cannot be read (not a regular file, larger than the limit),
+    // also when it is too big to decode.
     static std::optional<QImage> renderImage(const QString& path, const QSize& pixelSize);
 
 protected:
