@@ -1177,7 +1177,7 @@ PaletteSource demoPaletteSource(const QString& home)
     const HistoryIndex index = HistoryIndex::build(past);
     source.history = [index] { return std::optional(index); };
     source.liveBySessionId.insert("h1", source.sessions[0].session);
-    source.hosts = [] { return QStringList({"build-box", "pi"}); };
+    source.hosts = [](PaletteSource::HostsAnswer done) { done({"build-box", "pi"}); };
     source.remoteSessions = [](const QString&, PaletteSource::RemoteAnswer) {};
     return source;
 }

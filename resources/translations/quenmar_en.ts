@@ -2170,8 +2170,8 @@
         <translation>%1 cannot be read, will not be overwritten</translation>
     </message>
     <message>
-        <source>%1 kann nicht gelesen werden (%2), Datei bleibt unverändert</source>
-        <translation>%1 cannot be read (%2), the file stays unchanged</translation>
+        <source>%1 kann nicht gelesen werden, Datei bleibt unverändert</source>
+        <translation>%1 cannot be read, the file stays unchanged</translation>
     </message>
     <message>
         <source>Einstellungen</source>
@@ -3231,6 +3231,46 @@
     <message>
         <source>kein lesbares Bild</source>
         <translation>not a readable picture</translation>
+    </message>
+    <message>
+        <source>SSH-Konfiguration %1 übergangen: %2</source>
+        <translation>SSH configuration %1 skipped: %2</translation>
+    </message>
+    <message>
+        <source>mehr als %1 Include-Ebenen</source>
+        <translation>more than %1 levels of Include</translation>
+    </message>
+    <message>
+        <source>mehr als %1 Dateien, der Rest bleibt ungelesen</source>
+        <translation>more than %1 files, the rest stays unread</translation>
+    </message>
+    <message>
+        <source>Hosts aus ~/.ssh/config</source>
+        <translation>hosts from ~/.ssh/config</translation>
+    </message>
+    <message>
+        <source>%1 ist unbrauchbar (%2) und lässt sich nicht beiseitelegen, Datei bleibt unverändert</source>
+        <translation>%1 is unusable (%2) and cannot be set aside, the file stays unchanged</translation>
+    </message>
+    <message>
+        <source>%1 ist unbrauchbar (%2), Original liegt jetzt als %3 daneben, Datei beginnt leer</source>
+        <translation>%1 is unusable (%2), the original now lies beside it as %3, the file starts empty</translation>
+    </message>
+    <message>
+        <source>%1 übergangen: %2</source>
+        <translation>%1 skipped: %2</translation>
+    </message>
+    <message>
+        <source>quenmar.json ist größer als %1 MiB</source>
+        <translation>quenmar.json is larger than %1 MiB</translation>
+    </message>
+    <message>
+        <source>quenmar.json ist keine gewöhnliche Datei</source>
+        <translation>quenmar.json is not a regular file</translation>
+    </message>
+    <message>
+        <source>init.lua ist keine gewöhnliche Datei</source>
+        <translation>init.lua is not a regular file</translation>
     </message>
 </context>
 </TS>

@@ -6,6 +6,7 @@
 #include "model/FolderIndex.h"
 #include "model/Settings.h"
 #include "model/RecentHosts.h"
+#include "model/SSHConfig.h"
 #include "model/SettingsDefaults.h"
 #include "platform/Localized.h"
 #include "platform/MainThreadContinuation.h"
@@ -139,7 +140,10 @@ PaletteSource PaletteCommands::buildSource() const
         if (delegate)
             self->findInSession(key, text, index);
     };
-    source.hosts = [] { return offeredRemoteHosts(QDir::homePath() + QStringLiteral("/.ssh/config")); };
+    source.hosts = [](PaletteSource::HostsAnswer done) {
+        loadSSHHostsLater(QDir::homePath() + QStringLiteral("/.ssh/config"))
+            .then(mainThreadContext(), [done](const QStringList& configured) { done(offeredRemoteHosts(configured)); });
+    };
     source.onConnect = [delegate](const QString& host, const std::optional<QString>& tmuxSession) {
         if (!delegate)
             return;

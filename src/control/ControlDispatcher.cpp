@@ -12,8 +12,11 @@
 
 #include <QDir>
 #include <QSet>
+#include <QThreadPool>
 
 #include <exception>
+#include <new>
+#include <string>
 #include <memory>
 
 namespace quenmar {
@@ -98,8 +101,11 @@ void ControlDispatcher::answerControl(const ControlRequest& request, Reply reply
             reply(ControlResponse::failure(unsavedMessage(*unsaved).toStdString()));
         else if (turn.reply)
             reply(ControlResponse::ok(output->toStdString()));
+    } catch (const std::bad_alloc&) {
+        reply(ControlResponse::failure("nicht genug Arbeitsspeicher für diesen Befehl"));
     } catch (const std::exception& error) {
-        reply(ControlResponse::failure(error.what()));
+        // The library's own words are English and say little to the user.
+        reply(ControlResponse::failure(std::string("interner Fehler (") + error.what() + ")"));
     } catch (...) {
         reply(ControlResponse::failure("unbekannter Fehler"));
     }
@@ -141,7 +147,7 @@ ControlResult<QString> ControlDispatcher::handle(const ControlCommand& command, 
             if constexpr (std::is_same_v<T, C::List>)
                 return list(payload);
             else if constexpr (std::is_same_v<T, C::SshHosts>)
-                return sshHosts(payload);
+                return sshHosts(payload, turn);
             else if constexpr (std::is_same_v<T, C::NewGroup>)
                 return newGroup(payload, turn);
             else if constexpr (std::is_same_v<T, C::NewSession>)
@@ -193,10 +199,16 @@ ControlResult<QString> ControlDispatcher::list(const ControlCommand::List& comma
     return command.json ? listing.json() : listing.text();
 }
 
-ControlResult<QString> ControlDispatcher::sshHosts(const ControlCommand::SshHosts& command)
+// The configuration and its includes are the user's files, on whatever
+// disk they lie: read on the pool, answered from there.
+ControlResult<QString> ControlDispatcher::sshHosts(const ControlCommand::SshHosts& command, Turn& turn)
 {
     const QString config = sshConfigPath.isEmpty() ? QDir::homePath() + QStringLiteral("/.ssh/config") : sshConfigPath;
-    return ControlListing::sshHosts(command.json, loadSSHHosts(config), Settings::remoteRecent());
+    QThreadPool::globalInstance()->start([json = command.json, config, recent = Settings::remoteRecent(),
+                                          reply = std::exchange(turn.reply, nullptr)] {
+        reply(ControlResponse::ok(ControlListing::sshHosts(json, loadSSHHosts(config), recent).toStdString()));
+    });
+    return QString();
 }
 
 ControlResult<QString> ControlDispatcher::status(const ControlCommand::Status& command, const Turn& turn)

@@ -86,7 +86,7 @@ private:
     ControlResult<void> needWindow() const;
 
     ControlResult<QString> list(const ControlCommand::List& command);
-    ControlResult<QString> sshHosts(const ControlCommand::SshHosts& command);
+    ControlResult<QString> sshHosts(const ControlCommand::SshHosts& command, Turn& turn);
     ControlResult<QString> newGroup(const ControlCommand::NewGroup& command, const Turn& turn);
     ControlResult<QString> newSession(const ControlCommand::NewSession& command, const Turn& turn);
     ControlResult<QString> select(const ControlCommand::Select& command, const Turn& turn);

@@ -11,15 +11,20 @@
 #include "core/Relaunch.h"
 #include "core/VisibleControls.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <map>
+#include <new>
 #include <thread>
 
 extern char** environ;
@@ -88,20 +93,10 @@ void setTimeLimit(int fd, int option, std::chrono::milliseconds limit)
     ::setsockopt(fd, SOL_SOCKET, option, &value, sizeof value);
 }
 
-std::string readStandardInput()
+int milliseconds(std::chrono::steady_clock::duration duration)
 {
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return {};
-        if (count == 0)
-            return text;
-        text.append(buffer, static_cast<std::size_t>(count));
-    }
+    return static_cast<int>(std::max<std::int64_t>(
+        0, std::chrono::ceil<std::chrono::milliseconds>(duration).count()));
 }
 
 std::map<std::string, std::string> processEnvironment()
@@ -131,6 +126,34 @@ ControlRequest requestFor(std::span<const std::string> words)
 }
 
 }  // namespace
+
+std::expected<std::string, std::string> readHookInput(int fd, std::size_t limit, std::chrono::milliseconds time)
+{
+    const auto deadline = std::chrono::steady_clock::now() + time;
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        pollfd input{fd, POLLIN, 0};
+        const int ready = ::poll(&input, 1, milliseconds(deadline - std::chrono::steady_clock::now()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            return std::unexpected("Hook-Eingabe nicht innerhalb von " + std::to_string(time.count() / 1000) +
+                                   " s vollständig, nichts gemeldet");
+        const ssize_t count = ready < 0 ? -1 : ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return std::unexpected(std::string("Hook-Eingabe nicht lesbar (") + std::strerror(errno) +
+                                   "), nichts gemeldet");
+        if (count == 0)
+            return text;
+        if (text.size() + static_cast<std::size_t>(count) > limit)
+            return std::unexpected("Hook-Eingabe größer als " + std::to_string(limit >> 20) +
+                                   " MiB, nichts gemeldet");
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+}
 
 ControlResult<std::optional<ControlResponse>> sendControlRequest(const ControlRequest& request,
                                                                  const std::string& socketPath,
@@ -226,11 +249,15 @@ int runHookCommand(std::span<const std::string> words)
     const auto path = environmentValue(CommandLineClient::socketVariable);
     if (!path)
         return 0;
-    const std::string input = readStandardInput();
-    if (input.empty())
+    const auto input = readHookInput(STDIN_FILENO, CommandLineClient::hookInputLimit, CommandLineClient::hookInputTime);
+    if (!input) {
+        writeText(stderr, "quenmar: " + input.error() + "\n");
+        return 0;
+    }
+    if (input->empty())
         return 0;
     const auto home = environmentValue("HOME");
-    const auto status = hookEventToStatus(input, processEnvironment(), home.value_or(""));
+    const auto status = hookEventToStatus(*input, processEnvironment(), home.value_or(""));
     if (!status)
         return 0;
     // Whatever comes back is of no interest to Claude Code; only a request
@@ -248,11 +275,10 @@ int runHookCommand(std::span<const std::string> words)
     }
 }
 
-int runCommandLineClient(std::span<const std::string> words)
-{
-    if (!words.empty() && words.front() == "hook")
-        return runHookCommand(words);
+namespace {
 
+int runControlCommand(std::span<const std::string> words)
+{
     const auto command = parseControlCommand(words);
     if (!command)
         return fail(command.error().message);
@@ -297,6 +323,22 @@ int runCommandLineClient(std::span<const std::string> words)
     if (running)
         return fail("Quenmar läuft, lauscht aber nicht auf " + path + ". Alte Version? Quenmar neu starten.");
     return fail("Quenmar antwortet nicht (" + path + ")");
+}
+
+}  // namespace
+
+// Whatever escapes is said in German; a hook still succeeds, as hooks do.
+int runCommandLineClient(std::span<const std::string> words)
+{
+    const bool hook = !words.empty() && words.front() == "hook";
+    try {
+        return hook ? runHookCommand(words) : runControlCommand(words);
+    } catch (const std::bad_alloc&) {
+        writeAll(stderr, "quenmar: nicht genug Arbeitsspeicher\n");
+    } catch (const std::exception& error) {
+        writeText(stderr, std::string("quenmar: interner Fehler (") + error.what() + ")\n");
+    }
+    return hook ? 0 : 1;
 }
 
 }  // namespace quenmar

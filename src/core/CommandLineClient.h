@@ -5,6 +5,8 @@
 #include "core/ControlResponse.h"
 
 #include <chrono>
+#include <cstddef>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -28,6 +30,10 @@ struct CommandLineClient {
     static constexpr std::chrono::seconds hookReceiveLimit{3};
     // Between two attempts of a hook to get into a full queue.
     static constexpr std::chrono::milliseconds hookRetryPause{50};
+    // Claude Code's hook input is a few kilobytes, written at once: input
+    // beyond either bound is no hook event and is not reported.
+    static constexpr std::size_t hookInputLimit = 4 << 20;
+    static constexpr std::chrono::milliseconds hookInputTime{5000};
 
     static constexpr std::string_view socketVariable = "QUENMAR_SOCKET";
     static constexpr std::string_view callerVariable = "QUENMAR_SESSION_KEY";
@@ -39,6 +45,10 @@ struct CommandLineClient {
 int runCommandLineClient(std::span<const std::string> words);
 // `words` start with "hook"; 0, or 1 for other words than "hook claude".
 int runHookCommand(std::span<const std::string> words);
+
+// Everything on `fd` up to its end, or why not: more than `limit` bytes,
+// no end within `time`, a read error (a German text).
+std::expected<std::string, std::string> readHookInput(int fd, std::size_t limit, std::chrono::milliseconds time);
 
 // One exchange with the application. Nothing when nobody listens (no socket
 // file, connection refused); an error when the path is too long, no socket

@@ -38,6 +38,9 @@ std::expected<int, FileRefusal> openRegularFile(const std::filesystem::path& pat
     do
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     while (fd < 0 && errno == EINTR);
+    // A socket cannot be opened at all; it is no file either.
+    if (fd < 0 && errno == ENXIO)
+        return std::unexpected(FileRefusal::notRegular);
     if (fd < 0)
         return std::unexpected(errno == ENOENT || errno == ENOTDIR ? FileRefusal::missing : FileRefusal::unreadable);
     struct stat info {};

@@ -45,6 +45,33 @@ void append(std::vector<std::string>& words, std::vector<std::string> more)
     words.insert(words.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
 
+// Every level of a parsed document costs memory; a tool's input nests a
+// few levels, so a document far deeper than that is no hook event.
+constexpr int nestingLimit = 256;
+
+bool nestsDeeperThan(std::string_view text, int limit)
+{
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 bool isProcessId(std::string_view text)
 {
     return !text.empty() && text.size() <= 10 &&
@@ -83,6 +110,8 @@ std::optional<std::vector<std::string>> hookEventToStatus(std::string_view docum
                                                           const std::map<std::string, std::string>& environment,
                                                           const std::string& home)
 {
+    if (nestsDeeperThan(document, nestingLimit))
+        return std::nullopt;
     json hook = json::parse(document, nullptr, false);
     if (!hook.is_object() || hook.contains("agent_id"))
         return std::nullopt;

@@ -2,6 +2,8 @@
 
 #include "model/TextCompare.h"
 #include "platform/Localized.h"
+#include "platform/Log.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <expected>
 #include <filesystem>
 
 namespace quenmar {
@@ -26,12 +29,22 @@ bool composedLess(const QString& a, const QString& b)
     return std::ranges::lexicographical_compare(canonicalText(a).toUcs4(), canonicalText(b).toUcs4());
 }
 
-std::optional<ExtensionManifest> readManifest(const QString& dir)
+// The folder is the user's and watched while the application runs: the
+// manifest may be anything by the time it is read.
+std::expected<std::optional<ExtensionManifest>, DeferredText> readManifest(const QString& dir)
 {
-    QFile file(dir + u'/' + manifestFile);
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = dir + u'/' + manifestFile;
+    const auto bytes = readRegularFile(path, manifestSizeLimit);
+    if (bytes)
+        return ExtensionManifest::decode(*bytes);
+    if (bytes.error() == FileRefusal::missing || bytes.error() == FileRefusal::unreadable)
         return std::nullopt;
-    return ExtensionManifest::decode(file.readAll());
+    qCWarning(lcExtensions).noquote()
+        << localized("%1 übergangen: %2").arg(path, refusalText(bytes.error(), manifestSizeLimit));
+    if (bytes.error() == FileRefusal::tooLarge)
+        return std::unexpected(DeferredText::translated(QT_TR_NOOP("quenmar.json ist größer als %1 MiB"),
+                                                        {QString::number(manifestSizeLimit >> 20)}));
+    return std::unexpected(DeferredText::translated(QT_TR_NOOP("quenmar.json ist keine gewöhnliche Datei")));
 }
 
 // Whether the path belongs to this user and nobody else may write it.
@@ -76,8 +89,12 @@ QList<FoundExtension> discoverExtensions(const QString& folder)
         if (!QFileInfo(dir).isDir())
             continue;
         auto manifest = readManifest(dir);
-        auto problem = validateExtension(name, dir, manifest);
-        found.append(FoundExtension{name, dir, std::move(manifest), std::move(problem)});
+        if (!manifest) {
+            found.append(FoundExtension{name, dir, std::nullopt, manifest.error()});
+            continue;
+        }
+        auto problem = validateExtension(name, dir, *manifest);
+        found.append(FoundExtension{name, dir, std::move(*manifest), std::move(problem)});
     }
     return found;
 }
@@ -95,6 +112,9 @@ std::optional<DeferredText> validateExtension(const QString& name, const QString
     const QFileInfo entry(dir + QStringLiteral("/init.lua"));
     if (!entry.exists() && !entry.isSymLink())
         return DeferredText::translated(QT_TR_NOOP("init.lua fehlt"));
+    // The host would wait on a FIFO for good, or read a device forever.
+    if (entry.exists() && !entry.isFile())
+        return DeferredText::translated(QT_TR_NOOP("init.lua ist keine gewöhnliche Datei"));
     QStringList paths{dir, dir + u'/' + manifestFile};
     paths += extensionLuaFiles(dir);
     for (const QString& path : paths) {

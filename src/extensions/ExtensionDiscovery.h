@@ -10,6 +10,9 @@
 
 namespace quenmar {
 
+// Far beyond any manifest; a larger one keeps its extension from running.
+inline constexpr qint64 manifestSizeLimit = 1 << 20;
+
 // Every non-hidden sub-folder of `folder`, sorted by the Unicode scalar
 // values of the names' composed forms; empty when the folder cannot be listed.
 QList<FoundExtension> discoverExtensions(const QString& folder);

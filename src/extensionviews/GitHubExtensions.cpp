@@ -3,10 +3,12 @@
 #include "accounts/HttpExchange.h"
 #include "extensionviews/ArchiveCheck.h"
 #include "extensionviews/FolderMove.h"
+#include "extensions/ExtensionDiscovery.h"
 #include "model/NetworkFailure.h"
 #include "model/SettingsDefaults.h"
 #include "platform/Localized.h"
 #include "platform/ProcessRunner.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -176,13 +178,15 @@ Result<ProcessResult> runTool(const QString& executable, const QStringList& argu
         ProcessRequest{executable, arguments, std::nullopt, std::nullopt, toolLimit, StderrMode::merge, {}});
 }
 
-// The manifest's "name" when it is a non-empty text, else `repo`.
+// The manifest's "name" when it is a non-empty text, else `repo`. The
+// archive is the publisher's: its manifest may be a link to a device or a
+// FIFO as well as a file.
 QString chosenName(const QString& manifestPath, const QString& repo)
 {
-    QFile file(manifestPath);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto bytes = readRegularFile(manifestPath, manifestSizeLimit);
+    if (!bytes)
         return repo;
-    const QJsonValue name = QJsonDocument::fromJson(file.readAll()).object().value(QLatin1StringView("name"));
+    const QJsonValue name = QJsonDocument::fromJson(*bytes).object().value(QLatin1StringView("name"));
     return name.isString() && !name.toString().isEmpty() ? name.toString() : repo;
 }
 

@@ -4,12 +4,12 @@
 #include "core/PrivateFolder.h"
 #include "core/Profile.h"
 #include "history/ParallelWork.h"
+#include "platform/RegularFile.h"
 
 #include <QCborStreamReader>
 #include <QCborStreamWriter>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -385,10 +385,10 @@ std::optional<QList<HistorySession>> HistoryCache::decode(const QByteArray& data
 QHash<QString, HistorySession> HistoryCache::load(const QString& file, QThreadPool* pool)
 {
     QHash<QString, HistorySession> entries;
-    QFile input(file);
-    if (!QFileInfo(file).isFile() || !input.open(QIODevice::ReadOnly))
+    const auto data = readRegularFile(file, sizeLimit);
+    if (!data)
         return entries;
-    auto sessions = decode(input.readAll(), pool);
+    auto sessions = decode(*data, pool);
     if (!sessions)
         return entries;
     entries.reserve(sessions->size());

@@ -10,6 +10,7 @@
 #include "platform/MainThreadContinuation.h"
 #include "platform/ProcessInfo.h"
 #include "platform/ProcessTree.h"
+#include "platform/RegularFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -43,6 +44,10 @@ namespace quenmar {
 using namespace std::chrono_literals;
 
 namespace {
+
+// A pid written by this class takes a few digits; the file lies in the data
+// folder, where anything may take its place.
+constexpr qint64 pidFileLimit = 64;
 
 constexpr quint16 fallbackPort = 8091;
 
@@ -424,11 +429,8 @@ void LlamaServerProcess::childEnded(Child& child)
     child.ended = true;
     child.notifier.reset();
     ::waitpid(child.pid, nullptr, WNOHANG);
-    QFile file(m_pidFile);
-    if (file.open(QIODevice::ReadOnly) && parsePid(file.readAll()) == child.pid) {
-        file.close();
-        file.remove();
-    }
+    if (const auto text = readRegularFile(m_pidFile, pidFileLimit); text && parsePid(*text) == child.pid)
+        QFile::remove(m_pidFile);
     m_ending.removeIf([&child](const std::shared_ptr<Child>& ending) { return ending.get() == &child; });
 }
 
@@ -441,12 +443,11 @@ void LlamaServerProcess::writePidFile(int pid)
 
 void LlamaServerProcess::killStaleLlamaServer()
 {
-    QFile file(m_pidFile);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto text = readRegularFile(m_pidFile, pidFileLimit);
+    if (!text)
         return;
-    const std::optional<int> pid = parsePid(file.read(64));
-    const QDateTime written = QFileInfo(file).lastModified();
-    file.close();
+    const std::optional<int> pid = parsePid(*text);
+    const QDateTime written = QFileInfo(m_pidFile).lastModified();
     if (!pid)
         return;
     // Taken before the checks, so a pid recycled meanwhile is not signalled.

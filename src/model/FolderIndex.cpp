@@ -341,7 +341,8 @@ void FolderIndex::pruneMissing()
             kept.append(m_repos[i]);
     if (kept.size() != m_repos.size()) {
         m_repos = kept;
-        writeAtomically(m_reposPath, QJsonDocument(QJsonArray::fromStringList(m_repos)).toJson(QJsonDocument::Compact));
+        if (!m_reposKept)
+            writeAtomically(m_reposPath, QJsonDocument(QJsonArray::fromStringList(m_repos)).toJson(QJsonDocument::Compact));
     }
     const qsizetype before = m_uses.size();
     pruneUses();
@@ -373,6 +374,8 @@ void FolderIndex::pruneUses()
 
 void FolderIndex::saveUses()
 {
+    if (m_usesKept)
+        return;
     QJsonObject object;
     for (auto it = m_uses.cbegin(); it != m_uses.cend(); ++it)
         object.insert(it.key(), QJsonObject{{u"count"_qs, it->count}, {u"last"_qs, it->last}});
@@ -380,25 +383,27 @@ void FolderIndex::saveUses()
         JSONFile::reportError(error->message(), {});
 }
 
+// A file that cannot be read now stays as it is: nothing is written over it.
 void FolderIndex::load()
 {
-    if (QFile file(m_reposPath); file.open(QIODevice::ReadOnly)) {
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-        QStringList repos;
+    const auto repos = JSONFile::readStoreFile(m_reposPath, fileLimit);
+    m_reposKept = !repos && repos.error() == FileRefusal::unreadable;
+    if (repos) {
+        const QJsonDocument document = QJsonDocument::fromJson(*repos);
+        QStringList paths;
         bool strings = document.isArray();
         for (const QJsonValue& value : document.array()) {
             strings = strings && value.isString();
-            repos.append(value.toString());
+            paths.append(value.toString());
         }
         if (strings)
-            m_repos = repos;
+            m_repos = paths;
     }
-    QFile file(m_usesPath);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto data = JSONFile::readStoreFile(m_usesPath, fileLimit);
+    m_usesKept = !data && data.error() == FileRefusal::unreadable;
+    if (!data)
         return;
-    const QByteArray data = file.readAll();
-    file.close();
-    if (auto uses = decodeUses(data)) {
+    if (auto uses = decodeUses(*data)) {
         m_uses = *uses;
         return;
     }
@@ -417,10 +422,12 @@ void FolderIndex::startScan(const QStringList& roots, std::function<void()> comp
         if (const QString path = normalizePath(root); !unique.contains(path))
             unique.append(path);
     QThreadPool::globalInstance()->start(
-        [this, unique, alive = std::weak_ptr<int>(m_alive), reposPath = m_reposPath,
+        [this, unique, alive = std::weak_ptr<int>(m_alive), reposPath = m_reposKept ? QString() : m_reposPath,
          completion = std::move(completion)] {
             const QStringList found = scanRepositories(unique, scanDepth, scanLimit);
-            writeAtomically(reposPath, QJsonDocument(QJsonArray::fromStringList(found)).toJson(QJsonDocument::Compact));
+            if (!reposPath.isEmpty())
+                writeAtomically(reposPath,
+                                QJsonDocument(QJsonArray::fromStringList(found)).toJson(QJsonDocument::Compact));
             QCoreApplication* application = QCoreApplication::instance();
             if (!application)
                 return;

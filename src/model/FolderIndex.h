@@ -29,12 +29,16 @@ public:
     static constexpr qsizetype maxUses = 500;
     static constexpr int scanDepth = 4;
     static constexpr int scanLimit = 5000;
+    // Far beyond either file of the largest index.
+    static constexpr qint64 fileLimit = 8 << 20;
 
     // The index over the current profile's data folder, made on first use.
     static FolderIndex& shared();
 
-    // Loads both files of `dataFolder`; a damaged uses file is moved aside
-    // and reported, and the index starts without uses.
+    // Loads both files of `dataFolder`; a damaged uses file, and either file
+    // when it can never be read (a folder, a FIFO, far too large), is moved
+    // aside and reported, and the index starts without it. One that cannot
+    // be read now (no permission) is never written over.
     explicit FolderIndex(const QString& dataFolder);
     ~FolderIndex();
     FolderIndex(const FolderIndex&) = delete;
@@ -134,6 +138,8 @@ private:
     QString m_usesPath;
     QStringList m_repos;
     QHash<QString, Use> m_uses;
+    bool m_reposKept = false;
+    bool m_usesKept = false;
     bool m_scanning = false;
     // Goes with the index: a scan that ends later finds it expired (checked
     // on the main thread, where the index is destroyed) and drops its result.

@@ -4,6 +4,7 @@
 #include "core/PrivateFolder.h"
 #include "platform/Localized.h"
 #include "platform/Log.h"
+#include "platform/RegularFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -120,21 +121,15 @@ JSONFile::RawLoad JSONFile::loadRaw(const QString& path, int schema,
 {
     const QString fileName = QFileInfo(path).fileName();
     RawLoad result;
-    QFile file(path);
-    if (!file.exists())
-        return result;
-    // A file that is there but cannot be read must not be replaced by an
-    // empty list at the next save.
-    QByteArray data;
-    if (file.open(QIODevice::ReadOnly))
-        data = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-        result.protection = Protection::unreadable;
-        reportError(localized("%1 kann nicht gelesen werden (%2), Datei bleibt unverändert")
-                        .arg(fileName, file.errorString()),
-                    onError);
+    const auto read = readStoreFile(path, sizeLimit, onError);
+    if (!read) {
+        // A file that is there but cannot be read must not be replaced by
+        // an empty list at the next save.
+        if (read.error() == FileRefusal::unreadable)
+            result.protection = Protection::unreadable;
         return result;
     }
+    const QByteArray& data = *read;
 
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
@@ -170,6 +165,31 @@ JSONFile::RawLoad JSONFile::loadRaw(const QString& path, int schema,
                     .arg(raw.size()),
                 onError);
     return result;
+}
+
+std::expected<QByteArray, FileRefusal> JSONFile::readStoreFile(const QString& path, qint64 limit,
+                                                                const ErrorCallback& onError)
+{
+    auto read = readRegularFile(path, limit);
+    if (read || read.error() == FileRefusal::missing)
+        return read;
+    const QString fileName = QFileInfo(path).fileName();
+    if (read.error() == FileRefusal::unreadable) {
+        reportError(localized("%1 kann nicht gelesen werden, Datei bleibt unverändert").arg(fileName), onError);
+        return read;
+    }
+    const QString reason = refusalText(read.error(), limit);
+    const auto aside = quarantineCorruptFile(path);
+    if (!aside) {
+        reportError(localized("%1 ist unbrauchbar (%2) und lässt sich nicht beiseitelegen, Datei bleibt unverändert")
+                        .arg(fileName, reason),
+                    onError);
+        return std::unexpected(FileRefusal::unreadable);
+    }
+    reportError(localized("%1 ist unbrauchbar (%2), Original liegt jetzt als %3 daneben, Datei beginnt leer")
+                    .arg(fileName, reason, QFileInfo(*aside).fileName()),
+                onError);
+    return std::unexpected(read.error());
 }
 
 JSONFile::RawLoad JSONFile::loadNewer(const QString& fileName, const QJsonValue& items,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FileText.h"
 #include "model/SaveError.h"
 
 #include <QJsonArray>
@@ -15,15 +16,20 @@ namespace quenmar {
 
 // Reads and writes one persistent list file. Schema 1 is a bare JSON array
 // of items; from schema 2 on the file is an object {"version", "items"}.
-// A damaged file is salvaged item by item and moved aside; a file with a
-// newer version, or one that exists but cannot be read, is read-only and
-// never moved: a newer format is this version's to leave alone, even where
-// some of its items do not decode here.
+// A damaged file is salvaged item by item and moved aside, and so is
+// anything that can never be read as the file (a folder, a FIFO, a link to
+// a device, far too large); a file with a newer version, or one that exists
+// but cannot be read now, is read-only and never moved: a newer format is
+// this version's to leave alone, even where some of its items do not
+// decode here.
 class JSONFile {
 public:
     using ErrorCallback = std::function<void(const QString&)>;
 
     enum class Protection { none, newerVersion, unreadable };
+
+    // Far beyond any real list (120,000 sessions take some 50 MB).
+    static constexpr qint64 sizeLimit = 128 << 20;
 
     template <class Item>
     struct Loaded {
@@ -67,6 +73,15 @@ public:
     static QString quarantinePath(const QString& path, int number = 1);
 
     static void reportError(const QString& message, const ErrorCallback& onError);
+
+    // The content of a store's own file, at most `limit` bytes, or why
+    // there is none: `missing`, or `unreadable` (no permission, a read
+    // error, or a file that could not be set aside; reported): the file
+    // must then stay as it is. Anything that can never be read as the file
+    // (a folder, a FIFO, a link to a device, a file beyond `limit`) is set
+    // aside whole and reported, and the store starts empty.
+    static std::expected<QByteArray, FileRefusal> readStoreFile(const QString& path, qint64 limit,
+                                                                const ErrorCallback& onError = {});
 
     // The message an owner logs when it refuses to write a protected file.
     static QString refusalMessage(const QString& fileName, Protection protection);

@@ -1,6 +1,5 @@
 #include "model/RecentHosts.h"
 
-#include "model/SSHConfig.h"
 #include "platform/Localized.h"
 
 #include "model/Settings.h"
@@ -12,10 +11,10 @@ QStringList recentRemoteHosts()
     return Settings::remoteRecent();
 }
 
-QStringList offeredRemoteHosts(const QString& sshConfig)
+QStringList offeredRemoteHosts(const QStringList& configured)
 {
     QStringList hosts = recentRemoteHosts();
-    for (const QString& host : loadSSHHosts(sshConfig))
+    for (const QString& host : configured)
         if (!hosts.contains(host))
             hosts.append(host);
     return hosts;

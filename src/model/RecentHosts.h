@@ -14,9 +14,9 @@ inline constexpr qsizetype maxRecentHosts = 20;
 
 QStringList recentRemoteHosts();
 
-// The hosts to offer: the recent ones, then those the ssh configuration at
-// `sshConfig` declares that are not among them, in their order.
-QStringList offeredRemoteHosts(const QString& sshConfig);
+// The hosts to offer: the recent ones, then the `configured` ones (those
+// the ssh configuration declares) that are not among them, in their order.
+QStringList offeredRemoteHosts(const QStringList& configured);
 
 // Moves `host` to the front of the recent hosts (exact comparison).
 void rememberRemoteHost(const QString& host);

@@ -1,11 +1,15 @@
 #include "model/SSHConfig.h"
 
+#include "platform/Localized.h"
+#include "platform/Log.h"
+#include "platform/RegularFile.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <glob.h>
 
@@ -22,16 +26,24 @@ struct Reading {
     QStringList hosts;
     QSet<QString> added;
     QSet<QString> visited;
+    bool toldOfFileLimit = false;
 };
+
+void skipped(const QString& path, const QString& reason)
+{
+    qCWarning(lcSession).noquote() << localized("SSH-Konfiguration %1 übergangen: %2").arg(path, reason);
+}
 
 std::optional<QString> readUtf8(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto bytes = readRegularFile(path, SSHConfigLimits::fileSize);
+    if (!bytes) {
+        if (bytes.error() != FileRefusal::missing)
+            skipped(path, refusalText(bytes.error(), SSHConfigLimits::fileSize));
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    }
     QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
+    QString text = decoder.decode(*bytes);
     if (decoder.hasError())
         return std::nullopt;
     return text;
@@ -50,23 +62,32 @@ std::vector<std::string> globbed(const std::string& pattern)
     return paths;
 }
 
-void readFile(const QString& path, Reading& reading);
+void readFile(const QString& path, int depth, Reading& reading);
 
-void include(const QString& word, Reading& reading)
+void include(const QString& word, int depth, Reading& reading)
 {
     QString pattern = word;
     if (pattern.startsWith(u'~'))
         pattern = QDir::homePath() + pattern.mid(1);
     if (!pattern.startsWith(u'/'))
         pattern = reading.baseFolder + u'/' + pattern;
+    if (depth > SSHConfigLimits::includeDepth) {
+        skipped(pattern, localized("mehr als %1 Include-Ebenen").arg(SSHConfigLimits::includeDepth));
+        return;
+    }
     for (const std::string& path : globbed(pattern.toStdString()))
-        readFile(QString::fromStdString(path), reading);
+        readFile(QString::fromStdString(path), depth, reading);
 }
 
-void readFile(const QString& path, Reading& reading)
+void readFile(const QString& path, int depth, Reading& reading)
 {
     if (reading.visited.contains(path))
         return;
+    if (reading.visited.size() >= SSHConfigLimits::files) {
+        if (!std::exchange(reading.toldOfFileLimit, true))
+            skipped(path, localized("mehr als %1 Dateien, der Rest bleibt ungelesen").arg(SSHConfigLimits::files));
+        return;
+    }
     reading.visited.insert(path);
     const auto text = readUtf8(path);
     if (!text)
@@ -89,7 +110,7 @@ void readFile(const QString& path, Reading& reading)
             }
         } else if (keyword == u"include") {
             for (const QString& word : words.mid(1))
-                include(word, reading);
+                include(word, depth + 1, reading);
         }
     }
 }
@@ -100,8 +121,13 @@ QStringList loadSSHHosts(const QString& topFile)
 {
     Reading reading;
     reading.baseFolder = QFileInfo(topFile).absolutePath();
-    readFile(topFile, reading);
+    readFile(topFile, 0, reading);
     return reading.hosts;
+}
+
+QFuture<QStringList> loadSSHHostsLater(const QString& topFile)
+{
+    return QtConcurrent::run([topFile] { return loadSSHHosts(topFile); });
 }
 
 }  // namespace quenmar

@@ -11,6 +11,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <utility>
 
 namespace quenmar {
 namespace {
@@ -83,6 +84,7 @@ void PaletteCaches::reset()
 {
     remoteCache.clear();
     buffersCache.reset();
+    hostsAsked = false;
     hostsCache.reset();
     historyRefreshed = false;
 }
@@ -207,11 +209,18 @@ PaletteItem PaletteModes::hostItem(const QString& host) const
 
 QList<PaletteItem> PaletteModes::remoteItems(const QString& query)
 {
-    if (!m_caches.hostsCache)
-        m_caches.hostsCache = m_source.hosts();
+    if (!std::exchange(m_caches.hostsAsked, true)) {
+        auto done = m_completions.hosts;
+        m_source.hosts([done](QStringList hosts) {
+            if (done)
+                done(std::move(hosts));
+        });
+    }
     QList<PaletteItem> items;
     const qsizetype colon = query.indexOf(u':');
     if (colon < 0) {
+        if (!m_caches.hostsCache)
+            return {inertItem(localized("lädt …"), localized("Hosts aus ~/.ssh/config"))};
         for (const QString& host : std::as_const(*m_caches.hostsCache))
             if (query.isEmpty() || fuzzyMatch(query, host))
                 items.append(hostItem(host));

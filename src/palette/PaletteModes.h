@@ -21,6 +21,8 @@ struct PaletteCaches {
     // Host → its tmux sessions; an entry without a list is still being asked.
     QHash<QString, std::optional<QStringList>> remoteCache;
     std::optional<QList<PaletteSource::SessionEntry>> buffersCache;
+    // Asked once; no list while the answer is still out.
+    bool hostsAsked = false;
     std::optional<QStringList> hostsCache;
     bool historyRefreshed = false;
     // Host → whether its last listing failed; kept across presentations.
@@ -40,9 +42,10 @@ public:
         // The sessions the lines point at, for modes that highlight them.
         std::optional<QSet<QString>> highlight;
     };
-    // Late answers: a host's tmux listing, and whether the history update
-    // built a new index. Both may be left empty.
+    // Late answers: the hosts to offer, a host's tmux listing, and whether
+    // the history update built a new index. Each may be left empty.
     struct Completions {
+        std::function<void(QStringList hosts)> hosts;
         std::function<void(const QString& host, std::optional<QStringList> names)> remote;
         std::function<void(bool changed)> history;
     };

@@ -30,6 +30,8 @@ struct PaletteSource {
     // Answers with the names, possibly none, or without a list when asking
     // the host failed; once, on any thread.
     using RemoteAnswer = std::function<void(std::optional<QStringList>)>;
+    // Answers with the hosts to offer; once, on any thread.
+    using HostsAnswer = std::function<void(QStringList)>;
 
     QList<SessionEntry> sessions;
     QList<Group> groups;
@@ -42,7 +44,8 @@ struct PaletteSource {
     // the first) of `query`.
     std::function<void(const QString& key, const QString& query, int index)> onFindInSession =
         [](const QString&, const QString&, int) {};
-    std::function<QStringList()> hosts = [] { return QStringList(); };
+    // Reads the user's files: the palette asks at most once per opening.
+    std::function<void(HostsAnswer done)> hosts = [](HostsAnswer done) { done({}); };
     std::function<void(const QString& host, const std::optional<QString>& tmuxSession)> onConnect =
         [](const QString&, const std::optional<QString>&) {};
     std::function<void(const QString& host, RemoteAnswer done)> remoteSessions =

@@ -166,6 +166,15 @@ void PaletteWindow::refresh()
     m_selected = 0;
     QPointer<PaletteWindow> self(this);
     PaletteModes::Completions late;
+    late.hosts = [self](QStringList hosts) {
+        QMetaObject::invokeMethod(
+            mainThreadContext(),
+            [self, hosts = std::move(hosts)] {
+                if (self)
+                    self->storeHosts(hosts);
+            },
+            Qt::QueuedConnection);
+    };
     late.remote = [self](const QString& host, std::optional<QStringList> names) {
         QMetaObject::invokeMethod(
             mainThreadContext(),
@@ -186,6 +195,17 @@ void PaletteWindow::refresh()
     m_list->reload(m_items, m_selected);
     if (!m_items.isEmpty())
         m_list->scrollToRow(0);
+}
+
+// An answer asked for by an earlier presentation is the same file read a
+// moment before; the first answer of this one stays.
+void PaletteWindow::storeHosts(QStringList hosts)
+{
+    if (!m_caches.hostsAsked || m_caches.hostsCache)
+        return;
+    m_caches.hostsCache = std::move(hosts);
+    if (isVisible() && text().startsWith(u'@'))
+        refresh();
 }
 
 void PaletteWindow::storeRemoteSessions(const QString& host, std::optional<QStringList> names)

@@ -70,6 +70,7 @@ private:
     void layoutViews();
     bool fieldCommand(int key);
     void confirm();
+    void storeHosts(QStringList hosts);
     void storeRemoteSessions(const QString& host, std::optional<QStringList> names);
     void historyDidRefresh(bool changed);
 

@@ -1,5 +1,7 @@
 #include "platform/ClickedPath.h"
 
+#include "platform/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,9 +64,11 @@ bool isTextFile(const QString& path, bool isFolder)
     if (byName.isValid() && !byName.isDefault() &&
         (byName.name().startsWith(u"image/") || byName.inherits(QStringLiteral("image/*"))))
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return true;
+    // Clicked in a terminal, on the main thread: a FIFO or a device must
+    // not be opened, let alone read.
+    QFile file;
+    if (const auto opened = openRegularFile(file, path); !opened)
+        return opened.error() != FileRefusal::notRegular;
     const QByteArray head = file.read(8192);
     return !head.contains('\0');
 }

@@ -21,7 +21,8 @@ ClickedPath resolveClickedPath(const QString& token, const QString& baseFolder, 
 bool isLinkToken(const QString& token);
 
 // Whether a path should open in the editor rather than the default application:
-// folders and files without a zero byte in their first 8192 bytes, never images.
+// folders and files without a zero byte in their first 8192 bytes, never images,
+// FIFOs or devices.
 bool isTextFile(const QString& path, bool isFolder);
 
 }  // namespace quenmar

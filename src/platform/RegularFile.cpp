@@ -37,4 +37,26 @@ std::expected<void, FileRefusal> openRegularFile(QFile& file, const QString& pat
     return {};
 }
 
+std::expected<QByteArray, FileRefusal> readRegularFile(const QString& path, std::int64_t limit)
+{
+    QFile file;
+    if (const auto opened = openRegularFile(file, path); !opened)
+        return std::unexpected(opened.error());
+    if (file.size() > limit)
+        return std::unexpected(FileRefusal::tooLarge);
+    QByteArray bytes;
+    bytes.reserve(file.size());
+    char chunk[65536];
+    for (;;) {
+        const qint64 count = file.read(chunk, sizeof chunk);
+        if (count < 0)
+            return std::unexpected(FileRefusal::unreadable);
+        if (count == 0)
+            return bytes;
+        if (bytes.size() + count > limit)
+            return std::unexpected(FileRefusal::tooLarge);
+        bytes.append(chunk, count);
+    }
+}
+
 }  // namespace quenmar

@@ -2,6 +2,7 @@
 
 #include "core/FileText.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -18,5 +19,9 @@ QString refusalText(FileRefusal refusal, std::int64_t limit = 0);
 // (see `openRegularFile` of core); the reading is the caller's, with
 // whatever bound suits it.
 std::expected<void, FileRefusal> openRegularFile(QFile& file, const QString& path);
+
+// The whole file at `path`, opened as above, at most `limit` bytes; one
+// that grows past the limit while it is read is refused too.
+std::expected<QByteArray, FileRefusal> readRegularFile(const QString& path, std::int64_t limit);
 
 }  // namespace quenmar

@@ -5,6 +5,7 @@
 #include "model/LocalModelAddresses.h"
 #include "platform/Localized.h"
 #include "platform/Log.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,10 +40,14 @@ std::optional<QString> PiLaunch::findPiExecutable(const ProcessEnvironment& envi
 
 std::optional<QString> PiLaunch::readPiSettings(const QString& home)
 {
-    QFile file(home + QStringLiteral("/.pi/agent/settings.json"));
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = home + QStringLiteral("/.pi/agent/settings.json");
+    const auto bytes = readRegularFile(path, fileLimit);
+    if (!bytes) {
+        if (bytes.error() != FileRefusal::missing)
+            qCWarning(lcPi).noquote() << localized("%1 übergangen: %2").arg(path, refusalText(bytes.error(), fileLimit));
         return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes);
     if (!document.isObject())
         return std::nullopt;
     const QJsonObject settings = document.object();
@@ -63,10 +68,10 @@ bool PiLaunch::installPiExtension(const std::optional<QString>& text, const QStr
     }
     const QString folder = extensionFolder(home);
     const QString path = folder + QStringLiteral("/quenmar.ts");
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly) && QString::fromUtf8(existing.readAll()) == *text)
+    // Whatever else is there (a FIFO, a link to a device, another text) is
+    // replaced: the file is this application's.
+    if (const auto existing = readRegularFile(path, fileLimit); existing && QString::fromUtf8(*existing) == *text)
         return true;
-    existing.close();
 
     QString problem;
     if (!QDir().mkpath(folder)) {

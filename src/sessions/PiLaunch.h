@@ -14,10 +14,15 @@ namespace quenmar {
 // Starting the Pi agent in a session, and the files of Pi's own that the
 // application reads or writes below the home folder.
 struct PiLaunch {
+    // Far beyond Pi's settings and the extension file; a larger one (or
+    // anything but a regular file) is not read.
+    static constexpr qint64 fileLimit = 1 << 20;
+
     // The first folder of PATH, then ~/.local/bin, that holds an executable "pi".
     static std::optional<QString> findPiExecutable(const ProcessEnvironment& environment, const QString& home);
 
-    // Pi's default model as "<provider>/<model>", or the model alone.
+    // Pi's default model as "<provider>/<model>", or the model alone. A
+    // settings file that is not read is logged by name.
     static std::optional<QString> readPiSettings(const QString& home);
 
     // Writes the extension file when it differs from `text`; true when the

@@ -3,6 +3,7 @@
 #include "model/FolderIndex.h"
 #include "model/PathNames.h"
 #include "platform/Localized.h"
+#include "platform/RegularFile.h"
 #include "settings/FieldCommit.h"
 #include "settings/IntSlider.h"
 #include "settings/SettingsButtons.h"
@@ -13,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -90,9 +92,11 @@ bool CustomizeSettings::takeDrop(const QList<QUrl>& urls)
     for (const QUrl& url : urls) {
         if (!url.isLocalFile())
             continue;
-        // The format is told from the file's start; nothing is decoded.
+        // The format is told from the file's start; nothing is decoded, and
+        // nothing but a regular file is opened.
         const QString path = url.toLocalFile();
-        if (QFileInfo(path).isFile() && QImageReader(path).canRead()) {
+        QFile file;
+        if (openRegularFile(file, path) && QImageReader(&file).canRead()) {
             store(path);
             return true;
         }

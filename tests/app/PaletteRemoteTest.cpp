@@ -16,6 +16,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 using namespace quenmar;
 using namespace quenmar::test;
@@ -70,7 +72,24 @@ TEST_F(PaletteRemote, RecentHostsComeFirstThenTheConfiguredOnesWithoutRepeats)
 
     delegate().showPalette("@");
 
+    // The files are read on the pool; the palette shows that it waits.
+    EXPECT_EQ(labels(), QStringList{"lädt …"});
+    ASSERT_TRUE(waitWithEvents([&] { return labels() != QStringList{"lädt …"}; }, std::chrono::seconds(10)));
     EXPECT_EQ(labels(), (QStringList{"pi", "old-box", "build-box", "lab"}));
+}
+
+// A FIFO among the included files once froze the window as "@" was typed.
+TEST_F(PaletteRemote, AFifoAmongTheIncludedFilesIsLeftOut)
+{
+    writeFile(home.home() / ".ssh/config", "Host vorher\nInclude config.d/*\nHost nachher\n");
+    fs::create_directories(home.home() / ".ssh/config.d");
+    ASSERT_EQ(::mkfifo((home.home() / ".ssh/config.d/10-fifo").c_str(), 0600), 0);
+    writeFile(home.home() / ".ssh/config.d/20-lab", "Host lab\n");
+
+    delegate().showPalette("@");
+
+    ASSERT_TRUE(waitWithEvents([&] { return labels() != QStringList{"lädt …"}; }, std::chrono::seconds(10)));
+    EXPECT_EQ(labels(), (QStringList{"vorher", "lab", "nachher"}));
 }
 
 class PaletteOnHost : public PaletteRemote {

@@ -1,6 +1,7 @@
 // The listing, session and group commands against the real registry, group
 // store and attach manager.
 #include "ControlRig.h"
+#include "model/SSHConfig.h"
 
 #include "support/BackgroundProcess.h"
 #include "support/Fixtures.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 using quenmar::ControlResponse;
 using quenmar::test::ControlRig;
@@ -160,6 +162,37 @@ TEST(SshHosts, ConfiguredHostsFollowIncludesOnce)
     EXPECT_EQ(out(rig.ask({u"ssh-hosts"_qs, u"--json"_qs})),
               R"({"hosts":["web-1","web-2","b1","inner1","c1","Foo","foo","a","#","comment","matched","extra1"],)"
               R"("recent":["r1","web-1"]})" "\n");
+}
+
+// A chain of includes ends at ssh's own depth, a folder of them at a number
+// of files; what lies beyond is left unread.
+TEST(SshHosts, IncludesEndAtTheirBounds)
+{
+    ControlRig rig;
+    const auto ssh = rig.home.home() / ".ssh";
+    std::string deep = "Host h0\nInclude chain/1\n";
+    quenmar::test::writeFile(ssh / "deep", deep);
+    std::string expected = "h0\n";
+    for (int level = 1; level <= 20; ++level) {
+        quenmar::test::writeFile(ssh / "chain" / std::to_string(level),
+                                 "Host h" + std::to_string(level) + "\nInclude chain/" + std::to_string(level + 1) + "\n");
+        if (level <= quenmar::SSHConfigLimits::includeDepth)
+            expected += "h" + std::to_string(level) + "\n";
+    }
+    rig.dispatcher->sshConfigPath = rig.text(ssh / "deep");
+    EXPECT_EQ(out(rig.ask({u"ssh-hosts"_qs})), expected);
+
+    quenmar::test::writeFile(ssh / "wide", "Include many/*\n");
+    expected.clear();
+    for (int i = 0; i < 300; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "m%03d", i);
+        quenmar::test::writeFile(ssh / "many" / name, std::string("Host ") + name + "\n");
+        if (i < quenmar::SSHConfigLimits::files - 1)
+            expected += std::string(name) + "\n";
+    }
+    rig.dispatcher->sshConfigPath = rig.text(ssh / "wide");
+    EXPECT_EQ(out(rig.ask({u"ssh-hosts"_qs})), expected);
 }
 
 }  // namespace

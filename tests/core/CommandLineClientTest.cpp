@@ -20,6 +20,7 @@
 #include <sys/un.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@
 #include <future>
 #include <thread>
 #include <filesystem>
+#include <iostream>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -333,5 +335,104 @@ TEST(Hook, WaitsForRoomInAFullQueue)
     EXPECT_EQ(run.output, "");
     ::close(listener);
 }
+
+struct EndlessInput {
+    const char* name;
+    // Writes the hook's standard input to its standard output.
+    const char* feeder;
+    const char* said;
+};
+
+void PrintTo(const EndlessInput& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class HookInput : public ::testing::TestWithParam<EndlessInput> {};
+
+// 1 GiB of valid JSON took the hook to 5 GB for 40 s; input that never
+// closed kept it waiting until killed; ten million nested arrays took
+// 745 MB. Each now ends within the input's time, small, reporting nothing
+// and saying why.
+TEST_P(HookInput, EndsSmallWithinItsTimeAndReportsNothing)
+{
+    quenmar::test::TempHome home;
+    const std::string socket = (home.root() / "quenmar.sock").string();
+    const int listener = quenmar::test::bindUnixSocket(socket, 8);
+    ASSERT_GE(listener, 0);
+    int input[2];
+    int said[2];
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(said, O_CLOEXEC), 0);
+    const std::string quenmar = (quenmar::test::binaryFolder() / "quenmar").string();
+
+    const pid_t feeder = ::fork();
+    if (feeder == 0) {
+        ::setpgid(0, 0);
+        ::dup2(input[1], STDOUT_FILENO);
+        ::execl("/bin/sh", "sh", "-c", GetParam().feeder, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::setpgid(feeder, feeder);
+    const auto began = std::chrono::steady_clock::now();
+    const pid_t hook = ::fork();
+    if (hook == 0) {
+        ::dup2(input[0], STDIN_FILENO);
+        ::dup2(said[1], STDERR_FILENO);
+        ::setenv("QUENMAR_SOCKET", socket.c_str(), 1);
+        ::execl(quenmar.c_str(), quenmar.c_str(), "hook", "claude", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    for (const int fd : {input[0], input[1], said[1]})
+        ::close(fd);
+
+    int status = 0;
+    rusage usage{};
+    pid_t ended = 0;
+    while ((ended = ::wait4(hook, &status, WNOHANG, &usage)) == 0 &&
+           std::chrono::steady_clock::now() - began < 30s)
+        std::this_thread::sleep_for(10ms);
+    const auto took = std::chrono::steady_clock::now() - began;
+    if (ended == 0) {
+        ::kill(hook, SIGKILL);
+        ::waitpid(hook, nullptr, 0);
+    }
+    ::kill(-feeder, SIGKILL);
+    ::waitpid(feeder, nullptr, 0);
+    std::string stderrText;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(said[0], buffer, sizeof buffer)) > 0;)
+        stderrText.append(buffer, static_cast<std::size_t>(n));
+    ::close(said[0]);
+
+    std::cout << GetParam().name << ": ended after "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms, peak "
+              << usage.ru_maxrss / 1024 << " MiB\n";
+    ASSERT_EQ(ended, hook) << "still running after 30 s";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // The input's own time, and no more than a loaded machine adds.
+    EXPECT_LT(took, quenmar::CommandLineClient::hookInputTime + 5s);
+    EXPECT_LT(usage.ru_maxrss * 1024L, 64L << 20);
+    EXPECT_EQ(stderrText, GetParam().said);
+    pollfd reported{listener, POLLIN, 0};
+    EXPECT_EQ(::poll(&reported, 1, 0), 0) << "nothing is reported";
+    ::close(listener);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HookInput,
+    ::testing::Values(
+        EndlessInput{"OneGibibyte",
+                     R"(printf '{"hook_event_name":"UserPromptSubmit","cwd":"/tmp","prompt":"'; )"
+                     R"(head -c 1073741824 /dev/zero | tr '\000' x; printf '"}')",
+                     "quenmar: Hook-Eingabe größer als 4 MiB, nichts gemeldet\n"},
+        EndlessInput{"NeverClosed", R"(printf '{"hook_event_name":"UserPromptSubmit",'; exec sleep 600)",
+                     "quenmar: Hook-Eingabe nicht innerhalb von 5 s vollständig, nichts gemeldet\n"},
+        // Within the size: two million levels, which the parser would hold.
+        EndlessInput{"DeeplyNested",
+                     R"(head -c 2000000 /dev/zero | tr '\000' '['; head -c 2000000 /dev/zero | tr '\000' ']')",
+                     ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

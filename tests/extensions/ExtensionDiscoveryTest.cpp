@@ -141,6 +141,26 @@ TEST_F(Extensions, MinimalManifestHasEmptyDefaults)
     EXPECT_FALSE(found[0].problem);
 }
 
+// The folder is the user's: a manifest or init.lua that is a FIFO, a link to
+// a device or far too large keeps the extension from running, read at most
+// up to its limit.
+TEST_F(Extensions, FilesThatAreNoFilesKeepTheExtensionFromRunning)
+{
+    const fs::path fifo = make("fifo", nullptr);
+    ASSERT_EQ(::mkfifo((fifo / "quenmar.json").c_str(), 0600), 0);
+    const fs::path zero = make("zero", nullptr);
+    fs::create_symlink("/dev/zero", zero / "quenmar.json");
+    const fs::path huge = make("huge", R"({"name":"huge","apiVersion":1,"x":")");
+    fs::resize_file(huge / "quenmar.json", manifestSizeLimit + 1);
+    const fs::path entry = make("entry", R"({"name":"entry","apiVersion":1})", false);
+    ASSERT_EQ(::mkfifo((entry / "init.lua").c_str(), 0600), 0);
+
+    EXPECT_EQ(problemOf("fifo"), "quenmar.json ist keine gewöhnliche Datei");
+    EXPECT_EQ(problemOf("zero"), "quenmar.json ist keine gewöhnliche Datei");
+    EXPECT_EQ(problemOf("huge"), "quenmar.json ist größer als 1 MiB");
+    EXPECT_EQ(problemOf("entry"), "init.lua ist keine gewöhnliche Datei");
+}
+
 TEST_F(Extensions, ManifestRulesComeBeforeInitLua)
 {
     make("none", nullptr, false);

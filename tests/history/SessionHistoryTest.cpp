@@ -227,6 +227,10 @@ TEST_F(SessionHistoryTest, DamagedCachesMeanAFullParse)
          [&](const QString& file) { writeFile(file.toStdString(), sizeAsText.toCbor().toStdString()); }, true},
         {"a folder in its place", [](const QString& file) { std::filesystem::create_directories(file.toStdString()); },
          false},
+        // Neither is read: the one would hold the reading thread, the other fill memory.
+        {"a FIFO in its place", [](const QString& file) { ::mkfifo(QFile::encodeName(file).constData(), 0600); }, true},
+        {"a link to /dev/zero", [](const QString& file) { std::filesystem::create_symlink("/dev/zero", file.toStdString()); },
+         true},
         {"an unwritable folder",
          [&](const QString&) {
              std::filesystem::permissions(home.cacheHome() / "de.ostrel.quenmar",

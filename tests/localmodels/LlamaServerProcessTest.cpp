@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -292,6 +294,16 @@ TEST_F(StaleServerTest, OursFromACrashedRunIsEnded)
     server.killStaleLlamaServer();
     EXPECT_TRUE(process.waitForFinished(10'000));
     EXPECT_FALSE(QFile::exists(pidPath));
+}
+
+// The data folder may hold anything in the record's place; reading it never
+// waits, and what is no record is left there.
+TEST_F(StaleServerTest, ARecordThatIsNoFileIsLeftAlone)
+{
+    QFile::remove(pidPath);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pidPath).constData(), 0600), 0);
+    server.killStaleLlamaServer();
+    EXPECT_TRUE(QFileInfo(pidPath).exists());
 }
 
 TEST_F(StaleServerTest, OthersUnderThatPidAreLeftAlone)

@@ -257,13 +257,15 @@ TEST_F(GroupStoreTest, NewerSchemaIsNeverOverwritten)
 
 TEST_F(GroupStoreTest, UnreadableFileIsNeverReplaced)
 {
-    fs::create_directories(file());
+    // A link to itself cannot be opened, even by root.
+    fs::create_directories(file().parent_path());
+    fs::create_symlink(file().filename(), file());
     GroupStore store(path());
     EXPECT_TRUE(store.readOnly());
     ASSERT_TRUE(store.lastError());
     EXPECT_TRUE(store.lastError()->contains("groups.json kann nicht gelesen werden"));
     store.add(local("g", "/g"));
-    EXPECT_TRUE(fs::is_directory(file()));
+    EXPECT_EQ(fs::read_symlink(file()), file().filename());
 }
 
 TEST_F(GroupStoreTest, DamagedFileReportsThroughLastErrorAndSalvages)

@@ -15,6 +15,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 using quenmar::Group;
 using quenmar::JSONFile;
 namespace fs = std::filesystem;
@@ -114,16 +116,17 @@ TEST(JSONFile, MissingFileLoadsEmptyAndCreatesNothing)
 TEST(JSONFile, UnreadableFileIsReportedAndProtected)
 {
     quenmar::test::TempHome home;
-    // A folder where the file should be cannot be read as a file, even by root.
+    // A link to itself cannot be opened, even by root.
     const fs::path file = home.dataFolder() / "groups.json";
-    fs::create_directories(file);
+    fs::create_directories(home.dataFolder());
+    fs::create_symlink("groups.json", file);
     QStringList messages;
     auto loaded = JSONFile::load<Group>(qpath(file), 1, [&](const QString& m) { messages << m; });
     EXPECT_TRUE(loaded.items.isEmpty());
     EXPECT_EQ(loaded.protection, JSONFile::Protection::unreadable);
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith("groups.json kann nicht gelesen werden")) << messages[0].toStdString();
-    EXPECT_TRUE(fs::is_directory(file));
+    EXPECT_EQ(messages[0], "groups.json kann nicht gelesen werden, Datei bleibt unverändert");
+    EXPECT_EQ(fs::read_symlink(file), "groups.json");
 }
 
 TEST(JSONFile, UnreadableForLackOfPermission)
@@ -167,6 +170,61 @@ Group group(const QString& id)
 {
     return Group{id, "name " + id, "#fab387", "/w/" + id, {"k" + id}, false, std::nullopt};
 }
+
+struct Unusable {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* reason;
+};
+void PrintTo(const Unusable& c, std::ostream* out) { *out << c.name; }
+
+class JSONFileUnusable : public ::testing::TestWithParam<Unusable> {
+protected:
+    quenmar::test::TempHome home;
+};
+
+// A FIFO held the start for good, /dev/zero took all memory. What can never
+// be read as the list is set aside whole; the list starts empty and is
+// written anew.
+TEST_P(JSONFileUnusable, IsSetAsideWholeAndTheListStartsEmpty)
+{
+    const fs::path file = home.dataFolder() / "groups.json";
+    fs::create_directories(home.dataFolder());
+    GetParam().make(file);
+    struct stat before {};
+    ASSERT_EQ(::lstat(file.c_str(), &before), 0);
+
+    QStringList messages;
+    auto loaded = JSONFile::load<Group>(qpath(file), 1, [&](const QString& m) { messages << m; });
+    EXPECT_TRUE(loaded.items.isEmpty());
+    EXPECT_FALSE(loaded.readOnly());
+    const fs::path aside = JSONFile::quarantinePath(qpath(file)).toStdString();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QString("groups.json ist unbrauchbar (%1), Original liegt jetzt als %2 daneben, Datei "
+                                   "beginnt leer")
+                               .arg(GetParam().reason, QString::fromStdString(aside.filename().string())));
+    struct stat after {};
+    ASSERT_EQ(::lstat(aside.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+
+    ASSERT_TRUE(JSONFile::save(QList<Group>{group("a")}, qpath(file), 1));
+    EXPECT_EQ(JSONFile::load<Group>(qpath(file), 1).items, QList<Group>{group("a")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, JSONFileUnusable,
+    ::testing::Values(
+        Unusable{"Folder", [](const fs::path& p) { fs::create_directories(p / "inside"); }, "keine gewöhnliche Datei"},
+        Unusable{"Fifo", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); }, "keine gewöhnliche Datei"},
+        Unusable{"DevZero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "keine gewöhnliche Datei"},
+        Unusable{"Huge",
+                 [](const fs::path& p) {
+                     quenmar::test::writeFile(p, "[");
+                     fs::resize_file(p, JSONFile::sizeLimit + 1);
+                 },
+                 "größer als 128 MiB"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JSONFile, SavesBareArrayPrettyWithSortedKeys)
 {

@@ -64,7 +64,7 @@ protected:
             {session("s5", "scratch", "/tmp/webby"), std::nullopt, {}},
         };
         made.commands = {{"Git: Status", [] {}}, {"Neue Session", [] {}}, {"Layout: Raster", [] {}}};
-        made.hosts = [] { return QStringList({"box", "prod", "probe"}); };
+        made.hosts = [](PaletteSource::HostsAnswer done) { done({"box", "prod", "probe"}); };
         made.remoteSessions = [this](const QString& host, PaletteSource::RemoteAnswer done) {
             asked.append(host);
             answers.insert(host, std::move(done));
@@ -134,13 +134,16 @@ TEST_F(PaletteModesTest, SessionsGroupsAndCommands)
           {"▾ web-leer", "~"}, {"▾ api", "/work/api"}, {"api-main", "/work/webapp", 1}, {"scratch", "/tmp/webby"}}},
         // Not a letter: the temporary home's random name may hold any letters.
         {"§§§", {}},
-        {"@", {{"box", "ssh · ⏎ tmux attach · „box:“ wählt die Session"},
-               {"prod", "ssh · ⏎ tmux attach · „prod:“ wählt die Session"},
-               {"probe", "ssh · ⏎ tmux attach · „probe:“ wählt die Session"}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(show(c.text), c.lines) << c.text.toStdString();
 
+    // The hosts come from the user's files: asked once, shown when they come.
+    EXPECT_EQ(show("@"), QList<Line>({{"lädt …", "Hosts aus ~/.ssh/config"}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return palette.items().size() == 3; }, 10000));
+    EXPECT_EQ(lines(), QList<Line>({{"box", "ssh · ⏎ tmux attach · „box:“ wählt die Session"},
+                                    {"prod", "ssh · ⏎ tmux attach · „prod:“ wählt die Session"},
+                                    {"probe", "ssh · ⏎ tmux attach · „probe:“ wählt die Session"}}));
     show("@pr");
     EXPECT_EQ(labels(), QStringList({"prod", "probe"}));
     EXPECT_EQ(show("web")[0].indent, 0);

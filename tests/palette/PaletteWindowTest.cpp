@@ -218,9 +218,9 @@ TEST_F(PaletteWindowTest, PresentingResetsThePresentationsCaches)
 {
     int asked = 0;
     open("");
-    palette.source.hosts = [&] {
+    palette.source.hosts = [&](PaletteSource::HostsAnswer done) {
         ++asked;
-        return QStringList({"box"});
+        done({"box"});
     };
     for (const char* text : {"@", "@b", "@bo"}) {
         palette.field()->setText(text);

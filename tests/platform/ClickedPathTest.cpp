@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using quenmar::ClickedPath;
 using Kind = ClickedPath::Kind;
 
@@ -80,6 +82,9 @@ TEST_F(ClickedPathTest, TextFilesByContentAndImagesByExtension)
     EXPECT_FALSE(quenmar::isTextFile(q(project() / "drawing.svg"), false));
     EXPECT_TRUE(quenmar::isTextFile(q(project() / "src/a.c"), false));
     EXPECT_TRUE(quenmar::isTextFile(q(project() / "does-not-exist"), false));
+    // Opening it would wait for a writer, on the main thread.
+    ASSERT_EQ(::mkfifo((project() / "fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(quenmar::isTextFile(q(project() / "fifo"), false));
     EXPECT_TRUE(quenmar::isTextFile(q(project()), true));
 }
 

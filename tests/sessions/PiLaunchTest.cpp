@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <filesystem>
 
@@ -82,6 +84,21 @@ TEST_F(PiLaunchTest, ReadsPisDefaultModel)
         quenmar::test::writeFile(settings, text);
         EXPECT_EQ(PiLaunch::readPiSettings(homeFolder()), expected) << text;
     }
+}
+
+// Pi's folder is the user's: its settings as a FIFO held the window, as a
+// link to /dev/zero took all memory. Now they are passed over by name.
+TEST_F(PiLaunchTest, SettingsThatAreNoFileArePassedOverByName)
+{
+    const auto settings = home.home() / ".pi/agent/settings.json";
+    std::filesystem::create_directories(settings.parent_path());
+    quenmar::test::LogCapture log;
+    ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
+    EXPECT_EQ(PiLaunch::readPiSettings(homeFolder()), std::nullopt);
+    std::filesystem::remove(settings);
+    std::filesystem::create_symlink("/dev/zero", settings);
+    EXPECT_EQ(PiLaunch::readPiSettings(homeFolder()), std::nullopt);
+    EXPECT_EQ(log.count(QString::fromStdString(settings.string()) + " übergangen: keine gewöhnliche Datei"), 2);
 }
 
 TEST_F(PiLaunchTest, ExtensionIsWrittenOnceAndRewrittenWhenChanged)

@@ -230,14 +230,16 @@ TEST_F(RegistryTest, NewerSchemaWithAnItemThisVersionCannotReadIsLeftAlone)
 // names that reason rather than a schema version.
 TEST_F(RegistryTest, UnreadableFileRefusalNamesItsReason)
 {
-    fs::create_directories(sessionsPath);
+    // A link to itself cannot be opened, even by root.
+    fs::create_directories(sessionsPath.parent_path());
+    fs::create_symlink(sessionsPath.filename(), sessionsPath);
     test::LogCapture log;
     auto registry = open();
     ASSERT_TRUE(registry->readOnly());
     registry->add(makeSession("a"));
     EXPECT_EQ(log.count("sessions.json ist nicht lesbar, wird nicht überschrieben"), 1);
     EXPECT_EQ(log.count("sessions.json hat eine neuere Schema-Version, wird nicht überschrieben"), 0);
-    EXPECT_TRUE(fs::is_directory(sessionsPath));
+    EXPECT_EQ(fs::read_symlink(sessionsPath), sessionsPath.filename());
 }
 
 TEST_F(RegistryTest, DuplicateIdsOnDiskKeepTheFirst)

@@ -23,10 +23,16 @@ public:
     // How far the peak rose above the start, in bytes.
     qint64 rise() const { return current("VmHWM:") - m_start; }
 
+    // The whole peak of a process since it began, in bytes; nothing is
+    // cleared.
+    static qint64 since(const std::string& process) { return read("/proc/" + process, "VmHWM:"); }
+
 private:
-    qint64 current(const char* field) const
+    qint64 current(const char* field) const { return read(m_folder, field); }
+
+    static qint64 read(const std::string& folder, const char* field)
     {
-        std::ifstream status(m_folder + "/status");
+        std::ifstream status(folder + "/status");
         std::string line;
         while (std::getline(status, line)) {
             if (line.rfind(field, 0) == 0) {
