@@ -1,5 +1,7 @@
 #include "ui/KeyboardFocusRing.h"
 
+#include "ui/ColorTheme.h"
+#include "ui/InstrumentKeyStyle.h"
 #include "ui/Painters.h"
 #include "ui/ThemeNotifier.h"
 
@@ -56,10 +58,20 @@ void KeyboardFocusRing::follow()
     update();
 }
 
+QColor KeyboardFocusRing::color() const
+{
+    // On a key filled with the accent (or the error colour) an accent ring
+    // would vanish; the key's label colour stands out against its fill.
+    const auto* key = qobject_cast<const InstrumentKeyStyle*>(m_control.data());
+    if (key && key->role() != KeyRole::neutral)
+        return textColor(key->role());
+    return ColorTheme::current().accent;
+}
+
 void KeyboardFocusRing::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    drawInnerFocusRing(painter, QRectF(rect()), focused());
+    drawInnerFocusRing(painter, QRectF(rect()), focused(), color());
 }
 
 }  // namespace quenmar

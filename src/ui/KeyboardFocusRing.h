@@ -16,6 +16,8 @@ public:
 
     QWidget* control() const { return m_control; }
     bool focused() const;
+    // The accent, or on a filled key the colour that stands out against it.
+    QColor color() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

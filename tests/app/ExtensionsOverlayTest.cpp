@@ -119,9 +119,10 @@ TEST_F(ExtensionsOverlay, KeysReachTheListAfterAClickOnAnyKindOfControl)
         const char* name;
         std::function<QWidget*()> control;
         std::function<void()> menu;  // acts on a menu the click opens
+        bool asks = false;           // the click brings the first-time question
     };
     const Case cases[] = {
-        {"the row switch", [&] { return view()->row("zwei")->toggle(); }, {}},
+        {"the row switch", [&] { return view()->row("zwei")->toggle(); }, {}, true},
         {"the confirmation's Einschalten",
          [&] { return view()->confirmation() ? view()->confirmation()->findChild<InstrumentKeyStyle*>() : nullptr; },
          {}},
@@ -139,6 +140,17 @@ TEST_F(ExtensionsOverlay, KeysReachTheListAfterAClickOnAnyKindOfControl)
         QCoreApplication::processEvents();
         ASSERT_TRUE(QApplication::focusWidget());
         EXPECT_NE(QApplication::focusWidget(), control);
+        if (c.asks) {
+            // The question takes the keyboard, on the answer that changes
+            // nothing; Shift+Tab reaches the other.
+            ASSERT_NE(view()->confirmation(), nullptr);
+            const QList<InstrumentKeyStyle*> answers = view()->confirmation()->findChildren<InstrumentKeyStyle*>();
+            ASSERT_EQ(answers.size(), 2);
+            EXPECT_EQ(QApplication::focusWidget(), answers[1]);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            EXPECT_EQ(QApplication::focusWidget(), answers[0]);
+            continue;
+        }
 
         const int selected = model->selected();
         const bool log = model->showLog();
