@@ -367,8 +367,8 @@ void AboutView::addLink(QVBoxLayout& stack, QLabel*& text, QLabel*& link, const 
     link->setTextFormat(web ? Qt::RichText : Qt::PlainText);
     link->setOpenExternalLinks(web);
     if (web) {
-        // Tab reaches the links, and they show it.
-        link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        // Tab reaches each link once, the ring shows it, Return opens it.
+        link->setFocusPolicy(Qt::TabFocus);
         KeyboardFocusRing::attach(link);
     }
     link->setProperty("address", web ? target.toString(QUrl::FullyEncoded) : QString());

@@ -67,6 +67,9 @@ TEST_F(ExtensionsOverlay, TheMenuOpensItAndPlainKeysReachTheListUnlessAFieldHasT
     ASSERT_NE(model, nullptr);
     EXPECT_FALSE(press(Qt::Key_L, "l")) << "nothing is open";
 
+    // The tree has the keyboard before, and again after.
+    window->sidebar()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), window->sidebar());
     delegate->menuCommands().menuExtensions();
     ASSERT_EQ(delegate->sheets().openPanel(), SheetPresenter::Panel::extensions);
     ASSERT_NE(view(), nullptr);
@@ -95,6 +98,7 @@ TEST_F(ExtensionsOverlay, TheMenuOpensItAndPlainKeysReachTheListUnlessAFieldHasT
     EXPECT_EQ(delegate->sheets().openPanel(), std::nullopt);
     EXPECT_EQ(model->window(), nullptr);
     EXPECT_EQ(model->confirmEnable(), std::nullopt);
+    EXPECT_EQ(QApplication::focusWidget(), window->sidebar());
     EXPECT_FALSE(press(Qt::Key_L, "l"));
 }
 
