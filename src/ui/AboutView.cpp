@@ -368,7 +368,9 @@ void AboutView::addLink(QVBoxLayout& stack, QLabel*& text, QLabel*& link, const 
     link->setOpenExternalLinks(web);
     if (web) {
         // Tab reaches each link once, the ring shows it, Return opens it.
+        // The ring lies inside the label: a margin keeps it off the text.
         link->setFocusPolicy(Qt::TabFocus);
+        link->setContentsMargins(4, 1, 4, 1);
         KeyboardFocusRing::attach(link);
     }
     link->setProperty("address", web ? target.toString(QUrl::FullyEncoded) : QString());

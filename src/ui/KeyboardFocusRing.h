@@ -5,6 +5,8 @@
 
 namespace quenmar {
 
+class InstrumentKeyStyle;
+
 // The accent ring of a focusable control while it has the keyboard, drawn
 // just inside the control's own bounds by a see-through child laid over it:
 // a ring outside the control would be cut by whatever frame holds it.
@@ -26,6 +28,8 @@ protected:
 private:
     explicit KeyboardFocusRing(QWidget* control);
     void follow();
+    // The control when it is a key filled with its role's colour.
+    const InstrumentKeyStyle* filledKey() const;
 
     QPointer<QWidget> m_control;
 };

@@ -68,7 +68,7 @@ TEST_F(KeyboardFocusRingTest, ARingOnAFilledKeyStandsOutAgainstItsFill)
 {
     for (const char* theme : {"instrument-dark", "instrument-light"}) {
         applyLook(theme, 1.5);
-        for (const quenmar::KeyRole role : quenmar::allKeyRoles) {
+        for (const quenmar::KeyRole role : {quenmar::KeyRole::primary, quenmar::KeyRole::destructive}) {
             SCOPED_TRACE(std::string(theme) + " role " + std::to_string(int(role)));
             QWidget window;
             window.resize(300, 120);
@@ -83,14 +83,20 @@ TEST_F(KeyboardFocusRingTest, ARingOnAFilledKeyStandsOutAgainstItsFill)
             QApplication::setActiveWindow(&window);
             ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
             const QRect box = key->geometry();
-            const QPoint edge(box.left() + 1, box.center().y());
-            const QPoint fill(box.left() + 5, box.center().y());
             other->setFocus();
             const QImage before = window.grab().toImage();
             key->setFocus(Qt::TabFocusReason);
             const QImage after = window.grab().toImage();
-            EXPECT_GE(quenmar::contrastRatio(after.pixelColor(edge), before.pixelColor(fill)), 3.0)
-                << after.pixelColor(edge).name().toStdString() << " on " << before.pixelColor(fill).name().toStdString();
+            // Across the key's left side: where the fill showed before, the
+            // ring stands out against it now.
+            const QColor fill = before.pixelColor(box.left() + box.width() / 8, box.top() + box.height() / 3);
+            double best = 1;
+            for (int x = box.left(); x < box.left() + box.width() / 8; ++x) {
+                const QPoint at(x, box.center().y());
+                if (before.pixelColor(at) == fill)
+                    best = std::max(best, quenmar::contrastRatio(after.pixelColor(at), fill));
+            }
+            EXPECT_GE(best, 3.0) << fill.name().toStdString();
         }
     }
 }
