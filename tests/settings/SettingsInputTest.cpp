@@ -22,6 +22,7 @@
 #include "ui/Localization.h"
 #include "ui/OverlayPanel.h"
 #include "ui/OverlayScroll.h"
+#include "ui/OverlaySlide.h"
 #include "ui/PathField.h"
 #include "ui/ThemeNotifier.h"
 #include "ui/DialogFootBar.h"
@@ -386,6 +387,8 @@ TEST_F(SettingsInputTest, TabCompletesTheStartFolderThenMovesOn)
 // keyboard, in both themes: the control looks different with it.
 TEST_F(SettingsInputTest, EveryTabStopShowsItsFocus)
 {
+    // Until it has slid in, the overlay shows faded.
+    ASSERT_TRUE(test::waitFor([&] { return panel->slide().opacity() >= 1 && !panel->slide().running(); }));
     for (const char* theme : {"instrument-dark", "instrument-light"}) {
         SCOPED_TRACE(theme);
         Settings::setColorTheme(QString::fromLatin1(theme));
