@@ -871,6 +871,12 @@ std::unique_ptr<MainWindowController> AppDelegate::buildWindow(int index, MainWi
         if (workspace)
             workspace->releaseTerminals();
     };
+    views.focusTile = [workspace = QPointer<WorkspaceView>(workspace)] {
+        if (!workspace || !workspace->focused)
+            return false;
+        workspace->focusTerminal();
+        return true;
+    };
     return std::make_unique<MainWindowController>(index, placeBeside, views);
 }
 

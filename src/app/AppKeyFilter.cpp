@@ -5,6 +5,7 @@
 #include "ui/ChildPanel.h"
 #include "ui/FlippedView.h"
 #include "ui/KeyMonitor.h"
+#include "ui/OverlayPanel.h"
 #include "ui/ThinSplitView.h"
 
 #include <QApplication>
@@ -42,6 +43,22 @@ QKeyCombination normalized(QKeyCombination combination)
 bool isReturn(const QKeyEvent& event)
 {
     return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+}
+
+// A key that would put its character into a text field.
+bool typesText(const QKeyEvent& event)
+{
+    const QString text = event.text();
+    return !text.isEmpty() && text.front().isPrint();
+}
+
+bool liesInPanel(const QWidget* widget)
+{
+    for (const QWidget* up = widget; up; up = up->parentWidget()) {
+        if (qobject_cast<const ChildPanel*>(up))
+            return true;
+    }
+    return false;
 }
 
 // Arrows, Home, End, the page keys, Insert, Delete and the F-keys.
@@ -206,9 +223,9 @@ bool AppKeyFilter::willTakeKey(QKeyEvent& event, QWidget* target)
     if (action && closesOpenPanel(*action, target))
         return true;
     if (!mainWindowOf(target))
-        return menusTake(event, target, false);
+        return (action && liesInPanel(target) && typesText(event)) || menusTake(event, target, false);
     const OverlayPanel* overlay = m_delegate.sheets().overlay();
-    if (event.key() == Qt::Key_Escape && overlay && overlay->isVisible())
+    if (OverlayPanel::isCancelKey(event) && overlay && overlay->isVisible())
         return true;
     if (panelOver(target))
         return true;
@@ -230,11 +247,17 @@ bool AppKeyFilter::handleKey(QKeyEvent& event, QWidget* target)
     }
     if (m_delegate.services().extensions->forwardKeyToExtensionsSheet(&event))
         return true;
-    // Palette, overlays and sheets get no hotkeys.
-    if (!mainWindowOf(target))
+    // Palette, overlays and sheets get no hotkeys, and a hotkey's letter is
+    // not typed into their fields either (Alt+Z is no "z").
+    if (!mainWindowOf(target)) {
+        if (action && liesInPanel(target) && typesText(event)) {
+            beep();
+            return true;
+        }
         return menusTake(event, target, true);
+    }
     OverlayPanel* overlay = m_delegate.sheets().overlay();
-    if (event.key() == Qt::Key_Escape && overlay && overlay->isVisible()) {
+    if (OverlayPanel::isCancelKey(event) && overlay && overlay->isVisible()) {
         if (overlay->onCancel)
             overlay->onCancel();
         return true;

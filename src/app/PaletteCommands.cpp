@@ -89,11 +89,14 @@ void PaletteCommands::showPalette(const QString& query)
     source.commands = commandList(focusedSession());
     palette.source = std::move(source);
     QPointer<AppDelegate> delegate = m_delegate;
-    palette.onClose = [delegate] {
-        if (delegate && delegate->current())
-            AppDelegate::workspaceOf(*delegate->current())->focusTerminal();
-    };
     MainWindowController* current = m_delegate->current();
+    // The keyboard goes back where it was, as from the sheets; a chosen row
+    // then moves it on.
+    const QPointer<QWidget> before = current ? current->window()->focusWidget() : nullptr;
+    palette.onClose = [delegate, before] {
+        if (delegate && delegate->current())
+            delegate->current()->returnKeyboard(before);
+    };
     palette.present(current ? current->content() : nullptr, query);
 }
 

@@ -45,15 +45,22 @@ QString ChoiceMenu::currentText() const
 
 void ChoiceMenu::openMenu()
 {
-    QMenu menu(this);
-    menu.setPalette(themePalette(ColorTheme::current()));
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setPalette(themePalette(ColorTheme::current()));
+    QAction* current = nullptr;
     for (const ExtensionManifest::Option& option : m_options) {
-        QAction* action = menu.addAction(option.label);
+        QAction* action = menu->addAction(option.label);
         action->setCheckable(true);
         action->setChecked(m_selected == option.value);
+        if (action->isChecked())
+            current = action;
         connect(action, &QAction::triggered, this, [this, value = option.value] { m_pick(value); });
     }
-    menu.exec(mapToGlobal(QPoint(0, height())));
+    menu->popup(mapToGlobal(QPoint(0, height())));
+    // Open on the chosen value, so the arrows move on from it.
+    if (current)
+        menu->setActiveAction(current);
 }
 
 QSize ChoiceMenu::sizeHint() const

@@ -266,6 +266,13 @@ void ExtensionsView::syncConfirmation()
     connect(cancel, &QAbstractButton::clicked, &m_model, &ExtensionsModel::cancelConfirm);
     column->addLayout(buttons);
     m_confirmSlot->addWidget(m_confirm);
+    // The question takes the keyboard at once, on the answer that changes
+    // nothing: a Space held too long must not let an extension out of its
+    // sandbox. Shift+Tab reaches "Einschalten".
+    if (isVisible()) {
+        m_confirm->show();
+        cancel->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void ExtensionsView::release(const QWidget* going)

@@ -54,16 +54,14 @@ QWidget* SessionsSettings::folderControl()
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(4);
     m_folder = new PathField({}, 12);
-    // The typed text goes to the model before Tab completes it.
-    FieldCommit* typed = FieldCommit::typed(m_folder, model().clock(), [this](const QString& text) {
+    FieldCommit::typed(m_folder, model().clock(), [this](const QString& text) {
         m_typing = true;
         model().setStartFolder(text);
         m_typing = false;
     });
-    m_folder->onTab = [this, typed] {
-        typed->commit();
-        completeFolder();
-    };
+    // Tab completes while there is something to complete, then leaves the
+    // field like any other; what was typed is stored as the field is left.
+    m_folder->completeOnTab = [this] { return completeFolder(); };
     connect(&model(), &SettingsModel::startFolderChanged, this, [this] {
         if (!m_typing)
             showFolder();
@@ -87,11 +85,14 @@ void SessionsSettings::showFolder()
     m_folder->setPathText(abbreviateHome(model().startFolder()));
 }
 
-void SessionsSettings::completeFolder()
+bool SessionsSettings::completeFolder()
 {
-    const QStringList found = FolderIndex::completions(model().startFolder(), QDir::homePath(), 20);
-    if (!found.isEmpty())
-        model().setStartFolder(found.first());
+    const QString typed = m_folder->text();
+    const QStringList found = FolderIndex::completions(typed, QDir::homePath(), 20);
+    if (found.isEmpty() || FolderIndex::normalizePath(found.first()) == FolderIndex::normalizePath(typed))
+        return false;
+    model().setStartFolder(found.first());
+    return true;
 }
 
 bool SessionsSettings::takeDrop(const QList<QUrl>& urls)

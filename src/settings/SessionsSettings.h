@@ -18,8 +18,9 @@ public:
 
     PathField* folderField() const { return m_folder; }
     PathField* editorField() const { return m_editor; }
-    // The first completion of the typed folder becomes the start folder.
-    void completeFolder();
+    // The first completion of the field's folder becomes the start folder;
+    // false when there is none other than the folder itself.
+    bool completeFolder();
     // The first address that names a folder, or a file's folder, becomes
     // the start folder; false when none does.
     bool takeDrop(const QList<QUrl>& urls);

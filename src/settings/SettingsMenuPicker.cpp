@@ -137,6 +137,9 @@ void SettingsMenuPicker::openMenu()
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setMinimumWidth(width());
     menu->popup(mapToGlobal(QPoint(0, height())));
+    // The stored value is highlighted, so the arrows move on from it.
+    if (const std::optional<qsizetype> checked = checkedEntry())
+        menu->setActiveAction(menu->actions().value(*checked));
 }
 
 void SettingsMenuPicker::refresh()

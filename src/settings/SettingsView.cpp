@@ -138,6 +138,7 @@ void SettingsView::rebuildPages()
         }
     }
     buildPages();
+    chainAfterSearch();
     if (block < 0)
         return;
     const QList<SettingsBlock*> built = blocks();
@@ -147,6 +148,20 @@ void SettingsView::rebuildPages()
     if (!twin || !twin->isVisibleTo(this))
         twin = m_filter->isOpen() ? static_cast<QWidget*>(m_filterBar->field()) : this;
     twin->setFocus(Qt::OtherFocusReason);
+}
+
+// Pages built anew join the window's focus chain at its end, behind the
+// footer's "Fertig": Tab and the search's Return would reach it before any
+// page. Their controls go back between the search field and the footer.
+void SettingsView::chainAfterSearch()
+{
+    QWidget* previous = m_filterBar->field();
+    for (SettingsBlock* block : blocks()) {
+        for (QWidget* control : keyboardControls(block)) {
+            QWidget::setTabOrder(previous, control);
+            previous = control;
+        }
+    }
 }
 
 QList<QWidget*> SettingsView::keyboardControls(const QWidget* block)

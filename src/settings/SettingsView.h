@@ -51,6 +51,7 @@ private:
     void addHeader();
     void buildPages();
     void rebuildPages();
+    void chainAfterSearch();
     // The widgets of a block that take the keyboard, in a stable order.
     static QList<QWidget*> keyboardControls(const QWidget* block);
     void countHits();

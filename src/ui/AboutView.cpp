@@ -2,11 +2,13 @@
 
 #include "model/Settings.h"
 #include "platform/Localized.h"
+#include "platform/Opener.h"
 #include "ui/CapsLabel.h"
 #include "ui/ColorTheme.h"
 #include "ui/FilterBar.h"
 #include "ui/FilterKeyHook.h"
 #include "ui/FolderInput.h"
+#include "ui/KeyboardFocusRing.h"
 #include "ui/ListFilter.h"
 #include "ui/MonoFont.h"
 #include "ui/OverlayWidth.h"
@@ -15,8 +17,10 @@
 #include "ui/TextSearch.h"
 #include "ui/ThemeNotifier.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QRegularExpression>
@@ -311,7 +315,7 @@ AboutView::AboutView(QWidget* parent) : QWidget(parent), m_filter(new ListFilter
     stack->addWidget(padded(m_footer, 16, 10, 16, 10, this));
     stack->addStretch(1);
 
-    new FilterKeyHook(m_filter, this);
+    new FilterKeyHook(m_filter, this, [this](QKeyEvent* event) { return openFocusedLink(*event); });
     connect(m_filter, &ListFilter::queryChanged, this, &AboutView::refresh);
     connect(m_filter, &ListFilter::isOpenChanged, this, &AboutView::refresh);
     connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] {
@@ -362,12 +366,36 @@ void AboutView::addLink(QVBoxLayout& stack, QLabel*& text, QLabel*& link, const 
     const bool web = target.scheme() == QLatin1StringView("https") && !target.host().isEmpty();
     link->setTextFormat(web ? Qt::RichText : Qt::PlainText);
     link->setOpenExternalLinks(web);
+    if (web) {
+        // Tab reaches each link once, the ring shows it, Return opens it.
+        // The ring lies inside the label: a margin keeps it off the text.
+        link->setFocusPolicy(Qt::TabFocus);
+        link->setContentsMargins(4, 1, 4, 1);
+        KeyboardFocusRing::attach(link);
+    }
     link->setProperty("address", web ? target.toString(QUrl::FullyEncoded) : QString());
     link->setProperty("label", web ? ProductWeb::label(url) : url);
     line->addWidget(text, 0, Qt::AlignVCenter);
     line->addWidget(link, 0, Qt::AlignVCenter);
     line->addStretch(1);
     stack.addLayout(line);
+}
+
+// Return on a link reached with Tab opens it; elsewhere Return is the
+// overlay's and closes it.
+bool AboutView::openFocusedLink(const QKeyEvent& event) const
+{
+    const bool plain = (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (!plain || (event.key() != Qt::Key_Return && event.key() != Qt::Key_Enter))
+        return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != m_makerLink && focus != m_extensionsLink)
+        return false;
+    const QString address = focus->property("address").toString();
+    if (address.isEmpty())
+        return false;
+    (void)Opener::open(address);
+    return true;
 }
 
 void AboutView::restyle()

@@ -12,6 +12,7 @@
 #include <optional>
 
 class QFont;
+class QKeyEvent;
 class QLabel;
 class QVBoxLayout;
 
@@ -55,6 +56,7 @@ public:
 private:
     void addHeader(QVBoxLayout& stack);
     void addLink(QVBoxLayout& stack, QLabel*& text, QLabel*& link, const QString& label, const QString& url);
+    bool openFocusedLink(const QKeyEvent& event) const;
     void refresh();
     void restyle();
 

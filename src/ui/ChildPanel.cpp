@@ -58,7 +58,8 @@ void ChildPanel::fitToHost(QWidget*) {}
 
 // Tab and Shift+Tab go round the panel's own controls: the window's focus
 // chain would lead on to the tree or a terminal under the panel, which would
-// then take the keys typed next.
+// then take the keys typed next. The panel itself holds the keyboard when it
+// opens, but is no stop of its own: it shows no focus.
 bool ChildPanel::focusNextPrevChild(bool next)
 {
     QWidget* start = QApplication::focusWidget();
@@ -68,7 +69,7 @@ bool ChildPanel::focusNextPrevChild(bool next)
         widget = next ? widget->nextInFocusChain() : widget->previousInFocusChain();
         if (widget == start)
             return true;
-        if ((widget == this || isAncestorOf(widget)) && widget->isVisible() && widget->isEnabled() &&
+        if (widget != this && isAncestorOf(widget) && widget->isVisible() && widget->isEnabled() &&
             (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
             widget->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return true;

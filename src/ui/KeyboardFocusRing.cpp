@@ -1,5 +1,7 @@
 #include "ui/KeyboardFocusRing.h"
 
+#include "ui/ColorTheme.h"
+#include "ui/InstrumentKeyStyle.h"
 #include "ui/Painters.h"
 #include "ui/ThemeNotifier.h"
 
@@ -56,10 +58,33 @@ void KeyboardFocusRing::follow()
     update();
 }
 
+const InstrumentKeyStyle* KeyboardFocusRing::filledKey() const
+{
+    const auto* key = qobject_cast<const InstrumentKeyStyle*>(m_control.data());
+    return key && key->role() != KeyRole::neutral ? key : nullptr;
+}
+
+QColor KeyboardFocusRing::color() const
+{
+    // On a key filled with the accent (or the error colour) an accent ring
+    // would vanish; the key's label colour stands out against its fill.
+    if (const InstrumentKeyStyle* key = filledKey())
+        return textColor(key->role());
+    return ColorTheme::current().accent;
+}
+
 void KeyboardFocusRing::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    drawInnerFocusRing(painter, QRectF(rect()), focused());
+    QRectF bounds(rect());
+    // On a filled key the ring lies on the face, with some of the fill
+    // around it: on the cap's dark edge a dark ring would not show.
+    if (filledKey()) {
+        const double s = currentUIScale();
+        const double gap = 2.5 * s;
+        bounds = bounds.adjusted(gap, gap, -gap, -(gap + 2 * s));
+    }
+    drawInnerFocusRing(painter, bounds, focused(), color());
 }
 
 }  // namespace quenmar

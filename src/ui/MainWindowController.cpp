@@ -3,6 +3,7 @@
 #include "core/Profile.h"
 #include "model/SettingsDefaults.h"
 #include "platform/Localized.h"
+#include "ui/ChildPanel.h"
 #include "ui/ExtensionPanelBase.h"
 #include "ui/FlippedView.h"
 #include "ui/FooterBarBase.h"
@@ -68,7 +69,8 @@ QString MainWindowController::windowTitle(int index, const std::optional<std::st
 
 MainWindowController::MainWindowController(int index, MainWindowController* cascadeFrom, MainWindowViews views,
                                            const Clock& clock, QObject* parent)
-    : QObject(parent), m_index(index), m_clock(clock), m_releaseTerminals(views.releaseTerminals)
+    : QObject(parent), m_index(index), m_clock(clock), m_releaseTerminals(views.releaseTerminals),
+      m_focusTile(views.focusTile)
 {
     const QVariant visible = quenmarSettingsDefaults().value(QStringLiteral("rightSidebar.visible") + suffix());
     m_isRightSidebarHidden = visible.typeId() == QMetaType::Bool && !visible.toBool();
@@ -234,8 +236,49 @@ void MainWindowController::layoutCorner()
 
 void MainWindowController::focusWorkspace()
 {
-    // The workspace hands the keyboard on to its focused tile, if any.
+    if (!focusTile())
+        m_workspace->setFocus(Qt::OtherFocusReason);
+}
+
+bool MainWindowController::focusTile()
+{
+    if (m_focusTile)
+        return m_focusTile();
+    // A workspace that does not tell its tiles hands the keyboard on through
+    // its focus proxy, if it has one.
+    if (!m_workspace->focusProxy())
+        return false;
     m_workspace->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void MainWindowController::returnKeyboard(QWidget* before)
+{
+    if (before && takesKeyboardBack(before)) {
+        before->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (focusTile())
+        return;
+    if (m_split->holds(m_leftColumn))
+        m_sidebar->setFocus(Qt::OtherFocusReason);
+    else
+        m_workspace->setFocus(Qt::OtherFocusReason);
+}
+
+// A tile's terminal, the tree or a control of the window that is still shown
+// in it; not the bare workspace, which only passes the keyboard on, and
+// nothing in a panel.
+bool MainWindowController::takesKeyboardBack(const QWidget* widget) const
+{
+    if (widget == m_workspace || widget->window() != m_window || !widget->isVisible() || !widget->isEnabled() ||
+        widget->focusPolicy() == Qt::NoFocus)
+        return false;
+    for (const QWidget* up = widget; up; up = up->parentWidget()) {
+        if (qobject_cast<const ChildPanel*>(up))
+            return false;
+    }
+    return true;
 }
 
 bool MainWindowController::holdsFocus(const QWidget* view) const

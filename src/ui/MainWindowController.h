@@ -76,6 +76,10 @@ public:
     void layoutCorner();
     void layoutContent(const QRect& bounds);
     void focusWorkspace();
+    // After a panel over the window closed: the keyboard goes back to
+    // `before`, what had it when the panel opened, while that can still take
+    // it; else to the focused tile, else to the tree.
+    void returnKeyboard(QWidget* before);
     void teardown();
 
     void toggleSidebar();
@@ -100,6 +104,8 @@ private:
     void setDockPanels(ExtensionPanelBase* view, const QList<PanelEntry>& panels, void (MainWindowController::*apply)());
     void takeOut(QWidget* pane);
     bool holdsFocus(const QWidget* view) const;
+    bool focusTile();
+    bool takesKeyboardBack(const QWidget* widget) const;
     void storeNumber(const QString& key, double value) const;
     std::optional<double> storedNumber(const QString& key) const;
     void hideEmptyFooter();
@@ -109,6 +115,7 @@ private:
     int m_index;
     const Clock& m_clock;
     std::function<void()> m_releaseTerminals;
+    std::function<bool()> m_focusTile;
     QPointer<QMainWindow> m_window;
     FlippedView* m_content = nullptr;
     QWidget* m_shelf = nullptr;

@@ -25,6 +25,8 @@ struct MainWindowViews {
     FooterBarBase* footer = nullptr;
     // Lets the workspace give back the terminals it borrowed.
     std::function<void()> releaseTerminals;
+    // Gives the keyboard to the focused tile; false when no tile is focused.
+    std::function<bool()> focusTile;
 };
 
 }  // namespace quenmar

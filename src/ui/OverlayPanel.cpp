@@ -12,10 +12,13 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace quenmar {
 
@@ -181,11 +184,17 @@ void OverlayPanel::applyTheme()
     update();
 }
 
+bool OverlayPanel::isCancelKey(const QKeyEvent& event)
+{
+    return event.key() == Qt::Key_Escape &&
+           !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
 bool OverlayPanel::handleKey(QKeyEvent* event)
 {
     if (keyHook && keyHook(event))
         return true;
-    if (event->key() == Qt::Key_Escape) {
+    if (isCancelKey(*event)) {
         if (onCancel)
             onCancel();
         return true;
@@ -200,6 +209,29 @@ bool OverlayPanel::handleKey(QKeyEvent* event)
         return true;
     }
     return false;
+}
+
+void OverlayPanel::keyPressEvent(QKeyEvent* event)
+{
+    const auto step = [event]() -> std::optional<QAbstractSlider::SliderAction> {
+        if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier))
+            return std::nullopt;
+        switch (event->key()) {
+        case Qt::Key_Up: return QAbstractSlider::SliderSingleStepSub;
+        case Qt::Key_Down: return QAbstractSlider::SliderSingleStepAdd;
+        case Qt::Key_PageUp: return QAbstractSlider::SliderPageStepSub;
+        case Qt::Key_PageDown: return QAbstractSlider::SliderPageStepAdd;
+        case Qt::Key_Home: return QAbstractSlider::SliderToMinimum;
+        case Qt::Key_End: return QAbstractSlider::SliderToMaximum;
+        default: return std::nullopt;
+        }
+    }();
+    if (!step) {
+        ChildPanel::keyPressEvent(event);
+        return;
+    }
+    m_scroll->scrollPart()->verticalScrollBar()->triggerAction(*step);
+    event->accept();
 }
 
 bool OverlayPanel::eventFilter(QObject* watched, QEvent* event)

@@ -58,9 +58,15 @@ public:
 
     // The key handling, as run for every key the panel's widgets get.
     bool handleKey(QKeyEvent* event);
+    // Escape, with Shift at most: with Ctrl or Alt it is some binding's key
+    // (closing the focused tile), which must not cancel what a sheet holds.
+    static bool isCancelKey(const QKeyEvent& event);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The page keys, the arrows up and down, Home and End that nothing
+    // inside took scroll the overlay.
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

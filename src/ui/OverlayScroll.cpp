@@ -7,6 +7,7 @@
 #include "ui/ThemeNotifier.h"
 #include "ui/OverlayLimit.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -26,6 +27,9 @@ OverlayScroll::OverlayScroll(OverlayLimit& limit, QWidget* content, QWidget* par
     m_stack->setContentsMargins(0, 0, 0, bottomPadding());
     m_stack->setSpacing(0);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The scroll part shows no focus of its own, so it is no stop of Tab;
+    // the overlay scrolls it by key.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
@@ -40,6 +44,11 @@ OverlayScroll::OverlayScroll(OverlayLimit& limit, QWidget* content, QWidget* par
     connect(&m_limit, &OverlayLimit::maxWidthChanged, this, &OverlayScroll::fit);
     connect(&m_limit, &OverlayLimit::themeGenerationChanged, this, [this] { update(); });
     connect(&ThemeNotifier::instance(), &ThemeNotifier::scaleChanged, this, &OverlayScroll::fit);
+    // Whatever takes the keyboard in a long content comes into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && m_content->isAncestorOf(now))
+            m_scroll->ensureWidgetVisible(now);
+    });
     footDeclarationsChanged();
     fit();
 }

@@ -239,14 +239,15 @@ void drawFocusRing(QPainter& painter, const QRectF& controlRect, bool focused)
     painter.strokePath(roundedRect(inset(controlRect, -2), radius), QPen(ColorTheme::current().accent, 2));
 }
 
-void drawInnerFocusRing(QPainter& painter, const QRectF& bounds, bool focused)
+void drawInnerFocusRing(QPainter& painter, const QRectF& bounds, bool focused, const QColor& color)
 {
     if (!focused)
         return;
     const Antialiased antialiased(painter);
     // The stroke's middle runs one point in, so its two points end on the edge.
     const double radius = std::max(0.0, 5 * currentUIScale() - 1);
-    painter.strokePath(roundedRect(inset(bounds, 1), radius), QPen(ColorTheme::current().accent, 2));
+    painter.strokePath(roundedRect(inset(bounds, 1), radius),
+                       QPen(color.isValid() ? color : ColorTheme::current().accent, 2));
 }
 
 }  // namespace quenmar

@@ -50,7 +50,7 @@ void drawModuleFrame(QPainter& painter, bool top, const QRectF& rect, double rad
 void drawFocusRing(QPainter& painter, const QRectF& controlRect, bool focused);
 // The same ring laid just inside `bounds`, its outer edge on theirs and its
 // corners those of a key cap (5 × the scale), so no frame around a control
-// can cut it. Nothing while not focused.
-void drawInnerFocusRing(QPainter& painter, const QRectF& bounds, bool focused);
+// can cut it, in `color` (the accent when invalid). Nothing while not focused.
+void drawInnerFocusRing(QPainter& painter, const QRectF& bounds, bool focused, const QColor& color = {});
 
 }  // namespace quenmar

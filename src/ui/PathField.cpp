@@ -86,13 +86,17 @@ InstrumentWell* PathField::inWell()
 
 bool PathField::event(QEvent* event)
 {
-    // Tab never leaves the field: it belongs to the sheet.
+    // In a sheet Tab never leaves the field: it belongs to the sheet. A
+    // field among others keeps it only for what it completes.
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && key->modifiers() == Qt::NoModifier) {
-            if (onTab)
+            if (onTab) {
                 onTab();
-            return true;
+                return true;
+            }
+            if (completeOnTab && completeOnTab())
+                return true;
         }
     }
     return QLineEdit::event(event);

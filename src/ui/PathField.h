@@ -13,6 +13,8 @@ class InstrumentWell;
 // sheet's actions instead of moving the focus or the cursor (and count as
 // handled even when the action does nothing); a pasted or typed line break
 // is removed, not replaced. Escape and shortcuts pass on to the overlay.
+// A field among others (the settings) leaves Tab to move the keyboard on,
+// unless it has something to complete.
 class PathField : public QLineEdit {
     Q_OBJECT
 public:
@@ -20,6 +22,9 @@ public:
                        QWidget* parent = nullptr);
 
     std::function<void()> onTab;
+    // Without `onTab`: Tab completes the text when this can (true), and
+    // otherwise moves the keyboard on, as from any other field.
+    std::function<bool()> completeOnTab;
     std::function<void()> onSubmit;
     std::function<void(int step)> onMove;
     std::function<void(bool focused)> onFocus;

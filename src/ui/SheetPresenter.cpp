@@ -57,6 +57,8 @@ void SheetPresenter::present(QWidget* content, OverlayPanel::Placement placement
         return;
     }
     dismiss();
+    MainWindowController* controller = m_host ? m_host() : nullptr;
+    noteKeyboard(controller);
     if (ChildPanel* palette = m_palette ? m_palette() : nullptr; palette && !palette->isHidden())
         palette->hidePanel();
 
@@ -70,8 +72,13 @@ void SheetPresenter::present(QWidget* content, OverlayPanel::Placement placement
     overlay->primaryOnPlainReturn = primaryOnPlainReturn;
     m_overlay = overlay;
     setOpenPanel(panel);
-    if (MainWindowController* controller = m_host ? m_host() : nullptr)
+    if (controller)
         overlay->attachTo(controller->content());
+}
+
+void SheetPresenter::noteKeyboard(MainWindowController* controller)
+{
+    m_keyboardBefore = controller ? controller->window()->focusWidget() : nullptr;
 }
 
 void SheetPresenter::confirm(const QString& title, const QString& info, const QString& button, bool destructive,
@@ -129,11 +136,15 @@ void SheetPresenter::toggle(Panel panel)
 void SheetPresenter::dismiss()
 {
     setOpenPanel(std::nullopt);
-    if (m_overlay)
+    if (m_overlay) {
         m_overlay->hidePanel();
-    m_overlay = nullptr;
-    if (MainWindowController* controller = m_host ? m_host() : nullptr)
-        controller->workspace()->setFocus(Qt::OtherFocusReason);
+        m_overlay = nullptr;
+        // Whichever way the overlay closed, the keyboard goes back here and
+        // only here.
+        if (MainWindowController* controller = m_host ? m_host() : nullptr)
+            controller->returnKeyboard(m_keyboardBefore);
+    }
+    m_keyboardBefore = nullptr;
     if (m_pending)
         std::exchange(m_pending, nullptr)();
 }

@@ -20,7 +20,8 @@ class MainWindowController;
 // confirmations, messages, sheets and the three panels the user toggles.
 // One overlay at a time; while one of the panels is open, any other
 // presentation waits, and only the latest waiting one is shown when the
-// panel closes. Dismissing gives the keyboard back to the workspace.
+// panel closes. Dismissing gives the keyboard back to what had it before:
+// the tile or the tree row the user was typing into.
 class SheetPresenter : public QObject {
     Q_OBJECT
 public:
@@ -62,12 +63,15 @@ signals:
 
 private:
     void setOpenPanel(std::optional<Panel> panel);
+    void noteKeyboard(MainWindowController* controller);
 
     std::function<MainWindowController*()> m_host;
     std::function<ChildPanel*()> m_palette;
     QPointer<OverlayPanel> m_overlay;
     std::function<void()> m_pending;
     std::optional<Panel> m_openPanel;
+    // What had the keyboard in the window before the overlay took it.
+    QPointer<QWidget> m_keyboardBefore;
     std::map<Panel, PanelContent> m_panelContent;
 };
 

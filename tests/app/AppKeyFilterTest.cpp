@@ -3,7 +3,12 @@
 // or a German layout, shortcut override first.
 #include "app/AppDelegate.h"
 #include "model/SettingsDefaults.h"
+#include "ui/AboutView.h"
+#include "ui/DialogFootBar.h"
+#include "ui/FilterBar.h"
+#include "ui/ListFilter.h"
 #include "ui/OverlayPanel.h"
+#include "ui/OverlayScroll.h"
 #include "ui/ThinSplitView.h"
 
 #include "EventWait.h"
@@ -13,12 +18,17 @@
 #include "support/QtPrint.h"
 #include "support/TempHome.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QMenu>
 #include <QWheelEvent>
 #include <qpa/qwindowsysteminterface.h>
@@ -260,26 +270,45 @@ WindowState stateOf(AppDelegate& delegate)
 }
 
 // Every panel the window shows over its content, each with the key that
-// closes it (its own toggle), if any.
+// closes it (its own toggle), if any, and how it closes by its own action
+// where that leaves the keyboard to go back: its primary key or button.
 struct PanelOpener {
     const char* name;
     std::function<void(AppDelegate&)> open;
     std::optional<HotkeyAction> ownToggle;
+    std::function<void(AppDelegate&)> ownAction = {};
+    // Where typing goes once it is open: "/" opens a filter first.
+    bool slashForField = false;
 };
+
+void pressReturn(AppDelegate& delegate)
+{
+    const test::XkbKeyboard us("us");
+    ASSERT_TRUE(us.send(delegate.mainWindow()->windowHandle(), QKeyCombination(Qt::Key_Return)));
+}
 
 QList<PanelOpener> panelOpeners()
 {
+    const auto done = [](AppDelegate& d) {
+        OverlayScroll* scroll = d.sheets().overlay()->scroll();
+        ASSERT_TRUE(test::waitWithEvents([&] { return scroll->footBar(); }));
+        QAbstractButton* button = scroll->footBar()->button();
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    };
     return {
         {"palette", [](AppDelegate& d) { d.showPalette(""); }, std::nullopt},
         {"new session", [](AppDelegate& d) { d.showNewSession(std::nullopt); }, std::nullopt},
         {"quick start", [](AppDelegate& d) { d.sessionActions().showQuickStart(); }, std::nullopt},
-        {"rename", [](AppDelegate& d) { d.sessionActions().renameSession("shell-1"); }, std::nullopt},
-        {"group", [](AppDelegate& d) { d.sessionActions().showEditGroup(d.store().groups().first().id); }, std::nullopt},
-        {"settings", [](AppDelegate& d) { d.menuCommands().menuSettings(); }, std::nullopt},
+        {"rename", [](AppDelegate& d) { d.sessionActions().renameSession("shell-1"); }, std::nullopt, pressReturn},
+        {"group", [](AppDelegate& d) { d.sessionActions().showEditGroup(d.store().groups().first().id); }, std::nullopt,
+         pressReturn},
+        {"settings", [](AppDelegate& d) { d.menuCommands().menuSettings(); }, std::nullopt, done, true},
         {"question", [](AppDelegate& d) { d.sheets().confirm("?", "", "OK", false, false, std::nullopt, [] {}); },
-         std::nullopt},
-        {"help", [](AppDelegate& d) { d.sheets().toggle(SheetPresenter::Panel::about); }, HotkeyAction::showHelp},
-        {"statistics", [](AppDelegate& d) { d.sheets().toggle(SheetPresenter::Panel::stats); }, HotkeyAction::showStats},
+         std::nullopt, pressReturn},
+        {"help", [](AppDelegate& d) { d.sheets().toggle(SheetPresenter::Panel::about); }, HotkeyAction::showHelp,
+         pressReturn, true},
+        {"statistics", [](AppDelegate& d) { d.sheets().toggle(SheetPresenter::Panel::stats); }, HotkeyAction::showStats,
+         pressReturn},
     };
 }
 
@@ -291,6 +320,16 @@ QWidget* shownPanel(AppDelegate& delegate)
     if (PaletteWindow* palette = delegate.existingPalette(); palette && palette->isVisible())
         return palette;
     return nullptr;
+}
+
+// Opens the panel and waits until it has the keyboard: the panel, or none.
+QWidget* openPanel(AppDelegate& delegate, const PanelOpener& opener)
+{
+    opener.open(delegate);
+    QWidget* panel = shownPanel(delegate);
+    if (!panel || !test::waitWithEvents([&] { return panel->isAncestorOf(QApplication::focusWidget()); }))
+        return nullptr;
+    return panel;
 }
 
 // While a panel is open only its own keys act: a hotkey or a menu key
@@ -321,13 +360,13 @@ TEST_F(Keys, NoKeyActsBehindAnOpenPanel)
         SCOPED_TRACE(opener.name);
         resetWindow(delegate(), workspace());
         giveKeyboardTo("shell-1");
-        opener.open(delegate());
-        QWidget* panel = shownPanel(delegate());
+        QWidget* panel = openPanel(delegate(), opener);
         ASSERT_TRUE(panel);
-        ASSERT_TRUE(test::waitWithEvents([&] { return panel->isAncestorOf(QApplication::focusWidget()); }));
         const WindowState before = stateOf(delegate());
         for (const QKeyCombination key : keys) {
-            if (key.key() == Qt::Key_Escape || key.key() == Qt::Key_Return ||
+            // Only plain Escape cancels; Ctrl+Alt+Shift+Esc, closing the
+            // focused tile, leaves the panel as it is.
+            if (key == QKeyCombination(Qt::Key_Escape) || key.key() == Qt::Key_Return ||
                 (opener.ownToggle && Hotkey::currentBindings().at(*opener.ownToggle).linuxCombination() == key))
                 continue;
             SCOPED_TRACE(QKeySequence(key).toString().toStdString());
@@ -378,6 +417,167 @@ TEST_F(Keys, ATerminalUnderAPanelGetsNoKey)
     press(us, QKeyCombination(Qt::Key_Y));
     ASSERT_TRUE(test::waitWithEvents([&] { return !logOf("shell-1").isEmpty(); }));
     EXPECT_EQ(logOf("shell-1"), QByteArray("y"));
+}
+
+// However a panel closes (Escape, its own toggle, its own action), the
+// keyboard is back where it was: every byte typed before and after reaches
+// the shell that had it, and the tree gets the keyboard back as well.
+TEST_F(Keys, ClosingAPanelGivesTheKeyboardBack)
+{
+    startLoggingTiles();
+    const test::XkbKeyboard us("us");
+    QByteArray typed;
+    char next = 'a';
+    const auto typeOne = [&] {
+        press(us, QKeyCombination(Qt::Key(Qt::Key_A + (next - 'a'))));
+        typed += next;
+        next = next == 'z' ? 'a' : char(next + 1);
+    };
+    for (const PanelOpener& opener : panelOpeners()) {
+        QList<std::pair<const char*, std::function<void()>>> closings{
+            {"Escape", [&] { press(us, QKeyCombination(Qt::Key_Escape)); }}};
+        if (opener.ownToggle)
+            closings.append({"its toggle", [&] {
+                                 press(us, *Hotkey::currentBindings().at(*opener.ownToggle).linuxCombination());
+                             }});
+        if (opener.ownAction)
+            closings.append({"its own action", [&] { opener.ownAction(delegate()); }});
+        for (const auto& [how, close] : closings) {
+            SCOPED_TRACE(std::string(opener.name) + ", " + how);
+            resetWindow(delegate(), workspace());
+            giveKeyboardTo("shell-1");
+            typeOne();
+            QWidget* panel = openPanel(delegate(), opener);
+            ASSERT_TRUE(panel);
+            close();
+            ASSERT_EQ(shownPanel(delegate()), nullptr);
+            EXPECT_EQ(QApplication::focusWidget(), terminal("shell-1"));
+            typeOne();
+            ASSERT_TRUE(test::waitWithEvents([&] { return logOf("shell-1").size() >= typed.size(); }));
+            ASSERT_EQ(logOf("shell-1"), typed);
+        }
+    }
+    EXPECT_EQ(logOf("shell-2"), QByteArray());
+
+    // The tree had the keyboard: it has it again.
+    QWidget* tree = delegate().current()->sidebar();
+    for (const PanelOpener& opener : panelOpeners()) {
+        SCOPED_TRACE(std::string(opener.name) + ", from the tree");
+        resetWindow(delegate(), workspace());
+        delegate().keys().focusSidebar();
+        ASSERT_EQ(QApplication::focusWidget(), tree);
+        QWidget* panel = openPanel(delegate(), opener);
+        ASSERT_TRUE(panel);
+        press(us, QKeyCombination(Qt::Key_Escape));
+        ASSERT_EQ(shownPanel(delegate()), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), tree);
+    }
+    EXPECT_EQ(logOf("shell-1"), typed);
+}
+
+// In a panel's text field no application hotkey types its character
+// (Alt+Z is no "z") or acts behind the panel, under either layout; the
+// panel stays open, Ctrl+Alt+Shift+Esc included.
+TEST_F(Keys, AHotkeyInAPanelsFieldTypesNothing)
+{
+    startLoggingTiles();
+    workspace().onCloseSession = [](const QString&, bool) {};
+    QStringList acted;
+    delegate().keys().onHotkey = [&](HotkeyAction action) { acted.append(action.rawValue()); };
+    const test::XkbKeyboard us("us");
+    for (const char* layout : {"us", "de"}) {
+        const test::XkbKeyboard keyboard(layout);
+        for (const PanelOpener& opener : panelOpeners()) {
+            if (QStringList{"question", "statistics"}.contains(QLatin1StringView(opener.name)))
+                continue;  // no field
+            SCOPED_TRACE(std::string(layout) + " " + opener.name);
+            resetWindow(delegate(), workspace());
+            giveKeyboardTo("shell-1");
+            QWidget* panel = openPanel(delegate(), opener);
+            ASSERT_TRUE(panel);
+            if (opener.slashForField)
+                press(us, QKeyCombination(Qt::Key_Slash));
+            // A sheet's field takes the keyboard once it is shown.
+            ASSERT_TRUE(test::waitWithEvents([&] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }));
+            auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            ASSERT_TRUE(panel->isAncestorOf(field));
+            press(keyboard, QKeyCombination(Qt::Key_X));
+            const QString text = field->text();
+            ASSERT_TRUE(text.endsWith(u'x')) << text.toStdString();
+            for (const auto& [action, binding] : Hotkey::currentBindings()) {
+                const auto combination = binding.linuxCombination();
+                if (!combination || action == opener.ownToggle)
+                    continue;
+                SCOPED_TRACE(action.rawValue().toStdString());
+                acted.clear();
+                press(keyboard, *combination);
+                EXPECT_EQ(field->text(), text);
+                EXPECT_EQ(acted, QStringList());
+                ASSERT_EQ(shownPanel(delegate()), panel);
+            }
+        }
+    }
+    EXPECT_EQ(logOf("shell-1"), QByteArray());
+}
+
+// The help scrolls by key from wherever the keyboard is in it, and Escape
+// in its filter first empties and closes the filter, then the help.
+TEST_F(Keys, TheHelpScrollsByKeyAndEscapeEndsItsSearchFirst)
+{
+    startLoggingTiles();
+    delegate().mainWindow()->resize(1000, 560);
+    const test::XkbKeyboard us("us");
+    const QKeyCombination helpKey = *Hotkey::currentBindings().at(HotkeyAction::showHelp).linuxCombination();
+    press(us, helpKey);
+    OverlayPanel* overlay = delegate().sheets().overlay();
+    ASSERT_TRUE(overlay && delegate().sheets().openPanel() == SheetPresenter::Panel::about);
+    QScrollBar* bar = overlay->scroll()->scrollPart()->verticalScrollBar();
+    ASSERT_TRUE(test::waitWithEvents([&] { return bar->maximum() > bar->pageStep(); }));
+    const auto after = [&](Qt::Key key) {
+        press(us, QKeyCombination(key));
+        return bar->value();
+    };
+    EXPECT_EQ(after(Qt::Key_Down), bar->singleStep());
+    EXPECT_EQ(after(Qt::Key_PageDown), bar->singleStep() + bar->pageStep());
+    EXPECT_EQ(after(Qt::Key_Up), bar->pageStep());
+    EXPECT_EQ(after(Qt::Key_End), bar->maximum());
+    EXPECT_EQ(after(Qt::Key_PageUp), bar->maximum() - bar->pageStep());
+    EXPECT_EQ(after(Qt::Key_Home), 0);
+    // Tab goes through the links, each brought into view.
+    QList<QWidget*> stops;
+    for (int i = 0; i < 2; ++i) {
+        bar->setValue(bar->maximum());
+        press(us, QKeyCombination(Qt::Key_Tab));
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && overlay->isAncestorOf(focus));
+        EXPECT_TRUE(qobject_cast<QLabel*>(focus)) << focus->metaObject()->className() << " "
+                                                  << focus->objectName().toStdString() << " " << bar->value();
+        QWidget* viewport = overlay->scroll()->scrollPart()->viewport();
+        const int top = focus->mapTo(viewport, QPoint()).y();
+        EXPECT_TRUE(top >= 0 && top + focus->height() <= viewport->height()) << top;
+        stops.append(focus);
+    }
+    EXPECT_NE(stops[0], stops[1]);
+    // The keys scroll from a link as well.
+    EXPECT_EQ(after(Qt::Key_End), bar->maximum());
+
+    auto* about = qobject_cast<AboutView*>(overlay->scroll()->content());
+    ASSERT_TRUE(about);
+    press(us, QKeyCombination(Qt::Key_Slash));
+    ASSERT_EQ(QApplication::focusWidget(), about->filterBar().field());
+    for (const Qt::Key key : {Qt::Key_K, Qt::Key_A, Qt::Key_C, Qt::Key_H, Qt::Key_E, Qt::Key_L})
+        press(us, QKeyCombination(key));
+    EXPECT_EQ(about->filter().query(), "kachel");
+    EXPECT_GT(about->filterBar().hits(), 0);
+    press(us, QKeyCombination(Qt::Key_Escape));
+    EXPECT_EQ(delegate().sheets().overlay(), overlay) << "the first Escape ends the search";
+    EXPECT_FALSE(about->filter().isOpen());
+    EXPECT_EQ(about->filter().query(), QString());
+    EXPECT_EQ(about->filterBar().field()->text(), QString());
+    press(us, QKeyCombination(Qt::Key_Escape));
+    EXPECT_EQ(delegate().sheets().overlay(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), terminal("shell-1"));
+    EXPECT_EQ(logOf("shell-1"), QByteArray());
 }
 
 TEST_F(Keys, TypingWithSyncOnReachesEveryShownTerminal)

@@ -101,8 +101,8 @@ protected:
 
     // Closes and opens the overlay, which leaves the keyboard with it and no
     // control focused. From there the tab stops run in the order the
-    // controls were made: one without a ring, the header's two keys, the
-    // search field and its key, the row's switch, the detail's keys (the
+    // controls were made: the header's two keys, the search field and its
+    // key, the row's switch, the detail's keys (the
     // reload key only while the extension is on), its fields, then what
     // came later: the warning's keys, a hit's keys.
     ::testing::AssertionResult reopen() const
@@ -149,20 +149,20 @@ TEST_F(ExtensionsOverlayRun, SwitchOnConfigureShowTheLogAndInstall)
     // 1. The hotkey opens the overlay; the probe is listed, off, and selected.
     ASSERT_TRUE(keysChangingThePicture("ctrl+shift+F4")) << app.output();
 
-    // 2. Space asks first; "Einschalten" is the eleventh tab stop.
+    // 2. Space asks first, and the question takes the keyboard on its
+    // "Abbrechen"; Shift+Tab goes back to "Einschalten".
     ASSERT_TRUE(keysChangingThePicture("space"));
-    tab(11);
-    x("xdotool key space");
+    x("xdotool key --delay 40 shift+Tab space");
     ASSERT_TRUE(waitUntil([&] { return probeStarts().size() == 1; }, 30s)) << app.output();
     EXPECT_EQ(probeStarts()[0], "interval=5 token=nil");
     EXPECT_TRUE(waitUntil([&] { return settingsText().find(R"("extensions.acknowledged": [
         "probe")") != std::string::npos; }, 10s)) << settingsText();
 
-    // 3. The number field (the tenth stop), then the secret: each commit
+    // 3. The number field (the ninth stop), then the secret: each commit
     // restarts the probe with the new configuration. The secret stays out
     // of the settings.
     ASSERT_TRUE(reopen());
-    tab(10);
+    tab(9);
     x("xdotool type --delay 40 7");
     x("xdotool key Tab");
     ASSERT_TRUE(waitUntil([&] { return probeStarts().size() == 2; }, 30s)) << app.output();
@@ -181,8 +181,8 @@ TEST_F(ExtensionsOverlayRun, SwitchOnConfigureShowTheLogAndInstall)
     ASSERT_TRUE(keysChangingThePicture("l"));
     savePicture("extensions-overlay-run.png");
 
-    // 5. The search field is the fourth tab stop; Return searches. With
-    // the log hidden the hit's "Installieren" is the twelfth.
+    // 5. The search field is the third tab stop; Return searches. With
+    // the log hidden the hit's "Installieren" is the eleventh.
     server.setReply("/search/repositories",
                     HttpTestServer::json(200, GitHubStandIn::searchAnswer("ann", "kacheln", "Kacheln zählen")));
     const fs::path kachelnRan = home.root() / "kacheln-ran";
@@ -190,7 +190,7 @@ TEST_F(ExtensionsOverlayRun, SwitchOnConfigureShowTheLogAndInstall)
                    {{"quenmar.json", R"({"name":"kacheln","version":"1.0","apiVersion":1})"},
                     {"init.lua", "io.open('" + kachelnRan.string() + "', 'w'):close()\n"}});
     ASSERT_TRUE(reopen());
-    tab(4);
+    tab(3);
     x("xdotool type --delay 40 kacheln");
     ASSERT_TRUE(keysChangingThePicture("Return"));
     ASSERT_TRUE(waitUntil([&] { return !server.requests("/search/repositories").isEmpty(); }, 20s)) << app.output();
@@ -198,7 +198,7 @@ TEST_F(ExtensionsOverlayRun, SwitchOnConfigureShowTheLogAndInstall)
     ASSERT_TRUE(settled());
     ASSERT_TRUE(reopen());
     ASSERT_TRUE(keysChangingThePicture("l"));
-    tab(12);
+    tab(11);
     x("xdotool key space");
 
     // 6. Installed and listed, but off: recorded with its origin, not

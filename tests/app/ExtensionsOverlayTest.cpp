@@ -67,6 +67,9 @@ TEST_F(ExtensionsOverlay, TheMenuOpensItAndPlainKeysReachTheListUnlessAFieldHasT
     ASSERT_NE(model, nullptr);
     EXPECT_FALSE(press(Qt::Key_L, "l")) << "nothing is open";
 
+    // The tree has the keyboard before, and again after.
+    window->sidebar()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), window->sidebar());
     delegate->menuCommands().menuExtensions();
     ASSERT_EQ(delegate->sheets().openPanel(), SheetPresenter::Panel::extensions);
     ASSERT_NE(view(), nullptr);
@@ -95,6 +98,7 @@ TEST_F(ExtensionsOverlay, TheMenuOpensItAndPlainKeysReachTheListUnlessAFieldHasT
     EXPECT_EQ(delegate->sheets().openPanel(), std::nullopt);
     EXPECT_EQ(model->window(), nullptr);
     EXPECT_EQ(model->confirmEnable(), std::nullopt);
+    EXPECT_EQ(QApplication::focusWidget(), window->sidebar());
     EXPECT_FALSE(press(Qt::Key_L, "l"));
 }
 
@@ -119,9 +123,10 @@ TEST_F(ExtensionsOverlay, KeysReachTheListAfterAClickOnAnyKindOfControl)
         const char* name;
         std::function<QWidget*()> control;
         std::function<void()> menu;  // acts on a menu the click opens
+        bool asks = false;           // the click brings the first-time question
     };
     const Case cases[] = {
-        {"the row switch", [&] { return view()->row("zwei")->toggle(); }, {}},
+        {"the row switch", [&] { return view()->row("zwei")->toggle(); }, {}, true},
         {"the confirmation's Einschalten",
          [&] { return view()->confirmation() ? view()->confirmation()->findChild<InstrumentKeyStyle*>() : nullptr; },
          {}},
@@ -139,6 +144,17 @@ TEST_F(ExtensionsOverlay, KeysReachTheListAfterAClickOnAnyKindOfControl)
         QCoreApplication::processEvents();
         ASSERT_TRUE(QApplication::focusWidget());
         EXPECT_NE(QApplication::focusWidget(), control);
+        if (c.asks) {
+            // The question takes the keyboard, on the answer that changes
+            // nothing; Shift+Tab reaches the other.
+            ASSERT_NE(view()->confirmation(), nullptr);
+            const QList<InstrumentKeyStyle*> answers = view()->confirmation()->findChildren<InstrumentKeyStyle*>();
+            ASSERT_EQ(answers.size(), 2);
+            EXPECT_EQ(QApplication::focusWidget(), answers[1]);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            EXPECT_EQ(QApplication::focusWidget(), answers[0]);
+            continue;
+        }
 
         const int selected = model->selected();
         const bool log = model->showLog();

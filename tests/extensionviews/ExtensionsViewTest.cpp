@@ -18,8 +18,10 @@
 #include "ui/SmallSpinner.h"
 #include "ui/ToggleSwitch.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QElapsedTimer>
@@ -302,6 +304,21 @@ TEST_F(ExtensionsViewTest, AChoiceShowsTheLabelTheRawValueOrADash)
         menu.setSelected(c.selected);
         EXPECT_EQ(menu.currentText(), c.face);
     }
+
+    // Space opens it on the chosen value; Up moves on from there.
+    menu.setSelected("old");
+    menu.show();
+    QApplication::setActiveWindow(&menu);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&menu));
+    menu.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&menu, Qt::Key_Space);
+    auto* opened = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(opened, nullptr);
+    ASSERT_NE(opened->activeAction(), nullptr);
+    EXPECT_EQ(opened->activeAction()->text(), "Älteste");
+    QTest::keyClick(opened, Qt::Key_Up);
+    QTest::keyClick(opened, Qt::Key_Return);
+    EXPECT_EQ(picked, QStringList{"new"});
 }
 
 TEST_F(ExtensionsViewTest, ADraftIsCommittedOnlyWhenItSaysSomethingNew)

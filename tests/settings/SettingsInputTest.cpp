@@ -17,11 +17,15 @@
 #include "settings/SettingsTable.h"
 #include "settings/SettingsView.h"
 #include "ui/FilterBar.h"
+#include "model/Settings.h"
 #include "ui/ListFilter.h"
 #include "ui/Localization.h"
 #include "ui/OverlayPanel.h"
 #include "ui/OverlayScroll.h"
+#include "ui/OverlaySlide.h"
 #include "ui/PathField.h"
+#include "ui/ThemeNotifier.h"
+#include "ui/DialogFootBar.h"
 
 #include "FakeLocalAccess.h"
 #include "SettingsFixture.h"
@@ -296,6 +300,119 @@ TEST_F(SettingsInputTest, ALanguageChangeKeepsEveryPageAndTheKeyboard)
     settle();
     EXPECT_EQ(view->hits(), 0);
     EXPECT_EQ(QApplication::focusWidget(), view->filterBar().field());
+}
+
+// The search's Return goes to the first hit in the pages built anew for a
+// new language as in the first ones, not to the footer's "Fertig". The
+// language is chosen by keys: the picker opens on the current language.
+TEST_F(SettingsInputTest, TheSearchFindsTheFirstHitAfterALanguageChange)
+{
+    QWidget* done = nullptr;
+    ASSERT_TRUE(test::waitFor([&] { return (done = panel->scroll()->footBar()) != nullptr; }));
+    const struct {
+        const char* word;
+        const char* entry;
+        const char* appearance;
+    } changes[] = {{"sprache", "🇬🇧  English", "Appearance"}, {"language", "🇩🇪  Deutsch", "Darstellung"}};
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.word);
+        panel->setFocus();
+        key(Qt::Key_Slash);
+        type(QString::fromLatin1(change.word));
+        key(Qt::Key_Return);
+        auto* picker = qobject_cast<SettingsMenuPicker*>(QApplication::focusWidget());
+        ASSERT_NE(picker, nullptr) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+        ASSERT_TRUE(view->findChild<AppearanceSettings*>()->isAncestorOf(picker));
+
+        key(Qt::Key_Space);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        ASSERT_NE(menu->activeAction(), nullptr) << "the menu opens on the current language";
+        EXPECT_TRUE(menu->activeAction()->isChecked());
+        for (int i = 0; i < 3 && menu->activeAction()->text() != QString::fromUtf8(change.entry); ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        ASSERT_EQ(menu->activeAction()->text(), QString::fromUtf8(change.entry));
+        QTest::keyClick(menu, Qt::Key_Return);
+        ASSERT_TRUE(test::waitFor([&] { return view->findChild<AppearanceSettings*>()->title() == change.appearance; }));
+        QApplication::setActiveWindow(&host);
+        settle();
+
+        key(Qt::Key_Escape);
+        ASSERT_FALSE(view->filter().isOpen());
+        key(Qt::Key_Slash);
+        type(QString::fromLatin1(change.word == std::string("sprache") ? "language" : "sprache"));
+        key(Qt::Key_Return);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_FALSE(done->isAncestorOf(focus)) << "not the footer's button";
+        EXPECT_TRUE(view->findChild<AppearanceSettings*>()->isAncestorOf(focus)) << focus->metaObject()->className();
+        EXPECT_TRUE(qobject_cast<SettingsMenuPicker*>(focus));
+        key(Qt::Key_Escape);
+    }
+    EXPECT_EQ(cancels, 0);
+    EXPECT_EQ(primaries, 0);
+}
+
+// Tab in the start folder completes while there is something to complete
+// and then moves on like any field; what was typed is stored only once the
+// field is left.
+TEST_F(SettingsInputTest, TabCompletesTheStartFolderThenMovesOn)
+{
+    QDir().mkpath(QDir::homePath() + "/projekte");
+    PathField* folder = block<SessionsSettings>().folderField();
+    const QVariant before = stored("startFolder");
+    click(folder);
+    folder->selectAll();
+    type("~/proj");
+    EXPECT_EQ(stored("startFolder"), before) << "nothing before the field is left";
+    key(Qt::Key_Tab);
+    EXPECT_EQ(folder->text(), "~/projekte");
+    EXPECT_EQ(QApplication::focusWidget(), folder);
+    key(Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), folder) << "nothing more to complete";
+    EXPECT_TRUE(view->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(Settings::startFolder(), QDir::homePath() + "/projekte/");
+
+    click(folder);
+    folder->selectAll();
+    type("~/gibt/es/nicht");
+    EXPECT_EQ(Settings::startFolder(), QDir::homePath() + "/projekte/");
+    key(Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), folder);
+    EXPECT_EQ(storedText("startFolder"), "~/gibt/es/nicht") << "stored as the field is left";
+    EXPECT_EQ(primaries + cancels, 0);
+}
+
+// Every stop of Tab through the whole overlay shows that it has the
+// keyboard, in both themes: the control looks different with it.
+TEST_F(SettingsInputTest, EveryTabStopShowsItsFocus)
+{
+    // Until it has slid in, the overlay shows faded.
+    ASSERT_TRUE(test::waitFor([&] { return panel->slide().opacity() >= 1 && !panel->slide().running(); }));
+    for (const char* theme : {"instrument-dark", "instrument-light"}) {
+        SCOPED_TRACE(theme);
+        Settings::setColorTheme(QString::fromLatin1(theme));
+        ThemeNotifier::instance().applySettings();
+        settle();
+        panel->setFocus();
+        QList<QWidget*> seen;
+        for (;;) {
+            key(Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus && panel->isAncestorOf(focus));
+            if (seen.contains(focus))
+                break;
+            seen.append(focus);
+            SCOPED_TRACE(focus->metaObject()->className());
+            const QRect area = QRect(focus->mapTo(&host, QPoint()), focus->size()).adjusted(-4, -4, 4, 4);
+            const QImage with = host.grab(area).toImage();
+            panel->setFocus();
+            const QImage without = host.grab(area).toImage();
+            EXPECT_NE(with, without);
+            focus->setFocus(Qt::TabFocusReason);
+        }
+        EXPECT_GT(seen.size(), 40);
+    }
 }
 
 LocalModels::Pull download(std::int64_t completed)

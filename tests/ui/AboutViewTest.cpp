@@ -122,7 +122,7 @@ protected:
         m_tile = new QLineEdit(workspace);
         workspace->setFocusProxy(m_tile);
         m_controller = std::make_unique<MainWindowController>(
-            0, nullptr, quenmar::MainWindowViews{.workspace = workspace, .releaseTerminals = {}});
+            0, nullptr, quenmar::MainWindowViews{.workspace = workspace, .releaseTerminals = {}, .focusTile = {}});
         m_controller->window()->resize(1100, 900);
         m_controller->window()->show();
         QApplication::setActiveWindow(m_controller->window());

@@ -1,4 +1,6 @@
 #include "ui/ColorTheme.h"
+#include "ui/Colors.h"
+#include "ui/InstrumentKeyStyle.h"
 #include "ui/KeyboardFocusRing.h"
 
 #include "support/QtPrint.h"
@@ -56,6 +58,46 @@ TEST_F(KeyboardFocusRingTest, TheWholeRingShowsInsideAControlsTightFrameWhileItH
         EXPECT_EQ(ring->geometry(), field->rect());
         delete field;
         EXPECT_TRUE(window.findChildren<KeyboardFocusRing*>().isEmpty());
+    }
+}
+
+// On a key filled with the accent (the footer's primary "Fertig") or the
+// error colour an accent ring vanishes; the ring there stands out against
+// the fill in both themes.
+TEST_F(KeyboardFocusRingTest, ARingOnAFilledKeyStandsOutAgainstItsFill)
+{
+    for (const char* theme : {"instrument-dark", "instrument-light"}) {
+        applyLook(theme, 1.5);
+        for (const quenmar::KeyRole role : {quenmar::KeyRole::primary, quenmar::KeyRole::destructive}) {
+            SCOPED_TRACE(std::string(theme) + " role " + std::to_string(int(role)));
+            QWidget window;
+            window.resize(300, 120);
+            auto* key = new quenmar::InstrumentKeyStyle(QStringLiteral("Fertig"), role, false, &window);
+            key->move(40, 40);
+            key->resize(key->sizeHint());
+            key->setFocusPolicy(Qt::TabFocus);
+            auto* other = new QLineEdit(&window);
+            other->setGeometry(40, 90, 100, 24);
+            KeyboardFocusRing::attach(key);
+            window.show();
+            QApplication::setActiveWindow(&window);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+            const QRect box = key->geometry();
+            other->setFocus();
+            const QImage before = window.grab().toImage();
+            key->setFocus(Qt::TabFocusReason);
+            const QImage after = window.grab().toImage();
+            // Across the key's left side: where the fill showed before, the
+            // ring stands out against it now.
+            const QColor fill = before.pixelColor(box.left() + box.width() / 8, box.top() + box.height() / 3);
+            double best = 1;
+            for (int x = box.left(); x < box.left() + box.width() / 8; ++x) {
+                const QPoint at(x, box.center().y());
+                if (before.pixelColor(at) == fill)
+                    best = std::max(best, quenmar::contrastRatio(after.pixelColor(at), fill));
+            }
+            EXPECT_GE(best, 3.0) << fill.name().toStdString();
+        }
     }
 }
 

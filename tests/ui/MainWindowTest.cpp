@@ -158,7 +158,7 @@ TEST_F(MainWindowTest, PanelListsTouchNothingWhenEqualAndHandFocusBack)
     auto workspace = new QWidget;
     tile->setParent(workspace);
     workspace->setFocusProxy(tile);
-    auto controller = open(0, nullptr, {.workspace = workspace, .releaseTerminals = {}});
+    auto controller = open(0, nullptr, {.workspace = workspace, .releaseTerminals = {}, .focusTile = {}});
     activate(*controller);
 
     controller->setRightDockPanels(twoPanels);

@@ -60,13 +60,32 @@ TEST_F(PathFieldTest, TabReturnAndTheArrowsGoToTheSheet)
     EXPECT_TRUE(m_field->focused());
     EXPECT_TRUE(m_field->inWell()->focused());
 
-    // Without actions the keys are still taken.
-    m_field->onTab = nullptr;
+    // An action that does nothing still takes the key.
+    m_field->onTab = [] {};
     QTest::keyClick(m_field, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), m_field);
     m_other->setFocus();
     EXPECT_FALSE(m_field->focused());
     EXPECT_FALSE(m_field->inWell()->focused());
+}
+
+// A field among others keeps Tab only while it completes something; then,
+// and without any use for Tab, the keyboard moves on.
+TEST_F(PathFieldTest, AFieldAmongOthersKeepsTabOnlyForACompletion)
+{
+    m_field->onTab = nullptr;
+    int completions = 0;
+    m_field->completeOnTab = [&] { return ++completions == 1; };
+    QTest::keyClick(m_field, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), m_field) << "it completed";
+    QTest::keyClick(m_field, Qt::Key_Tab);
+    EXPECT_EQ(completions, 2);
+    EXPECT_EQ(QApplication::focusWidget(), m_other) << "nothing more to complete";
+
+    m_field->completeOnTab = nullptr;
+    m_field->setFocus();
+    QTest::keyClick(m_field, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), m_other);
 }
 
 TEST_F(PathFieldTest, LineBreaksAreRemovedNotReplaced)

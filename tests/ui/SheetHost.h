@@ -25,7 +25,7 @@ protected:
         auto* tile = new QLineEdit(workspace);
         workspace->setFocusProxy(tile);
         m_controller = std::make_unique<MainWindowController>(0, nullptr,
-                                                              MainWindowViews{.workspace = workspace, .releaseTerminals = {}});
+                                                              MainWindowViews{.workspace = workspace, .releaseTerminals = {}, .focusTile = {}});
         m_controller->window()->resize(1000, 800);
         m_controller->window()->show();
         QApplication::setActiveWindow(m_controller->window());

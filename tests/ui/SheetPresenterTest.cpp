@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -37,10 +38,12 @@ protected:
         m_tile->setParent(workspace);
         workspace->setFocusProxy(m_tile);
         m_controller = std::make_unique<MainWindowController>(0, nullptr,
-                                                              quenmar::MainWindowViews{.workspace = workspace, .releaseTerminals = {}});
+                                                              quenmar::MainWindowViews{.workspace = workspace, .releaseTerminals = {}, .focusTile = {}});
         m_controller->window()->show();
         QApplication::setActiveWindow(m_controller->window());
         EXPECT_TRUE(QTest::qWaitForWindowActive(m_controller->window()));
+        // The user types into the tile.
+        m_tile->setFocus();
         m_presenter.setPanelContent(Panel::about, {[] { return new QLabel("Über"); }});
     }
 
@@ -161,6 +164,71 @@ TEST_F(SheetPresenterTest, MessagesOnlyAcknowledgeAndPresentingClosesThePalette)
     auto* shown = m_presenter.overlay();
     m_presenter.toggle(Panel::extensions);
     EXPECT_EQ(m_presenter.overlay(), shown);
+}
+
+// Whichever way an overlay closes, the keyboard goes back to what had it:
+// the tree or a tile. When that is gone, to the tile the workspace has
+// focused, and without one to the tree.
+class SheetPresenterKeyboard : public quenmar::test::UiTest {};
+
+TEST_F(SheetPresenterKeyboard, GoesBackToWhatHadIt)
+{
+    auto* tree = new QLineEdit;
+    auto* workspace = new QWidget;
+    auto* layout = new QVBoxLayout(workspace);
+    QPointer<QLineEdit> tile = new QLineEdit;
+    auto* otherTile = new QLineEdit;
+    layout->addWidget(tile);
+    layout->addWidget(otherTile);
+    QLineEdit* focusedTile = nullptr;
+    MainWindowController controller(0, nullptr,
+                                    quenmar::MainWindowViews{.sidebar = tree, .workspace = workspace,
+                                                             .releaseTerminals = {}, .focusTile = [&] {
+                                                                 if (focusedTile)
+                                                                     focusedTile->setFocus();
+                                                                 return focusedTile != nullptr;
+                                                             }});
+    controller.window()->show();
+    QApplication::setActiveWindow(controller.window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controller.window()));
+    SheetPresenter presenter{[&] { return &controller; }, [] { return nullptr; }};
+    presenter.setPanelContent(Panel::about, {[] { return new QLabel("Über"); }});
+
+    const struct {
+        const char* name;
+        QWidget* before;
+        std::function<void()> close;
+    } cases[] = {
+        {"the tree, Escape", tree, [] { quenmar::test::type(QApplication::focusWidget(), Qt::Key_Escape); }},
+        {"a tile, the panel's toggle", tile, [&] { presenter.toggle(Panel::about); }},
+        {"a tile, Return", tile, [] { quenmar::test::type(QApplication::focusWidget(), Qt::Key_Return); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before->setFocus();
+        presenter.toggle(Panel::about);
+        ASSERT_NE(presenter.overlay(), nullptr);
+        ASSERT_TRUE(presenter.overlay()->isAncestorOf(QApplication::focusWidget()) ||
+                    QApplication::focusWidget() == presenter.overlay());
+        c.close();
+        EXPECT_EQ(presenter.overlay(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), c.before);
+    }
+
+    // The tile that had the keyboard went while the panel was open.
+    tile->setFocus();
+    presenter.toggle(Panel::about);
+    delete tile;
+    focusedTile = otherTile;
+    presenter.dismiss();
+    EXPECT_EQ(QApplication::focusWidget(), otherTile);
+    // No tile is focused either.
+    otherTile->setFocus();
+    presenter.toggle(Panel::about);
+    otherTile->hide();
+    focusedTile = nullptr;
+    presenter.dismiss();
+    EXPECT_EQ(QApplication::focusWidget(), tree);
 }
 
 }  // namespace
