@@ -75,7 +75,8 @@ public:
     void setScrollbackLimit(int lines);
     int scrollbackLimit() const { return m_scrollbackLimit; }
     int scrollbackCount() const { return static_cast<int>(m_scrollback.size()); }
-    // Lines dropped from the top of the scrollback since the start; a line's
+    // Lines dropped from the top of the scrollback since the start (an
+    // erase of the scrollback, as clear sends, drops them all); a line's
     // index plus this count names it for good.
     long long droppedLines() const { return m_dropped; }
     int lineCount() const { return scrollbackCount() + m_rows; }

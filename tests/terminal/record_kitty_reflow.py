@@ -343,8 +343,9 @@ def main():
                     "kitty": record(case, pathlib.Path(temporary)),
                 }
                 if "why" in case:
-                    # Our own lines are kept from the last recording; they
-                    # are written by hand.
+                    # The screen's own lines are kept from the last
+                    # recording: they are checked by hand, not recorded (a
+                    # new case starts from kitty's and fails until they are).
                     entry["why"] = case["why"]
                     entry["ours"] = old.get(case["name"], {}).get("ours", entry["kitty"])
                 cases.append(entry)
