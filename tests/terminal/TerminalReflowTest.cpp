@@ -193,6 +193,27 @@ TEST_F(TerminalReflowTest, AShellLineEditedAcrossTheMarginStaysOneLine)
     EXPECT_TRUE(view.bufferText().contains(u"$ "_qs + edited + u"\n"_qs)) << view.bufferText().toStdString();
 }
 
+TEST_F(TerminalReflowTest, RowsWrittenOverAWrappedLineStayLinesOfTheirOwnThroughTheShellsRedraw)
+{
+    resizeToColumns(60);
+    runShell();
+    // A wrapped line, then rows written anew over it from the top.
+    view.sendText(uR"(python3 -c 'import sys; w=sys.stdout.write; w("\033[2J\033[H" + "x"*400 + "\n"); )"
+                  uR"(w("\033[HAAA\033[K\r\nBBB\033[K\r\nCCC\033[K\r\nDDD\033[K\r\n")')"
+                  u"\r"_qs);
+    const QString rows = u"AAA\nBBB\nCCC\nDDD\n"_qs;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.bufferText().contains(rows + u"$ "_qs); }, kWait))
+        << view.bufferText().toStdString();
+
+    resizeToColumns(30);
+    resizeToColumns(60);
+    // bash draws its line again for each width; the rows above stay. (What
+    // the program left of its x's beside the prompt may stay as well.)
+    view.sendText(u"echo done\r"_qs);
+    ASSERT_TRUE(shows(u"\ndone"_qs)) << view.bufferText().toStdString();
+    EXPECT_TRUE(view.bufferText().contains(rows)) << view.bufferText().toStdString();
+}
+
 TEST_F(TerminalReflowTest, WhatClearTookAwayStaysGoneAfterTheWidthChanges)
 {
     resizeToColumns(60);
