@@ -134,7 +134,7 @@ InputScanner::Step InputScanner::otherStep(std::string_view bytes)
         }
         if (verdict == Verdict::pass) {
             if (std::exchange(m_stepEnds, false))
-                return {.length = i + 1};
+                return {.length = i + 1, .ask = std::exchange(m_ask, Step::Ask::nothing)};
             continue;
         }
         // The byte comes again at the start of the next step, with the state
@@ -278,6 +278,8 @@ void InputScanner::escapeDone(unsigned char final)
         return;
     switch (final) {
     case 'c': reset(); break;
+    case '7': cursorSaved(); break;
+    case '8': cursorRestored(); break;
     case 'n': m_shift = 2; break;
     case 'o': m_shift = 3; break;
     default: break;
@@ -303,9 +305,21 @@ bool InputScanner::csiDone(unsigned char final)
         m_insert = final == 'h';
     else if (setOrReset && leader == '?' && !missing && value == 6)
         m_origin = final == 'h';
-    else if (setOrReset && leader == '?' && !missing && value == 1049 && final == 'l')
+    else if (setOrReset && leader == '?' && !missing && value == 7)
+        m_autowrap = final == 'h';
+    else if (setOrReset && leader == '?' && !missing && (value == 1048 || value == 1049)) {
+        if (final == 'h')
+            cursorSaved();
+        else
+            cursorRestored();
+        // Leaving the alternate screen puts back a cursor the screen may
+        // need to move before anything else runs.
+        m_stepEnds = m_stepEnds || (value == 1049 && final == 'l');
+    } else if (leader == 0 && intermediate == 0 && final == 'J' && !missing && value == 3) {
+        // The emulator ignores it: the scrollback is the screen's.
         m_stepEnds = true;
-    else if (leader == 0 && intermediate == '"' && final == 'q') {
+        m_ask = Step::Ask::eraseScrollback;
+    } else if (leader == 0 && intermediate == '"' && final == 'q') {
         const std::uint64_t protection = missing ? 0 : value;
         if (protection == 0 || protection == 2)
             m_protected = false;
@@ -315,6 +329,20 @@ bool InputScanner::csiDone(unsigned char final)
     return true;
 }
 
+void InputScanner::cursorSaved()
+{
+    m_savedOrigin = m_origin;
+}
+
+void InputScanner::cursorRestored()
+{
+    if (m_savedOrigin == m_origin)
+        return;
+    m_origin = m_savedOrigin;
+    m_stepEnds = true;
+    m_ask = Step::Ask::setOriginMode;
+}
+
 void InputScanner::reset()
 {
     m_charsets.fill(Charset::utf8);
@@ -322,6 +350,8 @@ void InputScanner::reset()
     m_shift = 0;
     m_insert = false;
     m_origin = false;
+    m_savedOrigin = false;
+    m_autowrap = true;
     m_protected = false;
     m_singleShift = false;
 }

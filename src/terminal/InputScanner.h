@@ -36,6 +36,10 @@ public:
         // For text: the number of leading bytes that are printable ASCII the
         // emulator would print unchanged, in the order given.
         std::size_t plainPrefix = 0;
+        // What the sequence that ends the step asks of the screen beyond
+        // what the emulator does.
+        enum class Ask : std::uint8_t { nothing, eraseScrollback, setOriginMode };
+        Ask ask = Ask::nothing;
     };
 
     // The next step of `bytes` (never empty). Consecutive calls must get the
@@ -49,7 +53,11 @@ public:
     // once sequences came that this scanner does not follow exactly).
     bool plainModes() const;
     // Whether cursor addresses count from the scroll region's margins.
+    // Restoring a saved cursor restores it, which the emulator does not:
+    // the step ends there, asking for it (setOriginMode).
     bool originMode() const { return m_origin; }
+    // Whether text wraps at the right margin (DECAWM).
+    bool autowrap() const { return m_autowrap; }
 
 private:
     enum class State : std::uint8_t { normal, escape, csiLeader, csiArguments, csiIntermediate, string, escapeInString };
@@ -63,6 +71,10 @@ private:
     Verdict advance(unsigned char c);
     void control(unsigned char c);
     void escapeDone(unsigned char final);
+    // The cursor saved or restored (DECSC, DECRC, and around the alternate
+    // screen) with its origin mode.
+    void cursorSaved();
+    void cursorRestored();
     // Returns false when the emulator must not run the sequence.
     bool csiDone(unsigned char final);
     void reset();
@@ -82,11 +94,14 @@ private:
     int m_shift = 0;  // which set prints bytes below 0x80
     bool m_insert = false;
     bool m_origin = false;
+    bool m_savedOrigin = false;
+    bool m_autowrap = true;
     bool m_protected = false;
     bool m_singleShift = false;  // not followed: plain text waits for a reset
-    // The step ends after this sequence: leaving the alternate screen puts
-    // back a cursor the screen may need to move before anything else runs.
+    // The step ends after this sequence, so that what the screen does
+    // about it comes before what follows.
     bool m_stepEnds = false;
+    Step::Ask m_ask = Step::Ask::nothing;
 };
 
 }  // namespace quenmar

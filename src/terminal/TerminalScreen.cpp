@@ -60,7 +60,7 @@ struct TerminalScreenCallbacks {
     }
     static int erase(VTermRect r, int selective, void* user)
     {
-        self(user)->erase(rect(r), selective != 0);
+        self(user)->eraseByProgram(rect(r), selective != 0);
         return 1;
     }
     static int initpen(void* user)
@@ -116,8 +116,7 @@ struct TerminalScreenCallbacks {
                 s->m_restoreCursor = s->m_primaryCursor;
             s->m_altScreen = value->boolean;
             s->m_grid = s->m_altScreen ? &s->m_alternate : &s->m_primary;
-            s->m_wrapRow = TerminalScreen::noWrap;
-            s->m_wrapOwed = false;
+            s->forgetWrap();
             s->damageRows(0, s->m_rows - 1);
             break;
         case VTERM_PROP_REVERSE:
@@ -241,6 +240,10 @@ void TerminalScreen::feed(std::string_view bytes)
         m_feedingText = step.text;
         feedEmulator(piece);
         m_feedingText = false;
+        if (step.ask == InputScanner::Step::Ask::eraseScrollback)
+            eraseScrollback();
+        else if (step.ask == InputScanner::Step::Ask::setOriginMode)
+            setOriginMode();
         if (m_restoreCursor)
             restorePrimaryCursor();
     }
@@ -263,6 +266,8 @@ std::size_t TerminalScreen::writePlainText(std::string_view text)
     constexpr std::size_t worthIt = 4;  // moving the emulator's cursor costs about as much
     if (count < worthIt)
         return 0;
+    if (cursor.col == 0)
+        startRow(cursor.row);
     std::vector<Cell>& cells = row(cursor.row).cells;
     for (std::size_t i = 0; i < count; ++i) {
         const auto column = static_cast<std::size_t>(cursor.col) + i;
@@ -296,6 +301,31 @@ void TerminalScreen::resize(int rows, int columns, int* line)
     vterm_set_size(m_vterm, rows, columns);
     m_resizeLine = nullptr;
     damageRows(0, m_rows - 1);
+}
+
+void TerminalScreen::eraseScrollback()
+{
+    // What the user cleared stays gone, and is no longer found or selected.
+    const auto count = static_cast<long long>(m_scrollback.size());
+    m_scrollback.clear();
+    m_dropped += count;
+    m_damage.droppedLines += count;
+    m_primary.front().continued = false;
+}
+
+void TerminalScreen::setOriginMode()
+{
+    // A restored cursor brings back the origin mode saved with it, which the
+    // emulator does not do itself. Setting the mode sends its cursor home,
+    // so it goes back to the restored place after, counted from the top
+    // margin when the mode is on.
+    VTermPos restored;
+    vterm_state_get_cursorpos(m_state, &restored);
+    const bool on = m_scanner.originMode();
+    feedEmulator(on ? "\x1b[?6h" : "\x1b[?6l");
+    VTermPos home;
+    vterm_state_get_cursorpos(m_state, &home);
+    feedEmulator("\x1b[" + std::to_string(restored.row - home.row + 1) + ';' + std::to_string(restored.col + 1) + 'H');
 }
 
 void TerminalScreen::restorePrimaryCursor()
@@ -357,11 +387,28 @@ void TerminalScreen::followWrap(int r, int c, int width)
     // The emulator wraps without moving the cursor in between: a character
     // at the start of the row below the last one written up to the margin,
     // with no cursor movement since, went there by wrapping.
-    if (c == 0 && r == m_wrapRow + 1 && r >= 0 && r < m_rows)
-        row(r).continued = true;
+    if (c == 0 && r >= 0 && r < m_rows) {
+        if (r == m_wrapRow + 1) {
+            row(r).continued = true;
+            m_wrappedRow = r;
+        } else {
+            startRow(r);
+        }
+    }
     const int end = c + std::max(width, 1);
     m_wrapRow = end >= m_columns - 1 ? r : noWrap;
     m_wrapOwed = end >= m_columns;
+}
+
+void TerminalScreen::startRow(int r)
+{
+    // A row written from its start after the cursor came to it by a line
+    // feed or a move, rather than by wrapping, begins a line of its own:
+    // the program draws its rows anew (a prompt, a progress bar, a screen
+    // drawn from the top). Going back to the start of a row that wrapping
+    // began keeps it continued, as a shell's line editor does at the margin.
+    if (r != m_wrappedRow)
+        row(r).continued = false;
 }
 
 void TerminalScreen::cursorMoved(int r, int c)
@@ -372,8 +419,17 @@ void TerminalScreen::cursorMoved(int r, int c)
         m_wrapRow = noWrap;
         m_wrapOwed = false;
     }
+    if (r != m_wrappedRow)
+        m_wrappedRow = noWrap;
     m_cursorRow = r;
     m_cursorColumn = c;
+}
+
+void TerminalScreen::forgetWrap()
+{
+    m_wrapRow = noWrap;
+    m_wrapOwed = false;
+    m_wrappedRow = noWrap;
 }
 
 void TerminalScreen::putGlyph(const std::uint32_t* chars, int width, int r, int c, bool protectedCell)
@@ -433,15 +489,12 @@ void TerminalScreen::erase(const Rect& rect, bool selective)
     if (top >= bottom || left >= right)
         return;
     const Cell blank = blankCell();
-    const bool wholeRows = left == 0 && right == m_columns && !selective;
     for (int r = top; r < bottom; ++r) {
         std::vector<Cell>& cells = row(r).cells;
         clearHalfOfWide(cells, left);
         clearHalfOfWide(cells, right - 1);
         if (!selective) {
             std::fill(cells.begin() + left, cells.begin() + right, blank);
-            if (wholeRows)
-                row(r).continued = false;
             continue;
         }
         for (int c = left; c < right; ++c)
@@ -449,6 +502,33 @@ void TerminalScreen::erase(const Rect& rect, bool selective)
                 cells[static_cast<std::size_t>(c)] = blank;
     }
     damageRows(top, bottom - 1);
+}
+
+void TerminalScreen::eraseByProgram(const Rect& rect, bool selective)
+{
+    // A cursor that owes a wrap stands behind the character in the last
+    // column: an erase from the cursor on leaves that character, as the
+    // common terminals do (a program fills a row to the margin, then erases
+    // the rest of it).
+    if (m_wrapOwed && m_wrapRow == m_cursorRow && rect.top == m_cursorRow && rect.bottom == m_cursorRow + 1 &&
+        rect.left == m_columns - 1)
+        return;
+    erase(rect, selective);
+    const int top = std::max(rect.top, 0);
+    const int bottom = std::min(rect.bottom, m_rows);
+    // Rows erased whole continue nothing, except the one the cursor wrapped
+    // to: a shell's line editor erases it and goes on writing its line.
+    if (rect.left <= 0 && rect.right >= m_columns)
+        for (int r = top; r < bottom; ++r)
+            if (r != m_wrappedRow || bottom - top > 1)
+                row(r).continued = false;
+    // A row erased up to the margin no longer reaches it: the row below
+    // does not continue it.
+    if (rect.right < m_columns || rect.left >= m_columns)
+        return;
+    for (int r = top; r < bottom && r + 1 < m_rows; ++r)
+        if (row(r).cells.back().isEmpty())
+            row(r + 1).continued = false;
 }
 
 void TerminalScreen::scroll(const Rect& rect, int downward, int rightward)
@@ -505,12 +585,15 @@ void TerminalScreen::scroll(const Rect& rect, int downward, int rightward)
         std::for_each(first, first + count, clear);
     }
     // The row a wrap would continue moves with its text; a row that left
-    // the top of the main screen is continued from the scrollback.
+    // the top of the main screen is continued from the scrollback. The
+    // cursor stays, on another row.
     if (m_wrapRow >= top && m_wrapRow < bottom) {
         m_wrapRow += downward > 0 ? -count : count;
         if (m_wrapRow >= bottom || m_wrapRow < top - (intoScrollback ? 1 : 0))
             m_wrapRow = noWrap;
     }
+    if (m_wrappedRow >= top && m_wrappedRow < bottom)
+        m_wrappedRow = noWrap;
     damageRows(top, bottom - 1);
 }
 
@@ -554,8 +637,10 @@ void TerminalScreen::resizeGrid(int rows, int columns, int& rowDelta, int& colum
     const bool primaryShown = !m_altScreen;
     const Place before = primaryShown ? Place{cursor.row, cursor.col} : m_primaryCursor;
     // After a character in the last column the cursor stays on it, owing
-    // the wrap: it stands behind that character.
+    // the wrap: it stands behind that character. Without automatic
+    // wrapping it stands there as well, but the emulator does not move it on.
     const bool owed = primaryShown && m_wrapOwed && m_wrapRow == cursor.row && cursor.col == m_columns - 1;
+    const bool movedOn = owed && m_scanner.autowrap();
     const int scrollbackBefore = scrollbackCount();
     Place after;
     if (columns != m_columns) {
@@ -571,15 +656,18 @@ void TerminalScreen::resizeGrid(int rows, int columns, int& rowDelta, int& colum
         rowDelta = after.row - cursor.row;
         // The emulator itself moves a cursor that owes a wrap on by one
         // when the row gets longer.
-        columnDelta = after.column - (owed && cursor.col < columns - 1 ? cursor.col + 1 : cursor.col);
+        columnDelta = after.column - (movedOn && cursor.col < columns - 1 ? cursor.col + 1 : cursor.col);
     } else {
         m_primaryCursor = after;
         m_primaryCursorMoved = true;
     }
     m_rows = rows;
     m_columns = columns;
-    m_wrapRow = noWrap;
-    m_wrapOwed = false;
+    forgetWrap();
+    // A cursor the new layout put on a row its line continues on stands
+    // where wrapping would have taken it.
+    if (primaryShown && after.row >= 0 && after.row < rows && m_primary[static_cast<std::size_t>(after.row)].continued)
+        m_wrappedRow = after.row;
     damageRows(0, rows - 1);
 }
 

@@ -75,14 +75,15 @@ public:
     void setScrollbackLimit(int lines);
     int scrollbackLimit() const { return m_scrollbackLimit; }
     int scrollbackCount() const { return static_cast<int>(m_scrollback.size()); }
-    // Lines dropped from the top of the scrollback since the start; a line's
+    // Lines dropped from the top of the scrollback since the start (an
+    // erase of the scrollback, as clear sends, drops them all); a line's
     // index plus this count names it for good.
     long long droppedLines() const { return m_dropped; }
     int lineCount() const { return scrollbackCount() + m_rows; }
 
     std::vector<Cell> lineCells(int line) const;
     // Whether automatic wrapping carried text onto this line from the one
-    // before it.
+    // before it, and neither has been drawn anew since.
     bool isContinuation(int line) const;
     // Text of one line without the empty cells at its end (and without the
     // blanks there, unless the line goes on in the next).
@@ -163,8 +164,13 @@ private:
     Cell blankCell() const;
     void putGlyph(const std::uint32_t* chars, int width, int r, int c, bool protectedCell);
     void followWrap(int r, int c, int width);
+    void startRow(int r);
     void cursorMoved(int r, int c);
+    void forgetWrap();
     void erase(const Rect& rect, bool selective);
+    void eraseByProgram(const Rect& rect, bool selective);
+    void eraseScrollback();
+    void setOriginMode();
     void scroll(const Rect& rect, int downward, int rightward);
     void moveCells(const Rect& dest, const Rect& src);
     void pushRow(const Row& row);
@@ -198,6 +204,8 @@ private:
     int m_wrapRow = noWrap;
     // That character took the last column: the emulator owes a wrap.
     bool m_wrapOwed = false;
+    // The row the cursor came to by wrapping and has not left since.
+    int m_wrappedRow = noWrap;
     // The main screen's cursor while the alternate screen is shown, and the
     // place it must go back to when a resize moved the main screen's lines.
     Place m_primaryCursor;

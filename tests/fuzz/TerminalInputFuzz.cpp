@@ -1,7 +1,7 @@
 // Feeds arbitrary program output, in pieces of varying size, to two
 // terminal screens: one that writes plain text straight into its rows and
 // one that leaves everything to the emulator. Neither may crash or hang, and
-// both must end up showing the same.
+// both must end up showing the same, with the same rows continued.
 #include "terminal/TerminalScreen.h"
 
 #include <cstddef>
@@ -16,6 +16,8 @@ bool sameCells(const quenmar::TerminalScreen& a, const quenmar::TerminalScreen& 
     if (a.lineCount() != b.lineCount() || a.cursorRow() != b.cursorRow() || a.cursorColumn() != b.cursorColumn())
         return false;
     for (int line = 0; line < a.lineCount(); ++line) {
+        if (a.isContinuation(line) != b.isContinuation(line))
+            return false;
         const auto left = a.lineCells(line);
         const auto right = b.lineCells(line);
         for (std::size_t col = 0; col < left.size(); ++col)

@@ -1,6 +1,7 @@
 // Real programs in a terminal whose tile narrows and widens: their lines
 // wrap again instead of being cut, read whole, and the cursor stays on its
-// character; a full-screen program draws the alternate screen anew as before.
+// character; a full-screen program draws the alternate screen anew as before;
+// what the shell's clear took away does not come back.
 #include "terminal/TerminalView.h"
 #include "support/QtPrint.h"
 #include "support/TempHome.h"
@@ -63,6 +64,13 @@ protected:
     QString cursorLine() const
     {
         return view.screen().lineText(view.screen().scrollbackCount() + view.screen().cursorRow());
+    }
+    // bash with "$ " as its prompt, waiting behind it.
+    void runShell()
+    {
+        run(u"/usr/bin/env"_qs, {u"PS1=$ "_qs, u"/bin/bash"_qs, u"--norc"_qs, u"--noprofile"_qs, u"-i"_qs});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cursorLine() == u"$" && view.screen().cursorColumn() == 2; }, kWait))
+            << view.bufferText().toStdString();
     }
 
     quenmar::test::TempHome home;
@@ -158,6 +166,74 @@ printf '\033[?1049l'; printf 'back'; sleep 30)sh"_qs.arg(shellLine);
     EXPECT_EQ(view.visibleRows().mid(0, 4),
               (QStringList{shellLine.left(20), shellLine.mid(20, 20), shellLine.mid(40), u"$ back"_qs}));
     EXPECT_TRUE(view.bufferText().contains(shellLine + u"\n$ back"_qs));
+}
+
+TEST_F(TerminalReflowTest, AShellLineEditedAcrossTheMarginStaysOneLine)
+{
+    resizeToColumns(30);
+    runShell();
+    const QString typed = longLine(u"echo typed "_qs, 45);
+    view.sendText(typed);
+    ASSERT_TRUE(shows(typed));
+    // To the start, then right over the margin: the line editor goes down
+    // with its own line feed, and types there.
+    view.sendText(u"\x01"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.screen().cursorColumn() == 2; }, kWait));
+    for (int i = 0; i < 30; ++i)
+        view.send("\x1b[C");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.screen().cursorColumn() == 2 && cursorLine() == typed.mid(28); },
+                                kWait));
+    view.sendText(u"+"_qs);
+    const QString edited = typed.left(30) + u"+"_qs + typed.mid(30);
+    ASSERT_TRUE(shows(edited)) << view.bufferText().toStdString();
+
+    resizeToColumns(50);
+    EXPECT_TRUE(view.bufferText().contains(u"$ "_qs + edited + u"\n"_qs)) << view.bufferText().toStdString();
+    resizeToColumns(20);
+    EXPECT_TRUE(view.bufferText().contains(u"$ "_qs + edited + u"\n"_qs)) << view.bufferText().toStdString();
+}
+
+TEST_F(TerminalReflowTest, RowsWrittenOverAWrappedLineStayLinesOfTheirOwnThroughTheShellsRedraw)
+{
+    resizeToColumns(60);
+    runShell();
+    // A wrapped line, then rows written anew over it from the top.
+    view.sendText(uR"(python3 -c 'import sys; w=sys.stdout.write; w("\033[2J\033[H" + "x"*400 + "\n"); )"
+                  uR"(w("\033[HAAA\033[K\r\nBBB\033[K\r\nCCC\033[K\r\nDDD\033[K\r\n")')"
+                  u"\r"_qs);
+    const QString rows = u"AAA\nBBB\nCCC\nDDD\n"_qs;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.bufferText().contains(rows + u"$ "_qs); }, kWait))
+        << view.bufferText().toStdString();
+
+    resizeToColumns(30);
+    resizeToColumns(60);
+    // bash draws its line again for each width; the rows above stay. (What
+    // the program left of its x's beside the prompt may stay as well.)
+    view.sendText(u"echo done\r"_qs);
+    ASSERT_TRUE(shows(u"\ndone"_qs)) << view.bufferText().toStdString();
+    EXPECT_TRUE(view.bufferText().contains(rows)) << view.bufferText().toStdString();
+}
+
+TEST_F(TerminalReflowTest, WhatClearTookAwayStaysGoneAfterTheWidthChanges)
+{
+    resizeToColumns(60);
+    runShell();
+    view.sendText(u"for i in $(seq 1 300); do echo secret $i of a long line that wraps when narrow; done\r"_qs);
+    ASSERT_TRUE(shows(u"secret 300 of"_qs));
+    ASSERT_GT(view.screen().scrollbackCount(), 250);
+
+    view.sendText(u"clear\r"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.bufferText().contains(u"secret"_qs); }, kWait))
+        << view.bufferText().toStdString();
+    EXPECT_EQ(view.screen().scrollbackCount(), 0);
+    resizeToColumns(20);
+    EXPECT_FALSE(view.bufferText().contains(u"secret"_qs)) << view.bufferText().toStdString();
+    resizeToColumns(60);
+    EXPECT_FALSE(view.bufferText().contains(u"secret"_qs)) << view.bufferText().toStdString();
+    // Nor once the shell has drawn its line again for the new width.
+    view.sendText(u"echo done\r"_qs);
+    ASSERT_TRUE(shows(u"\ndone\n"_qs));
+    EXPECT_FALSE(view.bufferText().contains(u"secret"_qs)) << view.bufferText().toStdString();
 }
 
 }  // namespace

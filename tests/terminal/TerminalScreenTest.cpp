@@ -1,7 +1,9 @@
 #include "terminal/TerminalScreen.h"
+#include "support/Fixtures.h"
 #include "support/QtPrint.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 
@@ -296,8 +298,11 @@ TEST(TerminalScreen, MarksTheRowsThatAutomaticWrappingContinued)
          {u"12345"_qs, u"+abcde"_qs, u"+XY"_qs}},
         {"a line feed at the bottom after a full row", 2, 5, "12345\r\nabcde\r\nXY", {u"12345"_qs, u"abcde"_qs, u"XY"_qs}},
         {"a wide character that does not fit", 3, 5, "abcd\xe6\x97\xa5", {u"abcd"_qs, u"+\u65e5"_qs}},
-        {"erasing the whole row ends the continuation", 3, 5, "abcdefg\r\x1b[2Kxy", {u"abcde"_qs, u"xy"_qs}},
-        {"erasing part of it does not", 3, 5, "abcdefg\x1b[K", {u"abcde"_qs, u"+fg"_qs}},
+        {"the row wrapping went on to, erased and written again", 3, 5, "abcdefg\r\x1b[2Kxy", {u"abcde"_qs, u"+xy"_qs}},
+        {"erasing part of it", 3, 5, "abcdefg\x1b[K", {u"abcde"_qs, u"+fg"_qs}},
+        {"a row the cursor moved to, written from its start", 3, 5, "abcdefg\x1b[H\x1b[2;1Hxy", {u"abcde"_qs, u"xy"_qs}},
+        {"a row that no longer reaches the margin", 3, 5, "abcdefg\x1b[1;3H\x1b[K", {u"ab"_qs, u"fg"_qs}},
+        {"a row erased as the screen is cleared", 3, 5, "abcdefg\x1b[2J\x1b[3;1Hz", {{}, {}, u"z"_qs}},
         {"a one-row screen continues the scrollback", 1, 3, "abcdef", {u"abc"_qs, u"+def"_qs}},
         {"inside a scroll region", 4, 5, "\x1b[2;3r\x1b[3;1H12345abcde", {{}, u"12345"_qs, u"+abcde"_qs}},
         {"blanks before the wrap belong to the text", 3, 6, "hello world", {u"hello "_qs, u"+world"_qs}},
@@ -425,6 +430,57 @@ TEST(TerminalScreen, TheAlternateScreenIsCutWhileTheMainScreenWrapsBeneathIt)
     screen.feed("\x1b[?1049lx");
     EXPECT_EQ(screen.visibleRows(), (QStringList{u"01234"_qs, u"56789"_qs, u"AB"_qs, u"$ x"_qs}));
     EXPECT_EQ(screen.bufferText(), u"0123456789AB\n$ x\n"_qs);
+}
+
+// The lines of scrollback and screen as kitty's get-text gives them: blanks
+// at their ends and empty lines at the end left out.
+std::vector<std::string> shownLines(const TerminalScreen& screen)
+{
+    std::vector<std::string> lines;
+    for (const QString& line : screen.bufferText().split(u'\n')) {
+        std::string text = line.toStdString();
+        text.erase(text.find_last_not_of(' ') + 1);
+        lines.push_back(text);
+    }
+    while (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    return lines;
+}
+
+std::string characters(const nlohmann::json& lines)
+{
+    std::string all;
+    for (const std::string& line : lines.get<std::vector<std::string>>())
+        for (char c : line)
+            if (c != ' ')
+                all += c;
+    return all;
+}
+
+TEST(TerminalScreen, ShowsTheLinesKittyShowsForTheSameOutputAndWidths)
+{
+    // Recorded from kitty by tests/terminal/record_kitty_reflow.py: after each
+    // step (output, or a new width) the lines kitty showed, and where the
+    // screen deliberately shows others, those with the reason.
+    const nlohmann::json recorded = nlohmann::json::parse(quenmar::test::fixture("terminal/kitty-reflow.json"));
+    for (const nlohmann::json& c : recorded.at("cases")) {
+        SCOPED_TRACE(c.at("name").get<std::string>());
+        const int rows = c.at("rows");
+        TerminalScreen screen(rows, c.at("columns"), 1000);
+        const nlohmann::json& kitty = c.at("kitty");
+        const nlohmann::json& expected = c.contains("ours") ? c.at("ours") : kitty;
+        const nlohmann::json& steps = c.at("steps");
+        for (std::size_t step = 0; step < steps.size(); ++step) {
+            if (steps[step].contains("feed"))
+                screen.feed(steps[step].at("feed").get<std::string>());
+            else
+                screen.resize(rows, steps[step].at("columns"));
+            EXPECT_EQ(shownLines(screen), expected.at(step).get<std::vector<std::string>>()) << "after step " << step;
+            // Where the lines differ from kitty's, only where they break
+            // and blanks do.
+            EXPECT_EQ(characters(expected.at(step)), characters(kitty.at(step))) << "after step " << step;
+        }
+    }
 }
 
 }  // namespace

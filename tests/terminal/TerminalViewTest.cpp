@@ -195,6 +195,29 @@ TEST_F(TerminalViewTest, AFindHighlightEndsWhenTheTextUnderItChanges)
     EXPECT_FALSE(view.bufferText().contains(u"needle"_qs));
 }
 
+TEST_F(TerminalViewTest, ErasingTheScrollbackTakesTheMatchesInItAlong)
+{
+    view.show();
+    run(u"echo 'needle in the hay'; i=0; while [ $i -lt 100 ]; do echo filler $i; i=$((i+1)); done; read x; "
+        "printf '\\033[3J'; read x; printf '\\033[3Jagain'; sleep 30"_qs);
+    ASSERT_TRUE(shows(u"filler 99"_qs));
+    ASSERT_TRUE(view.find(u"needle"_qs));
+    ASSERT_GT(view.screen().scrollbackCount(), 50);
+
+    view.sendText(u"\r"_qs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.hasSelection(); }, kWait));
+    EXPECT_EQ(view.screen().scrollbackCount(), 0);
+    EXPECT_EQ(view.verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(view.find(u"needle"_qs));
+    EXPECT_TRUE(view.bufferText().contains(u"filler 99"_qs));
+
+    // A match on the screen stays.
+    ASSERT_TRUE(view.find(u"filler 99"_qs));
+    view.sendText(u"\r"_qs);
+    ASSERT_TRUE(shows(u"again"_qs));
+    EXPECT_EQ(view.selectedText(), u"filler 99");
+}
+
 TEST_F(TerminalViewTest, TypingScrollsBackToTheBottom)
 {
     view.show();
