@@ -21,6 +21,8 @@
 #include <map>
 #include <mutex>
 
+#include <unistd.h>
+
 namespace quenmar {
 
 namespace {
@@ -112,12 +114,18 @@ ReadOutput readPass(const ReadInput& input)
     QHash<QString, qsizetype> indexOfKey;
     for (qsizetype i = 0; i < output.list.size(); ++i)
         indexOfKey.insert(output.list[i].id, i);
-    // A plain shell's folder follows the user's `cd`.
+    // A plain shell's folder follows the user's `cd`. A child that still
+    // runs this program has not reached its own folder yet: between the
+    // fork and the exec it stands in ours.
+    static const std::optional<QString> ownExecutable = processExecutablePath(static_cast<int>(::getpid()));
     for (auto it = input.live.constBegin(); it != input.live.constEnd(); ++it) {
         auto index = indexOfKey.constFind(it.value());
         if (index == indexOfKey.constEnd() || !output.list[*index].id.startsWith(u"shell-"))
             continue;
-        if (auto folder = processWorkingDirectory(static_cast<int>(it.key())))
+        const int pid = static_cast<int>(it.key());
+        if (processExecutablePath(pid) == ownExecutable)
+            continue;
+        if (auto folder = processWorkingDirectory(pid))
             output.list[*index].cwd = *folder;
     }
 

@@ -22,6 +22,10 @@
 
 #include <memory>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using namespace quenmar;
 using quenmar::test::BackgroundProcess;
@@ -512,6 +516,25 @@ TEST_F(RegistryTest, ShellFolderFollowsCdAndIsSaved)
     EXPECT_EQ(find(*registry, "c")->cwd, q(home.root()));
     // Written soon after the pass, on a pool thread.
     EXPECT_TRUE(QTest::qWaitFor([&] { return open()->sessions()[0].cwd == q(moved); }, 10000));
+}
+
+// Between its fork and its exec a shell's child still runs this program in
+// this program's folder: a pass meeting it then keeps the shell's folder.
+TEST_F(RegistryTest, AShellNotYetStartedKeepsItsFolder)
+{
+    auto registry = open();
+    registry->add(makeSession("shell-1", q(home.root())));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    live.insert(child, "shell-1");
+    runPass(*registry);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(find(*registry, "shell-1")->cwd, q(home.root()));
 }
 
 // A reported title goes to disk on a pool thread; a registry that ends
