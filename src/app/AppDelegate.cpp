@@ -592,8 +592,10 @@ void AppDelegate::startServicesWith(const ClaudeCLI& cli)
     m_attach->onChange = [self] {
         if (!self)
             return;
-        for (MainWindowController* controller : self->windows())
+        for (MainWindowController* controller : self->windows()) {
             workspaceOf(*controller)->applyFocus();
+            sidebarOf(*controller)->followTerminals();
+        }
     };
     m_registry = std::make_unique<SessionRegistry>(cli, dataFile("sessions.json"));
     // Without the terminals' processes every pass would take each session
