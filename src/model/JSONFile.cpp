@@ -4,6 +4,7 @@
 #include "core/PrivateFolder.h"
 #include "platform/Localized.h"
 #include "platform/Log.h"
+#include "platform/LocalizedSystemError.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -131,7 +132,7 @@ JSONFile::RawLoad JSONFile::loadRaw(const QString& path, int schema,
     if (!file.isOpen() || file.error() != QFileDevice::NoError) {
         result.protection = Protection::unreadable;
         reportError(localized("%1 kann nicht gelesen werden (%2), Datei bleibt unverändert")
-                        .arg(fileName, file.errorString()),
+                        .arg(fileName, localizedSystemError(file.errorString())),
                     onError);
         return result;
     }
