@@ -3296,5 +3296,9 @@
         <source>llama-server nicht gefunden</source>
         <translation>llama-server not found</translation>
     </message>
+    <message>
+        <source>Shell</source>
+        <translation>Shell</translation>
+    </message>
 </context>
 </TS>

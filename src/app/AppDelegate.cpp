@@ -123,6 +123,7 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
     ThemeNotifier::instance().applySettings();
     m_controlDispatcher = std::make_unique<ControlDispatcher>(m_store, m_controlHost);
     applyMenuPalette(ColorTheme::current());
+    applyMenuFont(currentUIScale());
     isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     QPointer<AppDelegate> self(this);
     onWhatsNew = [self](const QString& version) {
@@ -1473,6 +1474,8 @@ void AppDelegate::applyAppearance()
     }
     if (changes.theme)
         applyMenuPalette(ColorTheme::current());
+    if (changes.scale)
+        applyMenuFont(currentUIScale());
     for (MainWindowController* controller : windows())
         controller->applyTheme(changes.theme);
     if (changes.any() && m_sheets && m_sheets->overlay())
