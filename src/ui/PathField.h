@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QLineEdit>
+#include "ui/ElidingLineEdit.h"
 
 #include <functional>
 
@@ -13,7 +13,7 @@ class InstrumentWell;
 // sheet's actions instead of moving the focus or the cursor (and count as
 // handled even when the action does nothing); a pasted or typed line break
 // is removed, not replaced. Escape and shortcuts pass on to the overlay.
-class PathField : public QLineEdit {
+class PathField : public ElidingLineEdit {
     Q_OBJECT
 public:
     explicit PathField(const QString& placeholder, double size = 13, bool autofocus = false,
