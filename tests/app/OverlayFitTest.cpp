@@ -402,16 +402,24 @@ protected:
         settle();
         auto* enable = view->confirmation()->findChild<InstrumentKeyStyle*>();
         QTest::mouseClick(enable, Qt::LeftButton, {}, enable->rect().center());
+        // Looked at while the failure shows: the extension starts again
+        // after a pause, and fails again.
         ExtensionsModel* model = services->extensionsModel();
-        EXPECT_TRUE(test::waitFor([&] {
+        const auto failureShows = [&] {
             return model->manager().state(QStringLiteral("sync")).is<ExtensionState::Failed>() &&
                    view->row(QStringLiteral("sync"))->stateLine()->text().contains(u"rsync");
-        }, 20s));
-        QStringList found = shown(QStringLiteral("extensions, sync switched on"));
-        if (sheets().overlay()->width() > view->width())
-            found << QStringLiteral("extensions: the overlay is %1 points wide, its content %2")
-                         .arg(sheets().overlay()->width())
-                         .arg(view->width());
+        };
+        QStringList found;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            EXPECT_TRUE(test::waitFor(failureShows, 20s));
+            found = shown(QStringLiteral("extensions, sync switched on"));
+            if (sheets().overlay()->width() > view->width())
+                found << QStringLiteral("extensions: the overlay is %1 points wide, its content %2")
+                             .arg(sheets().overlay()->width())
+                             .arg(view->width());
+            if (failureShows())
+                break;
+        }
         sheets().dismiss();
         main->resize(1, 1);
         settle();
