@@ -19,6 +19,7 @@
 #include "app/SessionActions.h"
 #include "localmodels/LocalFeature.h"
 #include "localmodels/LocalSettings.h"
+#include "model/FolderIndex.h"
 #include "model/SettingsDefaults.h"
 #include "model/LocalModelFailure.h"
 #include "newsession/AgentPickModel.h"
@@ -490,14 +491,18 @@ TEST_P(OverlayFit, EveryTextFitsAndEveryFocusShowsInEveryOverlay)
     found << shownAndClosed(QStringLiteral("agent choice"));
 
     delegate->showNewSession(std::nullopt);
+    auto* newSession = sheets().overlay()->findChild<NewSessionView*>();
+    ASSERT_NE(newSession, nullptr);
+    // Looked at once the search for repositories is over: its line, which
+    // ends in "…" of its own, shows only for a moment.
+    const auto searched = [&] { return !newSession->model().index().scanning(); };
+    ASSERT_TRUE(test::waitFor(searched));
     found << shown(QStringLiteral("new session"));
     // Folders to start in: rows, the first one selected.
     for (const char* name : {"parser-mit-einem-recht-langen-namen", "website", "notizen"})
         QDir().mkpath(folder + QStringLiteral("/code/") + QString::fromLatin1(name));
-    auto* newSession = sheets().overlay()->findChild<NewSessionView*>();
-    ASSERT_NE(newSession, nullptr);
     newSession->field()->setText(folder + QStringLiteral("/code/"));
-    ASSERT_TRUE(test::waitFor([&] { return newSession->model().candidates().size() >= 3; }));
+    ASSERT_TRUE(test::waitFor([&] { return newSession->model().candidates().size() >= 3 && searched(); }));
     found << shown(QStringLiteral("new session with folders"));
     found << startLineInView(*newSession) << rowTextsClearOfTheFrame(*newSession);
     sheets().dismiss();
