@@ -1,4 +1,4 @@
-// Runs the desktop application on a demo profile in a temporary home,
+// Runs the desktop application on a demo profile in a home of its own,
 // drives it through its objects and writes PNGs of the main window into the
 // folder given as the first argument (build/screenshots by default).
 // tools/screenshots starts it under Xvfb.
@@ -496,6 +496,10 @@ bool shootExtensionsOverlay(AppDelegate& delegate, const QDir& out)
         delegate.sheets().present(new ExtensionsView(model), OverlayPanel::Placement::centered, false);
         model.setWindow(delegate.sheets().overlay());
         settle(600);
+        // The failing extension starts again after a pause: the picture
+        // shows it failed, with its reason.
+        if (!waitFor([&] { return manager.state("lint").is<ExtensionState::Failed>(); }, 30'000))
+            std::fprintf(stderr, "screenshots: the lint extension shows no failure\n");
         ok &= shoot(delegate, out, "extensions-overlay-" + suffix);
         if (auto* scroll = delegate.sheets().overlay()->findChild<QScrollArea*>()) {
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
@@ -1383,11 +1387,35 @@ bool shootAccountsPage(AppDelegate& delegate, const QDir& out)
     return ok;
 }
 
+// The demo's home: the empty folder QUENMAR_DEMO_HOME names (tools/screenshots
+// gives it one that reads as a user's home, /home/anna), else a temporary one.
+class DemoHome {
+public:
+    DemoHome()
+    {
+        const QString given = qEnvironmentVariable("QUENMAR_DEMO_HOME");
+        const QDir folder(given);
+        if (!given.isEmpty() && folder.exists() && folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            m_path = given;
+            return;
+        }
+        m_temporary.emplace();
+        if (m_temporary->isValid())
+            m_path = m_temporary->path();
+    }
+    bool isValid() const { return !m_path.isEmpty(); }
+    const QString& path() const { return m_path; }
+
+private:
+    std::optional<QTemporaryDir> m_temporary;
+    QString m_path;
+};
+
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
+    const DemoHome home;
     if (!home.isValid()) {
-        std::fprintf(stderr, "screenshots: no temporary folder\n");
+        std::fprintf(stderr, "screenshots: no folder for the demo's home\n");
         return 1;
     }
     useHome(home.path());

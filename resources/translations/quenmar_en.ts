@@ -64,7 +64,7 @@
         <translation>Bypass</translation>
     </message>
     <message>
-        <source>Esc oder %1 schließen</source>
+        <source>Esc oder %1 schließt</source>
         <translation>Esc or %1 to close</translation>
     </message>
     <message>
@@ -3271,6 +3271,86 @@
     <message>
         <source>init.lua ist keine gewöhnliche Datei</source>
         <translation>init.lua is not a regular file</translation>
+    </message>
+    <message>
+        <source>Datei oder Ordner nicht gefunden</source>
+        <translation>no such file or folder</translation>
+    </message>
+    <message>
+        <source>ein Teil des Pfads ist kein Ordner</source>
+        <translation>a part of the path is not a folder</translation>
+    </message>
+    <message>
+        <source>ist ein Ordner</source>
+        <translation>is a folder</translation>
+    </message>
+    <message>
+        <source>existiert schon</source>
+        <translation>already exists</translation>
+    </message>
+    <message>
+        <source>Ordner ist nicht leer</source>
+        <translation>folder is not empty</translation>
+    </message>
+    <message>
+        <source>keine Berechtigung</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>Name zu lang</source>
+        <translation>name too long</translation>
+    </message>
+    <message>
+        <source>zu viele symbolische Verknüpfungen</source>
+        <translation>too many symbolic links</translation>
+    </message>
+    <message>
+        <source>liegt auf einem anderen Datenträger</source>
+        <translation>lies on another disk</translation>
+    </message>
+    <message>
+        <source>wird gerade benutzt</source>
+        <translation>is in use</translation>
+    </message>
+    <message>
+        <source>zu viele offene Dateien</source>
+        <translation>too many open files</translation>
+    </message>
+    <message>
+        <source>nicht genug Speicher</source>
+        <translation>not enough memory</translation>
+    </message>
+    <message>
+        <source>kein ausführbares Programm</source>
+        <translation>not an executable program</translation>
+    </message>
+    <message>
+        <source>Argumente zu lang</source>
+        <translation>arguments too long</translation>
+    </message>
+    <message>
+        <source>gerade nicht verfügbar, später erneut versuchen</source>
+        <translation>not available right now, try again later</translation>
+    </message>
+    <message>
+        <source>ungültiger Wert</source>
+        <translation>invalid value</translation>
+    </message>
+    <message>
+        <source>Verbindung abgelehnt</source>
+        <translation>connection refused</translation>
+    </message>
+    <message>
+        <source>Gerät nicht vorhanden</source>
+        <translation>no such device</translation>
+    </message>
+    <message>
+        <source>llama-server nicht gefunden</source>
+        <translation>llama-server not found</translation>
+    </message>
+    <message>
+        <source>Shell</source>
+        <translation>Shell</translation>
     </message>
 </context>
 </TS>

@@ -124,6 +124,7 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
     ThemeNotifier::instance().applySettings();
     m_controlDispatcher = std::make_unique<ControlDispatcher>(m_store, m_controlHost);
     applyMenuPalette(ColorTheme::current());
+    applyMenuFont(currentUIScale());
     isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     QPointer<AppDelegate> self(this);
     onWhatsNew = [self](const QString& version) {
@@ -611,8 +612,10 @@ void AppDelegate::startServicesWith(const ClaudeCLI& cli)
     m_attach->onChange = [self] {
         if (!self)
             return;
-        for (MainWindowController* controller : self->windows())
+        for (MainWindowController* controller : self->windows()) {
             workspaceOf(*controller)->applyFocus();
+            sidebarOf(*controller)->followTerminals();
+        }
     };
     m_registry = std::make_unique<SessionRegistry>(cli, dataFile("sessions.json"));
     // Without the terminals' processes every pass would take each session
@@ -1498,6 +1501,8 @@ void AppDelegate::applyAppearance()
     }
     if (changes.theme)
         applyMenuPalette(ColorTheme::current());
+    if (changes.scale)
+        applyMenuFont(currentUIScale());
     for (MainWindowController* controller : windows())
         controller->applyTheme(changes.theme);
     if (changes.any() && m_sheets && m_sheets->overlay())

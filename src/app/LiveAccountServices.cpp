@@ -202,20 +202,10 @@ QFuture<bool> LiveAccountServices::addCurrentLogin()
 {
     return m_accounts->captureCurrentLogin().then(
         mainThreadContext(), whileAlive(m_accounts.get(), [this](CaptureOutcome outcome) {
-            switch (outcome) {
-            case CaptureOutcome::stored:
+            if (const std::optional<CaptureFailure> failure = captureFailure(outcome))
+                m_hooks.alert(failure->title, failure->detail);
+            else
                 Feedback::play(Feedback::Sound::done);
-                break;
-            case CaptureOutcome::noLogin:
-                m_hooks.alert(localized("Kein angemeldeter Claude-Account gefunden"),
-                              localized("Melde dich zuerst in einer Session mit „claude“ an, dann versuch es erneut."));
-                break;
-            case CaptureOutcome::notStored:
-                m_hooks.alert(localized("Konto konnte nicht gespeichert werden"),
-                              localized("Der Schlüsselbund ist nicht erreichbar; die Anmeldung von Claude Code bleibt "
-                                        "unverändert."));
-                break;
-            }
             return outcome == CaptureOutcome::stored;
         }));
 }

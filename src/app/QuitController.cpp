@@ -181,16 +181,41 @@ QString QuitController::quitTitle(bool restart, qsizetype busyCount)
                    : localizedCount(QT_TR_N_NOOP("Quenmar beenden? %n Sessions arbeiten gerade!"), busyCount);
 }
 
+namespace {
+
+// What a terminal without Claude is, before its title.
+QString kindName(const Session& session)
+{
+    switch (session.kind()) {
+    case Session::Kind::shell:
+        return localized("Shell");
+    case Session::Kind::pi:
+        return QStringLiteral("Pi");
+    case Session::Kind::remote:
+        return QStringLiteral("ssh");
+    case Session::Kind::claude:
+        break;
+    }
+    return {};
+}
+
+}  // namespace
+
 QString QuitController::quitMessage(const QList<Session>& running)
 {
+    // The Claude sessions first; the terminals without Claude apart, each
+    // named by what it is.
     QStringList lines;
+    QStringList others;
     for (const Session& session : running) {
-        QString line = QStringLiteral("· ") + session.title();
+        const QString kind = kindName(session);
+        QString line = QStringLiteral("· ") + (kind.isEmpty() ? QString() : kind + QStringLiteral(" · ")) +
+                       session.title();
         if (session.status() == SessionStatus::running)
             line += QStringLiteral("  ") + localized("ARBEITET");
         else if (session.status() == SessionStatus::waiting)
             line += QStringLiteral("  ") + localized("WARTET AUF ANTWORT");
-        lines.append(line);
+        (kind.isEmpty() ? lines : others).append(line);
     }
     // Shells, Pi and ssh sessions end too, but they hold no conversation
     // Claude resumes.
@@ -205,7 +230,12 @@ QString QuitController::quitMessage(const QList<Session>& running)
     if (running.size() > claude)
         head << localizedCount(QT_TR_N_NOOP("%n Terminals ohne Claude (Shell, Pi, ssh) werden geschlossen."),
                                running.size() - claude);
-    return head.join(u' ') + QStringLiteral("\n\n") + lines.join(u'\n');
+    QStringList blocks{head.join(u' ')};
+    for (const QStringList& block : {lines, others}) {
+        if (!block.isEmpty())
+            blocks.append(block.join(u'\n'));
+    }
+    return blocks.join(QStringLiteral("\n\n"));
 }
 
 }  // namespace quenmar

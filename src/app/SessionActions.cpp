@@ -97,6 +97,8 @@ QString SessionActions::startSession(const std::optional<Group>& group, const QS
         session.model = piModel->id();
     if (initialPrompt)
         attach->initialPrompts.insert(sessionKey, *initialPrompt);
+    if (!conversationId && session.kind() == Session::Kind::claude)
+        registry->expectNewConversation(session.sessionId);
     // The registry's change report reaches every workspace before the
     // selection below looks for the key.
     registry->add(session);

@@ -1,6 +1,7 @@
 #include "control/CommandLineInstaller.h"
 
 #include "platform/Localized.h"
+#include "platform/LocalizedSystemError.h"
 
 #include <expected>
 
@@ -23,7 +24,7 @@ std::optional<fs::path> linkTarget(const fs::path& link)
 std::expected<void, QString> placeLink(const std::optional<std::string>& executable, const fs::path& link)
 {
     const auto systemText = [](const std::error_code& error) {
-        return std::unexpected(QString::fromStdString(error.message()));
+        return std::unexpected(localizedSystemError(error));
     };
     if (!executable || executable->empty())
         return std::unexpected(localized("Pfad der App unbekannt"));

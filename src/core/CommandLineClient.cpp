@@ -9,6 +9,7 @@
 #include "core/Profile.h"
 #include "core/QuitMarker.h"
 #include "core/Relaunch.h"
+#include "core/SystemErrorText.h"
 #include "core/VisibleControls.h"
 
 #include <poll.h>
@@ -164,7 +165,7 @@ ControlResult<std::optional<ControlResponse>> sendControlRequest(const ControlRe
         return std::unexpected(address.error());
     const Socket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (socket.fd() < 0)
-        return controlFailure(std::string("socket: ") + std::strerror(errno));
+        return controlFailure("socket: " + systemErrorText(errno));
     setTimeLimit(socket.fd(), SO_RCVTIMEO, receiveLimit);
     // Also bounds connecting while the application's backlog is full.
     setTimeLimit(socket.fd(), SO_SNDTIMEO, receiveLimit);
@@ -175,7 +176,7 @@ ControlResult<std::optional<ControlResponse>> sendControlRequest(const ControlRe
             return std::optional<ControlResponse>();
         const int error = errno;
         return std::unexpected(ControlError{
-            "Keine Verbindung zu " + socketPath + ": " + std::strerror(error) + ". Quenmar wird nicht gestartet.",
+            "Keine Verbindung zu " + socketPath + ": " + systemErrorText(error) + ". Quenmar wird nicht gestartet.",
             error});
     }
 

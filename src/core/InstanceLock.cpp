@@ -1,5 +1,7 @@
 #include "core/InstanceLock.h"
 
+#include "core/SystemErrorText.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -67,7 +69,7 @@ std::string lockFailure(const std::filesystem::path& path, std::string_view what
 {
     std::string message = "Die Sperrdatei " + path.string() + " " + std::string(what);
     if (error != 0)
-        message += " (" + std::error_code(error, std::system_category()).message() + ")";
+        message += " (" + systemErrorText(error) + ")";
     return message + ". Quenmar startet nicht, damit nicht zwei Instanzen dasselbe Profil benutzen.";
 }
 

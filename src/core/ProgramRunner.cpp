@@ -1,6 +1,7 @@
 #include "core/ProgramRunner.h"
 
 #include "core/SpawnAttributes.h"
+#include "core/SystemErrorText.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -444,11 +445,6 @@ Result<ProgramOutput> runProgram(const ProgramRequest& request)
 {
     Run run(request);
     return run.start();
-}
-
-std::string systemErrorText(int error)
-{
-    return std::generic_category().message(error);
 }
 
 }  // namespace quenmar

@@ -83,7 +83,4 @@ struct ProgramOutput {
 // not an error. Needs no Qt, so the extension host uses it as well.
 Result<ProgramOutput> runProgram(const ProgramRequest& request);
 
-// The system's own description of an errno value.
-std::string systemErrorText(int error);
-
 }  // namespace quenmar

@@ -347,6 +347,13 @@ Transcript::Entries Transcript::refresh(const std::vector<std::string>& ids, con
     return result;
 }
 
+void Transcript::lookForAgain(const std::string& id)
+{
+    RetryTable& table = retryTable();
+    std::lock_guard guard(table.lock);
+    table.notBefore.erase(id);
+}
+
 std::optional<std::string> Transcript::firstPrompt(const std::string& path, std::size_t byteLimit,
                                                    std::size_t characterLimit)
 {

@@ -42,11 +42,14 @@ struct Transcript {
 
     // Follows the transcripts of `ids`, reading only what was appended since
     // `previous`. A transcript that is not found is searched for again only
-    // after 30 seconds.
+    // after 30 seconds, unless `lookForAgain` asks for it earlier.
     static Entries refresh(const std::vector<std::string>& ids, const std::string& configDirectory,
                            const Entries& previous, bool wantText,
                            const UserMessageCounter& countUserMessages = {},
                            const Clock& clock = Clock::system());
+    // The next refresh looks for this transcript at once, though it was not
+    // found a moment ago: its conversation has just taken a prompt.
+    static void lookForAgain(const std::string& id);
 
     static std::optional<std::string> firstPrompt(const std::string& path, std::size_t byteLimit,
                                                   std::size_t characterLimit);

@@ -6,6 +6,7 @@
 #include "extensions/ProtocolLines.h"
 #include "extensions/StderrLines.h"
 #include "platform/Localized.h"
+#include "platform/LocalizedSystemError.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -235,7 +236,7 @@ Result<void> ExtensionProcess::start(const HostMessage& hello)
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
         return failure(localized("„%1“ ließ sich nicht starten: %2")
-                           .arg(m_executable, QString::fromLocal8Bit(::strerror(error)))
+                           .arg(m_executable, localizedSystemError(error))
                            .toStdString());
     m_pid = pid;
     closeFd(m_input[0]);

@@ -12,6 +12,7 @@
 #include "ui/CapsLabel.h"
 #include "ui/ColorTheme.h"
 #include "ui/ElidedLabel.h"
+#include "ui/ElidingLineEdit.h"
 #include "ui/InstrumentKeyStyle.h"
 #include "ui/InstrumentWell.h"
 #include "ui/InstrumentSurfaceView.h"
@@ -168,7 +169,7 @@ QWidget* ExtensionsView::buildCatalogue()
 
     auto* searchRow = new QHBoxLayout;
     searchRow->setSpacing(10);
-    m_search = new QLineEdit(section);
+    m_search = new ElidingLineEdit(section);
     m_search->setPlaceholderText(localized("Auf GitHub suchen (Topic quenmar-extension)"));
     m_search->setAccessibleName(m_search->placeholderText());
     styleSheetField(*m_search, 12);

@@ -1,6 +1,7 @@
 #include "extensionviews/FolderMove.h"
 
 #include "platform/Localized.h"
+#include "platform/LocalizedSystemError.h"
 
 #include <QFile>
 
@@ -39,13 +40,13 @@ std::expected<void, InstallError> moveFolder(const QString& source, const QStrin
     if (std::rename(from.constData(), to.constData()) == 0)
         return {};
     if (errno != EXDEV)
-        return std::unexpected(moveError(source, QString::fromLocal8Bit(std::strerror(errno))));
+        return std::unexpected(moveError(source, localizedSystemError(errno)));
     std::error_code error;
     fs::copy(nativePath(source), nativePath(target), fs::copy_options::recursive | fs::copy_options::copy_symlinks,
              error);
     if (error) {
         removeFolderTree(target);
-        return std::unexpected(moveError(source, QString::fromStdString(error.message())));
+        return std::unexpected(moveError(source, localizedSystemError(error)));
     }
     return {};
 }

@@ -9,6 +9,7 @@
 #include "platform/Localized.h"
 #include "platform/ProcessRunner.h"
 #include "platform/RegularFile.h"
+#include "platform/LocalizedSystemError.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,7 +50,7 @@ std::unexpected<InstallError> failWith(const QString& message)
 
 QString systemReason()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return localizedSystemError(errno);
 }
 
 void setCatalogHeaders(QNetworkRequest& request)
@@ -225,7 +226,7 @@ Outcome<void> writeArchive(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size() || !file.flush())
-        return std::unexpected(fileError("„%1“ ließ sich nicht schreiben: %2", path, file.errorString()));
+        return std::unexpected(fileError("„%1“ ließ sich nicht schreiben: %2", path, localizedSystemError(file.errorString())));
     return {};
 }
 
@@ -355,7 +356,7 @@ Outcome<bool> moveIntoPlace(const QString& unpacked, const QString& extensionsFo
     std::filesystem::create_directories(QFile::encodeName(extensionsFolder).toStdString(), error);
     if (error)
         return std::unexpected(
-            fileError("„%1“ ließ sich nicht anlegen: %2", extensionsFolder, QString::fromStdString(error.message())));
+            fileError("„%1“ ließ sich nicht anlegen: %2", extensionsFolder, localizedSystemError(error)));
     const QString target = extensionsFolder + u'/' + name;
     const bool replacing = existsOrLinks(target);
     if (replacing && origins.value(name) != origin)

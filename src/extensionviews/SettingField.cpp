@@ -10,7 +10,7 @@ namespace quenmar {
 
 SettingField::SettingField(ExtensionsModel& model, bool secure, std::function<void(const QString&)> commit,
                            QWidget* parent)
-    : QLineEdit(parent), m_model(model), m_secure(secure), m_commit(std::move(commit))
+    : ElidingLineEdit(parent), m_model(model), m_secure(secure), m_commit(std::move(commit))
 {
     if (secure) {
         setEchoMode(QLineEdit::Password);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLineEdit>
+#include "ui/ElidingLineEdit.h"
+
 #include <QString>
 
 #include <functional>
@@ -14,7 +15,7 @@ class ExtensionsModel;
 // value until the first keystroke makes a draft; Return, or moving on to
 // another text field of the overlay, commits the draft when it says
 // something new; leaving text editing altogether discards it.
-class SettingField : public QLineEdit {
+class SettingField : public ElidingLineEdit {
     Q_OBJECT
 public:
     SettingField(ExtensionsModel& model, bool secure, std::function<void(const QString&)> commit,

@@ -11,6 +11,7 @@
 #include "platform/ProcessInfo.h"
 #include "platform/ProcessTree.h"
 #include "platform/RegularFile.h"
+#include "platform/LocalizedSystemError.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -311,8 +312,10 @@ QFuture<LocalResult<QUrl>> LlamaServerProcess::launch(const QString& executable,
 {
     stop();
     if (!executableFile(executable)) {
-        return QtFuture::makeReadyFuture<LocalResult<QUrl>>(
-            localFailure(LocalModelError::invalid(localized("%1: llama-server nicht gefunden").arg(executable))));
+        // Without a path the sentence starts with the program, not a colon.
+        const QString message = executable.isEmpty() ? localized("llama-server nicht gefunden")
+                                                     : localized("%1: llama-server nicht gefunden").arg(executable);
+        return QtFuture::makeReadyFuture<LocalResult<QUrl>>(localFailure(LocalModelError::invalid(message)));
     }
     const quint16 port = (choosePort ? choosePort() : freeLocalPort()).value_or(fallbackPort);
 
@@ -343,7 +346,7 @@ QFuture<LocalResult<QUrl>> LlamaServerProcess::launch(const QString& executable,
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         return QtFuture::makeReadyFuture<LocalResult<QUrl>>(localFailure(
-            SystemFailure{localized("llama-server nicht gestartet: %1").arg(QString::fromLocal8Bit(std::strerror(error)))}));
+            SystemFailure{localized("llama-server nicht gestartet: %1").arg(localizedSystemError(error))}));
     }
 
     auto child = std::make_shared<Child>();

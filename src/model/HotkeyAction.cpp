@@ -192,7 +192,7 @@ std::optional<QString> HotkeyAction::hotkey() const
 QString HotkeyAction::closeHint() const
 {
     if (const auto shown = hotkey())
-        return localized("Esc oder %1 schließen").arg(*shown);
+        return localized("Esc oder %1 schließt").arg(*shown);
     return localized("Esc schließt");
 }
 

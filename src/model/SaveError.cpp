@@ -1,5 +1,6 @@
 #include "model/SaveError.h"
 
+#include "core/SystemErrorText.h"
 #include "platform/Localized.h"
 
 #include <cerrno>
@@ -8,28 +9,21 @@ namespace quenmar {
 
 namespace {
 
-// The usual reasons in words; any other keeps the system's text.
+// The usual reasons in the words of a save; the other common ones in the
+// words every system error takes, any rarer one in the system's text.
 const char* reasonText(const std::error_code& reason)
 {
     if (reason.category() != std::system_category() && reason.category() != std::generic_category())
         return nullptr;
     switch (reason.value()) {
-    case ENOSPC:
-        return "kein Platz mehr auf dem Datenträger";
-    case EDQUOT:
-        return "Speicherkontingent erschöpft";
-    case EROFS:
-        return "Datenträger ist schreibgeschützt";
     case EACCES:
     case EPERM:
         return "keine Schreibrechte";
-    case EIO:
-        return "Ein-/Ausgabefehler";
     case ENOENT:
     case ENOTDIR:
         return "Ordner fehlt";
     default:
-        return nullptr;
+        return germanSystemReason(reason.value());
     }
 }
 

@@ -84,8 +84,8 @@ protected:
             }
             if (line.row == m_model.selected())
                 InstrumentSurfaceView::paintPart(painter, InstrumentSurfaceView::Part::row(true, false),
-                                                 line.rect.adjusted(4, 1, -4, -1));
-            const QRectF inner = line.rect.adjusted(16, 0, -16, 0);
+                                                 selectionRect(line.rect));
+            const QRectF inner = textRect(line.rect, 0);
             painter.setFont(labelFont);
             painter.setPen(theme.fg);
             const double labelWidth = QFontMetricsF(labelFont).horizontalAdvance(line.label);

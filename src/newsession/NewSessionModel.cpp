@@ -4,6 +4,7 @@
 #include "model/PathNames.h"
 #include "model/Settings.h"
 #include "platform/Localized.h"
+#include "platform/LocalizedSystemError.h"
 
 #include <QApplication>
 #include <QFile>
@@ -60,7 +61,7 @@ std::expected<void, QString> makeFolders(const QString& path)
         struct stat info {};
         if (error == EEXIST && ::stat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode))
             continue;
-        return std::unexpected(QString::fromLocal8Bit(std::strerror(error == EEXIST ? ENOTDIR : error)));
+        return std::unexpected(localizedSystemError(error == EEXIST ? ENOTDIR : error));
     }
     return {};
 }

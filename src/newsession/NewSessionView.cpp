@@ -132,8 +132,8 @@ protected:
             }
             if (line.row == m_model.selected())
                 InstrumentSurfaceView::paintPart(painter, InstrumentSurfaceView::Part::row(true, false),
-                                                 line.rect.adjusted(4, 1, -4, -1));
-            const QRectF inner = line.rect.adjusted(16, 8, -16, -8);
+                                                 selectionRect(line.rect));
+            const QRectF inner = textRect(line.rect, 8);
             const QFont trailingFont = monoFont(false, 11 * s);
             const double trailingWidth = QFontMetricsF(trailingFont).horizontalAdvance(line.trailing);
             const double textWidth = std::max(0.0, inner.width() - (trailingWidth > 0 ? trailingWidth + 10 : 0));
@@ -165,6 +165,15 @@ private:
 
 namespace {
 
+// The list's scroll part: as tall as the sheet's Part asks where the window
+// has the room, shorter in a low one, so the start line and the foot stay.
+class ListScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    int preferredHeight = 0;
+    QSize sizeHint() const override { return {QScrollArea::sizeHint().width(), preferredHeight}; }
+};
+
 // The borderless "ändern" beside the start line.
 class LinkButton : public QAbstractButton {
 public:
@@ -195,7 +204,7 @@ NewSessionView::NewSessionView(NewSessionModel* model, std::function<void()> onO
     : QWidget(parent),
       m_model(model),
       m_field(new PathField(localized("Projekt suchen oder Pfad tippen (~/d/p/que)"), 13, true)),
-      m_scroll(new QScrollArea(this)),
+      m_scroll(new ListScroll(this)),
       m_list(new NewSessionList(*model, nullptr)),
       m_startLine(new QLabel(this))
 {
@@ -331,7 +340,10 @@ void NewSessionView::restyle()
     const double s = currentUIScale();
     setFont(monoFont(false, 12 * s));
     setTextColor(this, theme.fg);
-    m_scroll->setFixedHeight(qRound(listHeight * s));
+    static_cast<ListScroll*>(m_scroll)->preferredHeight = qRound(listHeight * s);
+    m_scroll->setMinimumHeight(qRound(minimumListHeight * s));
+    m_scroll->setMaximumHeight(qRound(listHeight * s));
+    m_scroll->updateGeometry();
     m_startLine->setFont(monoFont(false, 10.5 * s));
     setTextColor(m_startLine, theme.muted);
     m_startLine->setText(localized("Startet mit: ") + Settings::claudeSummary());

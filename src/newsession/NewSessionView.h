@@ -28,6 +28,8 @@ class NewSessionView : public QWidget {
 public:
     static constexpr double logicalWidth = 640;
     static constexpr double listHeight = 368;
+    // Two rows: what the list keeps in a window too low for all of it.
+    static constexpr double minimumListHeight = 92;
     static constexpr double rowHeight = 46;
 
     // One drawn line of the list, in view points of the list: a message

@@ -1,5 +1,6 @@
 #include "newsession/QuickStartView.h"
 
+#include "newsession/RowListView.h"
 #include "ui/ThemePalette.h"
 #include "model/PathNames.h"
 #include "platform/Localized.h"
@@ -91,8 +92,8 @@ public:
         const QRectF rect = option.rect;
         if (index.row() == model.selected())
             InstrumentSurfaceView::paintPart(*painter, InstrumentSurfaceView::Part::row(true, false),
-                                             rect.adjusted(4, 1, -4, -1));
-        const QRectF inner = rect.adjusted(16, 8, -16, -8);
+                                             RowListView::selectionRect(rect));
+        const QRectF inner = RowListView::textRect(rect, 8);
         const QStringList trailing = m_view.rowTrailing(index.row());
         const QFont labelFont = monoFont(false, 11 * s);
         const QFont dateFont = monoFont(false, 10.5 * s);

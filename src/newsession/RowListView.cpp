@@ -22,6 +22,18 @@ QList<A11yElement*> RowListView::accessibleElements()
     return m_a11y;
 }
 
+QRectF RowListView::selectionRect(const QRectF& row)
+{
+    const double s = currentUIScale();
+    return row.adjusted(4 * s, 1 * s, -4 * s, -1 * s);
+}
+
+QRectF RowListView::textRect(const QRectF& row, double textInset)
+{
+    const double s = currentUIScale();
+    return row.adjusted(16 * s, textInset * s, -16 * s, -textInset * s);
+}
+
 void RowListView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)

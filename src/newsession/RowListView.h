@@ -3,6 +3,7 @@
 #include "ui/HitRegion.h"
 
 #include <QList>
+#include <QRectF>
 #include <QWidget>
 
 namespace quenmar {
@@ -19,6 +20,12 @@ public:
     ~RowListView() override;
 
     QList<A11yElement*> accessibleElements();
+
+    // A row's selection frame and the room of its texts, in view points,
+    // both at the interface scale: the texts keep clear of the frame's
+    // outline at every scale. `textInset` is the room above and below.
+    static QRectF selectionRect(const QRectF& row);
+    static QRectF textRect(const QRectF& row, double textInset);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -1,5 +1,6 @@
 #include "palette/PaletteWindow.h"
 
+#include "ui/ElidingLineEdit.h"
 #include "ui/ThemePalette.h"
 #include "platform/ClockTimer.h"
 #include "palette/PaletteList.h"
@@ -38,7 +39,7 @@ PaletteWindow::PaletteWindow(const Clock& clock, QWidget* parent)
       m_clock(clock),
       m_raised(new InstrumentSurfaceView(InstrumentSurfaceView::Part::raised(), this)),
       m_well(new InstrumentSurfaceView(InstrumentSurfaceView::Part::well(false), this)),
-      m_field(new QLineEdit(this)),
+      m_field(new ElidingLineEdit(this)),
       m_topSeam(new InstrumentSurfaceView(InstrumentSurfaceView::Part::hSeam(), this)),
       m_list(new PaletteList(this)),
       m_foot(new QLabel(localized("↑↓ wählen · ⏎ öffnen · Esc schließen"), this)),

@@ -1,6 +1,7 @@
 #include "sessions/PiLaunch.h"
 
 #include "core/AtomicFile.h"
+#include "core/SystemErrorText.h"
 #include "model/LocalModelRef.h"
 #include "model/LocalModelAddresses.h"
 #include "platform/Localized.h"
@@ -82,7 +83,7 @@ bool PiLaunch::installPiExtension(const std::optional<QString>& text, const QStr
         if (auto written = writeFileAtomically(QFile::encodeName(path).toStdString(),
                                                std::string_view(bytes.constData(), bytes.size()), 0644);
             !written)
-            problem = QString::fromStdString(written.error().message());
+            problem = QString::fromStdString(systemErrorText(written.error().value()));
     }
     if (!problem.isEmpty()) {
         qCCritical(lcPi, "Pi-Extension nicht geschrieben: %s", qUtf8Printable(problem));

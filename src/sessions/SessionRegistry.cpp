@@ -143,6 +143,9 @@ ReadOutput readPass(const ReadInput& input)
 struct TranscriptInput {
     QStringList promptIds;
     QStringList followed;
+    // Of the followed, those a report or the status named just now: a
+    // missing transcript of theirs is looked for again at once.
+    QStringList lookAgain;
     Transcript::Entries previous;
     std::string configDirectory;
     bool wantText = false;
@@ -166,6 +169,8 @@ TranscriptOutput readTranscripts(const TranscriptInput& input, const Clock& cloc
         auto prompt = Transcript::firstPrompt(*path, firstPromptByteLimit, firstPromptCharacterLimit);
         output.prompts.insert(id, prompt ? QString::fromStdString(*prompt) : QString());
     }
+    for (const QString& id : input.lookAgain)
+        Transcript::lookForAgain(id.toStdString());
     // One transcript at a time, so each one's prompts are known.
     for (const QString& followed : input.followed) {
         const std::string id = followed.toStdString();
@@ -559,8 +564,13 @@ void SessionRegistry::applyReportedStatus(const QString& key, const QString& sta
         if (Settings::showLastMessage())
             m_lastMessages.insert(key, *message);
     }
-    if (status == u"idle")
+    // A prompt taken or answered: the transcript has grown, and its new
+    // prompts count within a moment, not at the next pass.
+    const SessionStatus reported = updated.status();
+    if (reported == SessionStatus::idle || reported == SessionStatus::running) {
         m_transcriptDue.insert(key);
+        readSoon();
+    }
     m_reported.insert(key);
     m_reportedAt.insert(key, nowMilliseconds());
 
@@ -571,6 +581,18 @@ void SessionRegistry::applyReportedStatus(const QString& key, const QString& sta
         saveSoon();
     if (changed || message)
         announceSoon();
+}
+
+void SessionRegistry::readSoon()
+{
+    // Before the periodic passes begin, the first of them reads everything.
+    if (m_pollGeneration == 0 || m_readSoon)
+        return;
+    m_readSoon = true;
+    QTimer::singleShot(reportReadDelay, this, [this] {
+        m_readSoon = false;
+        (void)poll();
+    });
 }
 
 void SessionRegistry::startPolling(double interval, double slowInterval)
@@ -646,8 +668,14 @@ void SessionRegistry::afterRead(const std::shared_ptr<Pass>& pass)
             promptIds.insert(session.sessionId);
             input.promptIds.append(session.sessionId);
         }
-        if (!m_reported.contains(session.id) || m_transcriptDue.contains(session.id))
+        // A working session's prompts count as they come, whether or not
+        // its hooks report; a reporting one's also after each report, one
+        // without reports every pass.
+        const bool named = m_transcriptDue.contains(session.id) || session.status() != SessionStatus::idle;
+        if (!m_reported.contains(session.id) || named)
             input.followed.append(session.sessionId);
+        if (named)
+            input.lookAgain.append(session.sessionId);
     }
     m_transcriptDue.subtract(m_reported);
 
@@ -693,8 +721,26 @@ void SessionRegistry::rememberReads(const Pass& pass, const TranscriptReads& rea
             break;
         unlisted.remove(session.sessionId);
     }
-    for (const QString& id : unlisted)
+    for (const QString& id : unlisted) {
+        // A conversation started while this pass ran is not in its list.
+        const bool started = m_newConversations.contains(id) &&
+                             std::any_of(m_sessions.cbegin(), m_sessions.cend(),
+                                         [&](const Session& session) { return session.sessionId == id; });
+        if (started)
+            continue;
+        m_newConversations.remove(id);
         m_readUpTo.erase(id.toStdString());
+    }
+    // Found at last: from here on it is read as any other.
+    m_newConversations.removeIf([this](const QString& id) { return !m_readUpTo[id.toStdString()].path.empty(); });
+}
+
+void SessionRegistry::expectNewConversation(const QString& conversationId)
+{
+    // Looked for and not there: all its transcript will hold is new, its
+    // first prompt too.
+    m_readUpTo.try_emplace(conversationId.toStdString());
+    m_newConversations.insert(conversationId);
 }
 
 void SessionRegistry::afterTranscripts(const std::shared_ptr<Pass>& pass)

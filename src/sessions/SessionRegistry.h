@@ -100,6 +100,9 @@ public:
     // write and then write the newest list themselves.
     void saveSoon();
     static constexpr std::chrono::milliseconds saveSoonLimit{1000};
+    // How long after a hook's report of a prompt taken or answered the
+    // transcripts are read: Claude has written the prompt by then.
+    static constexpr std::chrono::milliseconds reportReadDelay{500};
 
     // The entry point of the control socket's `status` command (and of a user
     // typing it): a hook reported `status` for the session `key`. From now on
@@ -116,6 +119,10 @@ public:
                              const std::optional<QString>& waitingFor = std::nullopt,
                              const std::optional<QString>& message = std::nullopt,
                              const std::optional<QString>& firstPrompt = std::nullopt);
+
+    // The conversation of a session about to start has no transcript yet:
+    // every prompt its transcript will hold counts, the first one too.
+    void expectNewConversation(const QString& conversationId);
 
     // One status pass: the reading happens on pool threads, the result is
     // merged on the main thread, where the returned future finishes.
@@ -143,6 +150,8 @@ private:
     double nowMilliseconds() const;
 
     void runPollLoop(quint64 generation, double interval, double slowInterval);
+    // One pass shortly after a report, however long the periodic pass sleeps.
+    void readSoon();
     void afterRead(const std::shared_ptr<Pass>& pass);
     // For each transcript a pass followed: where its read started and the
     // prompts it found.
@@ -170,6 +179,8 @@ private:
     // Where every listed conversation was last read, followed this pass or
     // not, so the next read goes on from there and counts each prompt once.
     Transcript::Entries m_readUpTo;
+    // Conversations started here whose transcript has not been found yet.
+    QSet<QString> m_newConversations;
     QHash<QString, QList<Worktree::Entry>> m_worktreeCache;
     QHash<QString, QString> m_firstPrompts;
     QSet<QString> m_reported;
@@ -181,6 +192,7 @@ private:
     Sleeper m_sleeper;
     quint64 m_pollGeneration = 0;
     bool m_isBackground = false;
+    bool m_readSoon = false;
     bool m_saveDue = false;
     bool m_announceDue = false;
     std::shared_ptr<Writer> m_writer;

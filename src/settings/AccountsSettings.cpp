@@ -35,6 +35,10 @@ AccountsSettings::AccountsSettings(SettingsModel& model, QWidget* parent)
                    parent)
 {
     m_addRow = makeAddRow();
+    m_addingFailure = settingsLabel({}, this, true);
+    // Indented as the rows' titles are.
+    m_addingFailure->setContentsMargins(10, 0, 10, 6);
+    m_addingFailure->hide();
     m_settingRows = {
         onOff(localized("Automatisch wechseln bei Limit"),
               model.binding(&Settings::autoSwitchEnabled, &Settings::setAutoSwitchEnabled)),
@@ -57,6 +61,7 @@ AccountsSettings::AccountsSettings(SettingsModel& model, QWidget* parent)
     };
     connect(&model, &SettingsModel::accountsChanged, this, &AccountsSettings::follow);
     connect(&model, &SettingsModel::currentEmailChanged, this, &AccountsSettings::follow);
+    connect(&model, &SettingsModel::addingFailureChanged, this, &AccountsSettings::follow);
     connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, &AccountsSettings::restyle);
     follow();
 }
@@ -189,6 +194,13 @@ void AccountsSettings::follow()
         m_addRow->hide();
         m_addRow->setParent(this);
     }
+    m_addingFailure->setText(model().addingFailure());
+    if (m_adding && !model().addingFailure().isEmpty()) {
+        rows.append(m_addingFailure);
+    } else {
+        m_addingFailure->hide();
+        m_addingFailure->setParent(this);
+    }
     rows.append(m_settingRows);
     restyle();
     // A switch changes no row: the table and the keyboard focus stay.
@@ -231,6 +243,7 @@ void AccountsSettings::restyle()
     for (const AccountRow& entry : std::as_const(m_accounts))
         styleSettingsText(entry.active, 12, theme.accentText);
     styleSettingsText(m_email, 12, theme.muted);
+    styleSettingsText(m_addingFailure, 12, theme.errorText);
 }
 
 }  // namespace quenmar

@@ -37,6 +37,9 @@ public:
     QAbstractButton* switchButton(const SettingRow* row) const;
     QAbstractButton* removeButton(const SettingRow* row) const;
     QLabel* currentEmailLabel() const { return m_email; }
+    // Below the add row while the last adding stored nothing: why, and what
+    // to do; hidden otherwise.
+    QLabel* addingFailureLabel() const { return m_addingFailure; }
     QAbstractButton* addButton() const { return m_add; }
 
 private:
@@ -63,6 +66,7 @@ private:
     SettingRow* m_addRow = nullptr;
     QLabel* m_email = nullptr;
     QAbstractButton* m_add = nullptr;
+    QLabel* m_addingFailure = nullptr;
     bool m_adding = false;
 };
 

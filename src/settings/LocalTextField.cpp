@@ -2,6 +2,7 @@
 
 #include "settings/SettingsText.h"
 #include "ui/ColorTheme.h"
+#include "ui/ElidingLineEdit.h"
 #include "ui/InstrumentWell.h"
 #include "ui/ThemeNotifier.h"
 
@@ -11,7 +12,7 @@
 namespace quenmar {
 
 LocalTextField::LocalTextField(const QString& placeholder, const QString& text, QWidget* parent)
-    : QWidget(parent), m_edit(new QLineEdit(text))
+    : QWidget(parent), m_edit(new ElidingLineEdit(text))
 {
     m_edit->setPlaceholderText(placeholder);
     m_edit->setFrame(false);

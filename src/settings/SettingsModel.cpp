@@ -214,7 +214,21 @@ void SettingsModel::removeAccount(const QString& id)
 
 void SettingsModel::addCurrentLogin()
 {
-    runAccountTask([](AccountService& service) { return QFuture<void>(service.captureCurrentLogin()); });
+    setAddingFailure({});
+    runAccountTask([this](AccountService& service) {
+        return service.captureCurrentLogin().then(mainThreadContext(), whileAlive(this, [this](CaptureOutcome outcome) {
+            const std::optional<CaptureFailure> failure = captureFailure(outcome);
+            setAddingFailure(failure ? failure->title + QStringLiteral(". ") + failure->detail : QString());
+        }));
+    });
+}
+
+void SettingsModel::setAddingFailure(const QString& text)
+{
+    if (text == m_addingFailure)
+        return;
+    m_addingFailure = text;
+    emit addingFailureChanged();
 }
 
 // ---- the shortcut recorder

@@ -85,6 +85,9 @@ public:
     const QList<Account>& accountList() const { return m_accountList; }
     std::optional<QString> activeAccountId() const { return m_activeAccountId; }
     std::optional<QString> currentEmail() const { return m_currentEmail; }
+    // Why the last adding stored nothing, and what to do; empty once an
+    // adding stored the login or a new one began.
+    const QString& addingFailure() const { return m_addingFailure; }
 
     // The local-model service; a stand-in until one is attached.
     void attachLocalModels(LocalModelsAccess* access);
@@ -106,6 +109,7 @@ signals:
     void editorCommandChanged();
     void accountsChanged();
     void currentEmailChanged();
+    void addingFailureChanged();
     // The look-up of the current login ended, with or without an address.
     void loginLookedUp();
     void recordingChanged();
@@ -122,6 +126,7 @@ private:
     // Unbinds every action on this key, one after-change step each.
     void releaseKey(QKeyCombination combination);
     void lookUpCurrentLogin();
+    void setAddingFailure(const QString& text);
     template <class Operation>
     void runAccountTask(Operation operation);
 
@@ -137,6 +142,7 @@ private:
     QList<Account> m_accountList;
     std::optional<QString> m_activeAccountId;
     std::optional<QString> m_currentEmail;
+    QString m_addingFailure;
     QString m_errorText;
     // A LocalModelsAccess; held as its base to keep the service's types out
     // of every page.

@@ -165,6 +165,9 @@ void SidebarView::repaintChanged(const QList<Row>& previous, int previousHeight,
                                  const QList<RowOffset>& previousOffsets)
 {
     const QHash<QString, SidebarGroupItem> previousHeaders = std::exchange(m_groupHeaders, {});
+    const QHash<QString, TerminalState> previousTerminals = std::exchange(m_drawnTerminals, {});
+    for (auto it = m_sessions.cbegin(); it != m_sessions.cend(); ++it)
+        m_drawnTerminals.insert(it.key(), terminalState(it.key()));
     QSet<int> headersChanged;
     for (int i = 0; i < m_rows.size(); ++i) {
         if (!m_rows[i].isGroup())
@@ -184,11 +187,20 @@ void SidebarView::repaintChanged(const QList<Row>& previous, int previousHeight,
     }
     const double s = scale();
     for (int i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i] == previous[i] && !headersChanged.contains(i))
+        const Row& row = m_rows[i];
+        const bool terminalKept = row.isGroup() || previousTerminals.value(row.session->id) ==
+                                                       m_drawnTerminals.value(row.session->id);
+        if (row == previous[i] && terminalKept && !headersChanged.contains(i))
             continue;
         const QRectF r = rowRect(i);
         update(QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s).toAlignedRect());
     }
+}
+
+void SidebarView::followTerminals()
+{
+    repaintChanged(m_rows, height(), m_rowOffsets);
+    syncBreathingDots();
 }
 
 void SidebarView::setFocused(const std::optional<QString>& sessionId)
@@ -305,6 +317,13 @@ bool SidebarView::pruneAnimations(TimePoint now)
 bool SidebarView::isAttached(const QString& sessionId) const
 {
     return attach && attach->terminal(sessionId) != nullptr;
+}
+
+SidebarView::TerminalState SidebarView::terminalState(const QString& sessionId) const
+{
+    if (attach && attach->exitCode(sessionId))
+        return TerminalState::failed;
+    return isAttached(sessionId) ? TerminalState::running : TerminalState::none;
 }
 
 QColor SidebarView::statusColorOf(const Session& session) const

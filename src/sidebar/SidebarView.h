@@ -148,6 +148,9 @@ public:
     // Takes a new model: rebuilds the rows, lays them out, sizes the view
     // and repaints what changed.
     void sidebarUpdate(const QList<Group>& groups, const QList<Session>& sessions);
+    // The attach manager's terminals changed: the rows whose dots show them
+    // are drawn again, though no session changed.
+    void followTerminals();
     void setFocused(const std::optional<QString>& sessionId);
     const std::optional<QString>& focused() const { return m_focused; }
     // Sessions that just began to wait and ones that just finished; a session
@@ -285,6 +288,11 @@ private:
     QHash<QString, Flash> m_flashes;
     QHash<QString, TimePoint> m_appeared;
     std::optional<QSet<QString>> m_knownIds;
+    // What each session's dot showed of its terminal at the last layout: the
+    // terminals are no part of a row, yet the dot follows them.
+    enum class TerminalState { none, running, failed };
+    TerminalState terminalState(const QString& sessionId) const;
+    QHash<QString, TerminalState> m_drawnTerminals;
     // The headers as last laid out, by group id: a header repaints when what
     // it shows of its sessions changes, though its group stayed the same.
     QHash<QString, SidebarGroupItem> m_groupHeaders;

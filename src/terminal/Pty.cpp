@@ -1,6 +1,7 @@
 #include "terminal/Pty.h"
 
 #include "platform/Localized.h"
+#include "platform/LocalizedSystemError.h"
 
 #include <QSocketNotifier>
 
@@ -33,16 +34,10 @@ constexpr qsizetype kReadChunk = 64 * 1024;
 // Bytes handed on per wake-up before the event loop gets a turn to paint.
 constexpr qsizetype kReadBudget = 1024 * 1024;
 
-std::string errnoText(int error)
-{
-    const char* text = strerrordesc_np(error);
-    return text ? text : std::to_string(error);
-}
-
 // A step that failed, in the interface's language, with the system's reason.
 std::unexpected<Error> stepFailure(const char* germanText, int error)
 {
-    return failure(localized(germanText).arg(QString::fromStdString(errnoText(error))).toStdString());
+    return failure(localized(germanText).arg(localizedSystemError(error)).toStdString());
 }
 
 void writeAll(int fd, const char* text)

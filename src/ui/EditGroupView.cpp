@@ -1,5 +1,6 @@
 #include "ui/EditGroupView.h"
 
+#include "ui/ElidingLineEdit.h"
 #include "ui/FolderInput.h"
 #include "ui/ThemePalette.h"
 #include "model/GroupStore.h"
@@ -117,7 +118,7 @@ EditGroupView::EditGroupView(EditGroupModel* model, QWidget* parent)
       m_model(model),
       m_caption(sheetCaption(new CapsLabel(
           model->isNew() ? localized("NEUE GRUPPE") : localized("GRUPPE BEARBEITEN"), true, false, this))),
-      m_nameField(new QLineEdit(model->name())),
+      m_nameField(new ElidingLineEdit(model->name())),
       m_colorCapsule(new ColorCapsule(this)),
       m_hint(new QLabel(this))
 {

@@ -167,20 +167,43 @@ void MainWindowController::buildWindow(MainWindowController* cascadeFrom)
     // centred, a later one without a stored frame opens cascaded.
     const QVariant stored = quenmarSettingsDefaults().value(frameName());
     const bool restored = stored.typeId() == QMetaType::QByteArray && m_window->restoreGeometry(stored.toByteArray());
-    QScreen* screen = QGuiApplication::primaryScreen();
+    const bool cascades = m_index > 0 && cascadeFrom && cascadeFrom->window();
+    QScreen* screen = cascades ? cascadeFrom->window()->screen() : QGuiApplication::primaryScreen();
     if (screen && !restored) {
         // A small screen at a large scale takes less than the usual size;
         // what was stored stays as the user left it.
         m_window->resize(m_window->size().boundedTo(screen->availableGeometry().size()).expandedTo(m_window->minimumSizeHint()));
     }
     if (screen && (!restored || m_index == 0)) {
-        QRect frame(QPoint(), m_window->size());
-        frame.moveCenter(screen->availableGeometry().center());
-        if (!restored && m_index > 0 && cascadeFrom && cascadeFrom->window())
-            frame.moveTopLeft(cascadeFrom->window()->pos() + QPoint(cascadeOffset, cascadeOffset));
-        m_window->move(frame.topLeft());
+        std::optional<QPoint> following;
+        QMargins decorations;
+        if (!restored && cascades) {
+            const QWidget& before = *cascadeFrom->window();
+            following = before.pos();
+            const QRect frame = before.frameGeometry();
+            const QRect inner = before.geometry();
+            decorations = QMargins(inner.left() - frame.left(), inner.top() - frame.top(),
+                                   frame.right() - inner.right(), frame.bottom() - inner.bottom());
+        }
+        m_window->move(newWindowPosition(m_window->size(), screen->availableGeometry(), following, decorations));
     }
     m_window->installEventFilter(this);
+}
+
+QPoint MainWindowController::newWindowPosition(QSize size, QRect area, std::optional<QPoint> following,
+                                               QMargins decorations)
+{
+    QRect frame(QPoint(), size.grownBy(decorations));
+    frame.moveCenter(area.center());
+    if (following)
+        frame.moveTopLeft(*following + QPoint(cascadeOffset, cascadeOffset));
+    // Back inside where it would pass the right or bottom edge; a window
+    // larger than the area keeps its top left corner on it.
+    frame.moveRight(std::min(frame.right(), area.right()));
+    frame.moveBottom(std::min(frame.bottom(), area.bottom()));
+    frame.moveLeft(std::max(frame.left(), area.left()));
+    frame.moveTop(std::max(frame.top(), area.top()));
+    return frame.topLeft();
 }
 
 QString MainWindowController::frameName() const

@@ -46,6 +46,12 @@ public:
     // "" for the first window, ".2" for the second, and so on.
     static QString windowSuffix(int index);
     static QString windowTitle(int index, const std::optional<std::string>& profile);
+    // Where a new window of `size` opens on a screen's free `area`: centred,
+    // or a step below and right of the window it follows (whose frame's
+    // decorations, `decorations`, it will have too); moved back inside the
+    // area where that would pass its right or bottom edge.
+    static QPoint newWindowPosition(QSize size, QRect area, std::optional<QPoint> following = std::nullopt,
+                                    QMargins decorations = {});
 
     int index() const { return m_index; }
     QString suffix() const { return windowSuffix(m_index); }

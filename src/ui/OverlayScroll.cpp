@@ -106,7 +106,10 @@ bool OverlayScroll::eventFilter(QObject* watched, QEvent* event)
 void OverlayScroll::fit()
 {
     const double footHeight = m_footBar ? m_footBar->sizeHint().height() : 0;
-    const QSize measured = m_content->sizeHint().expandedTo(m_content->minimumSize());
+    // A content of fixed width (an overlay's own rule) is that wide, however
+    // wide one of its texts would like to be: the panel takes no more.
+    const QSize measured =
+        m_content->sizeHint().expandedTo(m_content->minimumSize()).boundedTo(m_content->maximumSize());
     // Measured at the width the overlay can give it: a narrow window wraps
     // its texts onto more lines than their preferred width does.
     const int contentWidth = static_cast<int>(std::min<double>(measured.width(), m_limit.maxWidth()));

@@ -48,7 +48,7 @@ public:
 }  // namespace
 
 PathField::PathField(const QString& placeholder, double size, bool autofocus, QWidget* parent)
-    : QLineEdit(parent), m_size(size), m_autofocus(autofocus)
+    : ElidingLineEdit(parent), m_size(size), m_autofocus(autofocus)
 {
     setFrame(false);
     setPlaceholderText(placeholder);
@@ -99,7 +99,7 @@ bool PathField::event(QEvent* event)
                 return true;
         }
     }
-    return QLineEdit::event(event);
+    return ElidingLineEdit::event(event);
 }
 
 void PathField::keyPressEvent(QKeyEvent* event)

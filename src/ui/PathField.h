@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QLineEdit>
+#include "ui/ElidingLineEdit.h"
 
 #include <functional>
 
@@ -15,7 +15,7 @@ class InstrumentWell;
 // is removed, not replaced. Escape and shortcuts pass on to the overlay.
 // A field among others (the settings) leaves Tab to move the keyboard on,
 // unless it has something to complete.
-class PathField : public QLineEdit {
+class PathField : public ElidingLineEdit {
     Q_OBJECT
 public:
     explicit PathField(const QString& placeholder, double size = 13, bool autofocus = false,

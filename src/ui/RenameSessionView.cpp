@@ -3,6 +3,7 @@
 #include "platform/Localized.h"
 #include "ui/CapsLabel.h"
 #include "ui/ColorTheme.h"
+#include "ui/ElidingLineEdit.h"
 #include "ui/DialogFoot.h"
 #include "ui/InstrumentWell.h"
 #include "ui/MonoFont.h"
@@ -26,7 +27,7 @@ RenameSessionView::RenameSessionView(RenameSessionModel* model, QWidget* parent)
     : QWidget(parent),
       m_model(model),
       m_caption(sheetCaption(new CapsLabel(localized("SESSION UMBENENNEN"), true, false, this))),
-      m_field(new QLineEdit(m_model->name())),
+      m_field(new ElidingLineEdit(m_model->name())),
       m_hint(new QLabel(this))
 {
     m_model->setParent(this);

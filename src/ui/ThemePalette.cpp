@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QMenu>
 
+#include <algorithm>
+#include <cmath>
+
 namespace quenmar {
 
 QPalette themePalette(const ColorTheme& theme)
@@ -46,6 +49,20 @@ void applyMenuPalette(const ColorTheme& theme)
     for (QWidget* widget : QApplication::allWidgets()) {
         if (auto* menu = qobject_cast<QMenu*>(widget))
             menu->setPalette(palette);
+    }
+}
+
+void applyMenuFont(double scale)
+{
+    QFont font = QApplication::font();
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * scale);
+    else
+        font.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * scale))));
+    QApplication::setFont(font, "QMenu");
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* menu = qobject_cast<QMenu*>(widget))
+            menu->setFont(font);
     }
 }
 

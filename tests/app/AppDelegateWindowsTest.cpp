@@ -3,6 +3,8 @@
 // test runs in a process of its own, so each settles its own profile.
 #include "app/AppDelegate.h"
 #include "app/WindowList.h"
+#include "sessions/Feedback.h"
+#include "ui/ThemeColors.h"
 #include "ui/ThemeNotifier.h"
 #include "model/SettingsDefaults.h"
 #include "ui/ConfirmView.h"
@@ -22,6 +24,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -257,6 +260,65 @@ TEST_F(Delegate, AnUnseenKeySelectedAloneInTheTreeIsSeenFirst)
     EXPECT_FALSE(delegate().attention().unseen().contains("shell-1"));
     delegate().applyTreeSelection(workspace, {"shell-1", "shell-2"}, SidebarView::SelectMode::replace);
     EXPECT_TRUE(delegate().attention().unseen().contains("shell-2"));
+}
+
+// What the screen shows at the middle of a session's status dot: the
+// window's last picture, not one drawn anew for the asking.
+QColor shownDot(const SidebarView& sidebar, const QString& key)
+{
+    const std::optional<int> row = sidebar.rowIndex(key);
+    if (!row)
+        return {};
+    const QPointF middle = sidebar.renderer->statusDotRect(sidebar.rowRect(*row)).center() * currentUIScale();
+    const QPoint inWindow = sidebar.mapTo(sidebar.window(), middle.toPoint());
+    const QImage picture = sidebar.screen()->grabWindow(sidebar.window()->winId()).toImage();
+    return picture.pixelColor((QPointF(inWindow) * sidebar.devicePixelRatioF()).toPoint());
+}
+
+// A restart with two windows: the trees are drawn before the terminals
+// start (without motion no slide-in draws them again), and then each shows
+// its sessions' dots as live once the terminals run, untouched.
+TEST_F(Delegate, RestoredSessionsShowTheirLiveDotInEveryWindow)
+{
+    const struct Still {
+        Still() { setReduceMotion(true); }
+        ~Still() { setReduceMotion(false); }
+        static void setReduceMotion(bool on)
+        {
+            Feedback::setReduceMotionSource([on] { return on; });
+            Feedback::refreshReduceMotion();
+        }
+    } still;
+    writeSessions({"shell-1", "shell-2"});
+    settings.setValue(WindowList::openKey, QVariantList{0, 1});
+    settings.setValue("workspace.selected", QStringList{"shell-1"});
+    settings.setValue("workspace.selected.2", QStringList{"shell-2"});
+    delegate().restoreWindows();
+    for (MainWindowController* controller : delegate().windows())
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+    delegate().startServicesWith(shellCLI());
+    AttachManager& attach = *delegate().attachManager();
+    // The restore as the launch makes it; with posted events only the trees
+    // paint, while the starts wait for their timer.
+    delegate().applySessionList(delegate().sessionRegistry()->sessions());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(attach.terminalKeys().isEmpty());
+    const QColor detached = ColorTheme::current().detached;
+    for (MainWindowController* controller : delegate().windows())
+        ASSERT_EQ(shownDot(*AppDelegate::sidebarOf(*controller), "shell-2"), detached) << controller->index();
+
+    ASSERT_TRUE(waitFor([&] { return attach.terminalKeys().size() == 2; }));
+    for (MainWindowController* controller : delegate().windows()) {
+        const SidebarView& sidebar = *AppDelegate::sidebarOf(*controller);
+        for (const QString key : {"shell-1", "shell-2"}) {
+            const Session session = sidebar.sessions().value(key);
+            const QColor live = statusColor(session.status(), true, session.hasRunningShell);
+            EXPECT_TRUE(waitFor([&] { return shownDot(sidebar, key) == live; }))
+                << "window " << controller->index() << ", " << key.toStdString() << ": "
+                << shownDot(sidebar, key).name().toStdString();
+        }
+    }
 }
 
 // ---- start-up

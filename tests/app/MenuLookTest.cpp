@@ -8,6 +8,7 @@
 #include "app/SessionMenu.h"
 #include "model/HotkeyAction.h"
 #include "model/Settings.h"
+#include "settings/SettingsMenuPicker.h"
 #include "ui/ColorTheme.h"
 
 #include "support/QtPrint.h"
@@ -128,6 +129,44 @@ TEST_F(MenuLookTest, MenusTakeTheThemeAndFollowItsChange)
                 EXPECT_LT(share, 0.3);
         }
     }
+}
+
+// Menus grow with the interface scale, as the window's texts do: a context
+// menu made before the change and one made after, and a settings picker's
+// menu, which opens over the picker it belongs to.
+TEST_F(MenuLookTest, MenusFollowTheInterfaceScale)
+{
+    withWindow();
+    feed({group("A", "Projekt", {"a1"})}, {session("a1")});
+    bool on = true;
+    SettingsMenuPicker picker({[&] { return QVariant(on); }, [&](const QVariant& value) { on = value.toBool(); }},
+                              [] { return SettingsMenuPicker::Options{{true, QStringLiteral("an")}, {false, QStringLiteral("aus")}}; });
+    const auto made = [&] {
+        std::vector<std::unique_ptr<QMenu>> menus;
+        menus.emplace_back(delegate().sessionMenu().sessionContextMenu(QStringLiteral("a1")));
+        menus.emplace_back(MenuWidgets::makePopup(QString(), delegate().mainMenu().menus().at(1).submenu));
+        menus.emplace_back(picker.buildMenu());
+        return menus;
+    };
+    const auto heights = [](const std::vector<std::unique_ptr<QMenu>>& menus) {
+        QList<int> list;
+        for (const auto& menu : menus)
+            list.append(menu->sizeHint().height());
+        return list;
+    };
+    const std::vector<std::unique_ptr<QMenu>> before = made();
+    const QList<int> atOne = heights(before);
+    Settings::setUIScale(1.5);
+    delegate().applyAppearance();
+    // The refresh without a registry emptied the workspace.
+    feed({group("A", "Projekt", {"a1"})}, {session("a1")});
+    for (const QList<int>& larger : {heights(before), heights(made())}) {
+        for (qsizetype i = 0; i < atOne.size(); ++i)
+            EXPECT_GE(larger[i], atOne[i] * 1.3) << i << ": " << atOne[i] << " → " << larger[i];
+    }
+    Settings::setUIScale(1.0);
+    delegate().applyAppearance();
+    EXPECT_EQ(heights(before), atOne);
 }
 
 // "Ansicht" fits a screen 768 pixels high in one column under the menu bar,

@@ -1,22 +1,34 @@
 // Every overlay and sheet in the narrowest window, in German and English, at
 // scale 1 and 1.5: each laid-out text fits its frame, wraps, or ends in "…"
-// with the whole text in its tool tip and accessible name; each control that
-// takes the keyboard shows the kit's focus ring whole, inside itself; and
-// nothing is cut by the frame that holds it.
+// with the whole text in its tool tip and accessible name; so does each text
+// a view draws itself (rows, hints, headers, a field's text or placeholder),
+// a field at rest showing where its text begins; each control that takes the
+// keyboard shows the kit's focus ring whole, inside itself; and nothing is
+// cut by the frame that holds it. Some places are looked at more closely:
+// the new-session sheet keeps its start line in view and its rows' texts
+// clear of the selection frame, and an extension switched on that fails at
+// once leaves the overlay as wide as its content in a wide window.
 #include "ExtensionDelegate.h"
 
 #include "app/MenuCommands.h"
 #include "extensions/ExtensionManager.h"
+#include "extensionviews/ExtensionRow.h"
 #include "extensionviews/ExtensionsModel.h"
+#include "extensionviews/ExtensionsView.h"
 #include "app/QuitController.h"
 #include "app/SessionActions.h"
 #include "localmodels/LocalFeature.h"
 #include "localmodels/LocalSettings.h"
+#include "model/FolderIndex.h"
+#include "model/SettingsDefaults.h"
 #include "model/LocalModelFailure.h"
 #include "newsession/AgentPickModel.h"
 #include "newsession/AgentPickView.h"
+#include "newsession/NewSessionModel.h"
+#include "newsession/NewSessionView.h"
 #include "newsession/QuickStartModel.h"
 #include "newsession/QuickStartView.h"
+#include "newsession/RowListView.h"
 #include "palette/PaletteWindow.h"
 #include "ui/ElidedLabel.h"
 #include "ui/EditGroupView.h"
@@ -31,7 +43,9 @@
 #include "ui/RenameSessionView.h"
 #include "ui/SheetPresenter.h"
 #include "ui/ThemeNotifier.h"
+#include "ui/ToggleSwitch.h"
 
+#include "PaintedTexts.h"
 #include "support/DemoLocalModels.h"
 #include "support/EventLoopWait.h"
 #include "support/QtPrint.h"
@@ -40,11 +54,15 @@
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextDocumentFragment>
+#include <QTest>
+#include <QToolTip>
 
 using namespace quenmar;
 using namespace std::chrono_literals;
@@ -114,11 +132,12 @@ std::optional<QString> cutText(QAbstractButton* button)
     return std::nullopt;
 }
 
-// Whether an ancestor below `root` cuts the widget; the content of a scroll
-// area may go beyond its view where it scrolls to it.
-bool cutByFrame(QWidget* widget, QWidget* root)
+// Whether an ancestor below `root` cuts this part of the widget (all of it
+// by default); the content of a scroll area may go beyond its view where it
+// scrolls to it.
+bool cutByFrame(QWidget* widget, QWidget* root, std::optional<QRect> part = std::nullopt)
 {
-    QRect box = widget->rect();
+    QRect box = part.value_or(widget->rect());
     for (QWidget* at = widget; at != root && at->parentWidget(); at = at->parentWidget()) {
         QWidget* parent = at->parentWidget();
         auto* area = qobject_cast<QAbstractScrollArea*>(parent->parentWidget());
@@ -129,6 +148,45 @@ bool cutByFrame(QWidget* widget, QWidget* root)
             return true;
     }
     return false;
+}
+
+// What the widget says when the pointer rests on this point.
+QString toolTipAt(QWidget* widget, QPoint point)
+{
+    QHelpEvent event(QEvent::ToolTip, point, widget->mapToGlobal(point));
+    QApplication::sendEvent(widget, &event);
+    const QString text = QToolTip::isVisible() ? QToolTip::text() : QString();
+    QToolTip::hideText();
+    return text;
+}
+
+// What is wrong with a text the widget draws itself, or nothing: cut by its
+// own frame or clip without "…", cut by a frame around it, or ending in
+// "…" without the whole text under the pointer.
+std::optional<QString> paintedProblem(QWidget* widget, QWidget* root, const test::PaintedText& painted)
+{
+    if (painted.cutShort())
+        return QStringLiteral("draws it cut off at %1 of %2 points").arg(painted.shown.width()).arg(painted.box.width());
+    if (cutByFrame(widget, root, painted.shown.toAlignedRect().adjusted(1, 1, -1, -1)))
+        return QStringLiteral("draws it where the frame that holds it cuts it");
+    // A field at rest shows where its text begins.
+    if (auto* field = qobject_cast<QLineEdit*>(widget); field && !field->hasFocus() && !field->text().isEmpty() &&
+                                                         !field->displayText().startsWith(painted.text.left(8)))
+        return QStringLiteral("shows the end of its text, not its start");
+    // Labels and keys that cut their text are looked at as such.
+    if (!painted.elided() || qobject_cast<ElidedLabel*>(widget) || qobject_cast<InstrumentKeyStyle*>(widget))
+        return std::nullopt;
+    // The part that shows, without the "…" that cut it.
+    QString visible = painted.text;
+    if (visible.endsWith(u'…'))
+        visible.chop(1);
+    else
+        visible.remove(0, 1);
+    visible = visible.trimmed();
+    const QString tip = toolTipAt(widget, painted.shown.center().toPoint());
+    if (!showsWhole(tip, visible) || QTextDocumentFragment::fromHtml(tip).toPlainText().size() <= visible.size())
+        return QStringLiteral("cuts it with “…” without the whole text in a tool tip there");
+    return std::nullopt;
 }
 
 bool takesKeyboard(QWidget* widget)
@@ -190,6 +248,13 @@ QStringList problems(QWidget* root, const QString& name, const QList<QWidget*>& 
         }
         if ((control || !text.isEmpty()) && cutByFrame(widget, root))
             note(widget, text, QStringLiteral("is cut by the frame that holds it"));
+        // What it draws itself: rows, hints, headers, a field's text.
+        if (qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget))
+            continue;
+        for (const test::PaintedText& painted : test::paintedTexts(*widget)) {
+            if (const auto problem = paintedProblem(widget, root, painted))
+                note(widget, painted.text, *problem);
+        }
     }
     return found;
 }
@@ -214,6 +279,9 @@ protected:
         Settings::setUIScale(GetParam().scale);
         ThemeNotifier::instance().applySettings();
         setLocalLlamaEnabled(true);
+        // A field's text longer than the field.
+        quenmarSettingsDefaults().setValue(QString::fromLatin1(LocalSettings::ollamaURLKey),
+                                           QStringLiteral("http://127.0.0.1:9/abcdefghijklmnopqrstuvwxyz/ollama-im-flur"));
         LocalFeature(LocalFeature::sessionTitle).setModelID(QStringLiteral("ollama|qwen3:1.7b"));
         LocalFeature(LocalFeature::sessionTitle).setEnabled(true);
 
@@ -249,6 +317,9 @@ protected:
         test::writeFile(catalog / "jira" / "init.lua", "\n");
         test::writeFile(catalog / "lint" / "quenmar.json", R"json({"name":"lint","version":"2.1","apiVersion":1})json");
         test::writeFile(catalog / "lint" / "init.lua", "error('luacheck_nicht_gefunden_im_PATH_der_Erweiterung_oder_im_Projektordner')\n");
+        // Switched on in the overlay, it fails at once.
+        test::writeFile(catalog / "sync" / "quenmar.json", R"json({"name":"sync","version":"0.1","apiVersion":1})json");
+        test::writeFile(catalog / "sync" / "init.lua", "error('rsync_nicht_gefunden_im_PATH_der_Erweiterung_und_auch_nicht_unter_usr_local_bin')\n");
         Settings::setAcknowledgedExtensions({QStringLiteral("lint")});
         Settings::setEnabledExtensions({QStringLiteral("lint")});
     }
@@ -284,6 +355,77 @@ protected:
                                  .arg(GetParam().scale == 1.0 ? "1x" : "15x");
         window->window()->grab().save(folder.filePath(look + QString(name).replace(u' ', u'-') + ".png"));
     }
+    // The new-session sheet keeps its start line in view, however low the
+    // window: the list gives way first.
+    QStringList startLineInView(NewSessionView& sheet) const
+    {
+        auto* scroll = qobject_cast<QAbstractScrollArea*>(sheets().overlay()->findChild<QScrollArea*>());
+        QLabel* line = sheet.startLine();
+        const QRect inView(line->mapTo(scroll->viewport(), QPoint()), line->size());
+        if (scroll->viewport()->rect().contains(inView))
+            return {};
+        return {QStringLiteral("new session: the start line „%1“ lies below the sheet's view").arg(line->text())};
+    }
+    // The selected row's texts keep clear of its frame's outline, which lies
+    // 6 points inside the frame's rectangle and is 1.5 points wide.
+    static QStringList rowTextsClearOfTheFrame(NewSessionView& sheet)
+    {
+        auto* list = sheet.findChild<RowListView*>();
+        const double s = currentUIScale();
+        QStringList found;
+        for (const NewSessionView::Line& line : sheet.lines()) {
+            if (line.row != sheet.model().selected())
+                continue;
+            const QRectF clear = RowListView::selectionRect(line.rect).adjusted(9.5 * s, 0, -9.5 * s, 0);
+            for (const test::PaintedText& painted : test::paintedTexts(*list)) {
+                const bool inRow = line.rect.contains(painted.box.center());
+                if (inRow && (painted.box.left() < clear.left() || painted.box.right() > clear.right()))
+                    found << QStringLiteral("new session: „%1“ touches the selected row's frame").arg(painted.text);
+            }
+        }
+        return found;
+    }
+    // An extension switched on that fails at once, in a wide window: the
+    // overlay stays as wide as its content, its separators and hint whole.
+    QStringList extensionSwitchedOnInAWideWindow()
+    {
+        QWidget* main = window->window();
+        main->resize(1600, 1000);
+        settle();
+        delegate->menuCommands().menuExtensions();
+        EXPECT_TRUE(test::waitFor([&] { return sheets().overlay() != nullptr; }));
+        auto* view = sheets().overlay()->findChild<ExtensionsView*>();
+        EXPECT_TRUE(view && view->row(QStringLiteral("sync")));
+        if (!view || !view->row(QStringLiteral("sync")))
+            return {QStringLiteral("extensions: no row of sync")};
+        QTest::mouseClick(view->row(QStringLiteral("sync"))->toggle(), Qt::LeftButton);
+        EXPECT_TRUE(test::waitFor([&] { return view->confirmation() != nullptr; }));
+        settle();
+        auto* enable = view->confirmation()->findChild<InstrumentKeyStyle*>();
+        QTest::mouseClick(enable, Qt::LeftButton, {}, enable->rect().center());
+        // Looked at while the failure shows: the extension starts again
+        // after a pause, and fails again.
+        ExtensionsModel* model = services->extensionsModel();
+        const auto failureShows = [&] {
+            return model->manager().state(QStringLiteral("sync")).is<ExtensionState::Failed>() &&
+                   view->row(QStringLiteral("sync"))->stateLine()->text().contains(u"rsync");
+        };
+        QStringList found;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            EXPECT_TRUE(test::waitFor(failureShows, 20s));
+            found = shown(QStringLiteral("extensions, sync switched on"));
+            if (sheets().overlay()->width() > view->width())
+                found << QStringLiteral("extensions: the overlay is %1 points wide, its content %2")
+                             .arg(sheets().overlay()->width())
+                             .arg(view->width());
+            if (failureShows())
+                break;
+        }
+        sheets().dismiss();
+        main->resize(1, 1);
+        settle();
+        return found;
+    }
     QStringList shownAndClosed(const QString& name)
     {
         QStringList found = shown(name);
@@ -314,6 +456,7 @@ TEST_P(OverlayFit, EveryTextFitsAndEveryFocusShowsInEveryOverlay)
     }
     sheets().dismiss();
     settle();
+    found << extensionSwitchedOnInAWideWindow();
 
     Session working;
     working.id = QStringLiteral("c1");
@@ -348,7 +491,22 @@ TEST_P(OverlayFit, EveryTextFitsAndEveryFocusShowsInEveryOverlay)
     found << shownAndClosed(QStringLiteral("agent choice"));
 
     delegate->showNewSession(std::nullopt);
-    found << shownAndClosed(QStringLiteral("new session"));
+    auto* newSession = sheets().overlay()->findChild<NewSessionView*>();
+    ASSERT_NE(newSession, nullptr);
+    // Looked at once the search for repositories is over: its line, which
+    // ends in "…" of its own, shows only for a moment.
+    const auto searched = [&] { return !newSession->model().index().scanning(); };
+    ASSERT_TRUE(test::waitFor(searched));
+    found << shown(QStringLiteral("new session"));
+    // Folders to start in: rows, the first one selected.
+    for (const char* name : {"parser-mit-einem-recht-langen-namen", "website", "notizen"})
+        QDir().mkpath(folder + QStringLiteral("/code/") + QString::fromLatin1(name));
+    newSession->field()->setText(folder + QStringLiteral("/code/"));
+    ASSERT_TRUE(test::waitFor([&] { return newSession->model().candidates().size() >= 3 && searched(); }));
+    found << shown(QStringLiteral("new session with folders"));
+    found << startLineInView(*newSession) << rowTextsClearOfTheFrame(*newSession);
+    sheets().dismiss();
+    settle();
 
     // A model that fails with a long server error, over one project.
     QuickStartCandidate project;

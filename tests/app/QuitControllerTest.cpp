@@ -72,9 +72,17 @@ TEST(QuitTexts, TitlesCountBusySessionsAndTheMessageClaudeApartFromShells)
     EXPECT_EQ(QuitController::quitMessage({session("a", "working", "API"), shell}),
               "1 Claude-Prozess wird sauber beendet. Laufende Arbeit bricht dabei ab. Die Konversation bleibt "
               "erhalten und wird beim nächsten Start fortgesetzt. 1 Terminal ohne Claude (Shell, Pi, ssh) wird "
-              "geschlossen.\n\n· API  ARBEITET\n· make");
+              "geschlossen.\n\n· API  ARBEITET\n\n· Shell · make");
+    // Shells, Pi and ssh sessions come apart from Claude's, named as what they are.
+    Session pi = session("pi-1", "working", QStringLiteral("Notizen"));
+    Session remote = session("ssh-1", "idle", QStringLiteral("build-box"));
+    remote.host = QStringLiteral("build-box");
+    EXPECT_EQ(QuitController::quitMessage({shell, session("a", "waiting", "API"), pi, remote}),
+              "1 Claude-Prozess wird sauber beendet. Laufende Arbeit bricht dabei ab. Die Konversation bleibt "
+              "erhalten und wird beim nächsten Start fortgesetzt. 3 Terminals ohne Claude (Shell, Pi, ssh) werden "
+              "geschlossen.\n\n· API  WARTET AUF ANTWORT\n\n· Shell · make\n· Pi · Notizen  ARBEITET\n· ssh · build-box");
     EXPECT_EQ(QuitController::quitMessage({shell, shell}),
-              "2 Terminals ohne Claude (Shell, Pi, ssh) werden geschlossen.\n\n· make\n· make");
+              "2 Terminals ohne Claude (Shell, Pi, ssh) werden geschlossen.\n\n· Shell · make\n· Shell · make");
 }
 
 class Quit : public ::testing::Test {

@@ -314,7 +314,7 @@ TEST_F(StoredData, ALockThatIsAFolderStopsTheStart)
     AppProcess refused({}, home.root() / "refused.log");
     EXPECT_EQ(refused.waitForExit(30s), 1) << refused.output();
     EXPECT_NE(refused.output().find("quenmar: Die Sperrdatei " + (home.dataFolder() / "quenmar.lock").string() +
-                                    " lässt sich nicht öffnen (Is a directory). Quenmar startet nicht"),
+                                    " lässt sich nicht öffnen (ist ein Ordner). Quenmar startet nicht"),
               std::string::npos)
         << refused.output();
     EXPECT_FALSE(fs::exists(home.dataFolder() / "quenmar.sock"));

@@ -261,7 +261,7 @@ TEST(CommandLineClient, ASocketItMayNotOpenStartsNothing)
     const auto [status, output] = runAsNobody({"ls"}, otherHome, socket);
     EXPECT_EQ(status, 1) << output;
     EXPECT_EQ(output, "quenmar: Keine Verbindung zu " + socket +
-                          ": Permission denied. Quenmar wird nicht gestartet.\n");
+                          ": keine Berechtigung. Quenmar wird nicht gestartet.\n");
     const auto [hookStatus, hookOutput] = runAsNobody({"hook", "claude"}, otherHome, socket);
     EXPECT_EQ(hookStatus, 0);
     EXPECT_EQ(hookOutput, "");

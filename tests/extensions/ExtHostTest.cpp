@@ -149,7 +149,7 @@ quenmar.exec({"/bin/sh", "-c", "printf 'a\255b'; echo err >&2; exit 3"}, report(
     EXPECT_EQ(results["timeout"]["status"], 9);
     EXPECT_EQ(results["empty"], (json{{"status", 127}, {"stdout", ""}, {"stderr", "No such file or directory"}}));
     EXPECT_EQ(results["nocwd"]["status"], 127);
-    EXPECT_NE(results["nocwd"]["stderr"].get<std::string>().find("No such file or directory"), std::string::npos);
+    EXPECT_NE(results["nocwd"]["stderr"].get<std::string>().find("Datei oder Ordner nicht gefunden"), std::string::npos);
     EXPECT_EQ(results["cwd"]["stdout"], folder.string() + "\n");
     EXPECT_EQ(results["bytes"], (json{{"status", 3}, {"stdout", "a\xEF\xBF\xBD" "b"}, {"stderr", "err\n"}}));
 }

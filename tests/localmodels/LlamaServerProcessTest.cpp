@@ -151,7 +151,7 @@ TEST_F(LlamaServerProcessTest, AStartDuringAnothersWaitTakesItsServer)
 
 TEST_F(LlamaServerProcessTest, MissingExecutable)
 {
-    EXPECT_EQ(failureOf(server.start("", "", environment())), ": llama-server nicht gefunden");
+    EXPECT_EQ(failureOf(server.start("", "", environment())), "llama-server nicht gefunden");
     EXPECT_EQ(failureOf(server.start("/nowhere/llama-server", "", environment())),
               "/nowhere/llama-server: llama-server nicht gefunden");
 }

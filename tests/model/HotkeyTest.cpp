@@ -192,7 +192,7 @@ TEST_F(HotkeyTest, DesktopKeysGiveWayToLinuxDefaults)
     };
     for (const auto& row : cases)
         EXPECT_EQ(row.action.hotkey(), row.shown) << row.action.rawValue().toStdString();
-    EXPECT_EQ(HotkeyAction(HotkeyAction::showHelp).closeHint(), "Esc oder Ctrl+Shift+F1 schließen");
+    EXPECT_EQ(HotkeyAction(HotkeyAction::showHelp).closeHint(), "Esc oder Ctrl+Shift+F1 schließt");
 
     // The checker itself sees what the old defaults did.
     const quenmar::test::NamedKeys desktop{{"a", QKeyCombination(Qt::AltModifier, Qt::Key_Tab)},

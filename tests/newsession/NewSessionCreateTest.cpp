@@ -117,7 +117,7 @@ TEST_F(NewSessionCreate, ALookAlikeFolderPutsTheRowLastAndAKeyDisarms)
     EXPECT_TRUE(started.isEmpty());
 }
 
-TEST_F(NewSessionCreate, AFailedCreationShowsTheSystemsReasonAndReturnRetries)
+TEST_F(NewSessionCreate, AFailedCreationShowsTheReasonInWordsAndReturnRetries)
 {
     QFile file(home() + u"/notes.txt"_qs);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -129,7 +129,7 @@ TEST_F(NewSessionCreate, AFailedCreationShowsTheSystemsReasonAndReturnRetries)
     sheet.submit();
     sheet.submit();
     ASSERT_TRUE(sheet.createError());
-    EXPECT_EQ(*sheet.createError(), QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+    EXPECT_EQ(*sheet.createError(), "ein Teil des Pfads ist kein Ordner");
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(sheet.confirmPath(), home() + u"/notes.txt/newapp"_qs);
     EXPECT_TRUE(started.isEmpty());

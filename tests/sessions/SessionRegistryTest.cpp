@@ -388,16 +388,20 @@ TEST_F(RegistryTest, AFailedWriteStaysDueUntilItSucceeds)
     EXPECT_EQ(reopened->closed()[0].session.id, "b");
 }
 
-TEST_F(RegistryTest, FirstReportedPromptWinsAndIdleMakesTranscriptDue)
+// A prompt taken or answered makes the transcript due, a question does not.
+TEST_F(RegistryTest, FirstReportedPromptWinsAndPromptsAndAnswersMakeTranscriptDue)
 {
     auto registry = open();
     registry->add(makeSession("a"));
     registry->applyReportedStatus("a", "working", {}, {}, {}, {}, QStringLiteral("Erste Idee"));
     registry->applyReportedStatus("a", "done", {}, {}, {}, {}, QStringLiteral("Zweite Idee"));
     EXPECT_EQ(registry->sessions()[0].firstPrompt, "Erste Idee");
-    EXPECT_FALSE(registry->transcriptDue().contains("a"));
-    registry->applyReportedStatus("a", "idle");
-    EXPECT_TRUE(registry->transcriptDue().contains("a"));
+    for (const auto& [word, due] : {std::pair{"working", true}, {"idle", true}, {"waiting", false}}) {
+        const QString key = QStringLiteral("k-") + QString::fromLatin1(word);
+        registry->add(makeSession(key));
+        registry->applyReportedStatus(key, QString::fromLatin1(word));
+        EXPECT_EQ(registry->transcriptDue().contains(key), due) << word;
+    }
 }
 
 // ---- the status pass
@@ -670,6 +674,48 @@ TEST_F(RegistryTest, TranscriptGivesFirstPromptLastMessageAndWorktree)
     Settings::setShowLastMessage(false);
     runPass(*registry);
     EXPECT_TRUE(registry->lastMessages().isEmpty());
+}
+
+// Every prompt counts once, and soon: an idea a conversation started here
+// began with, though its transcript was written before the first pass; a
+// prompt its hooks report, though its transcript was missing a moment ago;
+// of a conversation met with its transcript written, only what comes after.
+TEST_F(RegistryTest, PromptsCountOnceTheFirstOfANewConversationToo)
+{
+    auto registry = open();
+    const QString idea = "7e57c0de-0000-4000-8000-00000000b001";
+    const QString typed = "7e57c0de-0000-4000-8000-00000000b002";
+    const QString old = "7e57c0de-0000-4000-8000-00000000b003";
+    std::map<QString, std::string> lines;
+    const auto append = [&](const QString& conversation, const std::string& prompt) {
+        lines[conversation] += userPrompt(prompt).dump() + "\n";
+        writeFile(configFolder / "projects/-work" / (conversation.toStdString() + ".jsonl"), lines[conversation]);
+    };
+    const auto messages = [] { return UsageCounters::value(Counter::messages); };
+    append(old, "Was steht in der README?");
+    for (const QString& conversation : {old, idea, typed})
+        registry->add(makeSession(conversation));
+    for (const QString& conversation : {idea, typed}) {
+        registry->expectNewConversation(conversation);
+        startProcess(conversation);
+    }
+    append(idea, "Lies die README");
+    registry->applyReportedStatus(idea, "working");
+    registry->applyReportedStatus(typed, "idle");
+    runPass(*registry);
+    EXPECT_EQ(messages(), 1);
+
+    // The hooks report the prompt taken; no time passes on the clock.
+    append(typed, "Fasse sie zusammen");
+    registry->applyReportedStatus(typed, "working");
+    runPass(*registry);
+    EXPECT_EQ(messages(), 2);
+    append(typed, "Danke");
+    append(old, "Und jetzt?");
+    registry->applyReportedStatus(typed, "idle");
+    runPass(*registry);
+    runPass(*registry);
+    EXPECT_EQ(messages(), 4);
 }
 
 // ---- the polling loop

@@ -76,7 +76,7 @@ TEST_F(AccountsSettingsTest, RowsShowNamePlanAndTheActiveOne)
     EXPECT_EQ(page.table().rows().size(), 4 + 8);
 }
 
-TEST_F(AccountsSettingsTest, AddRowWhileTheLoginIsUnknownOrNotStored)
+TEST_F(AccountsSettingsTest, AddRowWhileTheLoginIsUnknownOrNotStoredAndWhyAddingFailed)
 {
     // No login at all: an empty list and the add row without an address.
     AccountsSettings page(model);
@@ -86,6 +86,20 @@ TEST_F(AccountsSettingsTest, AddRowWhileTheLoginIsUnknownOrNotStored)
     EXPECT_EQ(page.addRow()->titleLabel()->text(), QStringLiteral("Angemeldeten Account hinzufügen"));
     EXPECT_TRUE(page.currentEmailLabel()->isHidden());
     EXPECT_EQ(page.table().rows().first(), page.addRow());
+
+    // Adding finds no login: the page says so below the row, as the menu does.
+    EXPECT_FALSE(page.table().rows().contains(page.addingFailureLabel()));
+    QTest::mouseClick(page.addButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitFor([&] { return page.table().rows().contains(page.addingFailureLabel()); }));
+    EXPECT_EQ(page.table().rows().indexOf(page.addingFailureLabel()), 1);
+    EXPECT_TRUE(page.addingFailureLabel()->text().startsWith("Kein angemeldeter Claude-Account gefunden. Melde dich"))
+        << page.addingFailureLabel()->text().toStdString();
+    // Once a login is there, the next adding stores it and the words go.
+    writeClaudeLogin(oauthOf("C"));
+    profileSays(QStringLiteral("c@example.org"));
+    QTest::mouseClick(page.addButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitFor([&] { return model.accountList().size() == 1; }));
+    EXPECT_FALSE(page.table().rows().contains(page.addingFailureLabel()));
 }
 
 TEST_F(AccountsSettingsTest, AddingTheHeldLoginStoresItAndHidesTheRow)

@@ -21,7 +21,10 @@ in both tables, the German one included: German is the source language, and
 without its forms the interface shows "1 Sessions". A count written into a
 text by hand ("%1 Sessions", "Session(s)") is refused, as is Qt's English
 description of a failed network request (`errorString()` of a reply, curl's
-`curl_easy_strerror`) shown to the user instead of our own words for it.
+`curl_easy_strerror`) shown to the user instead of our own words for it, and
+the system's description of a failed call (`strerror`, a file's
+`errorString()`, an error code's `message()`) instead of ours
+(platform/LocalizedSystemError).
 """
 import re
 import subprocess
@@ -68,6 +71,14 @@ HAND_COUNTED = re.compile(r"%(?:\d|lld) (?:[\w-]*-)?(?:Sessions?|Treffer|Prompts
 # Qt's and curl's own English descriptions of a failed request.
 RAW_NETWORK_ERROR = re.compile(r"[rR]eply\w*(?:\.|->)errorString\(\)|curl_easy_strerror")
 NETWORK_WORDS_FILES = {"model/NetworkFailure.cpp"}
+# The system's own description of a failed call.
+RAW_SYSTEM_ERROR = re.compile(r"\bstrerror(?:desc_np)?\(|[fF]ile\w*(?:\.|->)errorString\(\)"
+                              r"|fromStdString\([\w.()>-]*message\(\)\)")
+SYSTEM_WORDS_FILES = {
+    "platform/LocalizedSystemError.cpp",
+    "model/SaveError.cpp",  # a code of another kind than the system's keeps its words
+    "terminal/Pty.cpp",  # the child, between fork and exec, can reach no translation
+}
 
 
 def unescape(text):
@@ -106,6 +117,14 @@ def raw_network_errors(sources):
             if relative not in NETWORK_WORDS_FILES and RAW_NETWORK_ERROR.search(line)]
 
 
+def raw_system_errors(sources):
+    """Places that would show the system's English description of a failed call."""
+    def raw(line):
+        return any(not line[:m.start()].endswith("localizedSystemError(") for m in RAW_SYSTEM_ERROR.finditer(line))
+    return [f"{relative}:{number}: {line.strip()}" for relative, number, line in interface_lines(sources)
+            if relative not in SYSTEM_WORDS_FILES and raw(line)]
+
+
 def hand_counted(messages):
     """Texts that put a count before its words without their plural forms."""
     return sorted(m.findtext("source") for m in messages
@@ -137,6 +156,7 @@ def main():
         (f"texts with a count lack their English forms in {ts_file.name}", sorted(counted - counted_forms(ts_file))),
         ("texts put a count before words without their plural forms", hand_counted(found_messages)),
         ("places show the English text of a failed network request", raw_network_errors(sources)),
+        ("places show the system's English text of a failed call", raw_system_errors(sources)),
     ]
     if german_ts:
         problems.append((f"texts with a count lack their German forms in {german_ts.name}",

@@ -72,7 +72,9 @@ TEST_F(MainWindowTest, WindowsKeepTheirOwnTitlesFramesAndWidths)
     auto first = open(0);
     auto second = open(1, first.get());
     EXPECT_EQ(second->suffix(), ".2");
-    EXPECT_EQ(second->window()->pos(), first->window()->pos() + QPoint(22, 22));
+    // The screen here is smaller than a window: the second one stays on it.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(second->window()->pos(), screen.topLeft());
     second->restoreSidebarWidths();
     first->restoreSidebarWidths();
     second->split()->moveDivider(0, 300);
@@ -107,6 +109,41 @@ TEST_F(MainWindowTest, ANewWindowOpensWithinItsScreen)
     EXPECT_LE(first->window()->height(), fits.height());
     EXPECT_LE((first->window()->frameGeometry().center() - screen.center()).manhattanLength(), 8);
     EXPECT_GE(first->content()->width(), 800);
+    // So does the next one, which cannot step aside from the first.
+    auto second = open(1, first.get());
+    EXPECT_TRUE(screen.contains(QRect(second->window()->pos(), second->window()->size().boundedTo(screen.size()))));
+    EXPECT_EQ(second->window()->size(), first->window()->size());
+}
+
+// A later window opens a step below and right of the one before, moved
+// back onto the screen where it would hang off it: the second window
+// on a 1600 × 1000 screen, with a 30-point title bar, and others.
+TEST(NewWindowPosition, CascadesWithinTheScreen)
+{
+    const QRect screen(0, 0, 1600, 1000);
+    const QRect belowPanel(0, 28, 1600, 972);
+    const QMargins titleBar(0, 30, 0, 0);
+    const struct {
+        QSize size;
+        QRect area;
+        std::optional<QPoint> following;
+        QPoint position;
+    } cases[] = {
+        {{1000, 600}, screen, std::nullopt, {300, 200}},
+        {{1000, 600}, screen, QPoint(100, 100), {122, 122}},
+        {{1400, 900}, screen, QPoint(100, 50), {122, 70}},
+        {{1400, 600}, screen, QPoint(190, 100), {200, 122}},
+        {{1400, 950}, belowPanel, QPoint(0, 28), {22, 28}},
+        {{2000, 1200}, belowPanel, QPoint(0, 28), {0, 28}},
+    };
+    for (const auto& c : cases) {
+        const QMargins decorations = c.following ? titleBar : QMargins();
+        const QPoint position = MainWindowController::newWindowPosition(c.size, c.area, c.following, decorations);
+        EXPECT_EQ(position, c.position) << c.size.width() << "×" << c.size.height();
+        const QRect frame(position, c.size.grownBy(decorations));
+        if (frame.width() <= c.area.width() && frame.height() <= c.area.height())
+            EXPECT_TRUE(c.area.contains(frame)) << c.size.width() << "×" << c.size.height();
+    }
 }
 
 TEST_F(MainWindowTest, ContentKeepsItsMinimumAndBarsFollowTheScale)

@@ -6,6 +6,7 @@
 
 #include "core/ProcessTree.h"
 #include "core/ProgramRunner.h"
+#include "core/SystemErrorText.h"
 
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -148,7 +149,8 @@ json notStarted(const std::string& reason)
 void runExecOp(std::int64_t id, const json& request)
 {
     if (argvOf(request).empty()) {
-        deliverResult(id, notStarted(systemErrorText(ENOENT)));
+        // The extensions' interface promises the system's own words here.
+        deliverResult(id, notStarted(std::generic_category().message(ENOENT)));
         return;
     }
     auto work = [id, program = execRequest(request)] {
