@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -113,6 +114,8 @@ private:
     QPointer<AttachManager> m_attach;
     std::vector<WaitingSend> m_waiting;
     QTimer m_sendTimer;
+    // Answers that wait for a write of the list end with the dispatcher.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 }  // namespace quenmar
