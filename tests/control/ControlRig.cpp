@@ -244,12 +244,14 @@ ControlResponse ControlRig::ask(const QStringList& words, const std::optional<QS
     if (caller)
         request.caller = caller->toStdString();
     std::optional<ControlResponse> answer;
-    dispatcher->answerControl(request, [&](const ControlResponse& response) {
-        EXPECT_FALSE(answer) << "a second reply";
-        answer = response;
+    auto answered = std::make_shared<std::optional<ControlResponse>>();
+    dispatcher->answerControl(request, [answered](const ControlResponse& response) {
+        EXPECT_FALSE(*answered) << "a second reply";
+        *answered = response;
     });
-    EXPECT_TRUE(answer) << "no reply yet";
-    return answer.value_or(ControlResponse{});
+    // A change of the session list is answered once it is written.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered->has_value(); }, 20000)) << "no reply";
+    return answered->value_or(ControlResponse{});
 }
 
 QStringList ControlRig::recordedArguments(const QString& key) const
