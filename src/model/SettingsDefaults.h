@@ -121,12 +121,11 @@ private:
         bool fileLost = false;
     };
     // A file a write took away from the path: whoever opened it before may
-    // still write into it.
-    // Every file at the path belongs to the generation of the write that
-    // put it there (a file another program put there, to the one before
-    // it). A program that writes one edit after the other writes each into
-    // the file then at the path, so an edit found in an older generation
-    // than one already taken is an older edit.
+    // still write into it. Every file at the path belongs to the generation
+    // of the write that put it there (one another program put there, to the
+    // write before). A program that writes one edit after the other writes
+    // each into the file then at the path, so an edit found in an older
+    // generation than one already taken is an older edit.
     struct Displaced {
         SettingsFile::Found found;
         quint64 generation = 0;
@@ -183,15 +182,16 @@ private:
     bool m_stopping = false;
     bool m_forgotten = false;
     quint64 m_writes = 0;
-    // A file that could be neither read nor set aside is never written.
-    bool m_protected = false;
     QStringList m_notices;
     std::function<void(const QString&)> m_onNotice;
     std::thread m_writer;
 
-    // The writer thread's own: the file as last read or written, the files
-    // writes took away, and what an edit in one of them held.
+    // The writer thread's own (and the constructor's): the file as last read
+    // or written, the files writes took away, and what an edit in one of
+    // them held.
     SettingsFile::Found m_known;
+    // A file that could be neither read nor set aside is never written.
+    bool m_protected = false;
     std::vector<Displaced> m_displaced;
     std::optional<LateEdit> m_lateEdit;
     quint64 m_generation = 0;
