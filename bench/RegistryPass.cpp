@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <array>
 #include <csignal>
 #include <chrono>
 #include <functional>
@@ -268,7 +269,7 @@ void largeList(const QString& checkout)
         session.startedAt = static_cast<double>(now);
         return session;
     };
-    const quenmar::Session one = newSession(), two = newSession();
+    const quenmar::Session sessionsToChange[] = {newSession(), newSession(), newSession()};
     struct Step {
         const char* name;
         std::function<void(const quenmar::Session&)> run;
@@ -279,22 +280,39 @@ void largeList(const QString& checkout)
         {"setLocalTitle", [&](const quenmar::Session& s) { registry->setLocalTitle(s.id, QStringLiteral("Titel")); }},
         {"remove (close)", [&](const quenmar::Session& s) { registry->remove({s.id}); }},
     };
-    std::vector<std::pair<double, double>> held;
+    auto runEvents = [](const std::function<bool()>& until) {
+        QEventLoop loop;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (until())
+                loop.quit();
+        });
+        look.start(5);
+        loop.exec();
+    };
+    std::vector<std::array<double, 3>> held;
     int writes = 0;
     for (const Step& step : steps) {
-        QEventLoop settle;
-        QTimer::singleShot(2000, &settle, &QEventLoop::quit);
-        settle.exec();
-        const double quietCall = wallOf([&] { step.run(one); });
-        // A hook report with a new title starts a write of the list.
-        registry->applyReportedStatus(reporting, QStringLiteral("working"), {},
-                                      QStringLiteral("Titel %1").arg(++writes));
-        QCoreApplication::processEvents();
-        held.emplace_back(quietCall, wallOf([&] { step.run(two); }));
+        std::array<double, 3> figures{};
+        for (int when = 0; when < 3; ++when) {
+            // Quiet: no write of the list under way.
+            runEvents([&] { return !registry->saving(); });
+            if (when > 0) {
+                // A hook report with a new title starts a write of the list.
+                registry->applyReportedStatus(reporting, QStringLiteral("working"), {},
+                                              QStringLiteral("Titel %1").arg(++writes));
+                QCoreApplication::processEvents();
+            }
+            if (when == 2) {
+                QElapsedTimer since;
+                since.start();
+                runEvents([&] { return since.elapsed() >= 500; });
+            }
+            figures[when] = wallOf([&] { step.run(sessionsToChange[when]); });
+        }
+        held.push_back(figures);
     }
-    QEventLoop settle;
-    QTimer::singleShot(3000, &settle, &QEventLoop::quit);
-    settle.exec();
+    runEvents([&] { return !registry->saving(); });
 
     std::printf("\n%d sessions, %d running (sessions.json %.1f MB)\n", kLarge, kRunning, megabytes);
     std::printf("  loading the list:       main thread %8.1f ms\n", loading);
@@ -309,10 +327,10 @@ void largeList(const QString& checkout)
                 static_cast<long long>(groups.groups().size()), adoptingWall, adopting);
     std::printf("  the same when every session has its group:  main thread %8.1f ms\n", adoptingAgain);
     std::printf("  budget: within a second of main-thread time per pass\n");
-    std::printf("  main thread held by a registry change (wall):   quiet      while a write runs\n");
+    std::printf("  main thread held by a registry change (wall):  quiet   a write just begun   0.5 s into a write\n");
     for (std::size_t i = 0; i < steps.size(); ++i)
-        std::printf("    %-16s                             %8.1f ms %8.1f ms\n", steps[i].name, held[i].first,
-                    held[i].second);
+        std::printf("    %-16s                          %8.1f ms %12.1f ms %16.1f ms\n", steps[i].name, held[i][0],
+                    held[i][1], held[i][2]);
     std::printf("  budget: under 50 ms\n");
     for (pid_t pid : children) {
         kill(pid, SIGKILL);

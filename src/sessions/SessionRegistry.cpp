@@ -428,7 +428,10 @@ void SessionRegistry::saveInBackground()
     ++m_writer->running;
     QtConcurrent::run([writer = m_writer, closedWriter = m_closedWriter, sessions = m_sessions, closed, path = m_path,
                        closedPath = m_closedPath, number = ++m_writer->numbered,
-                       closedNumber = closed ? ++m_closedWriter->numbered : 0] {
+                       closedNumber = closed ? ++m_closedWriter->numbered : 0]() mutable {
+        // A copy of its own at once: while the list is shared, the main
+        // thread's next change would copy a long list itself.
+        sessions.detach();
         Written written{writer->write(sessions, path, number), std::nullopt};
         if (closed)
             written.closed = closedWriter->write(*closed, closedPath, closedNumber);
