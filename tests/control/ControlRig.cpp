@@ -243,7 +243,6 @@ ControlResponse ControlRig::ask(const QStringList& words, const std::optional<QS
     request.cwd = (cwd.isEmpty() ? q(project()) : cwd).toStdString();
     if (caller)
         request.caller = caller->toStdString();
-    std::optional<ControlResponse> answer;
     auto answered = std::make_shared<std::optional<ControlResponse>>();
     dispatcher->answerControl(request, [answered](const ControlResponse& response) {
         EXPECT_FALSE(*answered) << "a second reply";
