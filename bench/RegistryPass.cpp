@@ -416,6 +416,18 @@ int main(int argc, char** argv)
                 double(quietWrites) / kRuns, double(busyWrites) / kRuns);
     std::printf("  settings file written:  %.2f times a new session (%d added one by one)\n",
                 double(addWrites) / kSessions, kSessions);
+    // One at a time, as a user starts them: what a single new session costs.
+    constexpr int kAlone = 5;
+    int aloneWrites = 0;
+    for (int i = 0; i < kAlone; ++i) {
+        quenmar::Session session;
+        session.id = session.sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        session.cwd = checkout;
+        registry.add(session);
+        aloneWrites += settingsWrites.take();
+    }
+    std::printf("  settings file written:  %.2f times a new session started alone (%d)\n",
+                double(aloneWrites) / kAlone, kAlone);
     std::printf("  budget: a few milliseconds of main-thread time per pass\n");
 
     for (pid_t pid : children) {
