@@ -25,13 +25,18 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <array>
 #include <csignal>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <memory>
 #include <cstdio>
 #include <ctime>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -81,6 +86,47 @@ double mainThreadOf(const std::function<void()>& work)
     const double cpu = threadMilliseconds();
     work();
     return threadMilliseconds() - cpu;
+}
+
+// How often a file was replaced by a rename since the last look: the
+// settings store writes a whole new file each time. The store may write on
+// a thread of its own a moment after the change; the look waits for that.
+class ReplacementCount {
+public:
+    explicit ReplacementCount(const QString& path)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), m_name(QFileInfo(path).fileName().toUtf8())
+    {
+        inotify_add_watch(m_fd, QFile::encodeName(QFileInfo(path).path()).constData(), IN_MOVED_FROM | IN_MOVED_TO);
+    }
+    ~ReplacementCount() { close(m_fd); }
+
+    int take()
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        int count = 0;
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t n; (n = read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if ((event->mask & IN_MOVED_TO) && event->len > 0 && m_name == event->name)
+                    ++count;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return count;
+    }
+
+private:
+    int m_fd;
+    QByteArray m_name;
+};
+
+double wallOf(const std::function<void()>& work)
+{
+    QElapsedTimer wall;
+    wall.start();
+    work();
+    return wall.nsecsElapsed() / 1e6;
 }
 
 void runPass(quenmar::SessionRegistry& registry)
@@ -213,6 +259,61 @@ void largeList(const QString& checkout)
     const double adoptingWall = adoptWall.nsecsElapsed() / 1e6;
     const double adoptingAgain = mainThreadOf([&] { groups.adoptUngrouped(registry->sessions()); });
 
+    // What `quenmar new`, `rename` and closing a session ask of the
+    // registry: the time the call holds the main thread (which answers the
+    // control socket), on a quiet list and while a write of the list runs.
+    auto newSession = [&] {
+        quenmar::Session session;
+        session.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        session.cwd = checkout;
+        session.startedAt = static_cast<double>(now);
+        return session;
+    };
+    const quenmar::Session sessionsToChange[] = {newSession(), newSession(), newSession()};
+    struct Step {
+        const char* name;
+        std::function<void(const quenmar::Session&)> run;
+    };
+    const std::vector<Step> steps = {
+        {"add (new)", [&](const quenmar::Session& s) { registry->add(s); }},
+        {"rename", [&](const quenmar::Session& s) { registry->rename(s.id, QStringLiteral("Umbenannt")); }},
+        {"setLocalTitle", [&](const quenmar::Session& s) { registry->setLocalTitle(s.id, QStringLiteral("Titel")); }},
+        {"remove (close)", [&](const quenmar::Session& s) { registry->remove({s.id}); }},
+    };
+    auto runEvents = [](const std::function<bool()>& until) {
+        QEventLoop loop;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (until())
+                loop.quit();
+        });
+        look.start(5);
+        loop.exec();
+    };
+    std::vector<std::array<double, 3>> held;
+    int writes = 0;
+    for (const Step& step : steps) {
+        std::array<double, 3> figures{};
+        for (int when = 0; when < 3; ++when) {
+            // Quiet: no write of the list under way.
+            runEvents([&] { return !registry->saving(); });
+            if (when > 0) {
+                // A hook report with a new title starts a write of the list.
+                registry->applyReportedStatus(reporting, QStringLiteral("working"), {},
+                                              QStringLiteral("Titel %1").arg(++writes));
+                QCoreApplication::processEvents();
+            }
+            if (when == 2) {
+                QElapsedTimer since;
+                since.start();
+                runEvents([&] { return since.elapsed() >= 500; });
+            }
+            figures[when] = wallOf([&] { step.run(sessionsToChange[when]); });
+        }
+        held.push_back(figures);
+    }
+    runEvents([&] { return !registry->saving(); });
+
     std::printf("\n%d sessions, %d running (sessions.json %.1f MB)\n", kLarge, kRunning, megabytes);
     std::printf("  loading the list:       main thread %8.1f ms\n", loading);
     std::printf("  first pass:             wall %9.1f ms, main thread %8.1f ms\n", firstWallMs, first);
@@ -226,6 +327,11 @@ void largeList(const QString& checkout)
                 static_cast<long long>(groups.groups().size()), adoptingWall, adopting);
     std::printf("  the same when every session has its group:  main thread %8.1f ms\n", adoptingAgain);
     std::printf("  budget: within a second of main-thread time per pass\n");
+    std::printf("  main thread held by a registry change (wall):  quiet   a write just begun   0.5 s into a write\n");
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        std::printf("    %-16s                          %8.1f ms %12.1f ms %16.1f ms\n", steps[i].name, held[i][0],
+                    held[i][1], held[i][2]);
+    std::printf("  budget: under 50 ms\n");
     for (pid_t pid : children) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
@@ -259,6 +365,7 @@ int main(int argc, char** argv)
     QMap<qint64, QString> live;
     QStringList conversations;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    ReplacementCount settingsWrites(settings.filePath());
     for (int i = 0; i < kSessions; ++i) {
         char sleepPath[] = "/bin/sleep", seconds[] = "600";
         char* args[] = {sleepPath, seconds, nullptr};
@@ -282,10 +389,13 @@ int main(int argc, char** argv)
         writeText(QStringLiteral("%1/projects/p%2/%3.jsonl").arg(config).arg(i % 10).arg(conversation), transcript);
     }
     registry.setPids([live] { return live; });
+    const int addWrites = settingsWrites.take();
 
     // Fills the caches: transcripts read whole, first prompts, worktree listings.
     measure(registry, [](int) {});
+    settingsWrites.take();
     const Figures quiet = measure(registry, [](int) {});
+    const int quietWrites = settingsWrites.take();
     const Figures busy = measure(registry, [&](int run) {
         int i = 0;
         for (auto it = live.constBegin(); it != live.constEnd(); ++it, ++i) {
@@ -297,10 +407,27 @@ int main(int argc, char** argv)
                       transcriptLines(cwd, 1000 + run), true);
         }
     });
+    const int busyWrites = settingsWrites.take();
 
     std::printf("status pass, %d sessions (mean of %d passes)\n", kSessions, kRuns);
     std::printf("  nothing changed:        wall %7.2f ms, main thread %6.2f ms\n", quiet.wall, quiet.main);
     std::printf("  every file changed:     wall %7.2f ms, main thread %6.2f ms\n", busy.wall, busy.main);
+    std::printf("  settings file written:  %.2f times a pass with nothing changed, %.2f with new prompts\n",
+                double(quietWrites) / kRuns, double(busyWrites) / kRuns);
+    std::printf("  settings file written:  %.2f times a new session (%d added one by one)\n",
+                double(addWrites) / kSessions, kSessions);
+    // One at a time, as a user starts them: what a single new session costs.
+    constexpr int kAlone = 5;
+    int aloneWrites = 0;
+    for (int i = 0; i < kAlone; ++i) {
+        quenmar::Session session;
+        session.id = session.sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        session.cwd = checkout;
+        registry.add(session);
+        aloneWrites += settingsWrites.take();
+    }
+    std::printf("  settings file written:  %.2f times a new session started alone (%d)\n",
+                double(aloneWrites) / kAlone, kAlone);
     std::printf("  budget: a few milliseconds of main-thread time per pass\n");
 
     for (pid_t pid : children) {

@@ -1561,6 +1561,8 @@ int AppDelegate::runDesktop(int argc, char** argv)
         QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
         status = QApplication::exec();
     }
+    // The settings changed last, by the quit itself among them, go out now.
+    quenmarSettingsDefaults().flush();
     // Everything that holds the user's data is written by now. Work still
     // waiting on another program (a keyring prompt, a remote host) would
     // hold the process at the application's end for as long as it waits.

@@ -168,6 +168,9 @@ void QuitController::willTerminate()
         std::fprintf(stderr, "quenmar: %s\n", qUtf8Printable(message));
     }
     m_hooks.stopServices();
+    // A temporary profile's settings go with it; nothing may write them again.
+    if (Profile::current().isTemporary())
+        quenmarSettingsDefaults().forget();
     removeTemporaryProfile();
     if (m_relaunchOnTerminate)
         m_hooks.relaunch();

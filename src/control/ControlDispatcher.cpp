@@ -94,13 +94,29 @@ void ControlDispatcher::answerControl(const ControlRequest& request, Reply reply
         turn.scope = {m_registry->sessions(), m_store.groups(), turn.caller,
                       m_host.hasMainWindow() ? m_host.focused() : std::nullopt};
         const quint64 failedBefore = failedSaves();
+        const quint64 requestsBefore = m_registry->saveRequests();
         const auto output = handle(*command, turn);
-        if (!output)
+        if (!output) {
             reply(ControlResponse::failure(output.error().message));
-        else if (const auto unsaved = failedSaves() != failedBefore ? saveError() : std::nullopt; unsaved && turn.reply)
-            reply(ControlResponse::failure(unsavedMessage(*unsaved).toStdString()));
-        else if (turn.reply)
-            reply(ControlResponse::ok(output->toStdString()));
+            return;
+        }
+        if (!turn.reply)
+            return;
+        auto answerSaved = [this, alive = std::weak_ptr(m_alive), failedBefore, text = output->toStdString(), reply] {
+            if (alive.expired())
+                return;
+            if (const auto unsaved = failedSaves() != failedBefore ? saveError() : std::nullopt)
+                reply(ControlResponse::failure(unsavedMessage(*unsaved).toStdString()));
+            else
+                reply(ControlResponse::ok(text));
+        };
+        // A change of the session list is written on a pool thread: its answer
+        // waits for the write, the main thread does not. A hook's report is
+        // answered at once; it reaches the disk within a second.
+        if (m_registry->saveRequests() != requestsBefore && !command->is<ControlCommand::Status>())
+            m_registry->whenSaved(m_registry->saveRequests(), std::move(answerSaved));
+        else
+            answerSaved();
     } catch (const std::bad_alloc&) {
         reply(ControlResponse::failure("nicht genug Arbeitsspeicher für diesen Befehl"));
     } catch (const std::exception& error) {

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -115,6 +116,8 @@ private:
     std::vector<WaitingSend> m_waiting;
     QTimer m_sendTimer;
     CaptureQueue m_captures;
+    // Answers that wait for a write of the list end with the dispatcher.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 }  // namespace quenmar

@@ -34,8 +34,9 @@ bool writeAll(int fd, std::string_view content)
     return true;
 }
 
-// The rename is durable only once the folder's entry is on disk; a folder
-// that cannot be synced still holds a whole file.
+}  // namespace
+
+// A folder that cannot be synced still holds a whole file.
 void syncFolder(const std::filesystem::path& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -44,8 +45,6 @@ void syncFolder(const std::filesystem::path& folder)
     ::fsync(fd);
     ::close(fd);
 }
-
-}  // namespace
 
 std::expected<void, std::error_code> writeFileAtomically(const std::filesystem::path& path,
                                                           std::string_view content, mode_t mode)

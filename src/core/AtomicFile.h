@@ -18,4 +18,8 @@ namespace quenmar {
 std::expected<void, std::error_code> writeFileAtomically(const std::filesystem::path& path,
                                                           std::string_view content, mode_t mode = 0600);
 
+// A rename into `folder` is durable only once the folder's entries are on
+// disk: this puts them there.
+void syncFolder(const std::filesystem::path& folder);
+
 }  // namespace quenmar

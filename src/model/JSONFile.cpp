@@ -86,13 +86,18 @@ QString JSONFile::quarantinePath(const QString& path, int number)
 
 std::optional<QString> JSONFile::quarantineCorruptFile(const QString& path)
 {
+    return quarantineCorruptFile(path, path);
+}
+
+std::optional<QString> JSONFile::quarantineCorruptFile(const QString& path, const QString& namedAfter)
+{
     if (!QFileInfo::exists(path))
         return std::nullopt;
     // Far beyond any real day; a folder that full keeps the damaged file
     // in place rather than lose an older backup.
     constexpr int attempts = 1000;
     for (int number = 1; number <= attempts; ++number) {
-        const QString target = quarantinePath(path, number);
+        const QString target = quarantinePath(namedAfter, number);
         if (renameWithoutReplacing(path, target))
             return target;
         if (errno != EEXIST)

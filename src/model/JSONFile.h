@@ -69,6 +69,8 @@ public:
     // replaced: the next one of the day is "…-2.json", then "…-3.json".
     // Returns where the file went; nothing when it was not moved.
     static std::optional<QString> quarantineCorruptFile(const QString& path);
+    // The same for a file found under another name, kept as `namedAfter`'s.
+    static std::optional<QString> quarantineCorruptFile(const QString& path, const QString& namedAfter);
     // The quarantine name of today with the given number (1: no number).
     static QString quarantinePath(const QString& path, int number = 1);
 

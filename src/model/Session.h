@@ -50,3 +50,7 @@ struct Session {
 };
 
 }  // namespace quenmar
+
+// Its members move as plain bytes, so a long list grows without moving each
+// session (the registry may hold a hundred thousand).
+Q_DECLARE_TYPEINFO(quenmar::Session, Q_RELOCATABLE_TYPE);

@@ -1,8 +1,5 @@
 #include "model/SettingsDefaults.h"
 
-#include "core/AtomicFile.h"
-#include "core/PrivateFolder.h"
-#include "model/JSONFile.h"
 #include "platform/Localized.h"
 #include "platform/Log.h"
 #include "platform/RegularFile.h"
@@ -15,10 +12,7 @@
 
 #include <atomic>
 #include <expected>
-#include <filesystem>
 #include <utility>
-
-#include <sys/stat.h>
 
 namespace quenmar {
 
@@ -95,9 +89,8 @@ QJsonValue toJson(const QVariant& value)
 }
 
 // The settings in `bytes`, or why they are none: a blank file holds none.
-std::expected<QVariantMap, QString> parseSettings(const std::string& bytes)
+std::expected<QVariantMap, QString> parseSettings(const QByteArray& text)
 {
-    const QByteArray text = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QVariantMap map;
     if (text.trimmed().isEmpty())
         return map;
@@ -113,18 +106,6 @@ std::expected<QVariantMap, QString> parseSettings(const std::string& bytes)
     return map;
 }
 
-// The settings at `path`, or why there are none: `refusal` tells a file
-// that could not be read from one that was read and is damaged (nothing).
-std::expected<QVariantMap, QString> readSettings(const QString& path, std::optional<FileRefusal>* refusal = nullptr)
-{
-    const auto bytes = readRegularFile(QFile::encodeName(path).toStdString(), SettingsDefaults::sizeLimit);
-    if (refusal)
-        *refusal = bytes ? std::nullopt : std::optional(bytes.error());
-    if (!bytes)
-        return std::unexpected(refusalText(bytes.error(), SettingsDefaults::sizeLimit));
-    return parseSettings(*bytes);
-}
-
 QByteArray settingsText(const QVariantMap& values)
 {
     QJsonObject object;
@@ -133,84 +114,97 @@ QByteArray settingsText(const QVariantMap& values)
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
-// A link (a dotfiles folder, say) stays a link: the file it leads to is
-// the one replaced.
-std::filesystem::path writeTarget(const QString& path)
+// A file being written reads damaged or empty for a moment: it is read again
+// after a short while, as long as it keeps changing.
+constexpr auto settleDelay = std::chrono::milliseconds(20);
+constexpr int settleLooks = 3;
+// A file a write took away is looked at again after these times since it
+// went, and then let go.
+constexpr auto firstLook = std::chrono::milliseconds(50);
+constexpr auto lastLook = std::chrono::seconds(1);
+// Each one more write, when the file keeps changing under the writer.
+constexpr int writeAttempts = 4;
+
+bool unfinished(const SettingsFile::Found& found)
 {
-    const std::filesystem::path given = QFile::encodeName(path).toStdString();
-    std::error_code error;
-    if (!std::filesystem::is_symlink(given, error))
-        return given;
-    const std::filesystem::path target = std::filesystem::weakly_canonical(given, error);
-    return error ? given : target;
+    if (found.refusal)
+        return false;
+    return !parseSettings(found.bytes) || found.bytes.trimmed().isEmpty();
 }
 
 std::atomic<SettingsDefaults*> redirected{nullptr};
 
 }  // namespace
 
-SettingsDefaults::SettingsDefaults(const QString& filePath) : m_path(filePath)
+SettingsDefaults::SettingsDefaults(const QString& filePath) : m_path(filePath), m_file(filePath, sizeLimit)
 {
     loadAtStart();
 }
 
 SettingsDefaults::~SettingsDefaults()
 {
-    std::lock_guard lock(m_mutex);
-    if (!m_unsaved.isEmpty())
-        writeOut();
-}
-
-std::optional<SettingsDefaults::Stamp> SettingsDefaults::stampNow() const
-{
-    struct stat info {};
-    if (::stat(QFile::encodeName(m_path).constData(), &info) != 0)
-        return std::nullopt;
-    return Stamp{static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino),
-                 static_cast<qint64>(info.st_size),
-                 static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_writer.joinable())
+            return;
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_writer.join();
 }
 
 void SettingsDefaults::loadAtStart()
 {
-    m_stamp = stampNow();
-    std::optional<FileRefusal> refusal;
-    const auto read = readSettings(m_path, &refusal);
-    if (read)
-        m_values = *read;
-    else
-        refuse(refusal, read.error(), true);
+    m_known = m_file.read();
+    m_known.file.reset();
+    if (m_known.refusal) {
+        refuse(m_known.refusal, refusalText(*m_known.refusal, sizeLimit), true);
+        if (m_known.refusal != FileRefusal::unreadable)
+            m_known = SettingsFile::Found{FileRefusal::missing, {}, {}, {}};
+        return;
+    }
+    const auto parsed = parseSettings(m_known.bytes);
+    if (parsed) {
+        m_values = *parsed;
+        return;
+    }
+    setAside(parsed.error(), true);
+    m_known = SettingsFile::Found{FileRefusal::missing, {}, {}, {}};
 }
 
 // Nothing at the path is nothing to keep; a file that cannot be read stays
 // where it is and is never written; anything else is set aside.
 void SettingsDefaults::refuse(std::optional<FileRefusal> refusal, const QString& reason, bool atStart)
 {
-    if (refusal == FileRefusal::missing) {
-        m_stamp.reset();
-    } else if (refusal == FileRefusal::unreadable) {
+    if (refusal == FileRefusal::missing)
+        return;
+    if (refusal == FileRefusal::unreadable) {
         m_protected = true;
         notify(localized("Einstellungsdatei %1 ist nicht lesbar: sie bleibt unverändert, Einstellungen werden nicht "
                          "gespeichert")
                    .arg(QFileInfo(m_path).fileName()));
-    } else {
-        setAside(reason, atStart);
+        return;
     }
+    setAside(reason, atStart);
 }
 
 void SettingsDefaults::setAside(const QString& reason, bool atStart)
 {
-    const QString name = QFileInfo(m_path).fileName();
-    const auto aside = JSONFile::quarantineCorruptFile(m_path);
+    const auto aside = m_file.setAside();
     if (!aside) {
         m_protected = true;
         notify(localized("Einstellungsdatei %1 ist unbrauchbar (%2) und lässt sich nicht beiseitelegen: "
                          "Einstellungen werden nicht gespeichert")
-                   .arg(name, reason));
+                   .arg(QFileInfo(m_path).fileName(), reason));
         return;
     }
-    m_stamp.reset();
-    const QString asideName = QFileInfo(*aside).fileName();
+    notifySetAside(reason, *aside, atStart);
+}
+
+void SettingsDefaults::notifySetAside(const QString& reason, const QString& aside, bool atStart)
+{
+    const QString name = QFileInfo(m_path).fileName();
+    const QString asideName = QFileInfo(aside).fileName();
     notify(atStart ? localized("Einstellungsdatei %1 war unbrauchbar (%2) und liegt jetzt als %3 daneben; "
                                "es gelten die Standardwerte")
                          .arg(name, reason, asideName)
@@ -219,91 +213,359 @@ void SettingsDefaults::setAside(const QString& reason, bool atStart)
                          .arg(name, reason, asideName));
 }
 
-// The file changed since it was last read or written: what the user wrote
-// there wins, except for the keys changed here and not yet on disk.
-void SettingsDefaults::takeOutsideChanges()
-{
-    const std::optional<Stamp> now = stampNow();
-    if (now == m_stamp)
-        return;
-    std::optional<FileRefusal> refusal = FileRefusal::missing;
-    std::expected<QVariantMap, QString> read = std::unexpected(QString());
-    if (now)
-        read = readSettings(m_path, &refusal);
-    if (!read) {
-        // A file gone (perhaps only for the moment a tool replaces it) or
-        // one that cannot be taken: what is in memory is written whole.
-        refuse(refusal, read.error(), false);
-        m_unsaved = QSet<QString>(m_values.keyBegin(), m_values.keyEnd());
-        return;
-    }
-    QVariantMap fresh = *read;
-    for (const QString& key : std::as_const(m_unsaved)) {
-        if (m_values.contains(key))
-            fresh.insert(key, m_values.value(key));
-        else
-            fresh.remove(key);
-    }
-    m_values = std::move(fresh);
-    m_stamp = now;
-}
-
-SettingsDefaults::Written SettingsDefaults::writeOut()
-{
-    if (m_protected)
-        return Written::no;
-    takeOutsideChanges();
-    if (m_protected)
-        return Written::no;
-    const QByteArray text = settingsText(m_values);
-    if (text.size() > sizeLimit) {
-        qCCritical(lcProfile).noquote() << QStringLiteral("Einstellungen nicht gespeichert: mehr als %1 MiB")
-                                               .arg(sizeLimit >> 20);
-        return Written::tooLarge;
-    }
-    const std::filesystem::path target = writeTarget(m_path);
-    struct stat existing {};
-    const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 0777) : 0600;
-    (void)createPrivateFolders(target.parent_path());
-    if (!writeFileAtomically(target, std::string_view(text.constData(), text.size()), mode)) {
-        // The changes stay in memory and go out with the next write.
-        qCCritical(lcProfile).noquote() << QStringLiteral("Einstellungen nicht gespeichert: %1 lässt sich nicht schreiben")
-                                               .arg(m_path);
-        return Written::no;
-    }
-    m_unsaved.clear();
-    m_stamp = stampNow();
-    return Written::yes;
-}
-
 void SettingsDefaults::change(const QString& key, const std::optional<QVariant>& value)
+{
+    std::unique_lock lock(m_mutex);
+    if (value)
+        m_values.insert(key, *value);
+    else
+        m_values.remove(key);
+    m_unsaved.insert(key, ++m_changes);
+    schedule(lock);
+}
+
+// The first change of a burst starts the pause after which it is written.
+void SettingsDefaults::schedule(std::unique_lock<std::mutex>&)
+{
+    if (!m_writer.joinable())
+        m_writer = std::thread([this] { runWriter(); });
+    if (m_burstBegan)
+        return;
+    m_burstBegan = Clock::now();
+    m_wake.notify_all();
+}
+
+bool SettingsDefaults::pending() const
+{
+    return m_changes > m_handled || m_lateEdit.has_value();
+}
+
+void SettingsDefaults::runWriter()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (m_stopping || m_flushRequests > m_flushesDone) {
+            settleFlush(lock);
+            if (m_stopping)
+                return;
+            continue;
+        }
+        const auto now = Clock::now();
+        if (pending() && !m_burstBegan)
+            m_burstBegan = now;
+        if (pending() && now >= *m_burstBegan + m_pause) {
+            writeBatch(lock);
+            continue;
+        }
+        const auto deadline = nextDeadline();
+        if (deadline && now >= *deadline) {
+            lookAtDisplaced(lock, false);
+            continue;
+        }
+        if (deadline)
+            m_wake.wait_until(lock, *deadline);
+        else
+            m_wake.wait(lock);
+    }
+}
+
+// When a burst is due or a file taken away is to be looked at again.
+std::optional<SettingsDefaults::Clock::time_point> SettingsDefaults::nextDeadline() const
+{
+    std::optional<Clock::time_point> next;
+    if (pending() && m_burstBegan)
+        next = *m_burstBegan + m_pause;
+    for (const Displaced& displaced : m_displaced) {
+        const auto due = displaced.since + (displaced.looks == 0 ? std::chrono::milliseconds(firstLook) : lastLook);
+        next = next ? std::min(*next, due) : due;
+    }
+    return next;
+}
+
+// Everything changed so far goes out, and an edit found in a file taken
+// away takes one more write (a bounded number of them).
+void SettingsDefaults::settleFlush(std::unique_lock<std::mutex>& lock)
+{
+    const quint64 request = m_flushRequests;
+    for (int round = 0; round < writeAttempts; ++round) {
+        if (pending())
+            writeBatch(lock);
+        lookAtDisplaced(lock, true);
+        if (!pending())
+            break;
+    }
+    if (m_stopping)
+        m_displaced.clear();
+    m_flushesDone = request;
+    m_flushed.notify_all();
+}
+
+void SettingsDefaults::writeBatch(std::unique_lock<std::mutex>& lock)
+{
+    const Batch batch{m_values, m_unsaved, m_changes};
+    m_burstBegan.reset();
+    const bool forgotten = m_forgotten;
+    lock.unlock();
+    Outcome outcome;
+    if (m_protected || forgotten) {
+        m_lateEdit.reset();
+        outcome.merged = batch.values;
+    } else {
+        outcome = write(batch);
+    }
+    lock.lock();
+    keepOutcome(batch, outcome);
+    m_handled = batch.upTo;
+    if (m_lateEdit && !m_burstBegan)
+        m_burstBegan = Clock::now();
+    lock.unlock();
+    deliverNotices();
+    lock.lock();
+}
+
+namespace {
+
+QVariantMap laidOver(QVariantMap onDisk, const QVariantMap& values, const QHash<QString, quint64>& unsaved)
+{
+    for (auto it = unsaved.begin(); it != unsaved.end(); ++it) {
+        if (values.contains(it.key()))
+            onDisk.insert(it.key(), values.value(it.key()));
+        else
+            onDisk.remove(it.key());
+    }
+    return onDisk;
+}
+
+}  // namespace
+
+// One write of the batch. The file at the path is read first: changed
+// outside, it is the base the batch is laid over. Replaced only while it
+// is still the file read; the file the replacement takes away is held to
+// be looked at again.
+SettingsDefaults::Outcome SettingsDefaults::write(const Batch& batch)
+{
+    Outcome outcome;
+    outcome.merged = batch.values;
+    // An edit that went into a file taken away before came before this batch.
+    lookAtDisplaced(true);
+    for (int attempt = 0; attempt < writeAttempts; ++attempt) {
+        SettingsFile::Found found = m_file.read();
+        std::optional<QVariantMap> onDisk;
+        if (!found.untouchedSince(m_known)) {
+            // What is at the path is newer than any edit found in a file
+            // taken away before.
+            m_lateEdit.reset();
+            m_takenGeneration = m_generation;
+            onDisk = takeOutside(found);
+            // Gone, or set aside: what is in memory is written whole.
+            outcome.fileLost = !onDisk;
+        } else if (m_lateEdit) {
+            m_takenGeneration = m_lateEdit->generation;
+            onDisk = takeLateEdit(std::exchange(m_lateEdit, std::nullopt)->bytes);
+        }
+        if (m_protected)
+            return outcome;
+        outcome.base = onDisk ? *onDisk : parseSettings(m_known.bytes).value_or(QVariantMap());
+        outcome.merged = onDisk ? laidOver(*onDisk, batch.values, batch.unsaved) : batch.values;
+        const QByteArray text = settingsText(outcome.merged);
+        if (text.size() > sizeLimit) {
+            outcome.kind = Outcome::Kind::tooLarge;
+            return outcome;
+        }
+        const SettingsFile::Replaced replaced = m_file.replace(text, found);
+        if (replaced.outcome == SettingsFile::Replaced::Outcome::moved)
+            continue;
+        if (replaced.outcome == SettingsFile::Replaced::Outcome::failed) {
+            // The changes stay in memory and go out with the next write.
+            qCCritical(lcProfile).noquote()
+                << QStringLiteral("Einstellungen nicht gespeichert: %1 lässt sich nicht schreiben").arg(m_path);
+            outcome.kind = Outcome::Kind::notWritten;
+            return outcome;
+        }
+        outcome.kind = Outcome::Kind::written;
+        m_known = SettingsFile::Found{{}, text, replaced.stamp, {}};
+        ++m_generation;
+        if (replaced.displacedAside)
+            notifySetAside(refusalText(replaced.displacedRefusal, sizeLimit), *replaced.displacedAside, false);
+        if (replaced.displaced)
+            holdDisplaced(*replaced.displaced, found);
+        if (!m_lateEdit)
+            return outcome;
+    }
+    return outcome;
+}
+
+// What another program left at the path: its settings, or nothing when it
+// is gone or had to be set aside (`found` then tells a missing file).
+std::optional<QVariantMap> SettingsDefaults::takeOutside(SettingsFile::Found& found)
+{
+    for (int look = 0; look < settleLooks && unfinished(found); ++look) {
+        std::this_thread::sleep_for(settleDelay);
+        SettingsFile::Found again = m_file.read();
+        if (again.sameAs(found))
+            break;
+        found = std::move(again);
+    }
+    const SettingsFile::Found missing{FileRefusal::missing, {}, {}, {}};
+    if (found.refusal) {
+        refuse(found.refusal, refusalText(*found.refusal, sizeLimit), false);
+        found = missing;
+        return std::nullopt;
+    }
+    auto parsed = parseSettings(found.bytes);
+    if (!parsed) {
+        setAside(parsed.error(), false);
+        found = missing;
+        return std::nullopt;
+    }
+    return std::move(*parsed);
+}
+
+// An edit that went into a file after a write took it away from the path.
+// A damaged one is kept beside the file, under the name a damaged file gets.
+std::optional<QVariantMap> SettingsDefaults::takeLateEdit(const QByteArray& bytes)
+{
+    auto parsed = parseSettings(bytes);
+    if (parsed)
+        return std::move(*parsed);
+    if (const auto aside = m_file.setAsideCopy(bytes))
+        notifySetAside(parsed.error(), *aside, false);
+    return std::nullopt;
+}
+
+// The file a write took away: whoever opened it before may still be writing
+// into it. When it is not the file the write was based on, another program
+// put it there at the last moment, and what it holds is an edit to take.
+void SettingsDefaults::holdDisplaced(const SettingsFile::Found& displaced, const SettingsFile::Found& basis)
+{
+    const quint64 generation = m_generation - 1;
+    if (!displaced.sameAs(basis))
+        offerLateEdit(displaced.bytes, generation);
+    m_displaced.push_back({displaced, generation, Clock::now(), 0});
+}
+
+// A file emptied for a moment is being written: its text comes later.
+void SettingsDefaults::offerLateEdit(const QByteArray& bytes, quint64 generation)
+{
+    if (bytes.trimmed().isEmpty() || generation < m_takenGeneration ||
+        (m_lateEdit && m_lateEdit->generation > generation))
+        return;
+    m_lateEdit = LateEdit{bytes, generation};
+}
+
+// A look at the files taken away: an edit found in one is written with the
+// next burst. A file is let go after its last look.
+void SettingsDefaults::lookAtDisplaced(std::unique_lock<std::mutex>& lock, bool all)
+{
+    lock.unlock();
+    lookAtDisplaced(all);
+    lock.lock();
+    if (m_lateEdit && !m_burstBegan)
+        m_burstBegan = Clock::now();
+}
+
+void SettingsDefaults::lookAtDisplaced(bool all)
+{
+    const auto now = Clock::now();
+    for (auto it = m_displaced.begin(); it != m_displaced.end();) {
+        const auto due = it->since + (it->looks == 0 ? std::chrono::milliseconds(firstLook) : lastLook);
+        if (!all && now < due) {
+            ++it;
+            continue;
+        }
+        SettingsFile::Found again = m_file.readAgain(it->found);
+        if (!again.sameAs(it->found) && !again.refusal && !again.bytes.trimmed().isEmpty()) {
+            // Someone writes into it: it is watched a while longer.
+            offerLateEdit(again.bytes, it->generation);
+            *it = {std::move(again), it->generation, now, 0};
+            ++it;
+            continue;
+        }
+        if (!all)
+            ++it->looks;
+        it = it->looks >= 2 ? m_displaced.erase(it) : std::next(it);
+    }
+}
+
+// Memory takes what the file holds now, except for the keys changed since
+// the batch was taken.
+void SettingsDefaults::keepOutcome(const Batch& batch, const Outcome& outcome)
+{
+    auto changedSince = [&](const QString& key) {
+        const auto it = m_unsaved.constFind(key);
+        return it != m_unsaved.constEnd() && it.value() > batch.unsaved.value(key, 0);
+    };
+    QVariantMap next = outcome.merged;
+    for (auto it = m_unsaved.constBegin(); it != m_unsaved.constEnd(); ++it) {
+        if (!changedSince(it.key()))
+            continue;
+        if (m_values.contains(it.key()))
+            next.insert(it.key(), m_values.value(it.key()));
+        else
+            next.remove(it.key());
+    }
+    if (outcome.kind == Outcome::Kind::tooLarge) {
+        // Refused: a file that large would not be read back.
+        qCCritical(lcProfile).noquote()
+            << QStringLiteral("Einstellungen nicht gespeichert: mehr als %1 MiB").arg(sizeLimit >> 20);
+        for (auto it = batch.unsaved.constBegin(); it != batch.unsaved.constEnd(); ++it) {
+            if (changedSince(it.key()))
+                continue;
+            if (outcome.base.contains(it.key()))
+                next.insert(it.key(), outcome.base.value(it.key()));
+            else
+                next.remove(it.key());
+            m_unsaved.remove(it.key());
+        }
+    }
+    m_values = std::move(next);
+    if (outcome.kind == Outcome::Kind::written) {
+        m_unsaved.removeIf([&](const auto& entry) { return !changedSince(entry.key()); });
+        ++m_writes;
+        QStringList written = batch.unsaved.keys();
+        written.sort();
+        qCDebug(lcProfile).noquote() << QStringLiteral("Einstellungen geschrieben: %1").arg(written.join(u", "));
+    } else if (outcome.fileLost) {
+        for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it)
+            m_unsaved.insert(it.key(), m_unsaved.value(it.key(), 0));
+    }
+}
+
+void SettingsDefaults::flush()
+{
+    std::unique_lock lock(m_mutex);
+    if (!m_writer.joinable())
+        return;
+    const quint64 request = ++m_flushRequests;
+    m_wake.notify_all();
+    m_flushed.wait(lock, [&] { return m_flushesDone >= request; });
+}
+
+void SettingsDefaults::forget()
 {
     {
         std::lock_guard lock(m_mutex);
-        const std::optional<QVariant> before =
-            m_values.contains(key) ? std::optional(m_values.value(key)) : std::nullopt;
-        const bool wasUnsaved = m_unsaved.contains(key);
-        if (value)
-            m_values.insert(key, *value);
-        else
-            m_values.remove(key);
-        m_unsaved.insert(key);
-        if (writeOut() == Written::tooLarge) {
-            // Refused: a file that large would not be read back.
-            if (before)
-                m_values.insert(key, *before);
-            else
-                m_values.remove(key);
-            if (!wasUnsaved)
-                m_unsaved.remove(key);
-        }
+        m_forgotten = true;
     }
-    deliverNotices();
+    flush();
+}
+
+quint64 SettingsDefaults::writes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_writes;
+}
+
+void SettingsDefaults::setGatheringPause(std::chrono::milliseconds pause)
+{
+    std::lock_guard lock(m_mutex);
+    m_pause = pause;
 }
 
 void SettingsDefaults::notify(const QString& notice)
 {
     qCWarning(lcProfile).noquote() << notice;
+    std::lock_guard lock(m_mutex);
     m_notices.append(notice);
 }
 
@@ -372,19 +634,19 @@ std::unique_ptr<SettingsDefaults> SettingsDefaults::open(const Profile& profile)
     // The standard domain is only read here: a damaged one is its own
     // profile's to set aside.
     const QString standardFile = QString::fromStdString(Profile::domainFile(Profile::standardDomain).string());
-    const auto standard = readSettings(standardFile);
+    const SettingsFile::Found found = SettingsFile(standardFile, sizeLimit).read();
+    const auto standard = found.refusal ? std::nullopt : std::optional(parseSettings(found.bytes).value_or(QVariantMap()));
     if (!standard || standard->isEmpty())
         return store;
-    {
-        std::lock_guard lock(store->m_mutex);
-        for (auto it = standard->begin(); it != standard->end(); ++it) {
-            if (keptWhenSeeding(it.key())) {
-                store->m_values.insert(it.key(), it.value());
-                store->m_unsaved.insert(it.key());
-            }
+    std::unique_lock lock(store->m_mutex);
+    for (auto it = standard->begin(); it != standard->end(); ++it) {
+        if (keptWhenSeeding(it.key())) {
+            store->m_values.insert(it.key(), it.value());
+            store->m_unsaved.insert(it.key(), ++store->m_changes);
         }
-        store->writeOut();
     }
+    store->schedule(lock);
+    lock.unlock();
     return store;
 }
 

@@ -1,54 +1,81 @@
 #pragma once
 
 #include "core/Profile.h"
+#include "model/SettingsFile.h"
 #include "platform/RegularFile.h"
 
-#include <QSet>
+#include <QHash>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace quenmar {
 
 // One settings domain: a JSON file, so a value keeps its kind (a Boolean
 // stays a Boolean, a number a number, a list a list). The values live in
-// memory and every change is written at once, the whole file replaced.
-// The user, or a tool of theirs, may edit the file while the application
-// runs: before each write the file is compared with what was last read or
-// written (its identity, size and modification time), and a file changed
-// outside is read again and the change laid over it. A file that cannot be
-// taken (damaged, not a regular file, larger than `sizeLimit`) is set aside
-// under another name, never overwritten, with a notice. Safe to use from
-// any thread.
+// memory; a change is there at once and goes to the file with the others
+// of its burst: a writer thread of the store's own gathers the changes for
+// `gatheringPause` after the first and then writes the whole file once, so
+// neither the caller nor the main thread waits for the disk. The user, or a
+// tool of theirs, may edit the file while the application runs: before each
+// write the file is read and compared with what was last read or written
+// (its identity, size, modification and change time, and its content), and
+// a file changed outside is taken with this store's unwritten changes laid
+// over it. The file is replaced only if it is still the one read, and the
+// file the replacement takes away is looked at again for a while, so an
+// edit that lands in it at the last moment is taken too. A file that cannot
+// be taken (damaged, not a regular file, larger than `sizeLimit`) is set
+// aside under another name, never overwritten, with a notice; one that
+// cannot be read is never written. Safe to use from any thread.
 class SettingsDefaults {
 public:
     // Far beyond any real settings file; the reading stops here.
     static constexpr qint64 sizeLimit = 4 << 20;
+    // One user action changes several keys at once: they are written together.
+    static constexpr std::chrono::milliseconds gatheringPause{40};
 
     explicit SettingsDefaults(const QString& filePath);
+    // Writes what is still unwritten.
     ~SettingsDefaults();
     SettingsDefaults(const SettingsDefaults&) = delete;
     SettingsDefaults& operator=(const SettingsDefaults&) = delete;
 
     // The stored value, or an invalid QVariant when nothing is stored.
     QVariant value(const QString& key) const;
-    // Writes at once.
+    // In memory at once, in the file with the burst.
     void setValue(const QString& key, const QVariant& value);
     void remove(const QString& key);
     QStringList keys() const;
     QString filePath() const;
 
+    // Writes every change made so far and waits until it is written (or
+    // could not be), and looks at the files the last writes took away.
+    void flush();
+    // The file goes away with its profile: nothing is written from now on,
+    // and a write under way ends before this returns.
+    void forget();
+    // How many times the file was written so far. Each write also says so
+    // on the debug channel of the profile category, with the keys it took.
+    quint64 writes() const;
+    // The gathering pause of this store, for tests that need a burst to
+    // stay together however slow the machine.
+    void setGatheringPause(std::chrono::milliseconds pause);
+
     // What the user must learn about the file (German): it was set aside,
     // or it cannot be written. `onNotice` gets the notices so far at once,
-    // later ones on the thread that met the problem.
+    // later ones on the store's writer thread.
     void setOnNotice(std::function<void(const QString&)> onNotice);
 
     // Whether a key goes along when a named profile's settings are first
@@ -75,39 +102,100 @@ public:
     };
 
 private:
-    // Which file is at the path: its identity, size and modification time.
-    struct Stamp {
-        quint64 device = 0;
-        quint64 inode = 0;
-        qint64 size = 0;
-        qint64 modifiedNs = 0;
-        bool operator==(const Stamp&) const = default;
+    using Clock = std::chrono::steady_clock;
+    // What one write takes from memory: the values and, for each unwritten
+    // key, the number of its latest change.
+    struct Batch {
+        QVariantMap values;
+        QHash<QString, quint64> unsaved;
+        quint64 upTo = 0;
     };
-    enum class Written { yes, no, tooLarge };
+    // How a write went, and what is in the file after it.
+    struct Outcome {
+        enum class Kind { written, notWritten, tooLarge } kind = Kind::notWritten;
+        // What the file holds after the write, memory's changes laid over.
+        QVariantMap merged;
+        // What it held before.
+        QVariantMap base;
+        // The file was gone or set aside: memory is the only copy.
+        bool fileLost = false;
+    };
+    // A file a write took away from the path: whoever opened it before may
+    // still write into it. Every file at the path belongs to the generation
+    // of the write that put it there (one another program put there, to the
+    // write before). A program that writes one edit after the other writes
+    // each into the file then at the path, so an edit found in an older
+    // generation than one already taken is an older edit.
+    struct Displaced {
+        SettingsFile::Found found;
+        quint64 generation = 0;
+        Clock::time_point since;
+        int looks = 0;
+    };
+    struct LateEdit {
+        QByteArray bytes;
+        quint64 generation = 0;
+    };
 
-    std::optional<Stamp> stampNow() const;
     void loadAtStart();
-    void takeOutsideChanges();
+    void change(const QString& key, const std::optional<QVariant>& value);
+    void schedule(std::unique_lock<std::mutex>& lock);
+    bool pending() const;
+
+    // The writer thread and its steps; `lock` is released while the disk works.
+    void runWriter();
+    void writeBatch(std::unique_lock<std::mutex>& lock);
+    void settleFlush(std::unique_lock<std::mutex>& lock);
+    void lookAtDisplaced(std::unique_lock<std::mutex>& lock, bool all);
+    void lookAtDisplaced(bool all);
+    std::optional<Clock::time_point> nextDeadline() const;
+    Outcome write(const Batch& batch);
+    std::optional<QVariantMap> takeOutside(SettingsFile::Found& found);
+    std::optional<QVariantMap> takeLateEdit(const QByteArray& bytes);
+    void holdDisplaced(const SettingsFile::Found& displaced, const SettingsFile::Found& basis);
+    void offerLateEdit(const QByteArray& bytes, quint64 generation);
+    void keepOutcome(const Batch& batch, const Outcome& outcome);
+
     void refuse(std::optional<FileRefusal> refusal, const QString& reason, bool atStart);
     // Moves what cannot be read out of the way; where that fails, nothing
     // is written from now on.
     void setAside(const QString& reason, bool atStart);
-    Written writeOut();
-    void change(const QString& key, const std::optional<QVariant>& value);
+    void notifySetAside(const QString& reason, const QString& aside, bool atStart);
     void notify(const QString& notice);
     void deliverNotices();
 
     QString m_path;
+    SettingsFile m_file;
     mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_flushed;
     QVariantMap m_values;
     // Changed in memory, not yet on disk: laid over the file when it is
-    // read again.
-    QSet<QString> m_unsaved;
-    std::optional<Stamp> m_stamp;
-    // A file that could be neither read nor set aside is never written.
-    bool m_protected = false;
+    // read again. Each key with the number of its latest change.
+    QHash<QString, quint64> m_unsaved;
+    quint64 m_changes = 0;
+    quint64 m_handled = 0;
+    std::optional<Clock::time_point> m_burstBegan;
+    std::chrono::milliseconds m_pause = gatheringPause;
+    quint64 m_flushRequests = 0;
+    quint64 m_flushesDone = 0;
+    bool m_stopping = false;
+    bool m_forgotten = false;
+    quint64 m_writes = 0;
     QStringList m_notices;
     std::function<void(const QString&)> m_onNotice;
+    std::thread m_writer;
+
+    // The writer thread's own (and the constructor's): the file as last read
+    // or written, the files writes took away, and what an edit in one of
+    // them held.
+    SettingsFile::Found m_known;
+    // A file that could be neither read nor set aside is never written.
+    bool m_protected = false;
+    std::vector<Displaced> m_displaced;
+    std::optional<LateEdit> m_lateEdit;
+    quint64 m_generation = 0;
+    quint64 m_takenGeneration = 0;
 };
 
 inline SettingsDefaults& quenmarSettingsDefaults()

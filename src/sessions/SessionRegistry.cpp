@@ -251,6 +251,29 @@ struct SessionRegistry::Pass {
     QPromise<void> done;
 };
 
+// One write of a file at a time, and never an older list over a newer
+// one: each write carries the number of its list.
+struct SessionRegistry::Writer {
+    std::mutex lock;
+    quint64 written = 0;
+    // The number of the newest list handed to a write (main thread only).
+    quint64 numbered = 0;
+    // The writes handed to a pool thread and not yet back (main thread only).
+    int running = 0;
+
+    // Nothing when a newer list was written meanwhile.
+    template <class Item>
+    std::optional<std::expected<void, SaveError>> write(const QList<Item>& items, const QString& path,
+                                                        quint64 number)
+    {
+        std::lock_guard guard(lock);
+        if (written > number)
+            return std::nullopt;
+        written = number;
+        return JSONFile::save(items, path, sessionsSchema);
+    }
+};
+
 SessionRegistry::SessionRegistry(ClaudeCLI cli, QString path, const Clock& clock, QObject* parent)
     : QObject(parent),
       m_cli(std::move(cli)),
@@ -258,7 +281,8 @@ SessionRegistry::SessionRegistry(ClaudeCLI cli, QString path, const Clock& clock
       m_closedPath(QFileInfo(m_path).dir().filePath(QStringLiteral("closed.json"))),
       m_clock(clock),
       m_pids([] { return QMap<qint64, QString>(); }),
-      m_writer(std::make_shared<Writer>())
+      m_writer(std::make_shared<Writer>()),
+      m_closedWriter(std::make_shared<Writer>())
 {
     setSleeper({});
     QPointer<SessionRegistry> self(this);
@@ -285,8 +309,9 @@ SessionRegistry::SessionRegistry(ClaudeCLI cli, QString path, const Clock& clock
 SessionRegistry::~SessionRegistry()
 {
     // A write still running in the background holds an older list.
-    if (m_saveDue || m_backgroundSaves > 0)
+    if (saving())
         save();
+    settleSaved(m_saveRequests);
 }
 
 void SessionRegistry::setPids(PidSource pids)
@@ -351,6 +376,7 @@ void SessionRegistry::announceSoon()
 
 void SessionRegistry::saveSoon()
 {
+    ++m_saveRequests;
     if (m_saveDue)
         return;
     m_saveDue = true;
@@ -363,24 +389,6 @@ void SessionRegistry::saveSoon()
     QTimer::singleShot(saveSoonLimit, Qt::PreciseTimer, this, saveIfDue);
 }
 
-// One write of sessions.json at a time, and never an older list over a
-// newer one: each write carries the number of its list.
-struct SessionRegistry::Writer {
-    std::mutex lock;
-    quint64 written = 0;
-
-    // Nothing when a newer list was written meanwhile.
-    std::optional<std::expected<void, SaveError>> write(const QList<Session>& sessions, const QString& path,
-                                                        quint64 number)
-    {
-        std::lock_guard guard(lock);
-        if (written > number)
-            return std::nullopt;
-        written = number;
-        return JSONFile::save(sessions, path, sessionsSchema);
-    }
-};
-
 bool SessionRegistry::refuseReadOnly() const
 {
     if (!readOnly())
@@ -392,43 +400,109 @@ bool SessionRegistry::refuseReadOnly() const
 bool SessionRegistry::save()
 {
     m_saveDue = false;
-    if (refuseReadOnly())
+    const quint64 covers = m_saveRequests;
+    if (refuseReadOnly()) {
+        settleSaved(covers);
         return false;
-    return m_sessionsSave.record(*m_writer->write(m_sessions, m_path, ++m_listNumber));
+    }
+    const bool saved = m_sessionsSave.record(*m_writer->write(m_sessions, m_path, ++m_writer->numbered));
+    if (m_closedDue)
+        saveClosed();
+    settleSaved(covers);
+    return saved;
 }
 
+namespace {
+
+// What one write in the background did to each file; nothing where the file
+// was not written (or a newer list was, meanwhile).
+struct Written {
+    std::optional<std::expected<void, SaveError>> sessions;
+    std::optional<std::expected<void, SaveError>> closed;
+};
+
+}  // namespace
+
 // A long list takes a second or more to encode and write: the main thread,
-// which answers the control socket, hands it to a pool thread.
+// which answers the control socket, hands it to a pool thread, together
+// with the closed sessions when they changed.
 void SessionRegistry::saveInBackground()
 {
     m_saveDue = false;
-    if (refuseReadOnly())
+    const quint64 covers = m_saveRequests;
+    if (refuseReadOnly()) {
+        m_closedDue = false;
+        settleSaved(covers);
         return;
-    ++m_backgroundSaves;
-    QtConcurrent::run([writer = m_writer, sessions = m_sessions, path = m_path, number = ++m_listNumber] {
-        return writer->write(sessions, path, number);
-    }).then(mainThreadContext(), [self = QPointer(this)](const std::optional<std::expected<void, SaveError>>& outcome) {
+    }
+    std::optional<QList<ClosedSession>> closed;
+    if (std::exchange(m_closedDue, false))
+        closed = m_closed;
+    ++m_writer->running;
+    QtConcurrent::run([writer = m_writer, closedWriter = m_closedWriter, sessions = m_sessions, closed, path = m_path,
+                       closedPath = m_closedPath, number = ++m_writer->numbered,
+                       closedNumber = closed ? ++m_closedWriter->numbered : 0]() mutable {
+        // A copy of its own at once: while the list is shared, the main
+        // thread's next change would copy a long list itself.
+        sessions.detach();
+        Written written{writer->write(sessions, path, number), std::nullopt};
+        if (closed)
+            written.closed = closedWriter->write(*closed, closedPath, closedNumber);
+        return written;
+    }).then(mainThreadContext(), [self = QPointer(this), writer = m_writer, covers](const Written& written) {
+        --writer->running;
         if (!self)
             return;
-        --self->m_backgroundSaves;
-        if (outcome)
-            self->m_sessionsSave.record(*outcome);
+        if (written.sessions)
+            self->m_sessionsSave.record(*written.sessions);
+        if (written.closed)
+            self->m_closedSave.record(*written.closed);
+        self->settleSaved(covers);
     });
 }
 
 void SessionRegistry::saveClosed()
 {
+    m_closedDue = false;
     if (readOnly())
         return;
-    m_closedSave.record(JSONFile::save(m_closed, m_closedPath, sessionsSchema));
+    m_closedSave.record(*m_closedWriter->write(m_closed, m_closedPath, ++m_closedWriter->numbered));
 }
 
 void SessionRegistry::retrySave()
 {
-    if (m_saveDue || m_backgroundSaves > 0 || m_sessionsSave.due())
+    if (saving() || m_sessionsSave.due())
         save();
     if (m_closedSave.due())
         saveClosed();
+}
+
+bool SessionRegistry::saving() const
+{
+    return m_saveDue || m_closedDue || m_writer->running > 0;
+}
+
+void SessionRegistry::whenSaved(quint64 request, std::function<void()> done)
+{
+    if (request <= m_savedUpTo) {
+        done();
+        return;
+    }
+    m_afterSaved.emplace_back(request, std::move(done));
+}
+
+void SessionRegistry::settleSaved(quint64 covers)
+{
+    m_savedUpTo = std::max(m_savedUpTo, covers);
+    std::vector<std::function<void()>> due;
+    std::erase_if(m_afterSaved, [&](auto& waiting) {
+        if (waiting.first > m_savedUpTo)
+            return false;
+        due.push_back(std::move(waiting.second));
+        return true;
+    });
+    for (const auto& done : due)
+        done();
 }
 
 std::optional<SaveError> SessionRegistry::saveError() const
@@ -449,7 +523,7 @@ void SessionRegistry::add(const Session& session)
                                                                : UsageCounters::Counter::sessions,
                               1, m_clock);
     UsageCounters::recordConcurrent(m_sessions.size(), m_clock);
-    save();
+    saveSoon();
     announce();
     HookRunner::run(HookEvent::newSession, session, m_cli.environment());
 }
@@ -464,7 +538,7 @@ void SessionRegistry::remove(const QSet<QString>& ids)
     for (const Session& session : removed)
         HookRunner::run(HookEvent::remove, session, m_cli.environment());
     m_sessions.removeIf([&](const Session& session) { return ids.contains(session.id); });
-    save();
+    saveSoon();
     recordClosed(removed);
     announce();
 }
@@ -480,7 +554,9 @@ void SessionRegistry::recordClosed(const QList<Session>& sessions)
     m_closed = batch + m_closed;
     if (m_closed.size() > closedLimit)
         m_closed.resize(closedLimit);
-    saveClosed();
+    // Goes with the list's next write.
+    m_closedDue = true;
+    saveSoon();
 }
 
 void SessionRegistry::rename(const QString& id, const QString& name)
@@ -490,7 +566,7 @@ void SessionRegistry::rename(const QString& id, const QString& name)
             continue;
         const QString trimmed = name.trimmed();
         session.customName = trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
-        save();
+        saveSoon();
         announce();
         return;
     }
@@ -504,7 +580,7 @@ void SessionRegistry::setLocalTitle(const QString& id, const QString& title)
         if (session.localTitle)
             return;
         session.localTitle = title;
-        save();
+        saveSoon();
         announce();
         return;
     }

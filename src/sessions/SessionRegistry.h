@@ -24,6 +24,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace quenmar {
 
@@ -73,6 +75,9 @@ public:
     bool isBackground() const { return m_isBackground; }
     void setSleeper(Sleeper sleeper);
 
+    // Each of these changes is written soon, on a pool thread (see
+    // `saveSoon`), so neither the disk nor a write under way holds the main
+    // thread; closed.json, for the sessions removed, with it.
     // A session whose id is already present is refused and changes nothing.
     void add(const Session& session);
     void remove(const QSet<QString>& ids);
@@ -81,14 +86,22 @@ public:
     void setLocalTitle(const QString& id, const QString& title);
     void setError(const QString& message, bool isMissingBinary);
     void clearError();
-    // Writes sessions.json. A failure keeps the list in memory and the
-    // file due until a later write succeeds; whether this one did.
+    // Writes sessions.json (and closed.json when it waits). A failure keeps
+    // the list in memory and the file due until a later write succeeds;
+    // whether this one did.
     bool save();
     // Writes whatever is due: a pending write, one still running in the
     // background, or one that failed.
     void retrySave();
     // Why sessions.json or closed.json could not be written, while it could not.
     std::optional<SaveError> saveError() const;
+    // A write of either file is due or under way.
+    bool saving() const;
+    // Counts the changes to be written; `whenSaved` calls `done` on the
+    // main thread once a write that took the change of number `request`
+    // ended (whether it succeeded: see `saveError`), at once when one did.
+    quint64 saveRequests() const { return m_saveRequests; }
+    void whenSaved(quint64 request, std::function<void()> done);
     // How many writes of either file have failed so far.
     quint64 failedSaves() const { return m_sessionsSave.failures() + m_closedSave.failures(); }
     // Saves once the events already waiting have been handled, and at the
@@ -142,6 +155,7 @@ private:
 
     bool refuseReadOnly() const;
     void saveInBackground();
+    void settleSaved(quint64 covers);
 
     void recordClosed(const QList<Session>& sessions);
     void saveClosed();
@@ -196,8 +210,12 @@ private:
     bool m_saveDue = false;
     bool m_announceDue = false;
     std::shared_ptr<Writer> m_writer;
-    quint64 m_listNumber = 0;
-    int m_backgroundSaves = 0;
+    std::shared_ptr<Writer> m_closedWriter;
+    // closed.json changed and goes with the list's next write.
+    bool m_closedDue = false;
+    quint64 m_saveRequests = 0;
+    quint64 m_savedUpTo = 0;
+    std::vector<std::pair<quint64, std::function<void()>>> m_afterSaved;
     SaveState m_sessionsSave;
     SaveState m_closedSave;
 };

@@ -3,7 +3,6 @@
 #include "localmodels/LocalSettings.h"
 #include "model/PathNames.h"
 #include "platform/Localized.h"
-#include "settings/FieldCommit.h"
 #include "settings/LocalModelRows.h"
 #include "settings/LocalModelsAccess.h"
 #include "settings/LocalStatusRow.h"
@@ -47,8 +46,7 @@ LlamaCppSettings::LlamaCppSettings(LocalModelsAccess& access, QWidget* parent)
       m_debounce(access.clock(), &access), m_models(new LocalModelRows(access, provider, this))
 {
     const SettingsBinding<bool> enabled = flags().binding<bool>(&LocalSettings::llamaEnabled, [this](bool on) {
-        setLocalLlamaEnabled(on);
-        refreshLater(m_debounce, provider, 0);
+        switchProvider(m_debounce, provider, [on] { setLocalLlamaEnabled(on); });
     });
     m_switch = keep(new SettingRow(localized("llama.cpp nutzen"), SettingsMenuPicker::onOff(enabled)));
     m_binary = field({}, LocalSettings::llamaBinary(), &setLocalLlamaBinary);
@@ -76,12 +74,7 @@ LocalTextField* LlamaCppSettings::field(const QString& placeholder, const QStrin
                                         void (*store)(const QString&))
 {
     auto* made = new LocalTextField(placeholder, text);
-    connect(made, &LocalTextField::textChanged, this, [this, store](const QString& changed) {
-        store(changed);
-        refreshLater(m_debounce, provider, 0.7);
-    });
-    // Return checks at once.
-    FieldCommit::flushing(made->edit(), m_debounce);
+    storeWhenCommitted(made, m_debounce, provider, store);
     return made;
 }
 

@@ -1,7 +1,9 @@
 #include "settings/LocalSettingsSection.h"
 
 #include "settings/Debounce.h"
+#include "settings/FieldCommit.h"
 #include "settings/LocalModelsAccess.h"
+#include "settings/LocalTextField.h"
 #include "settings/SettingRow.h"
 #include "settings/SettingsMenuPicker.h"
 #include "settings/SettingsTable.h"
@@ -42,6 +44,24 @@ void LocalSettingsSection::refreshLater(Debounce& debounce, LocalProviderKind pr
         if (access)
             access->refresh(provider);
     });
+}
+
+void LocalSettingsSection::storeWhenCommitted(LocalTextField* field, Debounce& debounce, LocalProviderKind provider,
+                                              std::function<void(const QString&)> store)
+{
+    FieldCommit::typed(field->edit(), m_access.clock(),
+                       [this, &debounce, provider, store = std::move(store)](const QString& text) {
+                           store(text);
+                           refreshLater(debounce, provider, 0);
+                       });
+}
+
+void LocalSettingsSection::switchProvider(Debounce& debounce, LocalProviderKind provider,
+                                          const std::function<void()>& store)
+{
+    FieldCommit::commitAll(this);
+    store();
+    refreshLater(debounce, provider, 0);
 }
 
 void LocalSettingsSection::showEvent(QShowEvent* event)

@@ -6,12 +6,14 @@
 
 #include <QList>
 
+#include <functional>
 #include <optional>
 
 namespace quenmar {
 
 class Debounce;
 class LocalModelsAccess;
+class LocalTextField;
 class SettingRow;
 
 // A section of the local-model settings. Its rows follow the store and the
@@ -44,6 +46,14 @@ protected:
     // Checks the provider once `debounce` has waited `seconds`, even after
     // the section is gone.
     void refreshLater(Debounce& debounce, LocalProviderKind provider, double seconds);
+    // A field of one of the provider's settings: what is typed is stored
+    // once the typing pauses, on Return, on leaving and on closing (see
+    // `FieldCommit::typed`), and the provider is checked right after.
+    void storeWhenCommitted(LocalTextField* field, Debounce& debounce, LocalProviderKind provider,
+                            std::function<void(const QString&)> store);
+    // The provider switched on or off: what waits in its fields is stored
+    // first, then it is checked at once.
+    void switchProvider(Debounce& debounce, LocalProviderKind provider, const std::function<void()>& store);
     // Checks the provider each time the section comes into view.
     void refreshWhenShown(LocalProviderKind provider) { m_shownRefresh = provider; }
     void showEvent(QShowEvent* event) override;

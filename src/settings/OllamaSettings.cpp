@@ -42,16 +42,10 @@ OllamaSettings::OllamaSettings(LocalModelsAccess& access, QWidget* parent)
       m_models(new LocalModelRows(access, provider, this)), m_pulls(access)
 {
     const SettingsBinding<bool> enabled = flags().binding<bool>(&LocalSettings::ollamaEnabled, [this](bool on) {
-        setLocalOllamaEnabled(on);
-        refreshLater(m_debounce, provider, 0);
+        switchProvider(m_debounce, provider, [on] { setLocalOllamaEnabled(on); });
     });
     m_switch = keep(new SettingRow(localized("Ollama nutzen"), SettingsMenuPicker::onOff(enabled)));
-    connect(m_url, &LocalTextField::textChanged, this, [this](const QString& text) {
-        setLocalOllamaURL(text);
-        refreshLater(m_debounce, provider, 0.7);
-    });
-    // Return checks the address at once.
-    FieldCommit::flushing(m_url->edit(), m_debounce);
+    storeWhenCommitted(m_url, m_debounce, provider, &setLocalOllamaURL);
     m_urlRow = keep(new SettingRow(localized("Adresse des Ollama-Dienstes"), m_url));
     m_status = keep(new LocalStatusRow(
         access, provider, localized("Ollama starten (systemctl --user start ollama oder ollama serve), Quenmar bringt keinen eigenen Dienst mit")));

@@ -135,6 +135,7 @@ TEST_F(Close, AGroupAsksForTheSessionsStillThereAndGoesInOneRemoval)
     const std::optional<Group> group = started().store().groupWithId("g");
     const QString held = startShell(group);
     ASSERT_EQ(started().store().groupWithId("g")->sessionIds, QStringList({"dangling", held}));
+    listWritten();
     countChanges();
     WriteCounter sessionWrites(home.dataFolder(), "sessions.json");
 
@@ -145,9 +146,9 @@ TEST_F(Close, AGroupAsksForTheSessionsStillThereAndGoesInOneRemoval)
     EXPECT_EQ(changes, 0);
     question()->confirmButton()->click();
 
+    EXPECT_EQ(changes, 1);
     EXPECT_FALSE(groupIds().contains("g"));
     EXPECT_TRUE(closed(held));
-    EXPECT_EQ(changes, 1);
     EXPECT_EQ(sessionWrites.count(), 1);
     EXPECT_TRUE(waitWithEvents([&] { return hungUp(held); }));
 }
@@ -157,16 +158,17 @@ TEST_F(Close, AForcedGroupCloseEndsAllItsSessionsAtOnce)
     writeGroups({Group{"g", "Gruppe", "#a6e3a1", qs(project), {}, false, std::nullopt}});
     const std::optional<Group> group = started().store().groupWithId("g");
     const QStringList keys{startShell(group), startClaude(group)};
+    listWritten();
     countChanges();
     WriteCounter sessionWrites(home.dataFolder(), "sessions.json");
     sounds.clear();
 
     delegate().confirmCloseGroup("g", true);
     EXPECT_EQ(question(), nullptr);
-    EXPECT_FALSE(groupIds().contains("g"));
     // Both go in one change and one write; what the ending programs report
     // afterwards may change the list again, but never brings them back.
     EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(groupIds().contains("g"));
     EXPECT_EQ(sessionWrites.count(), 1);
     for (const QString& key : keys) {
         EXPECT_TRUE(closed(key)) << key.toStdString();

@@ -160,9 +160,17 @@ protected:
         return QString::fromStdString(readFile(records / "starts")).split(u'\n', Qt::SkipEmptyParts);
     }
 
-    // The items of one of the profile's JSON files.
+    // Until the session list wrote what its last changes left to write (on
+    // a pool thread, soon after the change).
+    void listWritten() const
+    {
+        if (const SessionRegistry* registry = m_delegate ? m_delegate->sessionRegistry() : nullptr)
+            EXPECT_TRUE(waitWithEvents([&] { return !registry->saving(); }));
+    }
+    // The items of one of the profile's JSON files, once written.
     QJsonArray items(const char* name) const
     {
+        listWritten();
         const std::filesystem::path path = home.dataFolder() / name;
         if (!std::filesystem::exists(path))
             return {};

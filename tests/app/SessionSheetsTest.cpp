@@ -43,6 +43,7 @@ TEST_F(Sheets, RenamingStoresWhatTheUserMeant)
     const QString key = actions().startSession(std::nullopt, qs(project), true, std::nullopt,
                                                "shell-" + SessionActions::newKey());
     const QString automatic = workspace().session(key)->defaultTitle();
+    listWritten();
     countChanges();
     WriteCounter sessionWrites(home.dataFolder(), "sessions.json");
     auto customName = [&]() -> std::optional<QString> {
@@ -76,8 +77,8 @@ TEST_F(Sheets, RenamingStoresWhatTheUserMeant)
             view->model().setName(*c.typed);
         primary();
         EXPECT_EQ(delegate().sheets().overlay(), nullptr);
-        EXPECT_EQ(customName(), c.stored);
         EXPECT_EQ(changes - changesBefore, c.writes);
+        EXPECT_EQ(customName(), c.stored);
         EXPECT_EQ(sessionWrites.count() - writesBefore, c.writes);
     }
 

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -84,6 +87,35 @@ protected:
         return fs::exists(path) ? quenmar::test::readFile(path) : std::string();
     }
 
+    // A write of the settings after `since` bytes of the output that took
+    // `key`: the application says so on the debug channel of its profile
+    // category, with the keys each write took.
+    ::testing::AssertionResult written(const std::string& key, std::size_t since) const
+    {
+        const std::string said = "Einstellungen geschrieben:";
+        const bool found = quenmar::test::waitUntil(
+            [&] {
+                const std::string output = app->output();
+                for (auto at = output.find(said, since); at != std::string::npos; at = output.find(said, at + 1)) {
+                    if (output.substr(at, output.find('\n', at) - at).find(key) != std::string::npos)
+                        return true;
+                }
+                return false;
+            },
+            30s);
+        if (found)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no write of " << key << " in:\n" << app->output();
+    }
+
+    // A new session, and the write of the settings its count went out with.
+    void newSessionWritten(const std::string& name)
+    {
+        const std::size_t since = app->output().size();
+        newSession(name);
+        ASSERT_TRUE(written("stats.sessions", since));
+    }
+
     // Ends the application as a desktop logging out would.
     void terminate()
     {
@@ -93,6 +125,7 @@ protected:
 
     quenmar::test::TempHome home;
     quenmar::test::SessionBus bus{home.root()};
+    quenmar::test::ScopedEnvironment logging{{{"QT_LOGGING_RULES", "de.ostrel.quenmar.profile.debug=true"}}};
     fs::path folder = home.root() / "projekt";
     fs::path other = home.root() / "sammlung";
     std::unique_ptr<SmallDisk> disk;
@@ -273,19 +306,23 @@ INSTANTIATE_TEST_SUITE_P(
                                        }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The user (or a dotfiles tool) edits the settings while the application
-// runs: an intact file is taken as it is, a broken one is kept aside; the
-// application's next change never writes over either.
+// The user edits the settings by hand while the application runs (the file
+// as it is, keys added), writing in place as editors do: an intact file is
+// taken as it is, a broken one is kept aside whole; the application's next
+// change never writes over either.
 TEST_F(StoredData, SettingsEditedWhileRunningAreKept)
 {
     start();
-    newSession("Eins");
-    std::string edited = R"({"helpShown": true, "checkForUpdates": false, "colorTheme": "latte",)";
+    newSessionWritten("Eins");
+    QJsonObject edited = QJsonDocument::fromJson(QByteArray::fromStdString(quenmar::test::readFile(settingsFile(home))))
+                             .object();
+    edited.insert("checkForUpdates", false);
+    edited.insert("colorTheme", "latte");
     for (int i = 0; i < 15; ++i)
-        edited += "\"eigen." + std::to_string(i) + "\": " + std::to_string(i) + ",";
-    edited += R"("terminal.fontName": "Hack"})";
-    quenmar::test::writeFile(settingsFile(home), edited);
-    newSession("Zwei");
+        edited.insert(QStringLiteral("eigen.%1").arg(i), i);
+    edited.insert("terminal.fontName", "Hack");
+    quenmar::test::writeFile(settingsFile(home), QJsonDocument(edited).toJson().toStdString());
+    newSessionWritten("Zwei");
     const std::string merged = quenmar::test::readFile(settingsFile(home));
     // The user's keys and the application's count of the new session.
     for (const char* kept : {"\"checkForUpdates\": false", "\"eigen.14\": 14", "\"colorTheme\": \"latte\"", "Hack",
@@ -294,7 +331,7 @@ TEST_F(StoredData, SettingsEditedWhileRunningAreKept)
 
     const std::string broken = R"({"helpShown": true, "checkForUpdates": fals)";
     quenmar::test::writeFile(settingsFile(home), broken);
-    newSession("Drei");
+    newSessionWritten("Drei");
     const std::vector<fs::path> asides = setAside(home);
     ASSERT_EQ(asides.size(), 1u) << app->output();
     EXPECT_EQ(quenmar::test::readFile(asides.front()), broken);

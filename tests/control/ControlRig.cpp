@@ -246,7 +246,8 @@ ControlResponse ControlRig::ask(const QStringList& words, const std::optional<QS
     request.cwd = (cwd.isEmpty() ? q(project()) : cwd).toStdString();
     if (caller)
         request.caller = caller->toStdString();
-    // Whole-buffer captures are answered a little later, from a pool thread.
+    // Whole-buffer captures are answered a little later, from a pool thread,
+    // and a change of the session list once it is written.
     struct Answer {
         std::mutex mutex;
         std::optional<ControlResponse> response;

@@ -18,6 +18,8 @@ CatalogFixture::CatalogFixture()
     settings = std::make_unique<SettingsDefaults>(QString::fromStdString((home.configHome() / "test.json").string()));
     redirect.emplace(*settings);
     settings->setValue(QString::fromLatin1(GitHubExtensions::catalogAPIKey), server.baseUrl() + u'/');
+    // On disk before a test looks at what the home folder holds.
+    settings->flush();
     temporary = home.root() / "tmp";
     extensions = home.configHome() / "quenmar/extensions";
     fs::create_directories(temporary);

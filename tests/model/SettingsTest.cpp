@@ -34,7 +34,11 @@ class SettingsTest : public ::testing::Test {
 protected:
     QString file() const { return QString::fromStdString((m_home.configHome() / "test.json").string()); }
     void store(const QString& key, const QVariant& value) { m_store->setValue(key, value); }
-    QJsonObject onDisk() const { return QJsonDocument::fromJson(QByteArray::fromStdString(readFile(file().toStdString()))).object(); }
+    QJsonObject onDisk() const
+    {
+        SettingsDefaults::current().flush();
+        return QJsonDocument::fromJson(QByteArray::fromStdString(readFile(file().toStdString()))).object();
+    }
 
     TempHome m_home;
     std::unique_ptr<SettingsDefaults> m_store = std::make_unique<SettingsDefaults>(file());
@@ -290,6 +294,7 @@ TEST_F(SettingsTest, AFileChangedOutsideIsReadAgainBeforeTheNextWrite)
 {
     Settings::setColorTheme("mocha");
     Settings::setTilesGap(10);
+    m_store->flush();
     writeFile(file().toStdString(), R"({"colorTheme": "latte", "checkForUpdates": false, "terminal.fontName": "Hack",
         "sidebar.flatOrder": ["a", "b"]})");
     Settings::setUIScale(1.25);
@@ -311,9 +316,11 @@ TEST_F(SettingsTest, AFileDamagedOutsideIsKeptAsideAndTheSettingsStay)
     m_store->setOnNotice([&](const QString& notice) { notices.append(notice); });
     Settings::setColorTheme("mocha");
     Settings::setCheckForUpdates(false);
+    m_store->flush();
     const std::string broken = R"({"colorTheme": "latte", "checkForUpdates": tru)";
     writeFile(file().toStdString(), broken);
     Settings::setUIScale(1.25);
+    m_store->flush();
 
     const QStringList asides = QDir(QString::fromStdString(m_home.configHome().string()))
                                    .entryList({"test.corrupt-*.json"}, QDir::Files);
@@ -346,6 +353,7 @@ TEST_F(SettingsTest, ALinkedFileIsWrittenThroughTheLink)
 TEST_F(SettingsTest, TheFileIsTheOwnersAlone)
 {
     Settings::setColorTheme("mocha");
+    m_store->flush();
     struct stat info {};
     ASSERT_EQ(::stat(file().toLocal8Bit().constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -362,14 +370,17 @@ TEST(SettingsOnAFullDisk, KeepTheFileWholeAndWriteLater)
     const QString path = QString::fromStdString((home.configHome() / "test.json").string());
     auto store = std::make_unique<SettingsDefaults>(path);
     store->setValue("colorTheme", "mocha");
+    store->flush();
     const std::string before = readFile(path.toStdString());
     disk->fill();
     quenmar::test::LogCapture log;
     store->setValue("colorTheme", QString(3000, u'x'));
+    store->flush();
     EXPECT_EQ(readFile(path.toStdString()), before);
     // The change waits in memory and goes out with the next one.
     disk->makeRoom();
     store->setValue("layoutMode", "grid");
+    store->flush();
     const QJsonObject written = QJsonDocument::fromJson(QByteArray::fromStdString(readFile(path.toStdString()))).object();
     EXPECT_EQ(written.value("colorTheme").toString(), QString(3000, u'x'));
     EXPECT_EQ(written.value("layoutMode").toString(), "grid");
@@ -538,6 +549,7 @@ TEST_F(ProfileSettings, NewSuiteTakesTheStandardDomainWithoutTheLeftOutKeys)
 
     // Once it holds something, it evolves on its own.
     work->setValue("colorTheme", "latte");
+    work->flush();
     writeStandard({{"uiScale", 2.0}});
     const auto again = SettingsDefaults::open(Profile("work", 1));
     EXPECT_EQ(again->value("colorTheme"), QVariant("latte"));

@@ -174,6 +174,7 @@ TEST_F(AttentionTrackerTest, UnseenPersistsAndEqualSetsWriteNothing)
 {
     pass({{"a", S::running}});
     pass({{"a", S::waiting}}, {}, false);
+    settings->flush();
     quenmar::SettingsDefaults reread(settingsPath);
     EXPECT_EQ(reread.value(AttentionTracker::unseenKey).toStringList(), QStringList{"a"});
     settings->remove(AttentionTracker::unseenKey);

@@ -66,6 +66,12 @@ protected:
         return registry;
     }
 
+    // Until what the last changes left to write is on disk.
+    static void written(const SessionRegistry& registry)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !registry.saving(); }, 20000));
+    }
+
     static void runPass(SessionRegistry& registry)
     {
         QFuture<void> done = registry.poll();
@@ -132,6 +138,7 @@ TEST_F(RegistryTest, AddingCountsByKindAndRefusesDuplicates)
     EXPECT_EQ(UsageCounters::record(), 3);
     EXPECT_EQ(changes, 3);
 
+    written(*registry);
     const std::string fileBefore = readFile(sessionsPath);
     Session again = makeSession("pi-1", "/elsewhere");
     registry->add(again);
@@ -159,6 +166,7 @@ TEST_F(RegistryTest, RemovedBatchGoesToTheFrontOfAtMostFiftyClosed)
         registry->add(makeSession(id));
     clock.advance(std::chrono::seconds(5));
     registry->remove({"c", "a", "b", "unknown"});
+    written(*registry);
 
     const auto& closed = registry->closed();
     ASSERT_EQ(closed.size(), 50);
@@ -179,6 +187,7 @@ TEST_F(RegistryTest, RemovedBatchGoesToTheFrontOfAtMostFiftyClosed)
     fs::remove(sessionsPath);
     const int before = changes;
     registry->remove({"nobody"});
+    written(*registry);
     EXPECT_TRUE(sessionsFileExists());
     EXPECT_EQ(changes, before + 1);
     EXPECT_EQ(registry->closed().size(), 50);
@@ -197,11 +206,13 @@ TEST_F(RegistryTest, NewerSchemaIsReadButNeverWritten)
     registry->add(makeSession("b"));
     registry->rename("b", "neu");
     registry->remove({"a"});
+    written(*registry);
     EXPECT_EQ(registry->sessions().size(), 1);
     EXPECT_EQ(registry->closed().size(), 1);
     EXPECT_EQ(readFile(sessionsPath), newer);
     EXPECT_FALSE(fs::exists(home.dataFolder() / "closed.json"));
-    EXPECT_EQ(log.count("sessions.json hat eine neuere Schema-Version, wird nicht überschrieben"), 3);
+    // The three changes of one burst are one write, refused once.
+    EXPECT_EQ(log.count("sessions.json hat eine neuere Schema-Version, wird nicht überschrieben"), 1);
 }
 
 // The item this version cannot read belongs to the newer format: the file
@@ -241,6 +252,7 @@ TEST_F(RegistryTest, UnreadableFileRefusalNamesItsReason)
     auto registry = open();
     ASSERT_TRUE(registry->readOnly());
     registry->add(makeSession("a"));
+    written(*registry);
     EXPECT_EQ(log.count("sessions.json ist nicht lesbar, wird nicht überschrieben"), 1);
     EXPECT_EQ(log.count("sessions.json hat eine neuere Schema-Version, wird nicht überschrieben"), 0);
     EXPECT_EQ(fs::read_symlink(sessionsPath), sessionsPath.filename());
@@ -366,13 +378,15 @@ TEST_F(RegistryTest, AFailedWriteStaysDueUntilItSucceeds)
     auto registry = open();
     registry->add(makeSession("a"));
     registry->add(makeSession("b"));
+    written(*registry);
     const std::string before = readFile(sessionsPath);
     disk->fill();
 
     registry->rename("a", QString(2000, u'n'));
     registry->remove({"b"});
+    written(*registry);
     EXPECT_EQ(registry->sessions().size(), 1);
-    EXPECT_EQ(registry->failedSaves(), 3u);  // the list twice, closed.json once
+    EXPECT_EQ(registry->failedSaves(), 2u);  // the list once for both changes, closed.json once
     ASSERT_TRUE(registry->saveError());
     EXPECT_EQ(registry->saveError()->message(),
               "Speichern von sessions.json fehlgeschlagen: kein Platz mehr auf dem Datenträger");
@@ -564,6 +578,7 @@ TEST_F(RegistryTest, PassWithoutChangeIsSilent)
 {
     auto registry = open();
     registry->add(makeSession("a"));
+    written(*registry);
     fs::remove(sessionsPath);
     const int before = changes;
     runPass(*registry);

@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTest>
 
 #include <filesystem>
 
@@ -53,10 +54,11 @@ protected:
         clock.advance(time);
         test::waitFor([] { return false; }, 30ms);
     }
+    // Keys into the field, one at a time, `gap` apart on the clock.
     void type(LocalTextField* field, const QString& text, std::chrono::milliseconds gap = 100ms)
     {
         for (QChar c : text) {
-            field->setText(field->text() + c);
+            QTest::keyClicks(field->edit(), QString(c));
             pass(gap);
         }
     }
@@ -175,19 +177,20 @@ TEST_F(LocalSettingsTest, OllamaFreshProfileRefreshesWhenShownAndSwitchesItsRows
     EXPECT_EQ(access.refreshed.size(), 2);
 }
 
-TEST_F(LocalSettingsTest, TypedAddressIsStoredAtEveryKeyAndRefreshedOnceAfterThePause)
+// A keystroke changes only the field: the address is stored once, when the
+// typing pauses, and checked then.
+TEST_F(LocalSettingsTest, TypedAddressIsStoredOnceAtThePauseAndCheckedThen)
 {
     OllamaSettings section(access);
-    section.urlField()->setText({});
-    pass(100ms);
+    section.urlField()->edit()->clear();
     QStringList stored;
     for (QChar c : QStringLiteral("http:")) {
-        section.urlField()->setText(section.urlField()->text() + c);
+        type(section.urlField(), c);
         stored << LocalSettings::ollamaURL();
-        pass(100ms);
     }
-    EXPECT_EQ(stored, (QStringList{"h", "ht", "htt", "http", "http:"}));
+    EXPECT_EQ(stored, QStringList(5, QStringLiteral("http://localhost:11434")));
     expectOneRefreshAfter(600ms);
+    EXPECT_EQ(LocalSettings::ollamaURL(), "http:");
 }
 
 TEST_F(LocalSettingsTest, SwitchingOffReplacesThePendingRefreshByAnImmediateOne)
@@ -198,12 +201,14 @@ TEST_F(LocalSettingsTest, SwitchingOffReplacesThePendingRefreshByAnImmediateOne)
     access.refreshed.clear();
     type(section.urlField(), "http://x");
     type(section.binaryField(), "/bin");
+    // What waits in the fields is stored with the switch.
     picker(section.rowTitled("llama.cpp nutzen"))->choose(1);
+    EXPECT_EQ(LocalSettings::llamaURL(), "http://x");
+    EXPECT_EQ(LocalSettings::llamaBinary(), "/bin");
     pass(0ms);
     EXPECT_EQ(access.refreshed, QList{llamacpp});
     pass(2000ms);
     EXPECT_EQ(access.refreshed.size(), 1);
-    EXPECT_EQ(LocalSettings::llamaURL(), "http://x");
 }
 
 TEST_F(LocalSettingsTest, LoadIsOnlyForANameAndEmptiesTheField)
@@ -285,31 +290,35 @@ TEST_F(LocalSettingsTest, PathPlaceholderShortensOnlyTheHomeFolderItself)
                            "Status", "·"}));
 }
 
-TEST_F(LocalSettingsTest, TwentyTypedCharactersAreTwentyStoredValuesAndOneRefresh)
+// Each keystroke once wrote the whole settings file.
+TEST_F(LocalSettingsTest, TwentyTypedCharactersAreOneWriteAndOneRefresh)
 {
     setLocalLlamaEnabled(true);
     LlamaCppSettings section(access);
+    m_store->flush();
+    const quint64 writes = m_store->writes();
     const QString folder = QStringLiteral("/srv/models/gguf-abc");
     ASSERT_EQ(folder.size(), 20);
-    QStringList stored;
-    for (QChar c : folder) {
-        section.dirField()->setText(section.dirField()->text() + c);
-        stored << LocalSettings::llamaModelsDir();
-        pass(50ms);
-    }
-    EXPECT_EQ(stored.size(), 20);
-    EXPECT_EQ(stored.last(), folder);
-    EXPECT_EQ(stored.first(), "/");
+    type(section.dirField(), folder, 50ms);
+    EXPECT_EQ(LocalSettings::llamaModelsDir(), "");
     expectOneRefreshAfter(650ms);
     EXPECT_EQ(access.refreshed, QList{llamacpp});
+    EXPECT_EQ(LocalSettings::llamaModelsDir(), folder);
+    m_store->flush();
+    EXPECT_EQ(m_store->writes(), writes + 1);
 }
 
-TEST_F(LocalSettingsTest, EditsInTwoFieldsShareOneRefresh)
+TEST_F(LocalSettingsTest, EditsInTwoFieldsAreEachStoredAndCheckedAtTheirPause)
 {
     setLocalLlamaEnabled(true);
     LlamaCppSettings section(access);
     type(section.urlField(), "http://127.0.0.1:9");
     type(section.binaryField(), "/opt/llama-server");
+    // The address's pause ended while the path was typed.
+    EXPECT_EQ(LocalSettings::llamaURL(), "http://127.0.0.1:9");
+    EXPECT_EQ(LocalSettings::llamaBinary(), "");
+    EXPECT_EQ(access.refreshed, QList{llamacpp});
+    access.refreshed.clear();
     expectOneRefreshAfter(600ms);
     EXPECT_EQ(LocalSettings::llamaBinary(), "/opt/llama-server");
 }
