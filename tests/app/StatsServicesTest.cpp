@@ -8,6 +8,7 @@
 #include "model/SettingsDefaults.h"
 #include "stats/LimitsSection.h"
 #include "stats/StatsModel.h"
+#include "stats/StatsRange.h"
 #include "stats/StatsView.h"
 #include "ui/OverlayPanel.h"
 
@@ -23,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -103,11 +106,16 @@ TEST_F(StatsPanel, LiveSourcesChartTheHistoryAndTheTranscripts)
     const double now = static_cast<double>(QDateTime::currentSecsSinceEpoch());
     // The history is one per process; ctest runs each test in a process of its own.
     const fs::path historyFile = UsageHistory::shared().path().toStdString();
+    // Both measurements in one of the year's buckets, which begin at whole
+    // multiples of their width: never split by a bucket's start.
+    const double latest = now - 600;
+    const double bucketStart = std::floor(latest / limitBucketWidth(StatsRange::year)) * limitBucketWidth(StatsRange::year);
+    const double earlier = std::max(bucketStart, now - 7'200);
     test::writeFile(historyFile, QStringLiteral("{\"t\":%1,\"account\":\"a1\",\"session\":20,\"weekly\":50}\n"
                                                 "{\"t\":%2,\"account\":\"a1\",\"session\":35,\"weekly\":52}\n"
                                                 "{\"t\":%2,\"account\":\"other\",\"session\":99}\n")
-                                     .arg(now - 7'200, 0, 'f', 3)
-                                     .arg(now - 600, 0, 'f', 3)
+                                     .arg(earlier, 0, 'f', 3)
+                                     .arg(latest, 0, 'f', 3)
                                      .toStdString());
     const fs::path config = home.root() / "claude-config";
     const fs::path projects = config / "projects" / "-home-u-app";
