@@ -106,7 +106,13 @@ void Localization::apply(Language language)
     }
     const QLocale system = QLocale::system();
     installLanguage(systemChoice(system.uiLanguages()));
-    current.locale = system;
+    current.locale = formatsFor(system, current.code);
+}
+
+QLocale Localization::formatsFor(const QLocale& system, const QString& code)
+{
+    const QLocale language(code);
+    return system.language() == language.language() ? system : language;
 }
 
 QLocale Localization::locale()

@@ -23,6 +23,9 @@ public:
 
     // The locale for dates and numbers shown to the user.
     static QLocale locale();
+    // The system's locale where it speaks the language of the texts, else
+    // that language's own: a month is never named in English inside German.
+    static QLocale formatsFor(const QLocale& system, const QString& code);
     // "de" or "en": the language texts are shown in now.
     static QString languageCode();
 };

@@ -8,6 +8,7 @@
 #include "support/QtPrint.h"
 #include "support/TempHome.h"
 
+#include <QDate>
 #include <QFileDialog>
 #include <QKeySequence>
 
@@ -50,6 +51,22 @@ protected:
     SettingsDefaults::Redirect m_redirect{m_store};
     std::optional<std::string> m_oldLanguage;
 };
+
+TEST(LocalizationFormats, DatesSpeakTheLanguageOfTheTexts)
+{
+    struct Case {
+        const char* system;
+        const char* code;
+        const char* month;  // of 18 December 2026
+    };
+    for (const Case& c : {Case{"C", "de", "Dezember"}, Case{"en_US", "de", "Dezember"}, Case{"de_AT", "de", "Dezember"},
+                          Case{"de_DE", "en", "December"}, Case{"en_GB", "en", "December"}}) {
+        const QLocale formats = Localization::formatsFor(QLocale(QString::fromLatin1(c.system)), c.code);
+        EXPECT_EQ(formats.toString(QDate(2026, 12, 18), QStringLiteral("MMMM")), c.month) << c.system << " " << c.code;
+        if (QLocale(QString::fromLatin1(c.system)).language() == formats.language())
+            EXPECT_EQ(formats.name(), QLocale(QString::fromLatin1(c.system)).name()) << "the system's own formats";
+    }
+}
 
 TEST_F(LocalizationTest, EnglishShowsEnglishAndFallsBackToGerman)
 {
