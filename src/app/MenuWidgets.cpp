@@ -1,9 +1,13 @@
 #include "app/MenuWidgets.h"
 
+#include <QApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTimer>
+
+#include <memory>
 
 namespace quenmar {
 
@@ -106,14 +110,41 @@ QMenu* MenuWidgets::makePopup(const QString& title, const QList<MenuItem>& items
     return menu;
 }
 
+namespace {
+
+// A menu closed with Escape leaves Qt's bar holding the keyboard to walk its
+// titles, where the user's next keys would open menus instead of reaching
+// the terminal: the keyboard goes back to what had it before the menu.
+void giveKeyboardBack(QMenuBar& bar, QMenu& menu, const std::shared_ptr<QPointer<QWidget>>& before)
+{
+    QObject::connect(&menu, &QMenu::aboutToShow, &bar, [&bar, before] {
+        QWidget* focused = QApplication::focusWidget();
+        if (focused != &bar && !qobject_cast<QMenu*>(focused))
+            *before = focused;
+    });
+    QObject::connect(&menu, &QMenu::aboutToHide, &bar, [&bar, before] {
+        QTimer::singleShot(0, &bar, [&bar, before] {
+            // Another title's menu opened meanwhile (arrow keys), or a command
+            // took the keyboard: nothing to give back.
+            if (QApplication::activePopupWidget() || bar.window()->focusWidget() != &bar || !*before)
+                return;
+            (*before)->setFocus(Qt::OtherFocusReason);
+        });
+    });
+}
+
+}  // namespace
+
 QMenuBar* MenuWidgets::makeBar(const QList<MenuItem>& menus)
 {
     auto* bar = new QMenuBar;
     // A global menu of the desktop would take the key after the tab as part
     // of the title; the bar stays in the window.
     bar->setNativeMenuBar(false);
+    // One for the bar: the arrow keys walk from one title's menu to the next.
+    const auto before = std::make_shared<QPointer<QWidget>>();
     for (const MenuItem& top : menus)
-        bar->addMenu(menuFor(top, bar));
+        giveKeyboardBack(*bar, *bar->addMenu(menuFor(top, bar))->menu(), before);
     return bar;
 }
 

@@ -11,7 +11,9 @@
 #include "support/KeyboardRules.h"
 #include "support/QtPrint.h"
 
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QTest>
 
 #include <vector>
 
@@ -330,4 +332,46 @@ TEST_F(MainMenuTest, WindowCommandsHideMinimiseAndZoom)
     EXPECT_TRUE(window->isVisible());
     commands.minimizeWindow();
     EXPECT_TRUE(window->isMinimized());
+}
+
+// Clicking a title and closing its menu with Escape, by mouse then by arrow
+// keys to the next title: the keys typed next reach the field that had the
+// keyboard, not the bar's title search.
+TEST_F(MainMenuTest, AMenuClosedWithEscapeGivesTheKeyboardBack)
+{
+    QMainWindow window;
+    const QList<MenuItem> items{MenuItem::command(QStringLiteral("Eins"), QStringLiteral("one"), [] {})};
+    window.setMenuBar(MenuWidgets::makeBar({MenuItem::menu(QStringLiteral("Quenmar"), items),
+                                            MenuItem::menu(QStringLiteral("Datei"), items)}));
+    auto* field = new QLineEdit;
+    window.setCentralWidget(field);
+    window.resize(600, 300);
+    ASSERT_TRUE(activate(window));
+    field->setFocus();
+    ASSERT_TRUE(waitWithEvents([&] { return field->hasFocus(); }));
+    QMenuBar* bar = window.menuBar();
+    for (const bool walk : {false, true}) {
+        SCOPED_TRACE(walk ? "to the next title first" : "closed at once");
+        const QPoint title = bar->actionGeometry(bar->actions().first()).center();
+        QTest::mousePress(bar, Qt::LeftButton, {}, title);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, title);
+        ASSERT_TRUE(waitWithEvents([] { return QApplication::activePopupWidget() != nullptr; }));
+        if (walk) {
+            QWidget* first = QApplication::activePopupWidget();
+            QTest::keyClick(first, Qt::Key_Right);
+            ASSERT_TRUE(waitWithEvents([&] {
+                return QApplication::activePopupWidget() && QApplication::activePopupWidget() != first;
+            }));
+        }
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        // Without a window system the window is not made active again when
+        // the menu closes.
+        ASSERT_TRUE(waitWithEvents([] { return !QApplication::activePopupWidget(); }));
+        ASSERT_TRUE(activate(window));
+        ASSERT_TRUE(waitWithEvents([&] { return !QApplication::activePopupWidget() && field->hasFocus(); }))
+            << "the keyboard stayed with " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nobody");
+        QTest::keyClicks(QApplication::focusWidget(), walk ? "nachher" : "vorher");
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(field->text(), "vorhernachher");
 }
