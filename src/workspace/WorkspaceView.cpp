@@ -525,11 +525,15 @@ void WorkspaceView::applyFocus()
     QWidget* firstResponder = window()->focusWidget();
     if (!firstResponder || firstResponder == window())
         setFocus(Qt::OtherFocusReason);
+    // The keyboard waited here for the focused tile's terminal, which a
+    // restored session starts only after the window shows: it goes in now.
+    const bool terminalArrived = window()->focusWidget() == this && focused && terminalFor(*focused) &&
+                                 isAncestorOf(terminalFor(*focused));
 
     updateStackDots();
     updateOwnArea();
 
-    if (wantsKeyboard)
+    if (wantsKeyboard || terminalArrived)
         focusTerminal();
     if (released) {
         released = false;

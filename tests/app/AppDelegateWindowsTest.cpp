@@ -321,6 +321,25 @@ TEST_F(Delegate, RestoredSessionsShowTheirLiveDotInEveryWindow)
     }
 }
 
+// A restart: the window shows and takes the keyboard before the focused
+// tile's terminal exists; once it runs, what the user types reaches it.
+TEST_F(Delegate, ARestoredTilesTerminalGetsTheKeyboardOnceItRuns)
+{
+    writeSessions({"shell-1"});
+    settings.setValue("workspace.selected", QStringList{"shell-1"});
+    delegate().restoreWindows();
+    MainWindowController& controller = *delegate().current();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window()));
+    delegate().startServicesWith(shellCLI());
+    AttachManager& attach = *delegate().attachManager();
+    ASSERT_TRUE(waitFor([&] { return attach.terminal("shell-1") && attach.terminal("shell-1")->isVisible(); }));
+    QuenmarTerminalView* terminal = attach.terminal("shell-1");
+    EXPECT_TRUE(waitFor([&] { return controller.window()->focusWidget() == terminal; }))
+        << "the keyboard is with "
+        << (controller.window()->focusWidget() ? controller.window()->focusWidget()->metaObject()->className()
+                                               : "nobody");
+}
+
 // ---- start-up
 
 TEST_F(Delegate, MissingClaudeIsShownAndCheckedAgainOnActivation)
