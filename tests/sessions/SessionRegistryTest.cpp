@@ -533,7 +533,14 @@ TEST_F(RegistryTest, ShellFolderFollowsCdAndIsSaved)
     EXPECT_EQ(find(*registry, "shell-1")->cwd, q(moved));
     EXPECT_EQ(find(*registry, "c")->cwd, q(home.root()));
     // Written soon after the pass, on a pool thread.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return open()->sessions()[0].cwd == q(moved); }, 10000));
+    // The adds are written soon too: until then the file may hold no session.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto reopened = open();
+            const Session* shell = find(*reopened, "shell-1");
+            return shell && shell->cwd == q(moved);
+        },
+        10000));
 }
 
 // Between its fork and its exec a shell's child still runs this program in
