@@ -69,6 +69,9 @@ namespace {
 
 // How long the end of the process waits for the pools' work to end.
 constexpr std::chrono::milliseconds poolGrace{1500};
+// How long a second start waits for a running instance that is still
+// starting to take its name on the session bus.
+constexpr std::chrono::milliseconds handOverGrace{5000};
 
 QString dataFile(const char* name)
 {
@@ -522,7 +525,8 @@ void AppDelegate::wireAttention()
 void AppDelegate::handOverToRunningInstance(int runningPid)
 {
     const std::optional<QString> name = ApplicationBus::busName(Profile::current().name());
-    const auto activated = name ? ApplicationBus::activateRunning(*name, ApplicationBus::activationToken())
+    const QString token = ApplicationBus::activationToken();
+    const auto activated = name ? ApplicationBus::activateRunning(*name, token, handOverGrace)
                                 : std::unexpected(QString());
     if (!activated) {
         const QString message = localized("Quenmar läuft auf diesem Profil schon (Prozess %1).").arg(runningPid);

@@ -9,7 +9,10 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace quenmar {
 
@@ -58,6 +61,51 @@ void writeHolder(int lockFd)
     close(fd);
 }
 
+// Taking the instance lock and writing the pid into it are two steps. A
+// start that found the lock held in between would read an empty file, or
+// the pid of the last holder, long dead, and run beside the new holder. So
+// both steps happen behind a second lock on the data folder itself, held
+// only for that moment, and whoever reads the pid waits for it first.
+class PidGate {
+public:
+    PidGate(const std::filesystem::path& dataFolder, int operation)
+        : m_fd(open(dataFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        // Bounded: a gate that stays shut (a stopped process, a program that
+        // locks the folder for its own ends) must not hold the start forever.
+        // Without it the lock still works as before.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (m_fd >= 0 && flock(m_fd, operation | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                break;
+            if (std::chrono::steady_clock::now() >= deadline)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    ~PidGate()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    PidGate(const PidGate&) = delete;
+    PidGate& operator=(const PidGate&) = delete;
+
+private:
+    int m_fd;
+};
+
+// Tests widen the moment between taking the lock and writing the pid, where
+// a second start used to take the holder for a stranger.
+void waitBeforeNamingHolder()
+{
+    const char* value = std::getenv("QUENMAR_TEST_LOCK_WRITE_DELAY_MS");
+    if (!value)
+        return;
+    if (const int milliseconds = std::atoi(value); milliseconds > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
 InstanceLock refused(std::string reason)
 {
     InstanceLock lock;
@@ -95,6 +143,7 @@ bool InstanceLock::isRunningInstance(int pid)
 InstanceLock acquireInstanceLock(const std::filesystem::path& dataFolder)
 {
     const std::filesystem::path path = dataFolder / InstanceLock::fileName;
+    const PidGate gate(dataFolder, LOCK_EX);
     // Non-blocking, so a pipe put in its place cannot hold the start. The
     // lock is held through a descriptor that only reads: one open for
     // writing for the whole run would keep the data folder's file system
@@ -108,6 +157,7 @@ InstanceLock acquireInstanceLock(const std::filesystem::path& dataFolder)
         return refused(lockFailure(path, "ist keine gewöhnliche Datei", 0));
     }
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        waitBeforeNamingHolder();
         writeHolder(fd);
         // The descriptor stays open, and so the lock held, until the process ends.
         return {};
@@ -127,6 +177,7 @@ InstanceLock acquireInstanceLock(const std::filesystem::path& dataFolder)
 std::expected<std::optional<int>, std::error_code> findRunningInstance(const std::filesystem::path& dataFolder)
 {
     const std::filesystem::path path = dataFolder / InstanceLock::fileName;
+    const PidGate gate(dataFolder, LOCK_SH);
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0 && (errno == ENOENT || errno == ENOTDIR))
         return std::nullopt;

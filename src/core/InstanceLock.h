@@ -11,6 +11,8 @@ namespace quenmar {
 
 // One running instance per profile: an exclusive flock on "quenmar.lock" in
 // the data folder, held until the process exits, with the holder's pid in it.
+// Whoever finds the lock held reads the pid only once the holder has
+// written it, so two starts at the same moment cannot both run.
 struct InstanceLock {
     static constexpr std::string_view fileName = "quenmar.lock";
     // Logged by the caller when the lock is held by something that is not a

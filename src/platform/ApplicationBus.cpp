@@ -7,6 +7,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QThread>
 
 namespace quenmar {
 
@@ -45,6 +46,18 @@ private:
     ApplicationBus* m_bus;
 };
 
+// This process only hands over and ends, so it may simply wait.
+bool hasOwnerWithin(QDBusConnection& bus, const QString& name, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!bus.interface()->isServiceRegistered(name)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<QString> ApplicationBus::busName(const std::optional<std::string>& profileName)
@@ -72,12 +85,13 @@ QString ApplicationBus::activationToken()
     return {};
 }
 
-std::expected<void, QString> ApplicationBus::activateRunning(const QString& name, const QString& token)
+std::expected<void, QString> ApplicationBus::activateRunning(const QString& name, const QString& token,
+                                                             std::chrono::milliseconds ownerWait)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return std::unexpected(QStringLiteral("keine Sitzungs-D-Bus-Verbindung"));
-    if (!bus.interface()->isServiceRegistered(name))
+    if (!hasOwnerWithin(bus, name, ownerWait))
         return std::unexpected(QStringLiteral("%1 ist auf dem Sitzungsbus nicht vergeben").arg(name));
     QVariantMap platformData;
     if (!token.isEmpty()) {

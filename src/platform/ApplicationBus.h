@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <chrono>
 #include <expected>
 #include <optional>
 #include <string>
@@ -28,9 +29,12 @@ public:
     // The activation token a launcher handed this process, if any.
     static QString activationToken();
 
-    // Asks the owner of `name` to come forward. Fails with a German message
-    // when there is no session bus or nobody owns the name.
-    static std::expected<void, QString> activateRunning(const QString& name, const QString& token);
+    // Asks the owner of `name` to come forward. An instance that has just
+    // taken the profile's lock takes its name a moment later, so a name
+    // without owner is waited for up to `ownerWait`. Fails with a German
+    // message when there is no session bus or nobody owns the name by then.
+    static std::expected<void, QString> activateRunning(const QString& name, const QString& token,
+                                                        std::chrono::milliseconds ownerWait);
 
     explicit ApplicationBus(QObject* parent = nullptr);
     ~ApplicationBus() override;

@@ -22,6 +22,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -208,6 +209,58 @@ TEST_F(AppRun, SecondStartWithoutABusSaysSoAndEnds)
         << second.output();
     EXPECT_FALSE(first.hasExited());
     EXPECT_FALSE(fs::exists(home.dataFolder() / "quit.marker"));
+}
+
+// Two starts of one profile at the same moment, round after round, on the
+// session bus and without one: one runs, the other hands over and ends.
+// Half the rounds widen the moment between taking the lock and writing the
+// pid into it, where a second start used to take the first for a stranger
+// and run beside it. The lock file meanwhile names the last round's
+// instance, killed, as a crash leaves it.
+TEST_F(AppRun, TwoStartsAtOnceLeaveOneRunning)
+{
+    writeSettings(R"({"helpShown":true})");
+    const fs::path lock = home.dataFolder() / "quenmar.lock";
+    const std::string noBus = "unix:path=" + (home.root() / "no-bus").string();
+    for (int round = 0; round < 20; ++round) {
+        const bool onBus = round % 2 == 0;
+        const bool widened = round % 4 >= 2;
+        SCOPED_TRACE("round " + std::to_string(round) + (onBus ? ", bus" : ", no bus") + (widened ? ", widened" : ""));
+        std::optional<AppProcess> a, b;
+        {
+            const quenmar::test::ScopedEnvironment environment(
+                {{"DBUS_SESSION_BUS_ADDRESS", onBus ? bus.address() : noBus},
+                 {"QUENMAR_TEST_LOCK_WRITE_DELAY_MS", widened ? "300" : "0"}});
+            a.emplace(std::vector<std::string>{}, log("a" + std::to_string(round)));
+            b.emplace(std::vector<std::string>{}, log("b" + std::to_string(round)));
+        }
+        const bool oneEnded = quenmar::test::waitUntil(
+            [&] { return a->waitForExit(0ms) || a->hasExited() || b->waitForExit(0ms) || b->hasExited(); }, 20s);
+        ASSERT_TRUE(oneEnded) << "both run:\n" << a->output() << "\n----\n" << b->output();
+        AppProcess& ended = a->hasExited() ? *a : *b;
+        AppProcess& running = a->hasExited() ? *b : *a;
+        EXPECT_EQ(ended.waitForExit(0ms), 0) << ended.output();
+        EXPECT_FALSE(running.waitForExit(0ms) || running.hasExited()) << running.output();
+        EXPECT_TRUE(quenmar::test::waitUntil(
+            [&] { return quenmar::test::readFile(lock) == std::to_string(running.pid()) + "\n"; }, 10s));
+        if (onBus) {
+            EXPECT_TRUE(quenmar::test::waitUntil(
+                [&] { return running.output().find("Aktiviert über den Sitzungsbus") != std::string::npos; }, 10s))
+                << running.output();
+            EXPECT_EQ(ended.output().find("läuft auf diesem Profil schon"), std::string::npos) << ended.output();
+        } else {
+            EXPECT_NE(ended.output().find("Quenmar läuft auf diesem Profil schon (Prozess " +
+                                          std::to_string(running.pid()) + ")"),
+                      std::string::npos)
+                << ended.output();
+        }
+        for (const AppProcess* process : {&ended, &running})
+            EXPECT_EQ(process->output().find("Fremdprozess"), std::string::npos) << process->output();
+        a.reset();
+        b.reset();
+        if (onBus)
+            ASSERT_TRUE(bus.waitForName("de.ostrel.quenmar", 10s, /*owned=*/false));
+    }
 }
 
 // ---- restart, with real windows under Xvfb

@@ -1,6 +1,7 @@
 #include "core/InstanceLock.h"
 
 #include "LockHolderProcess.h"
+#include "support/BackgroundProcess.h"
 #include "support/ChildRun.h"
 #include "support/Fixtures.h"
 #include "support/TempHome.h"
@@ -14,8 +15,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -25,6 +30,7 @@ using quenmar::test::readFile;
 using quenmar::test::LockHolderProcess;
 using quenmar::test::runChild;
 using quenmar::test::TempHome;
+using quenmar::test::waitUntil;
 using quenmar::test::writeFile;
 using namespace std::chrono_literals;
 
@@ -53,6 +59,25 @@ InstanceLock askFromOtherProcess(const fs::path& folder)
         outcome.runningInstance = message[0];
     outcome.heldByStranger = message[1] == 1;
     return outcome;
+}
+
+// Whether `pid` holds a flock on `file`, as the kernel lists it. The test
+// must not try the lock itself: that would take it from the holder for a
+// moment.
+bool holdsFlock(int pid, const fs::path& file)
+{
+    struct stat info {};
+    if (stat(file.c_str(), &info) != 0)
+        return false;
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, owner, where;
+        fields >> number >> kind >> mode >> access >> owner >> where;
+        if (kind == "FLOCK" && owner == std::to_string(pid) && where.ends_with(":" + std::to_string(info.st_ino)))
+            return true;
+    }
+    return false;
 }
 
 class InstanceLockTest : public ::testing::Test {
@@ -122,6 +147,41 @@ TEST_F(InstanceLockTest, HolderThatIsNoRunningInstanceIsIgnored)
         const InstanceLock outcome = askFromOtherProcess(folder());
         EXPECT_EQ(outcome.runningInstance, std::nullopt) << content;
         EXPECT_TRUE(outcome.heldByStranger) << content;
+    }
+}
+
+// Taking the lock and writing the pid into it are two steps. A second
+// start, or the client, that looks in between learns the holder's pid all
+// the same, whether the file was new or still names the last holder, long
+// dead; taking the holder for a stranger there let two instances run.
+TEST_F(InstanceLockTest, ALookWhileTheHolderIsNamingItselfFindsTheHolder)
+{
+    const fs::path lock = folder() / "quenmar.lock";
+    const pid_t dead = fork();
+    if (dead == 0)
+        _exit(0);
+    waitpid(dead, nullptr, 0);
+    const std::vector<std::pair<std::string, std::function<std::optional<int>()>>> readers{
+        {"second start", [&] { return askFromOtherProcess(folder()).runningInstance; }},
+        {"client", [&] { return quenmar::findRunningInstance(folder()).value_or(std::nullopt); }},
+    };
+    const std::vector<std::pair<std::string, std::optional<std::string>>> before{
+        {"no file yet", std::nullopt},
+        {"the last holder's pid", std::to_string(dead) + "\n"},
+    };
+    for (const auto& [file, content] : before) {
+        for (const auto& [reader, look] : readers) {
+            fs::remove(lock);
+            if (content)
+                writeFile(lock, *content);
+            setenv("QUENMAR_TEST_LOCK_WRITE_DELAY_MS", "400", 1);
+            LockHolderProcess holder(programs() / "quenmar", folder());
+            ASSERT_TRUE(waitUntil([&] { return holdsFlock(holder.pid(), lock); }, 5s));
+            unsetenv("QUENMAR_TEST_LOCK_WRITE_DELAY_MS");
+            // The holder has the lock and has not written its pid yet.
+            EXPECT_EQ(look(), holder.pid()) << reader << ", " << file;
+            EXPECT_EQ(holder.answer(), "frei");
+        }
     }
 }
 

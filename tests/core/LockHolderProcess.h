@@ -16,7 +16,8 @@ namespace quenmar::test {
 
 class LockHolderProcess {
 public:
-    // Copies the helper to `executable` (once) and starts it on `dataFolder`.
+    // Copies the helper to `executable` (once) and starts it on `dataFolder`;
+    // `answer` waits for what it found.
     LockHolderProcess(const std::filesystem::path& executable, const std::filesystem::path& dataFolder)
     {
         std::filesystem::create_directories(executable.parent_path());
@@ -35,12 +36,14 @@ public:
         ::close(input[0]);
         ::close(output[1]);
         m_input = input[1];
-        char byte;
-        while (::read(output[0], &byte, 1) == 1 && byte != '\n')
-            m_answer += byte;
-        ::close(output[0]);
+        m_output = output[0];
     }
-    ~LockHolderProcess() { release(); }
+    ~LockHolderProcess()
+    {
+        release();
+        if (m_output >= 0)
+            ::close(m_output);
+    }
     LockHolderProcess(const LockHolderProcess&) = delete;
     LockHolderProcess& operator=(const LockHolderProcess&) = delete;
 
@@ -55,11 +58,22 @@ public:
 
     int pid() const { return m_pid; }
     // "frei", "läuft <pid>" or "fremd"; empty when the helper did not start.
-    const std::string& answer() const { return m_answer; }
+    const std::string& answer()
+    {
+        if (m_output >= 0) {
+            char byte;
+            while (::read(m_output, &byte, 1) == 1 && byte != '\n')
+                m_answer += byte;
+            ::close(m_output);
+            m_output = -1;
+        }
+        return m_answer;
+    }
 
 private:
     pid_t m_pid = -1;
     int m_input = -1;
+    int m_output = -1;
     std::string m_answer;
 };
 

@@ -130,25 +130,35 @@ TEST(SecondInstance, ACopyInAnotherFolderLeavesTheSocketToTheFirst)
     end(first.pid);
 }
 
-// A lock held by another program is noted and the launch goes on.
+// A lock held by another program is noted and the launch goes on: the
+// program's own pid in the file, or the pid of an instance that died and
+// left its lock to a program it started.
 TEST(SecondInstance, AStrangerHoldingTheLockIsLoggedAndPassed)
 {
     quenmar::test::TempHome home;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const auto profile = home.dataFolder() / "profiles/work";
     std::filesystem::create_directories(profile);
-    quenmar::test::LockHolderProcess stranger(home.root() / "programme/fremd", profile);
-    ASSERT_EQ(stranger.answer(), "frei");
+    const pid_t dead = fork();
+    if (dead == 0)
+        _exit(0);
+    waitpid(dead, nullptr, 0);
+    for (const bool inherited : {false, true}) {
+        quenmar::test::LockHolderProcess stranger(home.root() / "programme/fremd", profile);
+        ASSERT_EQ(stranger.answer(), "frei");
+        if (inherited)
+            quenmar::test::writeFile(profile / "quenmar.lock", std::to_string(dead) + "\n");
 
-    const auto started = runChild({(quenmar::test::binaryFolder() / "quenmar").string(), "--profile", "work"}, 4s,
-                                  /*keepRunning=*/true);
-    EXPECT_FALSE(started.exitStatus) << started.output;
-    EXPECT_NE(started.output.find("quenmar.lock von Fremdprozess oder toter pid gehalten, starte trotzdem"),
-              std::string::npos)
-        << started.output;
-    EXPECT_TRUE(waitFor([&] { return !askSocket(profile / "quenmar.sock").empty(); }));
-    if (!started.exitStatus)
-        end(started.pid);
+        const auto started = runChild({(quenmar::test::binaryFolder() / "quenmar").string(), "--profile", "work"},
+                                      4s, /*keepRunning=*/true);
+        EXPECT_FALSE(started.exitStatus) << started.output;
+        EXPECT_NE(started.output.find("quenmar.lock von Fremdprozess oder toter pid gehalten, starte trotzdem"),
+                  std::string::npos)
+            << started.output;
+        EXPECT_TRUE(waitFor([&] { return !askSocket(profile / "quenmar.sock").empty(); }));
+        if (!started.exitStatus)
+            end(started.pid);
+    }
 }
 
 }  // namespace
