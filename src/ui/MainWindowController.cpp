@@ -432,8 +432,13 @@ void MainWindowController::toggleSidebar()
 {
     if (m_split->holds(m_leftColumn)) {
         m_lastSidebarWidth = std::max<double>(minimumSidebarWidth, m_leftColumn->width());
+        // Hidden with the keyboard in it, Qt would hand the keyboard to
+        // whatever comes next in the window.
+        const bool hadKeyboard = holdsFocus(m_leftColumn);
         takeOut(m_leftColumn);
         m_split->refresh();
+        if (hadKeyboard)
+            returnKeyboard(nullptr);
     } else {
         m_split->insertWidget(0, m_leftColumn);
         m_leftColumn->show();

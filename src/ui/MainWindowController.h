@@ -82,9 +82,10 @@ public:
     void layoutCorner();
     void layoutContent(const QRect& bounds);
     void focusWorkspace();
-    // After a panel over the window closed: the keyboard goes back to
-    // `before`, what had it when the panel opened, while that can still take
-    // it; else to the focused tile, else to the tree.
+    // After a panel over the window closed, or a column that had the
+    // keyboard was hidden: the keyboard goes back to `before`, what had it
+    // when the panel opened, while that can still take it; else to the
+    // focused tile, else to the tree.
     void returnKeyboard(QWidget* before);
     void teardown();
 
