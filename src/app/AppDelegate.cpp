@@ -145,6 +145,10 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
     };
     hooks.terminate = [] { QCoreApplication::quit(); };
     hooks.saveStores = [self] { return self ? self->saveStores() : QStringList(); };
+    hooks.rememberWindows = [self] {
+        if (self)
+            self->rememberWindows();
+    };
     m_quit = std::make_unique<QuitController>(std::move(hooks));
     SaveRetry::Hooks retry;
     retry.due = [self] {
@@ -612,6 +616,7 @@ void AppDelegate::startServicesWith(const ClaudeCLI& cli)
     m_attach->onChange = [self] {
         if (!self)
             return;
+        self->placeRestoredTerminals();
         for (MainWindowController* controller : self->windows()) {
             workspaceOf(*controller)->applyFocus();
             sidebarOf(*controller)->followTerminals();
@@ -885,20 +890,53 @@ std::unique_ptr<MainWindowController> AppDelegate::buildWindow(int index, MainWi
 
 void AppDelegate::restoreWindows()
 {
-    for (const int index : WindowList::storedIndices(quenmarSettingsDefaults().value(WindowList::openKey)))
+    const SettingsDefaults& stored = quenmarSettingsDefaults();
+    for (const int index : WindowList::storedIndices(stored.value(WindowList::openKey)))
         openWindow(index);
-    MainWindowController* first = windows().first();
-    m_windows.setCurrent(first);
-    first->window()->raise();
-    first->window()->activateWindow();
-    first->restoreSidebarWidths();
-    first->layoutCorner();
-    first->focusWorkspace();
+    m_terminalWindows = WindowList::storedTerminalWindows(stored.value(WindowList::terminalsKey));
+    // The window the user worked in last comes to the front with the keyboard.
+    MainWindowController* front = m_windows.storedCurrent();
+    m_windows.setCurrent(front);
+    front->window()->raise();
+    front->window()->activateWindow();
+    front->restoreSidebarWidths();
+    front->layoutCorner();
+    front->focusWorkspace();
     QList<QMainWindow*> restored;
     for (MainWindowController* controller : windows())
         restored.append(controller->window());
-    RestoredFocus::activateFirstOnceShown(restored);
+    RestoredFocus::activateOnceShown(restored, front->window());
     keys().install();
+}
+
+void AppDelegate::rememberWindows() const
+{
+    // Ended before its windows were restored: what is stored stays.
+    if (windows().isEmpty())
+        return;
+    QHash<QString, int> terminalWindows;
+    for (MainWindowController* controller : windows()) {
+        for (const QString& key : workspaceOf(*controller)->mountedKeys())
+            terminalWindows.insert(key, controller->index());
+    }
+    m_windows.storeFront(terminalWindows);
+}
+
+// A session shown in several windows runs in one of them: after a start its
+// terminal goes back to the window that had it, before any other shows it.
+void AppDelegate::placeRestoredTerminals()
+{
+    for (auto it = m_terminalWindows.begin(); it != m_terminalWindows.end();) {
+        if (!m_attach->terminal(it.key())) {
+            ++it;
+            continue;
+        }
+        for (MainWindowController* controller : windows()) {
+            if (controller->index() == it.value())
+                workspaceOf(*controller)->claimTerminal(it.key());
+        }
+        it = m_terminalWindows.erase(it);
+    }
 }
 
 MainWindowController& AppDelegate::openWindow(int index)

@@ -52,6 +52,8 @@ public:
     // area where that would pass its right or bottom edge.
     static QPoint newWindowPosition(QSize size, QRect area, std::optional<QPoint> following = std::nullopt,
                                     QMargins decorations = {});
+    // Where a frame's top left corner goes so the frame lies in the area.
+    static QPoint keptInside(QRect frame, QRect area);
 
     int index() const { return m_index; }
     QString suffix() const { return windowSuffix(m_index); }
