@@ -891,11 +891,17 @@ std::unique_ptr<MainWindowController> AppDelegate::buildWindow(int index, MainWi
 void AppDelegate::restoreWindows()
 {
     const SettingsDefaults& stored = quenmarSettingsDefaults();
-    for (const int index : WindowList::storedIndices(stored.value(WindowList::openKey)))
-        openWindow(index);
+    const QList<int> indices = WindowList::storedIndices(stored.value(WindowList::openKey));
+    // The window the user worked in last comes to the front with the
+    // keyboard; the others show behind it without taking it on the way.
+    const int frontIndex = WindowList::storedFront(stored.value(WindowList::currentKey), indices);
+    MainWindowController* front = nullptr;
+    for (const int index : indices) {
+        MainWindowController& controller = openWindow(index, index == frontIndex);
+        if (index == frontIndex)
+            front = &controller;
+    }
     m_terminalWindows = WindowList::storedTerminalWindows(stored.value(WindowList::terminalsKey));
-    // The window the user worked in last comes to the front with the keyboard.
-    MainWindowController* front = m_windows.storedCurrent();
     m_windows.setCurrent(front);
     front->window()->raise();
     front->window()->activateWindow();
@@ -939,7 +945,7 @@ void AppDelegate::placeRestoredTerminals()
     }
 }
 
-MainWindowController& AppDelegate::openWindow(int index)
+MainWindowController& AppDelegate::openWindow(int index, bool activate)
 {
     const int interactive = current() ? workspaceOf(*current())->otherInteractiveCount : 0;
     MainWindowController& controller = m_windows.open(index);
@@ -955,10 +961,16 @@ MainWindowController& AppDelegate::openWindow(int index)
     wireWindow(controller);
     if (m_registry)
         refreshWindows();
-    controller.window()->show();
-    controller.window()->windowHandle()->installEventFilter(this);
-    controller.window()->raise();
-    controller.window()->activateWindow();
+    QMainWindow* window = controller.window();
+    // Mapped, a window takes the focus from the window manager unless it asks not to.
+    window->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
+    window->show();
+    window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    window->windowHandle()->installEventFilter(this);
+    if (activate) {
+        window->raise();
+        window->activateWindow();
+    }
     // The stored width applies only once the window is on screen.
     controller.restoreSidebarWidths();
     controller.layoutCorner();

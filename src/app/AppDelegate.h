@@ -98,7 +98,9 @@ public:
     void rememberWindows() const;
     void showSettingsNotices();
     void showWallpaperNotices();
-    MainWindowController& openWindow(int index);
+    // `activate` false shows the window behind the active one, without the
+    // keyboard.
+    MainWindowController& openWindow(int index, bool activate = true);
     void menuNewWindow();
     void closeWindowController(MainWindowController& controller);
     // False when the window is only hidden (the last main window).

@@ -70,6 +70,12 @@ QHash<QString, int> WindowList::storedTerminalWindows(const QVariant& value)
     return windows;
 }
 
+int WindowList::storedFront(const QVariant& value, const QList<int>& open)
+{
+    const std::optional<int> stored = storedIndex(value);
+    return stored && open.contains(*stored) ? *stored : open.value(0);
+}
+
 MainWindowController& WindowList::open(int index)
 {
     // A step aside from the window opened last, wherever the keyboard is:
@@ -97,17 +103,6 @@ void WindowList::close(MainWindowController& controller)
     storeIndices();
     // The window's own close event may still be on the stack.
     closing.release()->deleteLater();
-}
-
-MainWindowController* WindowList::storedCurrent() const
-{
-    if (const std::optional<int> stored = storedIndex(quenmarSettingsDefaults().value(QString::fromLatin1(currentKey)))) {
-        for (const auto& window : m_windows) {
-            if (window->index() == *stored)
-                return window.get();
-        }
-    }
-    return m_windows.empty() ? nullptr : m_windows.front().get();
 }
 
 void WindowList::storeFront(const QHash<QString, int>& terminalWindows) const

@@ -34,6 +34,9 @@ public:
     // The stored window of each terminal; anything but a whole number is
     // no window.
     static QHash<QString, int> storedTerminalWindows(const QVariant& value);
+    // The window stored as the one in front when it is among `open`, else
+    // the first of them.
+    static int storedFront(const QVariant& value, const QList<int>& open);
 
     using Build = std::function<std::unique_ptr<MainWindowController>(int index, MainWindowController* placeBeside)>;
     explicit WindowList(Build build) : m_build(std::move(build)) {}
@@ -46,8 +49,6 @@ public:
     void close(MainWindowController& controller);
 
     MainWindowController* current() const { return m_current; }
-    // The window stored as the one in front when it is open, else the first.
-    MainWindowController* storedCurrent() const;
     // Stores the current window and where each running terminal is shown.
     void storeFront(const QHash<QString, int>& terminalWindows) const;
     void setCurrent(MainWindowController* controller) { m_current = controller; }
