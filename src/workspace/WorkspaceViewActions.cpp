@@ -202,10 +202,15 @@ void WorkspaceView::keyPressEvent(QKeyEvent* event)
 
 void WorkspaceView::deliverTypeAhead()
 {
-    for (const QString& key : m_typeAhead.keys()) {
+    const QStringList keys = m_typeAhead.keys();
+    if (keys.isEmpty())
+        return;
+    // A tile closed meanwhile keeps nothing for a later start.
+    const QStringList shown = shownKeys();
+    for (const QString& key : keys) {
         if (QuenmarTerminalView* terminal = terminalFor(key)) {
             m_typeAhead.deliver(key, *terminal);
-        } else if (!awaitsTerminal(key)) {
+        } else if (!awaitsTerminal(key) || (loaded && !shown.contains(key))) {
             m_typeAhead.drop(key);
             beep();
         }
