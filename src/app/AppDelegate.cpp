@@ -148,6 +148,10 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
     };
     hooks.terminate = [] { QCoreApplication::quit(); };
     hooks.saveStores = [self] { return self ? self->saveStores() : QStringList(); };
+    hooks.rememberWindows = [self] {
+        if (self)
+            self->rememberWindows();
+    };
     m_quit = std::make_unique<QuitController>(std::move(hooks));
     SaveRetry::Hooks retry;
     retry.due = [self] {
@@ -616,6 +620,7 @@ void AppDelegate::startServicesWith(const ClaudeCLI& cli)
     m_attach->onChange = [self] {
         if (!self)
             return;
+        self->placeRestoredTerminals();
         for (MainWindowController* controller : self->windows()) {
             workspaceOf(*controller)->applyFocus();
             sidebarOf(*controller)->followTerminals();
@@ -889,23 +894,62 @@ std::unique_ptr<MainWindowController> AppDelegate::buildWindow(int index, MainWi
 
 void AppDelegate::restoreWindows()
 {
-    for (const int index : WindowList::storedIndices(quenmarSettingsDefaults().value(WindowList::openKey)))
-        openWindow(index);
-    MainWindowController* first = windows().first();
-    m_windows.setCurrent(first);
-    first->window()->raise();
-    first->window()->activateWindow();
-    first->restoreSidebarWidths();
-    first->layoutCorner();
-    first->focusWorkspace();
+    const SettingsDefaults& stored = quenmarSettingsDefaults();
+    const QList<int> indices = WindowList::storedIndices(stored.value(WindowList::openKey));
+    // The window the user worked in last comes to the front with the
+    // keyboard; the others show behind it without taking it on the way.
+    const int frontIndex = WindowList::storedFront(stored.value(WindowList::currentKey), indices);
+    MainWindowController* front = nullptr;
+    for (const int index : indices) {
+        MainWindowController& controller = openWindow(index, index == frontIndex);
+        if (index == frontIndex)
+            front = &controller;
+    }
+    m_terminalWindows = WindowList::storedTerminalWindows(stored.value(WindowList::terminalsKey));
+    m_windows.setCurrent(front);
+    front->window()->raise();
+    front->window()->activateWindow();
+    front->restoreSidebarWidths();
+    front->layoutCorner();
+    front->focusWorkspace();
     QList<QMainWindow*> restored;
     for (MainWindowController* controller : windows())
         restored.append(controller->window());
-    RestoredFocus::activateFirstOnceShown(restored);
+    RestoredFocus::activateOnceShown(restored, front->window());
     keys().install();
 }
 
-MainWindowController& AppDelegate::openWindow(int index)
+void AppDelegate::rememberWindows() const
+{
+    // Ended before its windows were restored: what is stored stays.
+    if (windows().isEmpty())
+        return;
+    QHash<QString, int> terminalWindows;
+    for (MainWindowController* controller : windows()) {
+        for (const QString& key : workspaceOf(*controller)->mountedKeys())
+            terminalWindows.insert(key, controller->index());
+    }
+    m_windows.storeFront(terminalWindows);
+}
+
+// A session shown in several windows runs in one of them: after a start its
+// terminal goes back to the window that had it, before any other shows it.
+void AppDelegate::placeRestoredTerminals()
+{
+    for (auto it = m_terminalWindows.begin(); it != m_terminalWindows.end();) {
+        if (!m_attach->terminal(it.key())) {
+            ++it;
+            continue;
+        }
+        for (MainWindowController* controller : windows()) {
+            if (controller->index() == it.value())
+                workspaceOf(*controller)->claimTerminal(it.key());
+        }
+        it = m_terminalWindows.erase(it);
+    }
+}
+
+MainWindowController& AppDelegate::openWindow(int index, bool activate)
 {
     const int interactive = current() ? workspaceOf(*current())->otherInteractiveCount : 0;
     MainWindowController& controller = m_windows.open(index);
@@ -921,10 +965,16 @@ MainWindowController& AppDelegate::openWindow(int index)
     wireWindow(controller);
     if (m_registry)
         refreshWindows();
-    controller.window()->show();
-    controller.window()->windowHandle()->installEventFilter(this);
-    controller.window()->raise();
-    controller.window()->activateWindow();
+    QMainWindow* window = controller.window();
+    // Mapped, a window takes the focus from the window manager unless it asks not to.
+    window->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
+    window->show();
+    window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    window->windowHandle()->installEventFilter(this);
+    if (activate) {
+        window->raise();
+        window->activateWindow();
+    }
     // The stored width applies only once the window is on screen.
     controller.restoreSidebarWidths();
     controller.layoutCorner();

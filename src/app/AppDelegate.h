@@ -93,9 +93,14 @@ public:
     static SidebarView* sidebarOf(const MainWindowController& controller);
     static StatusBarView* barOf(const MainWindowController& controller);
     void restoreWindows();
+    // Stores, on the way out, the window in front and where each running
+    // terminal is shown, for the next start.
+    void rememberWindows() const;
     void showSettingsNotices();
     void showWallpaperNotices();
-    MainWindowController& openWindow(int index);
+    // `activate` false shows the window behind the active one, without the
+    // keyboard.
+    MainWindowController& openWindow(int index, bool activate = true);
     void menuNewWindow();
     void closeWindowController(MainWindowController& controller);
     // False when the window is only hidden (the last main window).
@@ -258,10 +263,14 @@ private:
     void wireBar(WorkspaceView& workspace, StatusBarView& bar);
     void wireSidebar(MainWindowController& controller, WorkspaceView& workspace, SidebarView& sidebar);
     bool anyWindowVisible() const;
+    void placeRestoredTerminals();
     AccountServices::Hooks accountHooks();
 
     Services m_services;
     WindowList m_windows;
+    // The window each terminal was shown in at the last quit, until that
+    // terminal runs again.
+    QHash<QString, int> m_terminalWindows;
     GroupStore m_store;
     std::optional<ClaudeCLI> m_cli;
     AttentionTracker m_attention;

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 #include <csignal>
 #include <cstdio>
 
@@ -60,6 +61,7 @@ bool QuitController::shouldTerminate()
 void QuitController::requestQuit()
 {
     if (shouldTerminate()) {
+        rememberWindows();
         // From here on the application is ending: the windows it closes on
         // the way out keep their place and state for the next start.
         m_quitConfirmed = true;
@@ -130,6 +132,7 @@ void QuitController::askOrShutDown(bool restart)
 
 void QuitController::shutDownAndTerminate(bool restart)
 {
+    rememberWindows();
     AttachManager* attach = m_hooks.attach();
     if (!attach) {
         finish(restart);
@@ -149,11 +152,19 @@ void QuitController::finish(bool restart)
     requestQuit();
 }
 
+void QuitController::rememberWindows()
+{
+    if (std::exchange(m_windowsRemembered, true))
+        return;
+    m_hooks.rememberWindows();
+}
+
 void QuitController::willTerminate()
 {
     if (m_terminated)
         return;
     m_terminated = true;
+    rememberWindows();
     if (!m_relaunchOnTerminate && !Profile::current().isTemporary())
         writeQuitMarker(profileDataFolder(), std::chrono::system_clock::now());
     if (AttachManager* attach = m_hooks.attach()) {

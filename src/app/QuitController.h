@@ -36,6 +36,8 @@ public:
         std::function<void()> relaunch;
         // Writes every store once more; what still could not be written.
         std::function<QStringList()> saveStores = [] { return QStringList(); };
+        // Stores how the windows stand, while the terminals still run.
+        std::function<void()> rememberWindows = [] {};
     };
 
     explicit QuitController(Hooks hooks, QObject* parent = nullptr);
@@ -67,12 +69,15 @@ public:
 private:
     void askOrShutDown(bool restart);
     void finish(bool restart);
+    // Once, at the first step out: later the windows lose their terminals.
+    void rememberWindows();
 
     Hooks m_hooks;
     bool m_quitConfirmed = false;
     bool m_relaunchOnTerminate = false;
     bool m_terminated = false;
     bool m_shuttingDown = false;
+    bool m_windowsRemembered = false;
 };
 
 }  // namespace quenmar

@@ -6,14 +6,14 @@
 
 namespace quenmar {
 
-void RestoredFocus::activateFirstOnceShown(const QList<QMainWindow*>& windows)
+void RestoredFocus::activateOnceShown(const QList<QMainWindow*>& windows, QMainWindow* front)
 {
     if (windows.size() < 2)
         return;
-    new RestoredFocus(windows);
+    new RestoredFocus(windows, front);
 }
 
-RestoredFocus::RestoredFocus(const QList<QMainWindow*>& windows)
+RestoredFocus::RestoredFocus(const QList<QMainWindow*>& windows, QMainWindow* front) : m_front(front)
 {
     for (QMainWindow* window : windows) {
         m_windows.append(window);
@@ -46,9 +46,9 @@ void RestoredFocus::finish()
     if (m_done)
         return;
     m_done = true;
-    if (QMainWindow* first = m_windows.first()) {
-        first->raise();
-        first->activateWindow();
+    if (m_front) {
+        m_front->raise();
+        m_front->activateWindow();
     }
     deleteLater();
 }

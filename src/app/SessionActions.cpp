@@ -4,6 +4,7 @@
 #include "model/ClosedSession.h"
 #include "model/FolderIndex.h"
 #include "model/LocalModelFailure.h"
+#include "model/PathNames.h"
 #include "newsession/AgentPickModel.h"
 #include "newsession/AgentPickView.h"
 #include "newsession/NewSessionModel.h"
@@ -79,17 +80,20 @@ QString SessionActions::startSession(const std::optional<Group>& group, const QS
     SessionRegistry* registry = m_delegate->sessionRegistry();
     AttachManager* attach = m_delegate->attachManager();
     GroupStore& store = m_delegate->store();
-    std::optional<Group> target = group ? group : store.localGroupForFolder(cwd);
+    // "~/" expanded, a typed "proj/../x": the session, its group and the
+    // folder's use count all take the folder in its one form.
+    const QString folder = normalizedFolder(cwd);
+    std::optional<Group> target = group ? group : store.localGroupForFolder(folder);
     if (!target) {
-        target = store.makeGroup(cwd);
+        target = store.makeGroup(folder);
         store.add(*target);
     }
     store.assignSession(sessionKey, target->id);
-    m_delegate->services().newSession->recordUse(cwd);
+    m_delegate->services().newSession->recordUse(folder);
 
     Session session;
     session.id = sessionKey;
-    session.cwd = cwd;
+    session.cwd = folder;
     session.startedAt = nowMilliseconds();
     session.sessionId = conversationId.value_or(sessionKey);
     session.name = QString();

@@ -1,12 +1,12 @@
 #include "core/ControlParser.h"
 
+#include "core/FolderPath.h"
 #include "core/SendKeys.h"
 
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <algorithm>
 
 namespace quenmar {
@@ -289,10 +289,7 @@ std::string resolveFolderArgument(std::string_view path, std::string_view base)
     if (!expanded.starts_with('/'))
         expanded = std::string(base) + '/' + expanded;
 
-    std::string tidy = std::filesystem::path(expanded).lexically_normal().string();
-    while (tidy.size() > 1 && tidy.ends_with('/'))
-        tidy.pop_back();
-    return tidy;
+    return tidyFolderPath(expanded);
 }
 
 }  // namespace quenmar

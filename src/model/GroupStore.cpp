@@ -113,7 +113,9 @@ std::optional<Group> GroupStore::groupContaining(const QString& sessionKey) cons
 
 std::optional<Group> GroupStore::localGroupForFolder(const QString& path) const
 {
-    return firstGroup(m_groups, [&](const Group& g) { return g.isLocal() && sameText(g.cwd, path); });
+    // A group stored as "/a/" before folders were normalised is the group of "/a".
+    const QString folder = normalizedFolder(path);
+    return firstGroup(m_groups, [&](const Group& g) { return g.isLocal() && sameText(normalizedFolder(g.cwd), folder); });
 }
 
 std::optional<Group> GroupStore::groupForHost(const QString& host) const
@@ -149,7 +151,8 @@ Group GroupStore::makeRemoteGroup(const QString& host) const
 
 Group GroupStore::localGroup(const QString& cwd, const std::optional<QString>& name, const QString& color)
 {
-    return Group{newGroupId(), groupNameForFolder(cwd, name), color, cwd, {}, false, std::nullopt};
+    const QString folder = normalizedFolder(cwd);
+    return Group{newGroupId(), groupNameForFolder(folder, name), color, folder, {}, false, std::nullopt};
 }
 
 Group GroupStore::remoteGroup(const QString& host, const QString& color)
@@ -270,7 +273,7 @@ bool GroupStore::adoptUngrouped(const QList<Session>& sessions)
         if (group.host)
             hostGroup.insert(canonicalText(*group.host), index);
         else
-            folderGroup.insert(canonicalText(group.cwd), index);
+            folderGroup.insert(canonicalText(normalizedFolder(group.cwd)), index);
         usedColors.insert(canonicalText(group.color));
     };
     for (qsizetype i = m_groups.size() - 1; i >= 0; --i) {
@@ -287,7 +290,7 @@ bool GroupStore::adoptUngrouped(const QList<Session>& sessions)
         grouped.insert(key);
         changed = true;
         const auto& homes = session.host ? hostGroup : folderGroup;
-        const auto home = homes.constFind(canonicalText(session.host ? *session.host : session.cwd));
+        const auto home = homes.constFind(canonicalText(session.host ? *session.host : normalizedFolder(session.cwd)));
         if (home != homes.constEnd()) {
             m_groups[*home].sessionIds.append(session.id);
             continue;

@@ -1,5 +1,7 @@
 #include "model/PathNames.h"
 
+#include "core/FolderPath.h"
+
 #include <QDir>
 
 namespace quenmar {
@@ -13,6 +15,11 @@ QString lastPathComponent(const QString& path)
         return path.isEmpty() ? QString() : QStringLiteral("/");
     const qsizetype slash = path.lastIndexOf(u'/', end - 1);
     return path.mid(slash + 1, end - slash - 1);
+}
+
+QString normalizedFolder(const QString& path)
+{
+    return QString::fromStdString(tidyFolderPath(path.toStdString()));
 }
 
 QString abbreviateHome(const QString& path, const QString& home)

@@ -8,6 +8,11 @@ namespace quenmar {
 // root folder gives "/", and an empty path gives "".
 QString lastPathComponent(const QString& path);
 
+// The form in which a folder is stored and compared wherever a group is
+// found or made: "/home/u/", "/home//u" and "/home/x/../u" are all
+// "/home/u". Symbolic links stay as written.
+QString normalizedFolder(const QString& path);
+
 // Home itself as "~" and paths below home as "~/…"; any other path (also a
 // sibling such as /home/alice beside /home/al) unchanged. A home of "/" or
 // "" shortens nothing.

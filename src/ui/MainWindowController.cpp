@@ -163,10 +163,19 @@ void MainWindowController::buildWindow(MainWindowController* cascadeFrom)
     m_observingCorner = true;
     applyTheme(true);
 
-    // A stored frame holds; the first window keeps only its size and opens
-    // centred, a later one without a stored frame opens cascaded.
+    // A stored frame holds, moved onto the screen where it no longer fits
+    // there; without one the first window opens centred, a later one a
+    // step aside from the window before.
     const QVariant stored = quenmarSettingsDefaults().value(frameName());
     const bool restored = stored.typeId() == QMetaType::QByteArray && m_window->restoreGeometry(stored.toByteArray());
+    if (restored) {
+        // A screen that became smaller or went since. Only then: before the
+        // window shows, Qt still has to put its decorations around it.
+        const QRect frame = m_window->frameGeometry();
+        QScreen* shown = QGuiApplication::screenAt(frame.center()) ?: QGuiApplication::primaryScreen();
+        if (shown && !shown->availableGeometry().contains(frame))
+            m_window->move(keptInside(frame, shown->availableGeometry()));
+    }
     const bool cascades = m_index > 0 && cascadeFrom && cascadeFrom->window();
     QScreen* screen = cascades ? cascadeFrom->window()->screen() : QGuiApplication::primaryScreen();
     if (screen && !restored) {
@@ -174,10 +183,10 @@ void MainWindowController::buildWindow(MainWindowController* cascadeFrom)
         // what was stored stays as the user left it.
         m_window->resize(m_window->size().boundedTo(screen->availableGeometry().size()).expandedTo(m_window->minimumSizeHint()));
     }
-    if (screen && (!restored || m_index == 0)) {
+    if (screen && !restored) {
         std::optional<QPoint> following;
         QMargins decorations;
-        if (!restored && cascades) {
+        if (cascades) {
             const QWidget& before = *cascadeFrom->window();
             following = before.pos();
             const QRect frame = before.frameGeometry();
@@ -197,6 +206,11 @@ QPoint MainWindowController::newWindowPosition(QSize size, QRect area, std::opti
     frame.moveCenter(area.center());
     if (following)
         frame.moveTopLeft(*following + QPoint(cascadeOffset, cascadeOffset));
+    return keptInside(frame, area);
+}
+
+QPoint MainWindowController::keptInside(QRect frame, QRect area)
+{
     // Back inside where it would pass the right or bottom edge; a window
     // larger than the area keeps its top left corner on it.
     frame.moveRight(std::min(frame.right(), area.right()));
@@ -432,8 +446,13 @@ void MainWindowController::toggleSidebar()
 {
     if (m_split->holds(m_leftColumn)) {
         m_lastSidebarWidth = std::max<double>(minimumSidebarWidth, m_leftColumn->width());
+        // Hidden with the keyboard in it, Qt would hand the keyboard to
+        // whatever comes next in the window.
+        const bool hadKeyboard = holdsFocus(m_leftColumn);
         takeOut(m_leftColumn);
         m_split->refresh();
+        if (hadKeyboard)
+            returnKeyboard(nullptr);
     } else {
         m_split->insertWidget(0, m_leftColumn);
         m_leftColumn->show();

@@ -52,6 +52,8 @@ public:
     // area where that would pass its right or bottom edge.
     static QPoint newWindowPosition(QSize size, QRect area, std::optional<QPoint> following = std::nullopt,
                                     QMargins decorations = {});
+    // Where a frame's top left corner goes so the frame lies in the area.
+    static QPoint keptInside(QRect frame, QRect area);
 
     int index() const { return m_index; }
     QString suffix() const { return windowSuffix(m_index); }
@@ -82,9 +84,10 @@ public:
     void layoutCorner();
     void layoutContent(const QRect& bounds);
     void focusWorkspace();
-    // After a panel over the window closed: the keyboard goes back to
-    // `before`, what had it when the panel opened, while that can still take
-    // it; else to the focused tile, else to the tree.
+    // After a panel over the window closed, or a column that had the
+    // keyboard was hidden: the keyboard goes back to `before`, what had it
+    // when the panel opened, while that can still take it; else to the
+    // focused tile, else to the tree.
     void returnKeyboard(QWidget* before);
     void teardown();
 

@@ -31,6 +31,7 @@ namespace quenmar {
 namespace {
 
 const QString selectedKey = u"workspace.selected"_qs;
+const QString focusedKey = u"workspace.focused"_qs;
 const QString modeKey = u"workspace.mode"_qs;
 const QString autoKey = u"workspace.auto"_qs;
 const QString scrollWidthsKey = u"scroll.widths"_qs;
@@ -110,7 +111,10 @@ WorkspaceView::WorkspaceView(const QString& suffix, QWidget* parent, const Clock
     const QVariant storedAuto = store.value(autoKey + defaultsSuffix);
     autoMode = storedAuto.typeId() == QMetaType::Bool && storedAuto.toBool();
     selected = storedStrings(store.value(selectedKey + defaultsSuffix));
-    if (!selected.isEmpty())
+    const QVariant storedFocus = store.value(focusedKey + defaultsSuffix);
+    if (storedFocus.typeId() == QMetaType::QString && selected.contains(storedFocus.toString()))
+        focused = storedFocus.toString();
+    else if (!selected.isEmpty())
         focused = selected.first();
 
     m_tickTimer.setSingleShot(true);
@@ -197,6 +201,14 @@ void WorkspaceView::storeSelection() const
     quenmarSettingsDefaults().setValue(selectedKey + defaultsSuffix, selected);
 }
 
+void WorkspaceView::storeFocus() const
+{
+    if (focused)
+        quenmarSettingsDefaults().setValue(focusedKey + defaultsSuffix, *focused);
+    else
+        quenmarSettingsDefaults().remove(focusedKey + defaultsSuffix);
+}
+
 void WorkspaceView::setFocused(const std::optional<QString>& key)
 {
     const std::optional<QString> previous = focused;
@@ -275,13 +287,13 @@ void WorkspaceView::focus(const QString& key, bool moveKeyboard)
 
 void WorkspaceView::noteFocusChange(const std::optional<QString>& previous)
 {
+    if (previous == focused)
+        return;
+    // The next start brings the window back with this tile focused.
+    storeFocus();
     if (previous) {
-        if (previous == focused)
-            return;
         lastFocused = previous;
         UsageCounters::countUsage(UsageCounters::Counter::focusSwitches, 1, m_clock);
-    } else if (!focused) {
-        return;
     }
     revealFocus = true;
     if (focused && onFocusChange)
@@ -535,6 +547,7 @@ void WorkspaceView::applyFocus()
 
     if (wantsKeyboard || terminalArrived)
         focusTerminal();
+    deliverTypeAhead();
     if (released) {
         released = false;
         if (onReleaseTerminal)
@@ -769,6 +782,25 @@ void WorkspaceView::focusTerminal()
         terminal->setFocus(Qt::OtherFocusReason);
     else
         takeKeyboard();
+}
+
+QStringList WorkspaceView::mountedKeys() const
+{
+    QStringList keys;
+    for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
+        const QuenmarTerminalView* terminal = terminalFor(it.key());
+        if (terminal && terminal->parentWidget() == it.value())
+            keys.append(it.key());
+    }
+    return keys;
+}
+
+void WorkspaceView::claimTerminal(const QString& key)
+{
+    QuenmarTerminalView* terminal = terminalFor(key);
+    CellView* cell = cells.value(key);
+    if (terminal && cell && !terminal->parentWidget() && tileFrames.contains(key))
+        mountTerminal(key, *cell);
 }
 
 void WorkspaceView::takeKeyboard()

@@ -13,6 +13,7 @@
 #include "workspace/EmptyStateButton.h"
 #include "workspace/SplitLine.h"
 #include "workspace/TileHit.h"
+#include "workspace/TypeAhead.h"
 
 #include <QCursor>
 #include <QDateTime>
@@ -112,6 +113,10 @@ public:
     // Gives the focused tile's terminal the keyboard, fetching it from
     // another window's workspace when it sits there.
     void focusTerminal();
+    // The keys whose terminals this workspace's tiles hold.
+    QStringList mountedKeys() const;
+    // Puts the key's terminal into its tile here while no tile holds it.
+    void claimTerminal(const QString& key);
     std::optional<QString> neighbour(Direction direction) const;
     bool stepScrollWidth(const QString& key, Direction direction);
     bool nudgeDivider(Direction direction, const QRectF& tileFrame);
@@ -142,6 +147,11 @@ public:
     static QList<QRectF> buttonRowRects(const QList<double>& labelWidths, double centreX, double top);
     void copyInstallCommand();
     void openSetupDocs();
+
+    // Whether the tile's terminal is still to come: its session is known
+    // (or the sessions are not loaded yet), it has no terminal, and its
+    // start has not failed. What is typed for such a tile waits for it.
+    bool awaitsTerminal(const QString& key) const;
 
     // One beat of the periodic tick; the timer calls it while the window is
     // shown, not minimised and exposed.
@@ -263,6 +273,8 @@ public:
     QList<A11yElement*> m_emptyA11y;
 
 protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -287,6 +299,10 @@ private:
     void storeSplitAt(qsizetype position, QChar character);
     void sortSelection();
     void storeSelection() const;
+    void storeFocus() const;
+    // Types what waited into the terminals that run now; drops, with a
+    // beep, what waited for a tile that cannot start.
+    void deliverTypeAhead();
     void setFocused(const std::optional<QString>& key);
     QRectF layoutArea() const;
     QHash<QString, QRectF> layoutStack(const QStringList& shown, const QRectF& area);
@@ -330,6 +346,7 @@ private:
     QCursor m_overriddenCursor;
 
     const Clock& m_clock;
+    TypeAhead m_typeAhead;
     QTimer m_tickTimer;
     // Fires when the first lingering tile of automatic mode is due to go.
     QTimer m_lingerTimer;

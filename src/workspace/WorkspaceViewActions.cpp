@@ -1,9 +1,14 @@
 // The keyboard actions the workspace takes on: focus, swap, resize, split,
 // cycle, zoom, layout, sync and close. Everything else goes back to the
-// application.
+// application, except what is typed for a tile whose terminal is still to
+// come: that waits here until it runs.
 #include "workspace/WorkspaceView.h"
 
 #include "model/Settings.h"
+#include "sessions/AttachManager.h"
+#include "sessions/QuenmarTerminalView.h"
+
+#include <QKeyEvent>
 
 namespace quenmar {
 
@@ -157,6 +162,59 @@ void WorkspaceView::toggleSync()
     sync = !sync;
     applyFocus();
     focusTerminal();
+}
+
+// MARK: typing before the terminal runs
+
+bool WorkspaceView::awaitsTerminal(const QString& key) const
+{
+    if (terminalFor(key) || (loaded && !sessions.contains(key)))
+        return false;
+    return !attach || !attach->ended().contains(key);
+}
+
+bool WorkspaceView::event(QEvent* event)
+{
+    // Tab would move the keyboard on to the tree instead of waiting with
+    // the other keys for the shell's completion.
+    if (event->type() == QEvent::KeyPress && focused && awaitsTerminal(*focused)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+// The keyboard waits on the workspace until the focused tile's terminal
+// runs; what is typed meanwhile is the terminal's.
+void WorkspaceView::keyPressEvent(QKeyEvent* event)
+{
+    if (!focused || !awaitsTerminal(*focused)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (!m_typeAhead.hold(*focused, *event))
+        beep();
+    event->accept();
+}
+
+void WorkspaceView::deliverTypeAhead()
+{
+    const QStringList keys = m_typeAhead.keys();
+    if (keys.isEmpty())
+        return;
+    // A tile closed meanwhile keeps nothing for a later start.
+    const QStringList shown = shownKeys();
+    for (const QString& key : keys) {
+        if (QuenmarTerminalView* terminal = terminalFor(key)) {
+            m_typeAhead.deliver(key, *terminal);
+        } else if (!awaitsTerminal(key) || (loaded && !shown.contains(key))) {
+            m_typeAhead.drop(key);
+            beep();
+        }
+    }
 }
 
 }  // namespace quenmar

@@ -132,8 +132,24 @@ TEST(WindowList, StoredIndicesAndNewIndex)
     EXPECT_EQ(WindowList::newWindowIndex({0, 2}), 1);
     EXPECT_EQ(WindowList::newWindowIndex({1, 2}), 3);
     EXPECT_EQ(WindowList::windowKeys(1),
-              QStringList({"workspace.selected.2", "workspace.mode.2", "workspace.auto.2", "sidebar.width.2",
-                           "rightSidebar.width.2", "rightSidebar.visible.2"}));
+              QStringList({"workspace.selected.2", "workspace.focused.2", "workspace.mode.2", "workspace.auto.2",
+                           "sidebar.width.2", "rightSidebar.width.2", "rightSidebar.visible.2"}));
+}
+
+// A new window steps aside from the one opened last, also when the keyboard
+// is in an earlier one: from that one it would open on top of the last.
+TEST_F(Delegate, ANewWindowStepsAsideFromTheOneOpenedLast)
+{
+    QList<int> besides;
+    WindowList list([&](int index, MainWindowController* beside) {
+        besides.append(beside ? beside->index() : -1);
+        return std::make_unique<MainWindowController>(index, beside);
+    });
+    list.open(0);
+    list.open(1);
+    list.setCurrent(list.windows().first());
+    list.open(2);
+    EXPECT_EQ(besides, QList<int>({-1, 0, 1}));
 }
 
 TEST_F(Delegate, RestoresTheStoredWindowsWithTheFirstCurrent)

@@ -12,6 +12,7 @@
 #include "ui/ThinSplitView.h"
 
 #include "EventWait.h"
+#include "LoggingShell.h"
 #include "SessionsFile.h"
 #include "XkbKeyboard.h"
 #include "support/Fixtures.h"
@@ -30,6 +31,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QMenu>
+#include <QMenuBar>
 #include <QWheelEvent>
 #include <qpa/qwindowsysteminterface.h>
 
@@ -54,13 +56,6 @@ protected:
     Keys()
     {
         fs::create_directories(home.dataFolder());
-        fs::create_directories(home.home() / "logs");
-        // The terminal's child: raw mode, then every byte into a file of
-        // its session's own.
-        const fs::path script = home.home() / "rawlog";
-        test::writeFile(script, "#!/bin/sh\nstty raw -echo\nprintf 'ready\\n'\n"
-                                "exec cat > \"$KEYLOG/$QUENMAR_SESSION_KEY\"\n");
-        ::chmod(script.c_str(), 0755);
         settings.setValue("editorCommand", "");
     }
 
@@ -81,11 +76,7 @@ protected:
         writeSessions({"shell-1", "shell-2"});
         settings.setValue("workspace.selected", QStringList{"shell-1", "shell-2"});
         delegate().restoreWindows();
-        delegate().startServicesWith(ClaudeCLI(QStringLiteral("/bin/false"),
-                                               {{"SHELL", q(home.home() / "rawlog")},
-                                                {"PATH", qEnvironmentVariable("PATH")},
-                                                {"HOME", q(home.home())},
-                                                {"KEYLOG", q(home.home() / "logs")}}));
+        delegate().startServicesWith(shell.cli());
         AttachManager& attach = *delegate().attachManager();
         ASSERT_TRUE(test::waitWithEvents([&] { return attach.terminalKeys().size() == 2; }));
         for (const QString& key : attach.terminalKeys())
@@ -107,11 +98,7 @@ protected:
             << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
     }
 
-    QByteArray logOf(const QString& key) const
-    {
-        QFile file(q(home.home() / "logs" / key.toStdString()));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray logOf(const QString& key) const { return shell.logOf(key); }
 
     // The key event the layout sends for the physical key of `combination`.
     QKeyEvent keyEvent(const test::XkbKeyboard& keyboard, QKeyCombination combination)
@@ -132,6 +119,7 @@ protected:
     }
 
     test::TempHome home;
+    test::LoggingShell shell{home};
     SettingsDefaults settings{q(home.configHome() / "keys-test.json")};
     SettingsDefaults::Redirect redirect{settings};
     int beeps = 0;
@@ -473,6 +461,61 @@ TEST_F(Keys, ClosingAPanelGivesTheKeyboardBack)
         EXPECT_EQ(QApplication::focusWidget(), tree);
     }
     EXPECT_EQ(logOf("shell-1"), typed);
+}
+
+// The tree hidden while it has the keyboard, from the "Ansicht" menu opened
+// with the pointer or by the item's key: the keyboard goes back to the
+// focused tile, and the next key typed reaches its shell.
+TEST_F(Keys, HidingTheTreeWithTheKeyboardInItGivesTheKeyboardToTheTile)
+{
+    startLoggingTiles();
+    // The second tile: Qt would hand the keyboard on to the first.
+    giveKeyboardTo("shell-2");
+    const test::XkbKeyboard us("us");
+    QMainWindow* window = delegate().mainWindow();
+    QWidget* tree = delegate().current()->sidebar();
+    const auto byPointer = [&] {
+        QMenuBar* bar = window->menuBar();
+        QAction* view = bar->actions().at(3);
+        const QPoint title = bar->actionGeometry(view).center();
+        QTest::mousePress(bar, Qt::LeftButton, {}, title);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, title);
+        ASSERT_TRUE(test::waitWithEvents([&] { return QApplication::activePopupWidget() == view->menu(); }));
+        QAction* item = nullptr;
+        for (QAction* action : view->menu()->actions()) {
+            if (action->text().startsWith(u"Baum ein/aus"))
+                item = action;
+        }
+        ASSERT_TRUE(item);
+        const QPoint at = view->menu()->actionGeometry(item).center();
+        QTest::mousePress(view->menu(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(view->menu(), Qt::LeftButton, {}, at);
+        ASSERT_TRUE(test::waitWithEvents([] { return !QApplication::activePopupWidget(); }));
+        // Without a window system the window is not made active again when
+        // the menu closes.
+        QApplication::setActiveWindow(window);
+    };
+    const auto byKey = [&] { press(us, QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_B)); };
+    const struct {
+        const char* how;
+        std::function<void()> hide;
+        Qt::Key next;
+    } ways[] = {{"key", byKey, Qt::Key_K}, {"pointer", byPointer, Qt::Key_P}};
+    QByteArray typed;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        press(us, *Hotkey::currentBindings().at(HotkeyAction::focusSidebar).linuxCombination());
+        ASSERT_EQ(QApplication::focusWidget(), tree);
+        way.hide();
+        ASSERT_FALSE(tree->isVisible());
+        ASSERT_TRUE(test::waitWithEvents([&] { return window->isActiveWindow(); }));
+        EXPECT_EQ(QApplication::focusWidget(), terminal("shell-2"))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nobody");
+        press(us, QKeyCombination(way.next));
+        typed += char('a' + (way.next - Qt::Key_A));
+        EXPECT_TRUE(test::waitWithEvents([&] { return logOf("shell-2") == typed; })) << logOf("shell-2").toStdString();
+    }
+    EXPECT_EQ(logOf("shell-1"), QByteArray());
 }
 
 // In a panel's text field no application hotkey types its character

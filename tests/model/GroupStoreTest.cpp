@@ -129,6 +129,52 @@ TEST_F(GroupStoreTest, MakeGroupNamesAfterTheFolder)
     EXPECT_EQ(QDir::homePath().toStdString(), home.home().string());
 }
 
+// Every spelling of one folder finds its group, one stored before folders
+// were written alike included; a new group takes the folder in its one
+// form. A symbolic link is a folder of its own.
+TEST_F(GroupStoreTest, OneFolderIsOneGroupHoweverItIsWritten)
+{
+    fs::create_directories(home.root() / "w" / "proj");
+    fs::create_symlink(home.root() / "w" / "proj", home.root() / "link");
+    const QString proj = QString::fromStdString((home.root() / "w" / "proj").string());
+    const QString link = QString::fromStdString((home.root() / "link").string());
+    GroupStore store(path());
+    store.add(local("old", "/stored/as/written/"));
+    const Group made = store.makeGroup(proj + "/");
+    EXPECT_EQ(made.cwd, proj);
+    EXPECT_EQ(made.name, "proj");
+    store.add(made);
+    const struct {
+        QString folder;
+        std::optional<QString> group;
+    } cases[] = {
+        {proj, made.id},
+        {proj + "/", made.id},
+        {proj + "/.", made.id},
+        {proj + "//", made.id},
+        {QString(proj).replace("/w/", "//w/./"), made.id},
+        {proj + "/../proj/", made.id},
+        {"/stored/as/written", QString("old")},
+        {"/stored/as/written/", QString("old")},
+        {link, std::nullopt},
+        {proj + "/sub", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<Group> found = store.localGroupForFolder(c.folder);
+        EXPECT_EQ(found ? std::optional(found->id) : std::nullopt, c.group) << c.folder.toStdString();
+    }
+
+    // Sessions found in no group join the group of their folder alike.
+    EXPECT_TRUE(store.adoptUngrouped({session("a", proj + "/"), session("b", "/stored/as/written"),
+                                      session("c", "/new//place/"), session("d", "/new/place/.")}));
+    ASSERT_EQ(store.groups().size(), 3);
+    EXPECT_EQ(store.groups()[0].sessionIds, QStringList({"b"}));
+    EXPECT_EQ(store.groups()[0].cwd, "/stored/as/written/") << "a stored group stays as it is";
+    EXPECT_EQ(store.groups()[1].sessionIds, QStringList({"a"}));
+    EXPECT_EQ(store.groups()[2].cwd, "/new/place");
+    EXPECT_EQ(store.groups()[2].sessionIds, QStringList({"c", "d"}));
+}
+
 TEST_F(GroupStoreTest, MoveSessions)
 {
     GroupStore store(path());

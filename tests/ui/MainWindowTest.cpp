@@ -115,6 +115,31 @@ TEST_F(MainWindowTest, ANewWindowOpensWithinItsScreen)
     EXPECT_EQ(second->window()->size(), first->window()->size());
 }
 
+// After a start every window is where it was left, the first one too (not
+// centred again), moved back onto the screen where it hung off it.
+TEST_F(MainWindowTest, TheFirstWindowComesBackWhereItWasLeft)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size(800, 500);
+    for (const int top : {40, screen.height() - 100}) {
+        auto first = open(0);
+        first->window()->resize(size);
+        const QPoint left = screen.topLeft() + QPoint(0, top);
+        first->window()->move(left);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return first->window()->pos() == left; }));
+        first->window()->close();
+        first.reset();
+        auto again = open(0);
+        const QRect back(again->window()->pos(), again->window()->size());
+        EXPECT_EQ(back.size(), size) << top;
+        // Within the frame Qt puts around a window on a screen no wider.
+        if (QRect(left, size).bottom() <= screen.bottom())
+            EXPECT_LE((back.topLeft() - left).manhattanLength(), 4) << back.y();
+        else
+            EXPECT_TRUE(screen.contains(back)) << back.y();
+    }
+}
+
 // A later window opens a step below and right of the one before, moved
 // back onto the screen where it would hang off it: the second window
 // on a 1600 × 1000 screen, with a 30-point title bar, and others.
