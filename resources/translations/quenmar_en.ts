@@ -3277,10 +3277,6 @@
         <translation>more than %1 levels of Include</translation>
     </message>
     <message>
-        <source>mehr als %1 Dateien, der Rest bleibt ungelesen</source>
-        <translation>more than %1 files, the rest stays unread</translation>
-    </message>
-    <message>
         <source>Hosts aus ~/.ssh/config</source>
         <translation>hosts from ~/.ssh/config</translation>
     </message>

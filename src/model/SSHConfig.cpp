@@ -6,9 +6,11 @@
 #include "platform/WaitingPools.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QStringDecoder>
+#include <QStringTokenizer>
 
 #include <dirent.h>
 #include <glob.h>
