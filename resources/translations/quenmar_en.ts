@@ -3237,12 +3237,44 @@
         <translation>SSH configuration %1 skipped: %2</translation>
     </message>
     <message>
-        <source>mehr als %1 Include-Ebenen</source>
-        <translation>more than %1 levels of Include</translation>
+        <source>SSH-Hosts aus %1 gekürzt: %2, der Rest bleibt ungelesen</source>
+        <translation>SSH hosts from %1 cut short: %2, the rest stays unread</translation>
     </message>
     <message>
-        <source>mehr als %1 Dateien, der Rest bleibt ungelesen</source>
-        <translation>more than %1 files, the rest stays unread</translation>
+        <source>mehr als %1 Hosts</source>
+        <translation>more than %1 hosts</translation>
+    </message>
+    <message>
+        <source>mehr als %1 Dateien</source>
+        <translation>more than %1 files</translation>
+    </message>
+    <message>
+        <source>mehr als %1 MiB in allen Dateien zusammen</source>
+        <translation>more than %1 MiB in all files together</translation>
+    </message>
+    <message>
+        <source>die Include-Muster durchsuchen mehr als %1 Ordnereinträge</source>
+        <translation>the Include patterns look through more than %1 folder entries</translation>
+    </message>
+    <message>
+        <source>mehr als %1 Ebenen mit Platzhaltern</source>
+        <translation>more than %1 levels with wildcards</translation>
+    </message>
+    <message>
+        <source>Hosts aus ~/.ssh/config nicht gelesen: %1</source>
+        <translation>Hosts from ~/.ssh/config not read: %1</translation>
+    </message>
+    <message>
+        <source>Quenmar ist beschäftigt: %1 Dateien werden noch gelesen (hängt ein Laufwerk?). Später noch einmal versuchen.</source>
+        <translation>Quenmar is busy: %1 files are still being read (is a drive hanging?). Try again later.</translation>
+    </message>
+    <message>
+        <source>keine Antwort nach %1 s</source>
+        <translation>no answer after %1 s</translation>
+    </message>
+    <message>
+        <source>mehr als %1 Include-Ebenen</source>
+        <translation>more than %1 levels of Include</translation>
     </message>
     <message>
         <source>Hosts aus ~/.ssh/config</source>

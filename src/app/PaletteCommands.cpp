@@ -9,7 +9,9 @@
 #include "model/SSHConfig.h"
 #include "model/SettingsDefaults.h"
 #include "platform/Localized.h"
+#include "platform/Log.h"
 #include "platform/MainThreadContinuation.h"
+#include "platform/WaitingPools.h"
 #include "sessions/RemoteTmuxSessions.h"
 
 #include <QApplication>
@@ -144,8 +146,14 @@ PaletteSource PaletteCommands::buildSource() const
             self->findInSession(key, text, index);
     };
     source.hosts = [](PaletteSource::HostsAnswer done) {
-        loadSSHHostsLater(QDir::homePath() + QStringLiteral("/.ssh/config"))
-            .then(mainThreadContext(), [done](const QStringList& configured) { done(offeredRemoteHosts(configured)); });
+        auto configured = loadSSHHostsLater(QDir::homePath() + QStringLiteral("/.ssh/config"));
+        if (!configured) {
+            qCWarning(lcApp).noquote() << localized("Hosts aus ~/.ssh/config nicht gelesen: %1").arg(userFilesBusyText());
+            done(offeredRemoteHosts({}));
+            return;
+        }
+        configured->then(mainThreadContext(),
+                         [done](const QStringList& hosts) { done(offeredRemoteHosts(hosts)); });
     };
     source.onConnect = [delegate](const QString& host, const std::optional<QString>& tmuxSession) {
         if (!delegate)

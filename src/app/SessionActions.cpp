@@ -15,6 +15,7 @@
 #include "model/Settings.h"
 #include "platform/Localized.h"
 #include "platform/Log.h"
+#include "platform/MainThreadContinuation.h"
 #include "model/RecentHosts.h"
 #include "sessions/Feedback.h"
 #include "ui/EditGroupView.h"
@@ -33,6 +34,19 @@ namespace {
 double nowMilliseconds()
 {
     return static_cast<double>(QDateTime::currentMSecsSinceEpoch());
+}
+
+// Pi's settings are the user's file, on whatever mount it lies: the picker
+// shows at once, and its Pi row names the model once the file is read.
+void namePisDefault(AgentPickModel* picker, const QString& home)
+{
+    auto read = PiLaunch::readPiSettingsLater(home);
+    if (!read)
+        return;
+    read->then(mainThreadContext(), whileAlive(picker, [picker](const std::optional<QString>& pisDefault) {
+                   if (pisDefault)
+                       picker->setDetail(AgentKind::pi, *pisDefault);
+               }));
 }
 
 }  // namespace
@@ -345,8 +359,7 @@ void SessionActions::pickAgentAndStart(const std::optional<Group>& group, const 
         startSession(group, folder, true, prompt);
         return;
     }
-    const QString piDetail = model.model ? model.model->name
-                                         : PiLaunch::readPiSettings(home).value_or(localized("Standard von Pi"));
+    const QString piDetail = model.model ? model.model->name : localized("Standard von Pi");
     const QList<AgentPickModel::Option> options = AgentPickModel::orderAgentOptions(
         {{AgentKind::claude, Settings::claudeSummary()}, {AgentKind::pi, piDetail}},
         Settings::quickStartUsesPi() ? AgentKind::pi : AgentKind::claude);
@@ -360,7 +373,10 @@ void SessionActions::pickAgentAndStart(const std::optional<Group>& group, const 
             self->sessionActions().startPickedAgent(kind, group, folder, prompt, model);
     };
     AgentPickView::present(m_delegate->sheets(), picker);
+    if (!model.model)
+        namePisDefault(picker, home);
 }
+
 
 void SessionActions::startPickedAgent(AgentKind kind, std::optional<Group> group, QString folder,
                                       std::optional<QString> prompt, PiModelChoice model)

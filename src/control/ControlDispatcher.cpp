@@ -7,12 +7,12 @@
 #include "model/GroupStore.h"
 #include "model/Settings.h"
 #include "model/SSHConfig.h"
+#include "platform/WaitingPools.h"
 #include "sessions/AttachManager.h"
 #include "sessions/SessionRegistry.h"
 
 #include <QDir>
 #include <QSet>
-#include <QThreadPool>
 
 #include <exception>
 #include <new>
@@ -216,14 +216,18 @@ ControlResult<QString> ControlDispatcher::list(const ControlCommand::List& comma
 }
 
 // The configuration and its includes are the user's files, on whatever
-// disk they lie: read on the pool, answered from there.
+// disk they lie: read on the pool of those files, answered from there.
+// While that pool is full of reads that hang, the answer says so at once.
 ControlResult<QString> ControlDispatcher::sshHosts(const ControlCommand::SshHosts& command, Turn& turn)
 {
     const QString config = sshConfigPath.isEmpty() ? QDir::homePath() + QStringLiteral("/.ssh/config") : sshConfigPath;
-    QThreadPool::globalInstance()->start([json = command.json, config, recent = Settings::remoteRecent(),
-                                          reply = std::exchange(turn.reply, nullptr)] {
+    const bool started = startUserFileRead([json = command.json, config, recent = Settings::remoteRecent(),
+                                            reply = turn.reply] {
         reply(ControlResponse::ok(ControlListing::sshHosts(json, loadSSHHosts(config), recent).toStdString()));
     });
+    if (!started)
+        return controlFailure(userFilesBusyGerman());
+    turn.reply = nullptr;
     return QString();
 }
 

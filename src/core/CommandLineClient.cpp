@@ -257,6 +257,10 @@ int runHookCommand(std::span<const std::string> words)
     }
     if (input->empty())
         return 0;
+    if (const auto refused = hookDocumentRefusal(*input)) {
+        writeText(stderr, "quenmar: " + *refused + "\n");
+        return 0;
+    }
     const auto home = environmentValue("HOME");
     const auto status = hookEventToStatus(*input, processEnvironment(), home.value_or(""));
     if (!status)

@@ -1,6 +1,7 @@
 #include "core/FileText.h"
 
 #include <cerrno>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,10 +31,35 @@ std::expected<std::string, FileRefusal> readAll(int fd, std::int64_t limit)
     }
 }
 
+// The process tests stand a hung network mount in with this: every file
+// below the folder named by the variable is opened only once a writer has
+// opened the FIFO ".stall" in that folder, which is never, unless the test
+// releases it. Unset, it costs one look at the environment.
+void waitWhereReadsStall(const std::filesystem::path& path)
+{
+    static const std::string below = [] {
+        const char* folder = std::getenv(stalledFolderVariable);
+        return std::string(folder ? folder : "");
+    }();
+    if (below.empty())
+        return;
+    const std::string& text = path.native();
+    if (text.size() <= below.size() || !text.starts_with(below) || text[below.size()] != '/')
+        return;
+    const std::string stall = below + "/.stall";
+    int fd;
+    do
+        fd = ::open(stall.c_str(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd >= 0)
+        ::close(fd);
+}
+
 }  // namespace
 
 std::expected<int, FileRefusal> openRegularFile(const std::filesystem::path& path)
 {
+    waitWhereReadsStall(path);
     int fd;
     do
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);

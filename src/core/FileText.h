@@ -22,6 +22,10 @@ enum class FileRefusal {
 // read, so a link to /dev/zero or a FIFO can neither hang nor exhaust the
 // reader. The files under /proc are regular files and read as such.
 
+// Names a folder whose files' reads hang, as on a network mount that
+// stopped answering; for the process tests (see FileText.cpp).
+inline constexpr const char* stalledFolderVariable = "QUENMAR_STALLED_FOLDER";
+
 // A descriptor open for reading (close-on-exec) when `path` is a regular
 // file; the caller closes it.
 std::expected<int, FileRefusal> openRegularFile(const std::filesystem::path& path);

@@ -80,6 +80,13 @@ bool isProcessId(std::string_view text)
 
 }  // namespace
 
+std::optional<std::string> hookDocumentRefusal(std::string_view document)
+{
+    if (nestsDeeperThan(document, nestingLimit))
+        return "Hook-Eingabe tiefer als " + std::to_string(nestingLimit) + " Ebenen verschachtelt, nichts gemeldet";
+    return std::nullopt;
+}
+
 std::vector<std::string> hookTitleArguments(const std::map<std::string, std::string>& environment,
                                             const std::string& cwd, const std::string& home)
 {
@@ -110,7 +117,7 @@ std::optional<std::vector<std::string>> hookEventToStatus(std::string_view docum
                                                           const std::map<std::string, std::string>& environment,
                                                           const std::string& home)
 {
-    if (nestsDeeperThan(document, nestingLimit))
+    if (hookDocumentRefusal(document))
         return std::nullopt;
     json hook = json::parse(document, nullptr, false);
     if (!hook.is_object() || hook.contains("agent_id"))

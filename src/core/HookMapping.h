@@ -16,6 +16,10 @@ std::optional<std::vector<std::string>> hookEventToStatus(std::string_view docum
                                                           const std::map<std::string, std::string>& environment,
                                                           const std::string& home);
 
+// Why the hook's document is not looked at, in German, or nothing: it nests
+// deeper than any hook event does (see `hookEventToStatus`).
+std::optional<std::string> hookDocumentRefusal(std::string_view document);
+
 // "--title" and the name in the status file of the Claude process running the
 // hook (CLAUDE_PID), unless the agent made that name up itself; else nothing.
 std::vector<std::string> hookTitleArguments(const std::map<std::string, std::string>& environment,

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <limits>
 #include <mutex>
 
 namespace quenmar {
@@ -20,6 +22,9 @@ using json = nlohmann::json;
 
 constexpr std::size_t toolCandidateLimit = 20;
 constexpr std::uint64_t tailLimit = 1024 * 1024;
+constexpr std::size_t blockSize = 1 << 20;
+// Far beyond any line but one that carries pictures.
+constexpr std::size_t lineLimit = 16 << 20;
 constexpr auto retryDelay = std::chrono::seconds(30);
 
 // Conversation id → the moment before which a transcript that was not found
@@ -78,7 +83,80 @@ public:
         return data;
     }
 
+    // Hands every complete line from `from` up to `to` to `visit`, reading
+    // a block at a time, so that however far the file grew the reading holds
+    // one block and the longest line. A line beyond `lineLimit`, or one that
+    // cannot be a JSON object, is passed over without being held. Returns
+    // where the last complete line ends: a line still being written is read
+    // again once it is complete.
+    template <class Visit>
+    std::uint64_t forEachLine(std::uint64_t from, std::uint64_t to, Visit visit) const
+    {
+        std::string block(blockSize, '\0');
+        std::string pending;
+        bool skipping = false;
+        std::uint64_t consumed = from;
+        std::uint64_t at = from;
+        while (at < to) {
+            if (skipping)
+                at = std::min(nextData(at), to);
+            if (at >= to)
+                break;
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(blockSize, to - at));
+            const ssize_t got = ::pread(m_fd, block.data(), want, static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            const std::string_view fresh(block.data(), static_cast<std::size_t>(got));
+            std::size_t start = 0;
+            for (std::size_t feed; (feed = fresh.find('\n', start)) != std::string_view::npos; start = feed + 1) {
+                const std::string_view piece = fresh.substr(start, feed - start);
+                if (skipping) {
+                    skipping = false;
+                } else if (pending.empty()) {
+                    visit(piece);
+                } else if (pending.size() + piece.size() <= lineLimit) {
+                    pending.append(piece);
+                    visit(std::string_view(pending));
+                }
+                pending.clear();
+                consumed = at + feed + 1;
+            }
+            if (!skipping && start < fresh.size()) {
+                const std::string_view rest = fresh.substr(start);
+                if (pending.size() + rest.size() > lineLimit || (pending.empty() && !mayBeObject(rest))) {
+                    skipping = true;
+                    std::string().swap(pending);
+                } else {
+                    pending.append(rest);
+                }
+            }
+            at += static_cast<std::uint64_t>(got);
+        }
+        // What a passed-over line held is not read twice.
+        return skipping ? std::max(consumed, at) : consumed;
+    }
+
 private:
+    // Whether a line beginning so can be a JSON object; one that cannot is
+    // not kept while it goes on.
+    static bool mayBeObject(std::string_view start)
+    {
+        const std::size_t first = start.find_first_not_of(" \t\r");
+        return first == std::string_view::npos || start[first] == '{';
+    }
+
+    // A hole reads as zeros and holds no line feed: a line passed over goes
+    // on to the next data, or to the end of the file.
+    std::uint64_t nextData(std::uint64_t at) const
+    {
+        const off_t data = ::lseek(m_fd, static_cast<off_t>(at), SEEK_DATA);
+        if (data < 0)
+            return errno == ENXIO ? std::numeric_limits<std::uint64_t>::max() : at;
+        return std::max(at, static_cast<std::uint64_t>(data));
+    }
+
     int m_fd;
 };
 
@@ -136,10 +214,28 @@ const json* assistantItems(const json& line)
     return &*content;
 }
 
-std::int64_t countUserMessages(const std::vector<json>& lines)
+// The tool calls' paths and commands of one answer's items, newest first,
+// added until `candidates` holds `limit`; false once it does.
+bool addToolCandidates(const json& items, std::vector<std::string>& candidates, std::size_t limit)
 {
-    return std::count_if(lines.begin(), lines.end(),
-                         [](const json& line) { return Transcript::userText(line).has_value(); });
+    for (auto item = items.rbegin(); item != items.rend(); ++item) {
+        if (!isString(*item, "type", "tool_use"))
+            continue;
+        auto input = item->find("input");
+        if (input == item->end() || !input->is_object())
+            continue;
+        for (const char* key : {"file_path", "path", "notebook_path"}) {
+            auto value = input->find(key);
+            if (value != input->end() && value->is_string() && value->get_ref<const std::string&>().starts_with('/'))
+                candidates.push_back(value->get<std::string>());
+        }
+        auto command = input->find("command");
+        if (command != input->end() && command->is_string())
+            candidates.push_back(command->get<std::string>());
+        if (candidates.size() >= limit)
+            return false;
+    }
+    return true;
 }
 
 std::vector<std::string> collectToolCandidates(const std::vector<json>& lines, std::size_t limit)
@@ -147,28 +243,22 @@ std::vector<std::string> collectToolCandidates(const std::vector<json>& lines, s
     std::vector<std::string> candidates;
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
         const json* items = assistantItems(*line);
-        if (!items)
-            continue;
-        for (auto item = items->rbegin(); item != items->rend(); ++item) {
-            if (!isString(*item, "type", "tool_use"))
-                continue;
-            auto input = item->find("input");
-            if (input == item->end() || !input->is_object())
-                continue;
-            for (const char* key : {"file_path", "path", "notebook_path"}) {
-                auto value = input->find(key);
-                if (value != input->end() && value->is_string() &&
-                    value->get_ref<const std::string&>().starts_with('/'))
-                    candidates.push_back(value->get<std::string>());
-            }
-            auto command = input->find("command");
-            if (command != input->end() && command->is_string())
-                candidates.push_back(command->get<std::string>());
-            if (candidates.size() >= limit)
-                return candidates;
-        }
+        if (items && !addToolCandidates(*items, candidates, limit))
+            break;
     }
     return candidates;
+}
+
+// The last text item of one answer, flattened.
+std::optional<std::string> answerText(const json& items)
+{
+    std::string text;
+    for (const json& item : items) {
+        auto value = item.find("text");
+        if (isString(item, "type", "text") && value != item.end() && value->is_string())
+            text = value->get<std::string>();
+    }
+    return Transcript::flattenMarkdown(text);
 }
 
 std::optional<std::string> lastAssistantText(const std::vector<json>& lines)
@@ -177,13 +267,7 @@ std::optional<std::string> lastAssistantText(const std::vector<json>& lines)
         const json* items = assistantItems(*line);
         if (!items)
             continue;
-        std::string text;
-        for (const json& item : *items) {
-            auto value = item.find("text");
-            if (isString(item, "type", "text") && value != item.end() && value->is_string())
-                text = value->get<std::string>();
-        }
-        if (auto flat = Transcript::flattenMarkdown(text))
+        if (auto flat = answerText(*items))
             return flat;
     }
     return std::nullopt;
@@ -222,22 +306,39 @@ Transcript::Entry readAppended(const Transcript::Entry& previous, std::uint64_t 
         return readWhole(previous.path, size, wantText);
     Transcript::Entry entry{previous.path, size, previous.text, previous.toolCandidates};
     // Only up to the size just taken: what is written meanwhile is read, and
-    // counted, by the next refresh and not twice.
-    auto data = file.read(previous.size, size);
-    if (!data || data->empty())
-        return entry;
-    auto lines = objectLines(*data);
-    if (std::int64_t prompts = countUserMessages(lines); prompts > 0 && countUserMessagesFound)
+    // counted, by the next refresh and not twice. One line at a time, so a
+    // transcript that grows by a gigabyte costs no more than its longest line.
+    std::int64_t prompts = 0;
+    std::optional<std::string> lastText;
+    std::vector<std::string> candidates;
+    entry.size = file.forEachLine(previous.size, size, [&](std::string_view text) {
+        const json line = json::parse(text, nullptr, false);
+        if (!line.is_object())
+            return;
+        if (Transcript::userText(line))
+            ++prompts;
+        const json* items = assistantItems(line);
+        if (!items)
+            return;
+        if (wantText)
+            if (auto found = answerText(*items))
+                lastText = std::move(found);
+        std::vector<std::string> found;
+        addToolCandidates(*items, found, toolCandidateLimit);
+        if (!found.empty()) {
+            found.insert(found.end(), std::make_move_iterator(candidates.begin()),
+                         std::make_move_iterator(candidates.end()));
+            found.resize(std::min(found.size(), toolCandidateLimit));
+            candidates = std::move(found);
+        }
+    });
+    if (prompts > 0 && countUserMessagesFound)
         countUserMessagesFound(prompts);
-    if (wantText) {
-        if (auto text = lastAssistantText(lines))
-            entry.text = std::move(text);
-    }
-    auto candidates = collectToolCandidates(lines, toolCandidateLimit);
+    if (lastText)
+        entry.text = std::move(lastText);
     if (!candidates.empty()) {
         candidates.insert(candidates.end(), previous.toolCandidates.begin(), previous.toolCandidates.end());
-        if (candidates.size() > toolCandidateLimit)
-            candidates.resize(toolCandidateLimit);
+        candidates.resize(std::min(candidates.size(), toolCandidateLimit));
         entry.toolCandidates = std::move(candidates);
     }
     return entry;

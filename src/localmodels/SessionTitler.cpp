@@ -3,6 +3,7 @@
 #include "core/UnicodeText.h"
 #include "localmodels/LocalRequest.h"
 #include "platform/MainThreadContinuation.h"
+#include "platform/WaitingPools.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,7 +11,6 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -107,18 +107,27 @@ void SessionTitler::request(const Session& session)
     if (m_attempted.contains(session.id))
         return;
     m_attempted.insert(session.id);
-    const auto readme = m_hooks.readme;
-    QtConcurrent::run([readme, folder = session.cwd] { return readme(folder); })
-        .then(mainThreadContext(), whileAlive(this, [this, session](const std::optional<QString>& start) {
-            const QString user = userMessage(session.cwd, *session.firstPrompt, start, QDir::homePath());
-            QPointer<SessionTitler> self(this);
-            m_hooks.ask(systemPrompt(), user).then(mainThreadContext(), [self, key = session.id](const LocalResult<QString>& reply) {
-                if (!self || !reply)
-                    return;
-                if (const std::optional<QString> title = parseTitle(*reply))
-                    self->m_hooks.onTitle(key, *title);
-            });
-        }));
+    // The README lies in the session's folder, on whatever mount that is.
+    auto readme = readUserFileLater([read = m_hooks.readme, folder = session.cwd] { return read(folder); });
+    if (!readme) {
+        askForTitle(session, std::nullopt);
+        return;
+    }
+    readme->then(mainThreadContext(), whileAlive(this, [this, session](const std::optional<QString>& start) {
+                     askForTitle(session, start);
+                 }));
+}
+
+void SessionTitler::askForTitle(const Session& session, const std::optional<QString>& readme)
+{
+    const QString user = userMessage(session.cwd, *session.firstPrompt, readme, QDir::homePath());
+    QPointer<SessionTitler> self(this);
+    m_hooks.ask(systemPrompt(), user).then(mainThreadContext(), [self, key = session.id](const LocalResult<QString>& reply) {
+        if (!self || !reply)
+            return;
+        if (const std::optional<QString> title = parseTitle(*reply))
+            self->m_hooks.onTitle(key, *title);
+    });
 }
 
 std::optional<QString> SessionTitler::readmeStart(const QString& folder, int limit)

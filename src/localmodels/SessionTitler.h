@@ -60,6 +60,7 @@ public:
 private:
     bool eligible(const Session& session) const;
     void request(const Session& session);
+    void askForTitle(const Session& session, const std::optional<QString>& readme);
 
     Hooks m_hooks;
     QSet<QString> m_warmed;

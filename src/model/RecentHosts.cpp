@@ -4,6 +4,8 @@
 
 #include "model/Settings.h"
 
+#include <QSet>
+
 namespace quenmar {
 
 QStringList recentRemoteHosts()
@@ -14,8 +16,10 @@ QStringList recentRemoteHosts()
 QStringList offeredRemoteHosts(const QStringList& configured)
 {
     QStringList hosts = recentRemoteHosts();
+    const QSet<QString> recent(hosts.begin(), hosts.end());
+    hosts.reserve(hosts.size() + configured.size());
     for (const QString& host : configured)
-        if (!hosts.contains(host))
+        if (!recent.contains(host))
             hosts.append(host);
     return hosts;
 }

@@ -36,6 +36,19 @@ void AgentPickModel::setQuery(const QString& query)
     emit changed();
 }
 
+void AgentPickModel::setDetail(AgentKind kind, const QString& detail)
+{
+    bool found = false;
+    for (QList<Option>* options : {&m_options, &m_list})
+        for (Option& option : *options)
+            if (option.kind == kind && option.detail != detail) {
+                option.detail = detail;
+                found = true;
+            }
+    if (found)
+        emit changed();
+}
+
 void AgentPickModel::refilter()
 {
     const QString filter = m_query.trimmed();

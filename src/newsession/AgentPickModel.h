@@ -39,6 +39,8 @@ public:
     // The system beep by default; tests count.
     std::function<void()> beep;
 
+    // The detail of the agent's row, once it is known; the selection stays.
+    void setDetail(AgentKind kind, const QString& detail);
     // A different text filters again and selects the first row.
     void setQuery(const QString& query);
     void move(int step);

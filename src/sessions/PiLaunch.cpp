@@ -7,6 +7,7 @@
 #include "platform/Localized.h"
 #include "platform/Log.h"
 #include "platform/RegularFile.h"
+#include "platform/WaitingPools.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,6 +60,11 @@ std::optional<QString> PiLaunch::readPiSettings(const QString& home)
     if (provider.isString())
         return provider.toString() + u'/' + model.toString();
     return model.toString();
+}
+
+std::optional<QFuture<std::optional<QString>>> PiLaunch::readPiSettingsLater(const QString& home)
+{
+    return readUserFileLater([home] { return readPiSettings(home); });
 }
 
 bool PiLaunch::installPiExtension(const std::optional<QString>& text, const QString& home)

@@ -4,6 +4,7 @@
 #include "platform/ProcessRunner.h"
 #include "sessions/LaunchCommand.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QString>
 
@@ -24,6 +25,9 @@ struct PiLaunch {
     // Pi's default model as "<provider>/<model>", or the model alone. A
     // settings file that is not read is logged by name.
     static std::optional<QString> readPiSettings(const QString& home);
+    // The same, read on the pool of the user's files: the file may lie on a
+    // mount that stalls. Nothing when that pool is full.
+    static std::optional<QFuture<std::optional<QString>>> readPiSettingsLater(const QString& home);
 
     // Writes the extension file when it differs from `text`; true when the
     // file is current afterwards.

@@ -2,6 +2,7 @@
 
 #include "localmodels/LocalSettings.h"
 #include "platform/Localized.h"
+#include "platform/MainThreadContinuation.h"
 #include "sessions/PiLaunch.h"
 #include "settings/LocalListRow.h"
 #include "settings/LocalModelsAccess.h"
@@ -46,6 +47,22 @@ LocalFeatureSettings::LocalFeatureSettings(LocalModelsAccess& access, QWidget* p
             rows << recommendedRowFor(feature);
     }
     reread();
+    readPisDefault();
+}
+
+// Pi's settings are the user's file, on whatever mount it lies: the menu
+// names Pi's default model once the file has been read.
+void LocalFeatureSettings::readPisDefault()
+{
+    auto read = PiLaunch::readPiSettingsLater(QDir::homePath());
+    if (!read)
+        return;
+    read->then(mainThreadContext(), whileAlive(this, [this](const std::optional<QString>& pisDefault) {
+                   if (pisDefault == m_pisDefault)
+                       return;
+                   m_pisDefault = pisDefault;
+                   reread();
+               }));
 }
 
 SettingRow* LocalFeatureSettings::recommendedRowFor(LocalFeature feature)
@@ -75,8 +92,8 @@ LocalFeatureSettings::Options LocalFeatureSettings::modelOptions(LocalFeature fe
     Options options{{QString(), feature.noModelLabel()}};
     if (feature == LocalFeature::piSession) {
         QString label = localized("Standard von Pi");
-        if (const std::optional<QString> pi = PiLaunch::readPiSettings(QDir::homePath()))
-            label += QStringLiteral(" (") + *pi + u')';
+        if (m_pisDefault)
+            label += QStringLiteral(" (") + *m_pisDefault + u')';
         options.append({QStringLiteral("pi"), label});
     }
     for (const LocalModel& model : access().availableModels())

@@ -37,10 +37,13 @@ protected:
 
 private:
     SettingRow* recommendedRowFor(LocalFeature feature);
+    void readPisDefault();
 
     QMap<LocalFeature::Case, QList<QWidget*>> m_rows;
     QMap<LocalFeature::Case, SettingsMenuPicker*> m_pickers;
     SettingRow* m_recommendedRow = nullptr;
+    // Pi's own default model, once its settings were read.
+    std::optional<QString> m_pisDefault;
 };
 
 }  // namespace quenmar

@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
-#include <QtConcurrent>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -40,19 +40,43 @@ void WallpaperPicture::read(const QString& path)
 {
     ++m_decodes;
     const int generation = m_generation;
-    QtConcurrent::run(&userFilePool(), [path] { return decode(path); })
-        .then(mainThreadContext(),
-              whileAlive(this, [this, path, generation](const std::expected<QImage, QString>& picture) {
-                  // A result for a path left meanwhile goes nowhere.
-                  if (generation != m_generation)
-                      return;
-                  m_ready = true;
-                  if (picture)
-                      m_image = *picture;
-                  else
-                      m_notice = localized("Hintergrundbild „%1“ nicht verwendbar: %2").arg(path, picture.error());
-                  emit changed();
-              }));
+    auto decoded = readUserFileLater([path] { return decode(path); });
+    if (!decoded) {
+        answer(generation, path, std::unexpected(userFilesBusyText()));
+        return;
+    }
+    decoded->then(mainThreadContext(),
+                  whileAlive(this, [this, path, generation](const std::expected<QImage, QString>& picture) {
+                      answer(generation, path, picture);
+                  }));
+    // A read on a mount that stopped answering may never end: the notice
+    // comes after a while all the same, and the picture if it ends after all.
+    QTimer::singleShot(stallLimit, this, [this, path, generation] {
+        if (generation != m_generation || m_ready || m_notice)
+            return;
+        m_notice = noticeText(path, localized("keine Antwort nach %1 s").arg(stallLimit.count() / 1000));
+        emit changed();
+    });
+}
+
+void WallpaperPicture::answer(int generation, const QString& path, const std::expected<QImage, QString>& picture)
+{
+    // A result for a path left meanwhile goes nowhere.
+    if (generation != m_generation)
+        return;
+    m_ready = true;
+    if (picture) {
+        m_image = *picture;
+        m_notice.reset();
+    } else {
+        m_notice = noticeText(path, picture.error());
+    }
+    emit changed();
+}
+
+QString WallpaperPicture::noticeText(const QString& path, const QString& reason)
+{
+    return localized("Hintergrundbild „%1“ nicht verwendbar: %2").arg(path, reason);
 }
 
 std::expected<QImage, QString> WallpaperPicture::decode(const QString& path)

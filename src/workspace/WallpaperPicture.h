@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -40,6 +41,8 @@ public:
     // How often a file was read and decoded so far.
     int decodeCount() const { return m_decodes; }
 
+    // How long a read may go without an answer before the notice says so.
+    static constexpr std::chrono::milliseconds stallLimit{3000};
     // The most a picture file may hold: far more than any photograph.
     static constexpr std::int64_t fileLimit = 128 << 20;
 
@@ -59,6 +62,8 @@ signals:
 
 private:
     void read(const QString& path);
+    void answer(int generation, const QString& path, const std::expected<QImage, QString>& picture);
+    static QString noticeText(const QString& path, const QString& reason);
 
     QString m_path;
     QImage m_image;

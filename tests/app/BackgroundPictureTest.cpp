@@ -4,6 +4,8 @@
 // application, and the log says which file could not be used.
 #include "AppProcess.h"
 
+#include "core/FileText.h"
+
 #include "support/BackgroundProcess.h"
 #include "support/ChildRun.h"
 #include "support/Fixtures.h"
@@ -41,8 +43,17 @@ protected:
         const fs::path fifo = home.root() / "picture.fifo";
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         const int written = writer ? ::open(fifo.c_str(), O_RDWR | O_CLOEXEC) : -1;
+        startAndEnd(fifo, "keine gewöhnliche Datei");
+        if (written >= 0)
+            ::close(written);
+    }
+
+    // Starts the application on `picture`, sees the notice that names it
+    // for `reason`, and ends it.
+    void startAndEnd(const fs::path& picture, const std::string& reason)
+    {
         quenmar::test::writeFile(home.configHome() / "de.ostrel.quenmar" / "de.ostrel.quenmar.json",
-                                 R"({"helpShown":true,"workspace.backgroundImage":")" + fifo.string() + R"("})");
+                                 R"({"helpShown":true,"workspace.backgroundImage":")" + picture.string() + R"("})");
         AppProcess app({}, home.root() / "app.log");
         // Before the socket is there the client would start an instance of its own.
         ASSERT_TRUE(waitUntil([&] { return fs::exists(home.dataFolder() / "quenmar.sock"); }, 60s)) << app.output();
@@ -50,12 +61,10 @@ protected:
         const ChildResult listed = quenmar("ls", 1s);
         EXPECT_EQ(listed.exitStatus, 0) << "the window painted, the socket answers within a second: "
                                         << listed.output;
-        const std::string notice = "Hintergrundbild „" + fifo.string() + "“ nicht verwendbar: keine gewöhnliche Datei";
+        const std::string notice = "Hintergrundbild „" + picture.string() + "“ nicht verwendbar: " + reason;
         EXPECT_TRUE(waitUntil([&] { return app.output().find(notice) != std::string::npos; }, 30s)) << app.output();
         app.signal(SIGTERM);
         EXPECT_EQ(app.waitForExit(5s), 0) << app.output();
-        if (written >= 0)
-            ::close(written);
     }
 
     quenmar::test::TempHome home;
@@ -70,6 +79,18 @@ TEST_F(BackgroundPicture, AFifoWithoutWriterNeverHoldsTheApplication)
 TEST_F(BackgroundPicture, AFifoWrittenSlowlyNeverHoldsTheApplication)
 {
     startAndEnd(true);
+}
+
+// A picture on a mount that stopped answering: its read never ends, and
+// the notice comes all the same after a few seconds.
+TEST_F(BackgroundPicture, APictureWhoseReadNeverEndsIsNamedAfterAWhile)
+{
+    const fs::path mount = home.root() / "haengt";
+    fs::create_directories(mount);
+    ASSERT_EQ(::mkfifo((mount / ".stall").c_str(), 0600), 0);
+    quenmar::test::writeFile(mount / "bild.png", "");
+    const quenmar::test::ScopedEnvironment stalled({{quenmar::stalledFolderVariable, mount.string()}});
+    startAndEnd(mount / "bild.png", "keine Antwort nach 3 s");
 }
 
 }  // namespace

@@ -136,7 +136,8 @@ TEST_F(NewSessionFlow, PisOwnDefaultIsNamedInItsRow)
     writeFile(home.home() / ".pi/agent/settings.json", R"({"defaultProvider": "ollama", "defaultModel": "qwen3"})");
     actions().pickAgentAndStart(std::nullopt, qs(project));
     ASSERT_TRUE(shown<AgentPickView>());
-    EXPECT_EQ(shown<AgentPickView>()->model().list()[1].detail, u"ollama/qwen3");
+    // Pi's settings are read on a pool thread; the row names the model once they are in.
+    EXPECT_TRUE(waitWithEvents([&] { return shown<AgentPickView>()->model().list()[1].detail == u"ollama/qwen3"; }));
     // Pi's own default: the session carries no model.
     shown<AgentPickView>()->model().pick(1);
     const QList<Session>& sessions = started().sessionRegistry()->sessions();

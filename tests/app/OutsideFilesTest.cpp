@@ -216,7 +216,7 @@ TEST_P(OutsideFiles, TheApplicationAnswersAndLeavesTheFileAsItWas)
         ASSERT_TRUE(listed.response) << app.output();
         slowest = std::max(slowest, listed.took);
     }
-    const qint64 peak = quenmar::test::PeakMemory::since(std::to_string(app.pid()));
+    const auto peak = quenmar::test::PeakMemory::since(std::to_string(app.pid()));
     const auto asked = Clock::now();
     app.signal(SIGTERM);
     ASSERT_EQ(app.waitForExit(30s), 0) << app.output();

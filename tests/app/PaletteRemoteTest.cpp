@@ -2,6 +2,7 @@
 // and the tmux sessions of a real sshd on 127.0.0.1 as "@host:" lists them.
 #include "app/AppDelegate.h"
 #include "model/Settings.h"
+#include "model/SSHConfig.h"
 #include "model/SettingsDefaults.h"
 
 #include "EventWait.h"
@@ -11,10 +12,15 @@
 #include "support/TempHome.h"
 
 #include <QLineEdit>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <iostream>
+
+#include <time.h>
 
 #include <sys/stat.h>
 
@@ -90,6 +96,83 @@ TEST_F(PaletteRemote, AFifoAmongTheIncludedFilesIsLeftOut)
 
     ASSERT_TRUE(waitWithEvents([&] { return labels() != QStringList{"lädt …"}; }, std::chrono::seconds(10)));
     EXPECT_EQ(labels(), (QStringList{"vorher", "lab", "nachher"}));
+}
+
+// The main thread's longest run between two turns of its event loop, in
+// processor time: a timer notes the thread's time at every turn, so a
+// machine busy with other work does not make a turn look long. A step the
+// test itself runs counts as a turn of its own.
+class LongestTurn {
+public:
+    LongestTurn()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { turn(); });
+        m_timer.start();
+        m_last = threadTime();
+    }
+    template <class Step>
+    void step(Step work)
+    {
+        turn();
+        work();
+        turn();
+    }
+    std::chrono::microseconds longest() const { return m_longest; }
+
+private:
+    static std::chrono::microseconds threadTime()
+    {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::duration_cast<std::chrono::microseconds>(
+                                                      std::chrono::nanoseconds(now.tv_nsec));
+    }
+    void turn()
+    {
+        const auto now = threadTime();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+
+    QTimer m_timer;
+    std::chrono::microseconds m_last{};
+    std::chrono::microseconds m_longest{};
+};
+
+// 185,600 hosts in one included file took the window 34 s at "@", the hosts
+// compared with each other on the main thread. The list is cut to its bound
+// on the pool; the window keeps turning within a frame.
+TEST_F(PaletteRemote, AMebibyteOfHostsAnswersWithinASecondAndTheWindowKeepsTurning)
+{
+    writeFile(home.home() / ".ssh/config", "Include w/*\n");
+    writeFile(home.home() / ".ssh/w/hosts", sshHostLines(185'600));
+    Settings::setRemoteRecent({"pi", "0001"});
+    palette();
+
+    LongestTurn turns;
+    const auto began = std::chrono::steady_clock::now();
+    turns.step([&] { delegate().showPalette("@"); });
+    ASSERT_TRUE(waitWithEvents([&] { return labels() != QStringList{"lädt …"}; }, std::chrono::seconds(10)));
+    const auto answered = std::chrono::steady_clock::now() - began;
+    const QStringList offered = labels();
+    // The last host kept and the first one cut.
+    turns.step([&] { type("@07pq"); });
+    const QStringList last = labels();
+    turns.step([&] { type("@07ps"); });
+    const QStringList beyond = labels();
+    // Paints and whatever else the answer set off.
+    waitWithEvents([] { return false; }, std::chrono::milliseconds(200));
+
+    std::cout << "answered after " << std::chrono::duration_cast<std::chrono::milliseconds>(answered).count()
+              << " ms, longest turn " << turns.longest().count() << " µs\n";
+    EXPECT_LT(answered, std::chrono::seconds(1));
+    EXPECT_LT(turns.longest(), std::chrono::microseconds(16'667));
+    ASSERT_EQ(offered.size(), 1 + SSHConfigLimits::hosts);
+    EXPECT_EQ(offered.mid(0, 3), (QStringList{"pi", "0001", "0000"}));
+    EXPECT_EQ(last, QStringList{"07pq"});
+    EXPECT_EQ(beyond, QStringList{});
 }
 
 class PaletteOnHost : public PaletteRemote {

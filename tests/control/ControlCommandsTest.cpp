@@ -5,6 +5,8 @@
 
 #include "support/BackgroundProcess.h"
 #include "support/Fixtures.h"
+#include "support/LogCapture.h"
+#include "support/PeakMemory.h"
 #include "support/QtPrint.h"
 
 #include <QJsonArray>
@@ -17,6 +19,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <iostream>
 
 using quenmar::ControlResponse;
 using quenmar::test::ControlRig;
@@ -194,6 +198,83 @@ TEST(SshHosts, IncludesEndAtTheirBounds)
     rig.dispatcher->sshConfigPath = rig.text(ssh / "wide");
     EXPECT_EQ(out(rig.ask({u"ssh-hosts"_qs})), expected);
 }
+
+// Configurations within the limits of each file that once took half a
+// minute, gigabytes or no end at all. Each is cut where the whole reading
+// reaches its bound, quickly and small, and the log says which bound cut it.
+struct LargeConfig {
+    const char* name;
+    // Writes the configuration below ~/.ssh.
+    std::function<void(const std::filesystem::path& ssh)> make;
+    int hosts;
+    const char* cutBy;
+    std::chrono::milliseconds within;
+};
+void PrintTo(const LargeConfig& c, std::ostream* out) { *out << c.name; }
+
+class LargeSshConfig : public ::testing::TestWithParam<LargeConfig> {};
+
+TEST_P(LargeSshConfig, IsCutAtTheBoundOfTheWholeQuicklyAndSmall)
+{
+    ControlRig rig;
+    const auto ssh = rig.home.home() / ".ssh";
+    GetParam().make(ssh);
+    quenmar::test::LogCapture log;
+    const quenmar::test::PeakMemory memory;
+    const auto began = std::chrono::steady_clock::now();
+    const ControlResponse answer = rig.ask({u"ssh-hosts"_qs});
+    const auto took = std::chrono::steady_clock::now() - began;
+    std::cout << GetParam().name << ": " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+              << " ms, " << (memory.rise() >> 20) << " MiB\n";
+    const std::string hosts = out(answer);
+    EXPECT_EQ(std::count(hosts.begin(), hosts.end(), '\n'), GetParam().hosts);
+    EXPECT_LT(took, GetParam().within);
+    EXPECT_LT(memory.rise(), 100 << 20);
+    EXPECT_EQ(log.count(QString::fromUtf8(GetParam().cutBy)), 1) << qPrintable([&] {
+        QStringList lines;
+        for (const auto& line : log.lines())
+            lines.append(line.message);
+        return lines.join(u'\n');
+    }());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Configs, LargeSshConfig,
+    ::testing::Values(
+        LargeConfig{"OneMebibyteOfHosts",
+                    [](const std::filesystem::path& ssh) {
+                        quenmar::test::writeFile(ssh / "config", "Include w/*\n");
+                        quenmar::test::writeFile(ssh / "w/hosts", quenmar::test::sshHostLines(185'600));
+                    },
+                    quenmar::SSHConfigLimits::hosts, "gekürzt: mehr als 10000 Hosts", std::chrono::seconds(1)},
+        // Each a host and then a hole: read as it stands, it would be 256 MiB.
+        LargeConfig{"ManyMebibyteIncludes",
+                    [](const std::filesystem::path& ssh) {
+                        quenmar::test::writeFile(ssh / "config", "Include many/*\n");
+                        for (int i = 0; i < 256; ++i) {
+                            const auto file = ssh / "many" / ("m" + std::to_string(1000 + i));
+                            quenmar::test::writeFile(file, "Host h" + std::to_string(i) + "\n");
+                            std::filesystem::resize_file(file, 1'000'000);
+                        }
+                    },
+                    4, "gekürzt: mehr als 4 MiB in allen Dateien zusammen", std::chrono::seconds(2)},
+        LargeConfig{"DeepGlob",
+                    [](const std::filesystem::path& ssh) {
+                        quenmar::test::writeFile(ssh / "config", "Host vorher\nInclude /*/*/*/*/*/*/*/*\nHost nachher\n");
+                    },
+                    2, "übergangen: mehr als 4 Ebenen mit Platzhaltern", std::chrono::seconds(2)},
+        LargeConfig{"WideGlob",
+                    [](const std::filesystem::path& ssh) {
+                        // The pattern stops short, the reading goes on after it.
+                        quenmar::test::writeFile(ssh / "config", "Include wide/*/x*\nHost nachher\n");
+                        for (int folder = 0; folder < 100; ++folder)
+                            for (int file = 0; file < 100; ++file)
+                                quenmar::test::writeFile(ssh / "wide" / std::to_string(folder) / std::to_string(file),
+                                                         "");
+                    },
+                    1, "gekürzt: die Include-Muster durchsuchen mehr als 10000 Ordnereinträge",
+                    std::chrono::seconds(2)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 

@@ -352,8 +352,8 @@ class HookInput : public ::testing::TestWithParam<EndlessInput> {};
 
 // 1 GiB of valid JSON took the hook to 5 GB for 40 s; input that never
 // closed kept it waiting until killed; ten million nested arrays took
-// 745 MB. Each now ends within the input's time, small, reporting nothing
-// and saying why.
+// 745 MB and then said nothing. Each now ends within the input's time,
+// small, reporting nothing and saying why.
 TEST_P(HookInput, EndsSmallWithinItsTimeAndReportsNothing)
 {
     quenmar::test::TempHome home;
@@ -432,7 +432,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Within the size: two million levels, which the parser would hold.
         EndlessInput{"DeeplyNested",
                      R"(head -c 2000000 /dev/zero | tr '\000' '['; head -c 2000000 /dev/zero | tr '\000' ']')",
-                     ""}),
+                     "quenmar: Hook-Eingabe tiefer als 256 Ebenen verschachtelt, nichts gemeldet\n"},
+        // A hook event with a tool input nested just beyond the limit.
+        EndlessInput{"JustTooDeep",
+                     R"(printf '{"hook_event_name":"PermissionRequest","tool_input":'; )"
+                     R"(head -c 300 /dev/zero | tr '\000' '['; head -c 300 /dev/zero | tr '\000' ']'; printf '}')",
+                     "quenmar: Hook-Eingabe tiefer als 256 Ebenen verschachtelt, nichts gemeldet\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

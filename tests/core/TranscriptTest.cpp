@@ -2,12 +2,15 @@
 #include "core/Transcript.h"
 #include "support/Fixtures.h"
 #include "support/ManualClock.h"
+#include "support/PeakMemory.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -200,6 +203,56 @@ TEST_F(Transcripts, MergedToolCandidatesKeepTwenty)
     EXPECT_EQ(candidates[0], "/neu/2");
     EXPECT_EQ(candidates[1], "/neu/1");
     EXPECT_EQ(candidates[19], "/alt/17");
+}
+
+// A transcript growing by 10 MB a second took the application to half a
+// gigabyte, every part it grew by held and parsed at once. Each step here
+// appends a thousand answers, a prompt, and a hole of 100 MB that reads as
+// one line of zeros, far beyond any line: after a gigabyte the reading still
+// costs no more than a block, the longest line it keeps, and one answer.
+TEST_F(Transcripts, AGigabyteOfGrowthCostsTheLongestLineNotTheLength)
+{
+    const auto path = transcript("p", "wachsend");
+    quenmar::test::writeFile(path, "");
+    auto entries = refresh({"wachsend"}, {});
+    const quenmar::test::PeakMemory memory;
+    const std::string padding(900, 'x');
+    for (int step = 1; step <= 10; ++step) {
+        std::string answers;
+        for (int i = 0; i < 1000; ++i)
+            answers += assistantLine(json::array(
+                {toolUse({{"command", "make " + std::to_string(i)}}),
+                 {{"type", "text"}, {"text", "Antwort " + std::to_string(step) + "." + std::to_string(i) + padding}}}));
+        append(path, answers + R"({"type":"user","message":{"role":"user","content":"Weiter )" +
+                         std::to_string(step) + R"("}})" "\n");
+        std::filesystem::resize_file(path, std::filesystem::file_size(path) + 100'000'000);
+        append(path, "\n");
+        entries = refresh({"wachsend"}, entries);
+    }
+    std::cout << "peak rise " << (memory.rise() >> 20) << " MiB over "
+              << (std::filesystem::file_size(path) >> 20) << " MiB\n";
+    EXPECT_LT(memory.rise(), 16 << 20);
+    EXPECT_EQ(counted, 10);
+    EXPECT_EQ(entries["wachsend"].size, std::filesystem::file_size(path));
+    EXPECT_EQ(entries["wachsend"].text, "Antwort 10.999" + padding);
+    EXPECT_EQ(entries["wachsend"].toolCandidates.front(), "make 999");
+    EXPECT_EQ(entries["wachsend"].toolCandidates.size(), 20u);
+}
+
+// A line still being written is taken once it is complete, not cut in two.
+TEST_F(Transcripts, ALineHalfWrittenIsReadWhenItEnds)
+{
+    const auto path = transcript("p", "halb");
+    quenmar::test::writeFile(path, "");
+    auto entries = refresh({"halb"}, {});
+    const std::string line = assistantLine(json::array({toolUse({{"file_path", "/ganz/da"}})}));
+    append(path, line.substr(0, 30));
+    entries = refresh({"halb"}, entries);
+    EXPECT_EQ(entries["halb"].size, 0u);
+    append(path, line.substr(30));
+    entries = refresh({"halb"}, entries);
+    EXPECT_EQ(entries["halb"].size, line.size());
+    EXPECT_EQ(entries["halb"].toolCandidates, std::vector<std::string>{"/ganz/da"});
 }
 
 TEST_F(Transcripts, FirstPromptSkipsWrappersAndStopsAtTheByteLimit)

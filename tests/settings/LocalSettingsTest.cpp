@@ -388,13 +388,15 @@ TEST_F(LocalSettingsTest, PiOptionNamesPisOwnDefault)
         {R"({"defaultProvider":"anthropic"})", "Standard von Pi"},
         {"not json", "Standard von Pi"},
     };
-    LocalFeatureSettings section(access);
     for (const auto& c : cases) {
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(c.content);
         out.close();
-        EXPECT_EQ(section.modelOptions(LocalFeature::piSession).value(1).second, c.label) << c.content.toStdString();
+        // The file is read on a pool thread; the menu names the model once it is in.
+        LocalFeatureSettings section(access);
+        const auto label = [&] { return section.modelOptions(LocalFeature::piSession).value(1).second; };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return label() == c.label; }, 10'000)) << label().toStdString();
     }
 }
 

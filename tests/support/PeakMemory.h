@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QtGlobal>
-
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -21,23 +20,23 @@ public:
     }
 
     // How far the peak rose above the start, in bytes.
-    qint64 rise() const { return current("VmHWM:") - m_start; }
+    std::int64_t rise() const { return current("VmHWM:") - m_start; }
 
     // The whole peak of a process since it began, in bytes; nothing is
     // cleared.
-    static qint64 since(const std::string& process) { return read("/proc/" + process, "VmHWM:"); }
+    static std::int64_t since(const std::string& process) { return read("/proc/" + process, "VmHWM:"); }
 
 private:
-    qint64 current(const char* field) const { return read(m_folder, field); }
+    std::int64_t current(const char* field) const { return read(m_folder, field); }
 
-    static qint64 read(const std::string& folder, const char* field)
+    static std::int64_t read(const std::string& folder, const char* field)
     {
         std::ifstream status(folder + "/status");
         std::string line;
         while (std::getline(status, line)) {
             if (line.rfind(field, 0) == 0) {
                 std::istringstream words(line.substr(std::string(field).size()));
-                qint64 kilobytes = 0;
+                std::int64_t kilobytes = 0;
                 words >> kilobytes;
                 return kilobytes * 1024;
             }
@@ -46,7 +45,7 @@ private:
     }
 
     std::string m_folder;
-    qint64 m_start = 0;
+    std::int64_t m_start = 0;
 };
 
 }  // namespace quenmar::test
