@@ -2250,6 +2250,14 @@
         <translation>The process cannot be watched: %1</translation>
     </message>
     <message>
+        <source>Ordner %1 nicht erreichbar: %2</source>
+        <translation>Folder %1 cannot be reached: %2</translation>
+    </message>
+    <message>
+        <source>%1 kann nicht gestartet werden: %2</source>
+        <translation>%1 cannot be started: %2</translation>
+    </message>
+    <message>
         <source>Pseudo-Terminal nicht nutzbar: %1</source>
         <translation>The pseudo-terminal cannot be used: %1</translation>
     </message>

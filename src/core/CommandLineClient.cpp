@@ -145,8 +145,7 @@ std::expected<std::string, std::string> readHookInput(int fd, std::size_t limit,
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
-            return std::unexpected(std::string("Hook-Eingabe nicht lesbar (") + std::strerror(errno) +
-                                   "), nichts gemeldet");
+            return std::unexpected("Hook-Eingabe nicht lesbar (" + systemErrorText(errno) + "), nichts gemeldet");
         if (count == 0)
             return text;
         if (text.size() + static_cast<std::size_t>(count) > limit)
@@ -306,7 +305,7 @@ int runControlCommand(std::span<const std::string> words)
     const auto instance = findRunningInstance(dataFolder);
     if (!*reply && !instance)
         return fail((dataFolder / InstanceLock::fileName).string() + " kann nicht gelesen werden (" +
-                    instance.error().message() + "), ob Quenmar auf " + path +
+                    systemErrorText(instance.error().value()) + "), ob Quenmar auf " + path +
                     " läuft, bleibt offen. Quenmar wird nicht gestartet.");
     const bool running = instance && instance->has_value();
     if (!*reply && !running) {

@@ -1,5 +1,6 @@
 #include "terminal/Pty.h"
 
+#include "core/SystemErrorText.h"
 #include "platform/Localized.h"
 #include "platform/LocalizedSystemError.h"
 
@@ -52,9 +53,57 @@ void writeAll(int fd, const char* text)
     }
 }
 
+// What the child writes to the terminal when it cannot go on, in the
+// interface's language: put together before the fork, as the child may only
+// make async-signal-safe calls. The reason goes between the two parts.
+struct ChildFailure {
+    std::string before;
+    std::string after;
+
+    ChildFailure(const char* germanText, const QString& subject)
+    {
+        const QString reason(QChar(1));
+        const QString text = localized(germanText).arg(subject, reason);
+        const qsizetype at = text.lastIndexOf(reason);
+        before = text.left(at).toStdString();
+        after = text.mid(at + 1).toStdString() + "\r\n";
+    }
+};
+
+struct ChildTexts {
+    ChildFailure folder;
+    ChildFailure program;
+    std::vector<std::pair<int, std::string>> reasons;
+
+    ChildTexts(const QString& folderPath, const QString& executable)
+        : folder(QT_TR_NOOP("Ordner %1 nicht erreichbar: %2"), folderPath),
+          program(QT_TR_NOOP("%1 kann nicht gestartet werden: %2"), executable)
+    {
+        for (int error : commonSystemErrors())
+            reasons.emplace_back(error, localizedSystemError(error).toStdString());
+    }
+
+    // A rarer reason in the system's words, as everywhere else.
+    const char* reason(int error) const
+    {
+        for (const auto& [known, text] : reasons)
+            if (known == error)
+                return text.c_str();
+        const char* system = strerrordesc_np(error);
+        return system ? system : "?";
+    }
+    void say(const ChildFailure& failure, int error) const
+    {
+        writeAll(2, failure.before.c_str());
+        writeAll(2, reason(error));
+        writeAll(2, failure.after.c_str());
+    }
+};
+
 // Only async-signal-safe calls between fork and exec: the parent may run
 // other threads.
-[[noreturn]] void runChild(int slave, const char* folder, const char* executable, char* const* argv, char* const* envp)
+[[noreturn]] void runChild(int slave, const char* folder, const char* executable, char* const* argv, char* const* envp,
+                           const ChildTexts& texts)
 {
     sigset_t none;
     sigemptyset(&none);
@@ -71,20 +120,11 @@ void writeAll(int fd, const char* text)
         close(slave);
 
     if (folder && *folder && chdir(folder) != 0) {
-        const int error = errno;
-        writeAll(2, "Ordner ");
-        writeAll(2, folder);
-        writeAll(2, " nicht erreichbar: ");
-        writeAll(2, strerrordesc_np(error) ? strerrordesc_np(error) : "?");
-        writeAll(2, "\r\n");
+        texts.say(texts.folder, errno);
         _exit(127);
     }
     execve(executable, argv, envp);
-    const int error = errno;
-    writeAll(2, executable);
-    writeAll(2, " kann nicht gestartet werden: ");
-    writeAll(2, strerrordesc_np(error) ? strerrordesc_np(error) : "?");
-    writeAll(2, "\r\n");
+    texts.say(texts.program, errno);
     _exit(127);
 }
 
@@ -167,6 +207,7 @@ Result<void> Pty::start(const PtyLaunch& launch, int rows, int columns)
     size.ws_col = static_cast<unsigned short>(std::max(columns, 1));
     ioctl(slave, TIOCSWINSZ, &size);
 
+    const ChildTexts texts(launch.workingFolder, launch.executable);
     const pid_t pid = fork();
     if (pid < 0) {
         const int error = errno;
@@ -175,7 +216,7 @@ Result<void> Pty::start(const PtyLaunch& launch, int rows, int columns)
         return stepFailure(QT_TR_NOOP("Prozess kann nicht gestartet werden: %1"), error);
     }
     if (pid == 0)
-        runChild(slave, folder.constData(), executable.constData(), argv.data(), envp.data());
+        runChild(slave, folder.constData(), executable.constData(), argv.data(), envp.data(), texts);
 
     close(slave);
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));

@@ -12,6 +12,7 @@
 #include "terminal/Pty.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFontDatabase>
@@ -20,6 +21,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPaintEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -216,6 +218,11 @@ void TerminalView::processEnded(std::optional<int> status)
 void TerminalView::send(std::string_view bytes)
 {
     writeToChild(bytes);
+}
+
+void TerminalView::showOutput(std::string_view bytes)
+{
+    received(bytes);
 }
 
 void TerminalView::writeToChild(std::string_view bytes)
@@ -622,6 +629,15 @@ bool looksSame(const Cell& a, const Cell& b)
     return a.chars == b.chars && a.width == b.width && a.pen == b.pen;
 }
 
+// Stands in a row's record for a cell whose pixels are not known: it looks
+// like no cell a row holds.
+Cell unknownCell()
+{
+    Cell cell;
+    cell.width = 0xff;
+    return cell;
+}
+
 }  // namespace
 
 QRect TerminalView::changedPart(int viewRow, int line) const
@@ -647,8 +663,12 @@ QRect TerminalView::cellsRect(int viewRow, int firstColumn, int lastColumn) cons
 {
     const qreal left = m_padding + (firstColumn - 1) * m_cellWidth;
     const qreal right = m_padding + (lastColumn + 2) * m_cellWidth;
-    const qreal top = m_padding + viewRow * m_cellHeight;
-    return QRectF(left, top, right - left, m_cellHeight).toAlignedRect().adjusted(0, 0, 0, 1) & viewport()->rect();
+    return QRectF(left, rowTop(viewRow), right - left, m_cellHeight).toAlignedRect() & viewport()->rect();
+}
+
+qreal TerminalView::rowTop(int viewRow) const
+{
+    return m_padding + viewRow * m_cellHeight;
 }
 
 // The cell the cursor is drawn in, empty while it is not drawn.
@@ -710,10 +730,14 @@ bool TerminalView::isSelected(long long line, int column) const
     return !(p < m_selection->start) && !(m_selection->end < p);
 }
 
-std::vector<Cell> TerminalView::paintRow(QPainter& painter, int viewRow, int line, int firstColumn, int lastColumn)
+void TerminalView::paintRow(QPainter& painter, const QRect& dirty, int viewRow, int line, int firstColumn, int lastColumn)
 {
-    std::vector<Cell> cells = m_screen->lineCells(line);
-    const qreal y = m_padding + viewRow * m_cellHeight;
+    const std::vector<Cell> cells = m_screen->lineCells(line);
+    const qreal y = rowTop(viewRow);
+    // What a row draws stays within it, descenders and tall fallback glyphs
+    // too: the pixels of a row then depend on no other row, and painting
+    // it alone shows what painting every row shows.
+    painter.setClipRect(QRectF(dirty) & QRectF(0, y, viewport()->width(), m_cellHeight));
     const long long stable = m_screen->droppedLines() + line;
     const int begin = std::max(firstColumn, 0);
     const int count = std::min(static_cast<int>(cells.size()), lastColumn + 1);
@@ -821,8 +845,6 @@ std::vector<Cell> TerminalView::paintRow(QPainter& painter, int viewRow, int lin
         if (pen.has(Pen::strike))
             painter.fillRect(QRectF(x, y + m_cellHeight / 2, w, thickness), colors[col].fg);
     }
-
-    return cells;
 }
 
 void TerminalView::paintCursor(QPainter& painter)
@@ -833,7 +855,9 @@ void TerminalView::paintCursor(QPainter& painter)
     if (viewRow < 0 || viewRow >= m_screen->rows())
         return;
     const int column = std::min(m_screen->cursorColumn(), m_screen->columns() - 1);
-    const QRectF cell(m_padding + column * m_cellWidth, m_padding + viewRow * m_cellHeight, m_cellWidth, m_cellHeight);
+    const QRectF cell(m_padding + column * m_cellWidth, rowTop(viewRow), m_cellWidth, m_cellHeight);
+    // Within its row, as the row's own glyphs.
+    painter.setClipRect(QRectF(0, cell.top(), viewport()->width(), cell.height()), Qt::IntersectClip);
     if (!hasFocus()) {
         painter.setPen(QPen(m_cursorColor, 1));
         painter.setBrush(Qt::NoBrush);
@@ -871,8 +895,6 @@ void TerminalView::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     ++m_paintCount;
     m_lastPaintRect = event->rect();
-    if (static_cast<int>(m_shownRows.size()) != m_screen->rows())
-        m_shownRows.assign(static_cast<std::size_t>(std::max(m_screen->rows(), 0)), {});
     const int top = topLine();
     for (const QRect& dirty : event->region()) {
         // Each rectangle under its own clip: the last one's would leave this
@@ -884,44 +906,69 @@ void TerminalView::paintEvent(QPaintEvent* event)
         const int first = std::max(0, static_cast<int>((dirty.top() - m_padding) / m_cellHeight));
         const int last = std::min(m_screen->rows() - 1, static_cast<int>((dirty.bottom() - m_padding) / m_cellHeight));
         // Glyphs of the cells beside the rectangle may reach into it.
-        const qreal left = (dirty.left() - m_padding) / m_cellWidth;
-        const qreal right = (dirty.right() + 1 - m_padding) / m_cellWidth;
-        const int firstColumn = static_cast<int>(std::floor(left)) - 1;
-        const int lastColumn = static_cast<int>(std::ceil(right)) + 1;
-        // Only the cells the rectangle covers whole are known to show what
-        // they hold now.
-        const int firstWhole = static_cast<int>(std::ceil(left));
-        const int endWhole = static_cast<int>(std::floor(right));
-        const bool wholeRows = dirty.top() - m_padding <= first * m_cellHeight;
-        for (int row = first; row <= last; ++row) {
-            std::vector<Cell> cells = paintRow(painter, row, top + row, firstColumn, lastColumn);
-            const bool whole = (row > first || wholeRows) && m_padding + (row + 1) * m_cellHeight <= dirty.bottom() + 1;
-            if (whole)
-                rememberShown(row, std::move(cells), firstWhole, endWhole);
-        }
+        const int firstColumn = static_cast<int>(std::floor((dirty.left() - m_padding) / m_cellWidth)) - 1;
+        const int lastColumn = static_cast<int>(std::ceil((dirty.right() + 1 - m_padding) / m_cellWidth)) + 1;
+        for (int row = first; row <= last; ++row)
+            paintRow(painter, dirty, row, top + row, firstColumn, lastColumn);
     }
     painter.setClipRegion(event->region());
     paintCursor(painter);
+    if (!paintsWindow(painter))
+        return;
+    recordShown(event->region());
     const QRect cursor = cursorRect();
     m_shownCursor = (m_shownCursor - event->region()) + (QRegion(cursor) & event->region());
     BackingStoreSync::afterPaint(window());
 }
 
-// What a row shows after the cells in [begin, end) were painted whole. A
-// cell painted in part keeps what it was known to show: if that differs from
-// what it holds, the next frame paints it again.
-void TerminalView::rememberShown(int viewRow, std::vector<Cell>&& cells, int begin, int end)
+bool TerminalView::paintsWindow(const QPainter& painter) const
 {
-    if (viewRow < 0 || viewRow >= static_cast<int>(m_shownRows.size()))
-        return;
-    std::vector<Cell>& shown = m_shownRows[static_cast<std::size_t>(viewRow)];
-    const int count = static_cast<int>(cells.size());
-    begin = std::max(begin, 0);
-    end = std::min(end, count);
-    if (begin == 0 && end == count)
-        shown = std::move(cells);
-    else if (begin < end && shown.size() == cells.size())
-        std::copy(cells.begin() + begin, cells.begin() + end, shown.begin() + begin);
+    QBackingStore* store = window()->backingStore();
+    return store && painter.paintEngine() && painter.paintEngine()->paintDevice() == store->paintDevice();
+}
+
+// What the rows show once `painted` was painted: a cell painted whole shows
+// what it holds; one painted in part shows it only if it showed it before,
+// else it is not known and the next change of its row paints it again.
+void TerminalView::recordShown(const QRegion& painted)
+{
+    if (static_cast<int>(m_shownRows.size()) != m_screen->rows())
+        m_shownRows.assign(static_cast<std::size_t>(std::max(m_screen->rows(), 0)), {});
+    const QRect bounds = painted.boundingRect();
+    const int first = std::max(0, static_cast<int>((bounds.top() - m_padding) / m_cellHeight));
+    const int last = std::min(m_screen->rows() - 1, static_cast<int>((bounds.bottom() - m_padding) / m_cellHeight));
+    const int top = topLine();
+    const auto columnAt = [this](int x) { return static_cast<int>(std::floor((x - m_padding) / m_cellWidth)); };
+    for (int row = first; row <= last; ++row) {
+        // The row's cells, without the margins beside them.
+        const QRect band = QRectF(m_padding, rowTop(row), m_screen->columns() * m_cellWidth, m_cellHeight).toAlignedRect();
+        const QRegion touched = painted & band;
+        if (touched.isEmpty())
+            continue;
+        const std::vector<Cell> cells = m_screen->lineCells(top + row);
+        const int count = static_cast<int>(cells.size());
+        // The columns that got pixels, and those that kept some.
+        const auto columns = [&](const QRegion& region) {
+            std::vector<char> in(static_cast<std::size_t>(count));
+            for (const QRect& r : region)
+                for (int c = std::max(0, columnAt(r.left())); c <= std::min(count - 1, columnAt(r.right())); ++c)
+                    in[static_cast<std::size_t>(c)] = 1;
+            return in;
+        };
+        const std::vector<char> drawn = columns(touched);
+        const std::vector<char> kept = columns(QRegion(band) - painted);
+        std::vector<Cell>& shown = m_shownRows[static_cast<std::size_t>(row)];
+        if (shown.size() != cells.size())
+            shown.assign(cells.size(), unknownCell());
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            if (!drawn[c])
+                continue;
+            if (!kept[c])
+                shown[c] = cells[c];
+            else if (!looksSame(shown[c], cells[c]))
+                shown[c] = unknownCell();
+        }
+    }
 }
 
 // ---- keys ----

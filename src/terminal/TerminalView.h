@@ -56,6 +56,9 @@ public:
 
     // As if typed: the bytes go to the program unchanged.
     void send(std::string_view bytes);
+    // As if the program wrote it: the screen takes the output and its frame
+    // shows it, whether or not a program runs.
+    void showOutput(std::string_view bytes);
     void sendText(const QString& text);
     void pasteText(const QString& text);
 
@@ -222,9 +225,13 @@ private:
     // Where the row differs from what was painted last, as a rectangle.
     QRect changedPart(int viewRow, int line) const;
     QRect cellsRect(int viewRow, int firstColumn, int lastColumn) const;
+    qreal rowTop(int viewRow) const;
     QRect cursorRect() const;
-    std::vector<Cell> paintRow(QPainter& painter, int viewRow, int line, int firstColumn, int lastColumn);
-    void rememberShown(int viewRow, std::vector<Cell>&& cells, int begin, int end);
+    void paintRow(QPainter& painter, const QRect& dirty, int viewRow, int line, int firstColumn, int lastColumn);
+    // Whether the painter draws the window's picture on the display, not a
+    // grab of the terminal.
+    bool paintsWindow(const QPainter& painter) const;
+    void recordShown(const QRegion& painted);
     void paintCursor(QPainter& painter);
     quint32 glyphFor(GlyphStyle& style, char32_t c);
 
@@ -239,8 +246,9 @@ private:
     QPointer<QWindow> m_watchedHandle;
     int m_paintCount = 0;
     QRect m_lastPaintRect;
-    // The cells each row showed when it was last painted, so a spinner's
-    // change repaints its cell and not the row; empty where unknown.
+    // The cells each row shows on screen, so a spinner's change repaints
+    // its cell and not the row; empty for a row never painted, and a cell
+    // no row holds where a paint reached only part of it.
     std::vector<std::vector<Cell>> m_shownRows;
     QRegion m_shownCursor;
     TerminalScreen::CursorShape m_shownCursorShape = TerminalScreen::CursorShape::block;

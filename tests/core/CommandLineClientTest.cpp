@@ -282,9 +282,25 @@ TEST(CommandLineClient, AnUnreadableLockStartsNothing)
     const auto run = quenmar::test::runChild({(quenmar::test::binaryFolder() / "quenmar").string(), "ls"}, 10s);
     EXPECT_EQ(run.exitStatus, 1) << run.output;
     EXPECT_EQ(run.output.find("starte Quenmar"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find(lock.string() + " kann nicht gelesen werden"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(lock.string() + " kann nicht gelesen werden (zu viele symbolische Verknüpfungen)"),
+              std::string::npos)
+        << run.output;
     EXPECT_NE(run.output.find((home.dataFolder() / "quenmar.sock").string()), std::string::npos) << run.output;
     EXPECT_TRUE(fs::is_symlink(lock));
+}
+
+// Claude Code goes on whatever the hook says; what it says is German, the
+// system's reason too.
+TEST(Hook, AnInputItCannotReadIsNamedInGerman)
+{
+    quenmar::test::TempHome home;
+    const auto run = quenmar::test::runChild(
+        {"/bin/sh", "-c", R"(QUENMAR_SOCKET="$1" exec "$2" hook claude < "$3")", "sh",
+         (home.root() / "quenmar.sock").string(), (quenmar::test::binaryFolder() / "quenmar").string(),
+         home.root().string()},
+        10s);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.output, "quenmar: Hook-Eingabe nicht lesbar (ist ein Ordner), nichts gemeldet\n");
 }
 
 // An application whose queue is full for a moment (a burst of hooks) still

@@ -1,4 +1,5 @@
 #include "terminal/TerminalView.h"
+#include "support/Fixtures.h"
 #include "support/ManualClock.h"
 #include "support/QtPrint.h"
 #include "support/TempHome.h"
@@ -83,6 +84,31 @@ TEST_F(TerminalViewTest, FailedStartShowsWhyAndEnds)
     EXPECT_TRUE(view.bufferText().contains(u"/nonexistent/tool kann nicht gestartet werden"));
     EXPECT_EQ(exited.first().first().value<std::optional<int>>(), std::optional<int>(127));
     EXPECT_FALSE(view.startProcess(u"/bin/true"_qs, {}, {}, {}, {}));
+}
+
+// The reason is the system's, in our words: the child writes it between fork
+// and exec, where it can look nothing up.
+TEST_F(TerminalViewTest, AProgramThatCannotStartSaysWhyInTheInterfacesWords)
+{
+    const QString folder = QString::fromStdString(home.root().string());
+    quenmar::test::writeFile(home.root() / "not-executable", "echo hallo\n");
+    struct Case {
+        QString executable;
+        QString workingFolder;
+        QString said;
+    };
+    const std::vector<Case> cases = {
+        {u"/nonexistent/tool"_qs, folder, u"/nonexistent/tool kann nicht gestartet werden: Datei oder Ordner nicht gefunden"_qs},
+        {folder + u"/not-executable"_qs, folder, folder + u"/not-executable kann nicht gestartet werden: keine Berechtigung"_qs},
+        {u"/bin/true"_qs, folder + u"/fehlt"_qs, u"Ordner "_qs + folder + u"/fehlt nicht erreichbar: Datei oder Ordner nicht gefunden"_qs},
+    };
+    for (const Case& c : cases) {
+        TerminalView terminal;
+        QSignalSpy exited(&terminal, &TerminalView::processExited);
+        ASSERT_TRUE(terminal.startProcess(c.executable, {}, {}, {}, c.workingFolder));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return exited.count() > 0; }, kWait));
+        EXPECT_EQ(terminal.bufferText().trimmed(), c.said);
+    }
 }
 
 TEST_F(TerminalViewTest, ChildRunsInItsOwnSessionWithDefaultSignals)

@@ -73,11 +73,12 @@ RAW_NETWORK_ERROR = re.compile(r"[rR]eply\w*(?:\.|->)errorString\(\)|curl_easy_s
 NETWORK_WORDS_FILES = {"model/NetworkFailure.cpp"}
 # The system's own description of a failed call.
 RAW_SYSTEM_ERROR = re.compile(r"\bstrerror(?:desc_np)?\(|[fF]ile\w*(?:\.|->)errorString\(\)"
-                              r"|fromStdString\([\w.()>-]*message\(\)\)")
+                              r"|fromStdString\([\w.()>-]*message\(\)\)|error\(\)\.message\(\)")
 SYSTEM_WORDS_FILES = {
+    "core/SystemErrorText.cpp",
     "platform/LocalizedSystemError.cpp",
     "model/SaveError.cpp",  # a code of another kind than the system's keeps its words
-    "terminal/Pty.cpp",  # the child, between fork and exec, can reach no translation
+    "terminal/Pty.cpp",  # the child, between fork and exec, has only the words made before it for a rare reason
 }
 
 
@@ -85,11 +86,15 @@ def unescape(text):
     return text.replace('\\n', "\n").replace('\\"', '"').replace("\\\\", "\\")
 
 
-def interface_lines(sources):
-    """Each line of the interface's code that is not a comment or a log call."""
+def interface_lines(sources, folders=None):
+    """Each line of the interface's code that is not a comment or a log call;
+    with `folders`, of the code in those folders instead."""
     for path in sorted(sources.rglob("*.cpp")) + sorted(sources.rglob("*.h")):
         relative = path.relative_to(sources).as_posix()
-        if relative.split("/")[0] in NOT_SHOWN_FOLDERS or relative in NOT_SHOWN_FILES or "/luahost/" in relative:
+        if folders is not None:
+            if relative.split("/")[0] not in folders:
+                continue
+        elif relative.split("/")[0] in NOT_SHOWN_FOLDERS or relative in NOT_SHOWN_FILES or "/luahost/" in relative:
             continue
         statement = ""
         for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
@@ -118,10 +123,12 @@ def raw_network_errors(sources):
 
 
 def raw_system_errors(sources):
-    """Places that would show the system's English description of a failed call."""
+    """Places that would show the system's English description of a failed call,
+    in the interface or in what the command-line client says in German."""
     def raw(line):
         return any(not line[:m.start()].endswith("localizedSystemError(") for m in RAW_SYSTEM_ERROR.finditer(line))
-    return [f"{relative}:{number}: {line.strip()}" for relative, number, line in interface_lines(sources)
+    lines = list(interface_lines(sources)) + list(interface_lines(sources, {"core"}))
+    return [f"{relative}:{number}: {line.strip()}" for relative, number, line in lines
             if relative not in SYSTEM_WORDS_FILES and raw(line)]
 
 
