@@ -139,11 +139,6 @@ void SettingsView::rebuildPages()
     const QList<SettingsBlock*> old = blocks();
     // The window's, also while another window is active.
     QWidget* focus = window()->focusWidget();
-    // The search's words are the old language's: the new pages would hide
-    // the very row the language was chosen in. The search ends instead.
-    if (focus == m_filterBar->field())
-        focus = nullptr;
-    m_filter->close();
     qsizetype block = -1;
     qsizetype control = -1;
     for (qsizetype i = 0; i < old.size() && block < 0; ++i) {
@@ -154,12 +149,22 @@ void SettingsView::rebuildPages()
     }
     buildPages();
     chainAfterSearch();
+    const QList<SettingsBlock*> built = blocks();
+    QWidget* twin = block >= 0 && block < built.size() ? keyboardControls(built[block]).value(control) : nullptr;
+    // The search's words are the old language's. Where they find nothing in
+    // the new pages, or hide the very control that had the keyboard (the
+    // language's picker, found by a word of the old language), the search
+    // ends: the list is whole again and the keyboard stays where it was.
+    if (m_filter->isActive() && (m_hits == 0 || (twin && !twin->isVisibleTo(this)))) {
+        const bool inField = focus == m_filterBar->field();
+        m_filter->close();
+        if (inField)
+            setFocus(Qt::OtherFocusReason);
+    }
     if (block < 0)
         return;
-    const QList<SettingsBlock*> built = blocks();
-    QWidget* twin = block < built.size() ? keyboardControls(built[block]).value(control) : nullptr;
     if (!twin || !twin->isVisibleTo(this))
-        twin = this;
+        twin = m_filter->isOpen() ? static_cast<QWidget*>(m_filterBar->field()) : this;
     twin->setFocus(Qt::OtherFocusReason);
     keepFocusInView();
 }
