@@ -288,8 +288,9 @@ TEST_P(UnusableSettingsFile, TheStartSetsItAsideAndUsesTheDefaults)
     const std::vector<fs::path> asides = setAside(home);
     ASSERT_EQ(asides.size(), 1u) << app->output();
     EXPECT_NE(app->output().find(asides.front().filename().string()), std::string::npos) << app->output();
-    newSession("Eins");
-    EXPECT_TRUE(fs::is_regular_file(settingsFile(home)));
+    // The new session's count is written once its changes pause.
+    newSessionWritten("Eins");
+    ASSERT_TRUE(fs::is_regular_file(settingsFile(home)));
     EXPECT_NE(quenmar::test::readFile(settingsFile(home)).find("helpShown"), std::string::npos);
     terminate();
     EXPECT_EQ(setAside(home), asides);
