@@ -95,6 +95,7 @@ TEST_F(SettingsStoreTest, ADraggedDividerIsOneWriteAndAnEndlessStreamStillGoesOu
     }
     ASSERT_TRUE(quenmar::test::waitUntil([&] { return m_store.unsavedKeys().isEmpty(); }, 10s));
     const quint64 drag = m_store.writes() - before;
+    std::cout << "a two-second drag: " << drag << " writes\n";
     EXPECT_GE(drag, 1u);
     EXPECT_LE(drag, 2u);
 
