@@ -345,6 +345,30 @@ TEST_F(StoredData, SettingsEditedWhileRunningAreKept)
     terminate();
 }
 
+// A settings change the full disk refused counted as written: quitting
+// wrote nothing and said nothing. Now quitting tries once more and lists it
+// with the other changes that are lost.
+TEST_F(StoredData, QuittingSaysWhichSettingsCouldNotBeSaved)
+{
+    std::string whyNot;
+    const auto settingsDisk = SmallDisk::mount(settingsFile(home).parent_path(), whyNot);
+    if (!settingsDisk)
+        GTEST_SKIP() << whyNot;
+    quenmar::test::writeFile(settingsFile(home), R"({"helpShown":true})");
+    start();
+    newSessionWritten("Eins");
+    settingsDisk->fill();
+    newSession("Zwei");
+    terminate();
+    const std::string output = app->output();
+    const std::size_t said =
+        output.find("Speichern von de.ostrel.quenmar.json fehlgeschlagen: kein Platz mehr auf dem Datenträger (");
+    ASSERT_NE(said, std::string::npos) << output;
+    const std::string line = output.substr(said, output.find('\n', said) - said);
+    EXPECT_NE(line.find("stats.sessions"), std::string::npos) << line;
+    EXPECT_NE(line.find("diese Änderungen gehen beim Beenden verloren"), std::string::npos) << line;
+}
+
 // The settings file swapped, while the application runs, for a link to a
 // file whose reading never returns (a hung network mount): the settings
 // writer waited in it, and quitting waited for the writer beyond SIGTERM.
