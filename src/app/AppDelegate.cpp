@@ -72,6 +72,29 @@ constexpr std::chrono::milliseconds poolGrace{1500};
 // How long a second start waits for a running instance that is still
 // starting to take its name on the session bus.
 constexpr std::chrono::milliseconds handOverGrace{5000};
+// How long quitting waits for the settings file: a file whose reading never
+// returns (a stalled mount) must not hold the process.
+constexpr std::chrono::milliseconds settingsGrace{1500};
+
+// The settings' changes that the file still lacks after one more write,
+// said as the other stores say theirs; nothing when all of them are in it.
+// The last one said, so the end of the process does not say it twice.
+std::optional<QString> settingsSaidLost;
+
+std::optional<QString> settingsLeftUnsaved(bool& held)
+{
+    SettingsDefaults& settings = quenmarSettingsDefaults();
+    held = !settings.flushWithin(settingsGrace);
+    const QStringList keys = settings.unsavedKeys();
+    if (keys.isEmpty())
+        return std::nullopt;
+    const QString name = QFileInfo(settings.filePath()).fileName();
+    if (held)
+        return QStringLiteral("Speichern von %1 bleibt hängen (%2)").arg(name, keys.join(u", "));
+    if (const auto error = settings.saveError())
+        return QStringLiteral("%1 (%2)").arg(error->message(), keys.join(u", "));
+    return std::nullopt;
+}
 
 QString dataFile(const char* name)
 {
@@ -147,7 +170,16 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
             self->stopServices();
     };
     hooks.terminate = [] { QCoreApplication::quit(); };
-    hooks.saveStores = [self] { return self ? self->saveStores() : QStringList(); };
+    hooks.saveStores = [self] {
+        if (!self)
+            return QStringList();
+        QStringList unsaved = self->saveStores();
+        bool held = false;
+        settingsSaidLost = settingsLeftUnsaved(held);
+        if (settingsSaidLost)
+            unsaved.append(*settingsSaidLost);
+        return unsaved;
+    };
     hooks.rememberWindows = [self] {
         if (self)
             self->rememberWindows();
@@ -155,7 +187,8 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
     m_quit = std::make_unique<QuitController>(std::move(hooks));
     SaveRetry::Hooks retry;
     retry.due = [self] {
-        return self && (self->m_store.saveState().due() || (self->m_registry && self->m_registry->saveError()));
+        return self && (self->m_store.saveState().due() || (self->m_registry && self->m_registry->saveError()) ||
+                        quenmarSettingsDefaults().saveError());
     };
     retry.retry = [self] {
         if (self)
@@ -387,6 +420,16 @@ void AppDelegate::showSettingsNotices()
             [self, notice] {
                 if (self)
                     self->sheets().showMessage(localized("Einstellungen"), notice);
+            },
+            Qt::QueuedConnection);
+    });
+    // A settings write that fails, or works again, shows in the status bar.
+    quenmarSettingsDefaults().setOnSaveErrorChanged([self] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self] {
+                if (self)
+                    self->refreshState();
             },
             Qt::QueuedConnection);
     });
@@ -826,6 +869,8 @@ QStringList AppDelegate::saveStores()
     m_store.retrySave();
     if (m_registry)
         m_registry->retrySave();
+    // Its writer writes again on its own thread.
+    quenmarSettingsDefaults().retrySave();
     QStringList unsaved;
     if (const auto error = m_registry ? m_registry->saveError() : std::nullopt)
         unsaved.append(error->message());
@@ -839,6 +884,8 @@ std::optional<QString> AppDelegate::saveErrorText() const
     if (const auto error = m_registry ? m_registry->saveError() : std::nullopt)
         return error->shownMessage();
     if (const auto& error = m_store.saveState().error())
+        return error->shownMessage();
+    if (const auto error = quenmarSettingsDefaults().saveError())
         return error->shownMessage();
     return std::nullopt;
 }
@@ -1615,8 +1662,16 @@ int AppDelegate::runDesktop(int argc, char** argv)
         QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
         status = QApplication::exec();
     }
-    // The settings changed last, by the quit itself among them, go out now.
-    quenmarSettingsDefaults().flush();
+    // The settings changed last, by the quit itself among them, go out now;
+    // a settings file held by another program ends the process without them.
+    bool held = false;
+    const std::optional<QString> unsaved = settingsLeftUnsaved(held);
+    if (held) {
+        if (unsaved && unsaved != settingsSaidLost)
+            QuitController::reportLost(*unsaved);
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     // Everything that holds the user's data is written by now. Work still
     // waiting on another program (a keyring prompt, a remote host) would
     // hold the process at the application's end for as long as it waits.

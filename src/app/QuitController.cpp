@@ -173,11 +173,8 @@ void QuitController::willTerminate()
             attach->close(key, true);
     }
     // The last chance for changes a full or read-only disk held back.
-    for (const QString& unsaved : m_hooks.saveStores()) {
-        const QString message = unsaved + QStringLiteral(" – diese Änderungen gehen beim Beenden verloren");
-        qCCritical(lcApp).noquote() << message;
-        std::fprintf(stderr, "quenmar: %s\n", qUtf8Printable(message));
-    }
+    for (const QString& unsaved : m_hooks.saveStores())
+        reportLost(unsaved);
     m_hooks.stopServices();
     // A temporary profile's settings go with it; nothing may write them again.
     if (Profile::current().isTemporary())
@@ -185,6 +182,13 @@ void QuitController::willTerminate()
     removeTemporaryProfile();
     if (m_relaunchOnTerminate)
         m_hooks.relaunch();
+}
+
+void QuitController::reportLost(const QString& unsaved)
+{
+    const QString message = unsaved + QStringLiteral(" – diese Änderungen gehen beim Beenden verloren");
+    qCCritical(lcApp).noquote() << message;
+    std::fprintf(stderr, "quenmar: %s\n", qUtf8Printable(message));
 }
 
 QString QuitController::quitTitle(bool restart, qsizetype busyCount)

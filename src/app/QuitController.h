@@ -63,6 +63,9 @@ public:
     bool relaunchOnTerminate() const { return m_relaunchOnTerminate; }
 
     static QString quitTitle(bool restart, qsizetype busyCount);
+    // Says in the log and on standard error which changes the end of the
+    // process loses, and why.
+    static void reportLost(const QString& unsaved);
     // The dialog's text over the sessions that have a terminal.
     static QString quitMessage(const QList<Session>& running);
 

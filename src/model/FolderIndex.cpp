@@ -171,6 +171,14 @@ QStringList FolderIndex::subfolders(const QString& folder)
     return names;
 }
 
+std::optional<QString> FolderIndex::tabCompletion(const QString& text, const QString& base)
+{
+    const QStringList found = completions(text, base, 20);
+    if (found.isEmpty() || normalizePath(found.first()) == normalizePath(text))
+        return std::nullopt;
+    return found.first();
+}
+
 QStringList FolderIndex::completions(const QString& text, const QString& base, int limit)
 {
     const QString typed = normalizePath(text, true);

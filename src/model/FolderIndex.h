@@ -85,6 +85,10 @@ public:
     // in order; each step cut to `limit`. A text ending in "/" lists the
     // sub-folders of what it reached.
     static QStringList completions(const QString& text, const QString& base, int limit);
+    // What Tab puts into a folder field holding `text`: the first of its
+    // completions, unless there is none or the field already names it. A
+    // field's Tab completes while this has something and then moves on.
+    static std::optional<QString> tabCompletion(const QString& text, const QString& base);
 
     // How well a query matches a folder, 0 best to 3; nothing when it does
     // not match.

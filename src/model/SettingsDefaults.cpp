@@ -11,6 +11,7 @@
 #include <QJsonObject>
 
 #include <atomic>
+#include <cerrno>
 #include <expected>
 #include <utility>
 
@@ -104,6 +105,16 @@ std::expected<QVariantMap, QString> parseSettings(const QByteArray& text)
             map.insert(it.key(), value);
     }
     return map;
+}
+
+// Whether two values are written alike: a number read back from the file
+// as a double is the integer it was set as.
+bool sameInFile(const QVariant& a, const QVariant& b)
+{
+    const auto text = [](const QVariant& value) {
+        return QJsonDocument(QJsonArray{toJson(value)}).toJson(QJsonDocument::Compact);
+    };
+    return a.typeId() == b.typeId() ? a == b : text(a) == text(b);
 }
 
 QByteArray settingsText(const QVariantMap& values)
@@ -216,6 +227,10 @@ void SettingsDefaults::notifySetAside(const QString& reason, const QString& asid
 void SettingsDefaults::change(const QString& key, const std::optional<QVariant>& value)
 {
     std::unique_lock lock(m_mutex);
+    const auto stored = m_values.constFind(key);
+    const bool same = stored == m_values.constEnd() ? !value : value && sameInFile(*stored, *value);
+    if (same)
+        return;
     if (value)
         m_values.insert(key, *value);
     else
@@ -224,20 +239,37 @@ void SettingsDefaults::change(const QString& key, const std::optional<QVariant>&
     schedule(lock);
 }
 
-// The first change of a burst starts the pause after which it is written.
+// Every change starts the pause after which the burst is written again;
+// the first one also bounds how long the burst may wait.
 void SettingsDefaults::schedule(std::unique_lock<std::mutex>&)
 {
     if (!m_writer.joinable())
         m_writer = std::thread([this] { runWriter(); });
+    const bool began = beginBurst();
+    m_lastChange = Clock::now();
+    // The writer's deadline only moves later with a further change.
+    if (began)
+        m_wake.notify_all();
+}
+
+bool SettingsDefaults::beginBurst()
+{
     if (m_burstBegan)
-        return;
-    m_burstBegan = Clock::now();
-    m_wake.notify_all();
+        return false;
+    m_burstBegan = m_lastChange = Clock::now();
+    return true;
 }
 
 bool SettingsDefaults::pending() const
 {
-    return m_changes > m_handled || m_lateEdit.has_value();
+    return m_changes > m_handled || m_lateEdit.has_value() || m_retry;
+}
+
+std::optional<SettingsDefaults::Clock::time_point> SettingsDefaults::writeDue() const
+{
+    if (!pending() || !m_burstBegan)
+        return std::nullopt;
+    return std::min(m_lastChange + m_pause, *m_burstBegan + m_pause * longestGathering);
 }
 
 void SettingsDefaults::runWriter()
@@ -250,10 +282,10 @@ void SettingsDefaults::runWriter()
                 return;
             continue;
         }
+        if (pending())
+            beginBurst();
         const auto now = Clock::now();
-        if (pending() && !m_burstBegan)
-            m_burstBegan = now;
-        if (pending() && now >= *m_burstBegan + m_pause) {
+        if (const auto due = writeDue(); due && now >= *due) {
             writeBatch(lock);
             continue;
         }
@@ -272,9 +304,7 @@ void SettingsDefaults::runWriter()
 // When a burst is due or a file taken away is to be looked at again.
 std::optional<SettingsDefaults::Clock::time_point> SettingsDefaults::nextDeadline() const
 {
-    std::optional<Clock::time_point> next;
-    if (pending() && m_burstBegan)
-        next = *m_burstBegan + m_pause;
+    std::optional<Clock::time_point> next = writeDue();
     for (const Displaced& displaced : m_displaced) {
         const auto due = displaced.since + (displaced.looks == 0 ? std::chrono::milliseconds(firstLook) : lastLook);
         next = next ? std::min(*next, due) : due;
@@ -287,6 +317,8 @@ std::optional<SettingsDefaults::Clock::time_point> SettingsDefaults::nextDeadlin
 void SettingsDefaults::settleFlush(std::unique_lock<std::mutex>& lock)
 {
     const quint64 request = m_flushRequests;
+    // What a failed write left due gets one more try.
+    m_retry = m_retry || (m_saveError && !m_unsaved.isEmpty());
     for (int round = 0; round < writeAttempts; ++round) {
         if (pending())
             writeBatch(lock);
@@ -297,6 +329,7 @@ void SettingsDefaults::settleFlush(std::unique_lock<std::mutex>& lock)
     if (m_stopping)
         m_displaced.clear();
     m_flushesDone = request;
+    m_held = false;
     m_flushed.notify_all();
 }
 
@@ -304,6 +337,7 @@ void SettingsDefaults::writeBatch(std::unique_lock<std::mutex>& lock)
 {
     const Batch batch{m_values, m_unsaved, m_changes};
     m_burstBegan.reset();
+    m_retry = false;
     const bool forgotten = m_forgotten;
     lock.unlock();
     Outcome outcome;
@@ -316,11 +350,34 @@ void SettingsDefaults::writeBatch(std::unique_lock<std::mutex>& lock)
     lock.lock();
     keepOutcome(batch, outcome);
     m_handled = batch.upTo;
-    if (m_lateEdit && !m_burstBegan)
-        m_burstBegan = Clock::now();
+    const bool errorChanged = keepSaveError(outcome, m_protected || forgotten);
+    if (m_lateEdit || m_retry)
+        beginBurst();
+    const std::function<void()> onErrorChanged = errorChanged ? m_onSaveErrorChanged : nullptr;
     lock.unlock();
     deliverNotices();
+    if (onErrorChanged)
+        onErrorChanged();
     lock.lock();
+}
+
+// A write that failed leaves its changes due, with the reason; one beaten by
+// a file that kept changing under it tries again after a pause.
+bool SettingsDefaults::keepSaveError(const Outcome& outcome, bool notToBeWritten)
+{
+    std::optional<SaveError> error = m_saveError;
+    if (outcome.kind == Outcome::Kind::written) {
+        error.reset();
+    } else if (outcome.kind == Outcome::Kind::notWritten && !notToBeWritten && !m_unsaved.isEmpty()) {
+        if (outcome.error != 0)
+            error = SaveError{QFileInfo(m_path).fileName(), std::error_code(outcome.error, std::generic_category())};
+        else
+            m_retry = true;
+    }
+    if (error == m_saveError)
+        return false;
+    m_saveError = std::move(error);
+    return true;
 }
 
 namespace {
@@ -377,9 +434,11 @@ SettingsDefaults::Outcome SettingsDefaults::write(const Batch& batch)
             continue;
         if (replaced.outcome == SettingsFile::Replaced::Outcome::failed) {
             // The changes stay in memory and go out with the next write.
-            qCCritical(lcProfile).noquote()
-                << QStringLiteral("Einstellungen nicht gespeichert: %1 lässt sich nicht schreiben").arg(m_path);
             outcome.kind = Outcome::Kind::notWritten;
+            outcome.error = replaced.error != 0 ? replaced.error : EIO;
+            qCCritical(lcProfile).noquote()
+                << QStringLiteral("Einstellungen nicht gespeichert: %1")
+                       .arg(SaveError{m_path, std::error_code(outcome.error, std::generic_category())}.message());
             return outcome;
         }
         outcome.kind = Outcome::Kind::written;
@@ -460,8 +519,8 @@ void SettingsDefaults::lookAtDisplaced(std::unique_lock<std::mutex>& lock, bool 
     lock.unlock();
     lookAtDisplaced(all);
     lock.lock();
-    if (m_lateEdit && !m_burstBegan)
-        m_burstBegan = Clock::now();
+    if (m_lateEdit)
+        beginBurst();
 }
 
 void SettingsDefaults::lookAtDisplaced(bool all)
@@ -541,13 +600,59 @@ void SettingsDefaults::flush()
     m_flushed.wait(lock, [&] { return m_flushesDone >= request; });
 }
 
+bool SettingsDefaults::flushWithin(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(m_mutex);
+    if (!m_writer.joinable())
+        return true;
+    if (m_held)
+        return false;
+    const quint64 request = ++m_flushRequests;
+    m_wake.notify_all();
+    if (m_flushed.wait_for(lock, limit, [&] { return m_flushesDone >= request; }))
+        return true;
+    m_held = true;
+    return false;
+}
+
+std::optional<SaveError> SettingsDefaults::saveError() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_saveError;
+}
+
+QStringList SettingsDefaults::unsavedKeys() const
+{
+    std::lock_guard lock(m_mutex);
+    QStringList keys = m_unsaved.keys();
+    keys.sort();
+    return keys;
+}
+
+void SettingsDefaults::retrySave()
+{
+    std::unique_lock lock(m_mutex);
+    if (!m_saveError || m_unsaved.isEmpty())
+        return;
+    m_retry = true;
+    beginBurst();
+    m_wake.notify_all();
+}
+
+void SettingsDefaults::setOnSaveErrorChanged(std::function<void()> onChanged)
+{
+    std::lock_guard lock(m_mutex);
+    m_onSaveErrorChanged = std::move(onChanged);
+}
+
 void SettingsDefaults::forget()
 {
     {
         std::lock_guard lock(m_mutex);
         m_forgotten = true;
     }
-    flush();
+    // A writer held by a file that never answers is not waited for.
+    flushWithin(std::chrono::seconds(10));
 }
 
 quint64 SettingsDefaults::writes() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Profile.h"
+#include "model/SaveError.h"
 #include "model/SettingsFile.h"
 #include "platform/RegularFile.h"
 
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -26,9 +28,12 @@ namespace quenmar {
 // One settings domain: a JSON file, so a value keeps its kind (a Boolean
 // stays a Boolean, a number a number, a list a list). The values live in
 // memory; a change is there at once and goes to the file with the others
-// of its burst: a writer thread of the store's own gathers the changes for
-// `gatheringPause` after the first and then writes the whole file once, so
-// neither the caller nor the main thread waits for the disk. The user, or a
+// of its burst: a writer thread of the store's own writes the whole file
+// once the changes pause for `gatheringPause`, so one gesture (a divider
+// dragged, a session started) is one write and neither the caller nor the
+// main thread waits for the disk. A change that changes no value is none.
+// A write that fails keeps its changes due: they go out with the next
+// write, at `retrySave` and at `flush`, and `saveError` says why meanwhile. The user, or a
 // tool of theirs, may edit the file while the application runs: before each
 // write the file is read and compared with what was last read or written
 // (its identity, size, modification and change time, and its content), and
@@ -43,8 +48,12 @@ class SettingsDefaults {
 public:
     // Far beyond any real settings file; the reading stops here.
     static constexpr qint64 sizeLimit = 4 << 20;
-    // One user action changes several keys at once: they are written together.
-    static constexpr std::chrono::milliseconds gatheringPause{40};
+    // The changes of one user action come over a few hundred milliseconds
+    // (a new session's counters, then its place in the workspace): they are
+    // written together. A stream that never pauses is written at the
+    // latest `longestGathering` pauses after its first unwritten change.
+    static constexpr std::chrono::milliseconds gatheringPause{500};
+    static constexpr int longestGathering = 4;
 
     explicit SettingsDefaults(const QString& filePath);
     // Writes what is still unwritten.
@@ -63,8 +72,20 @@ public:
     // Writes every change made so far and waits until it is written (or
     // could not be), and looks at the files the last writes took away.
     void flush();
+    // The same, waiting at most `limit`: false when the writer did not get
+    // through in time, held by a file whose reading does not return (a
+    // stalled mount). A store found held so once does not wait again until
+    // the writer is back.
+    bool flushWithin(std::chrono::milliseconds limit);
+    // Why the last write failed, while its changes are still due.
+    std::optional<SaveError> saveError() const;
+    // The keys changed in memory and not yet in the file.
+    QStringList unsavedKeys() const;
+    // Writes again what a failed write left due, without waiting for it.
+    void retrySave();
     // The file goes away with its profile: nothing is written from now on,
-    // and a write under way ends before this returns.
+    // and a write under way ends before this returns, unless the writer is
+    // held (see `flushWithin`).
     void forget();
     // How many times the file was written so far. Each write also says so
     // on the debug channel of the profile category, with the keys it took.
@@ -77,6 +98,8 @@ public:
     // or it cannot be written. `onNotice` gets the notices so far at once,
     // later ones on the store's writer thread.
     void setOnNotice(std::function<void(const QString&)> onNotice);
+    // Told whenever `saveError` comes or goes, on the store's writer thread.
+    void setOnSaveErrorChanged(std::function<void()> onChanged);
 
     // Whether a key goes along when a named profile's settings are first
     // filled from the default profile's.
@@ -113,6 +136,8 @@ private:
     // How a write went, and what is in the file after it.
     struct Outcome {
         enum class Kind { written, notWritten, tooLarge } kind = Kind::notWritten;
+        // Why the file could not be written (an `errno` value), when it could not.
+        int error = 0;
         // What the file holds after the write, memory's changes laid over.
         QVariantMap merged;
         // What it held before.
@@ -140,7 +165,10 @@ private:
     void loadAtStart();
     void change(const QString& key, const std::optional<QVariant>& value);
     void schedule(std::unique_lock<std::mutex>& lock);
+    // Starts a burst unless one runs; whether it did.
+    bool beginBurst();
     bool pending() const;
+    std::optional<Clock::time_point> writeDue() const;
 
     // The writer thread and its steps; `lock` is released while the disk works.
     void runWriter();
@@ -155,6 +183,8 @@ private:
     void holdDisplaced(const SettingsFile::Found& displaced, const SettingsFile::Found& basis);
     void offerLateEdit(const QByteArray& bytes, quint64 generation);
     void keepOutcome(const Batch& batch, const Outcome& outcome);
+    // Whether `saveError` changed.
+    bool keepSaveError(const Outcome& outcome, bool notToBeWritten);
 
     void refuse(std::optional<FileRefusal> refusal, const QString& reason, bool atStart);
     // Moves what cannot be read out of the way; where that fails, nothing
@@ -175,10 +205,19 @@ private:
     QHash<QString, quint64> m_unsaved;
     quint64 m_changes = 0;
     quint64 m_handled = 0;
+    // The first and the last change not yet written.
     std::optional<Clock::time_point> m_burstBegan;
+    Clock::time_point m_lastChange;
     std::chrono::milliseconds m_pause = gatheringPause;
+    // A write asked for without a change: after a failed one, or for an
+    // edit found in a file taken away.
+    bool m_retry = false;
+    std::optional<SaveError> m_saveError;
+    std::function<void()> m_onSaveErrorChanged;
     quint64 m_flushRequests = 0;
     quint64 m_flushesDone = 0;
+    // A flush that was not done in time: the writer is held.
+    bool m_held = false;
     bool m_stopping = false;
     bool m_forgotten = false;
     quint64 m_writes = 0;

@@ -137,11 +137,15 @@ SettingsFile::Replaced SettingsFile::replace(const QByteArray& text, const Found
     (void)createPrivateFolders(folder);
     std::string temporary = (folder / ("." + target.filename().string() + ".new-XXXXXX")).string();
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    const mode_t mode = modeOf(basis);
     Replaced replaced;
-    if ((mode == 0600 || ::fchmod(fd, mode) == 0) && writeSynced(fd, text)) {
+    if (fd < 0) {
+        replaced.error = errno;
+        return replaced;
+    }
+    const mode_t mode = modeOf(basis);
+    if (!((mode == 0600 || ::fchmod(fd, mode) == 0) && writeSynced(fd, text))) {
+        replaced.error = errno;
+    } else {
         // The last look before the rename: a file changed since it was read
         // is read again, not replaced.
         if (!stillAt(target, basis))
@@ -159,6 +163,8 @@ SettingsFile::Replaced SettingsFile::replace(const QByteArray& text, const Found
         syncFolder(folder);
     else
         ::unlink(temporary.c_str());
+    if (replaced.outcome == Outcome::failed && replaced.error == 0)
+        replaced.error = errno;
     return replaced;
 }
 

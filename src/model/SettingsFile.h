@@ -62,6 +62,8 @@ public:
             failed,
         };
         Outcome outcome = Outcome::failed;
+        // Why it failed, as the system said (an `errno` value).
+        int error = 0;
         // The written file, taken from the file itself.
         std::optional<Stamp> stamp;
         // The file the write took away from the path, open and without a

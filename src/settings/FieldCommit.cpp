@@ -38,15 +38,39 @@ FieldCommit* FieldCommit::typed(QLineEdit* field, const Clock& clock, std::funct
     Debounce& pause = *made->m_pause;
     made->m_pending = [&pause] { return pause.isPending(); };
     made->m_commit = [&pause] { pause.flush(); };
-    connect(field, &QLineEdit::textEdited, made, [made, &pause, commit = std::move(commit)](const QString& text) {
-        made->m_typed = text;
-        pause.schedule(typingPause, [commit, text] { commit(text); });
-    });
-    connect(field, &QLineEdit::textChanged, made, [made, &pause](const QString& text) {
-        if (text != made->m_typed)
-            pause.cancel();
-    });
+    made->followTyping(
+        field,
+        [&pause, commit = std::move(commit)](const QString& text) {
+            pause.schedule(typingPause, [commit, text] { commit(text); });
+        },
+        [&pause] { pause.cancel(); });
     return made;
+}
+
+FieldCommit* FieldCommit::held(QLineEdit* field, std::function<void(const QString&)> commit)
+{
+    auto* made = new FieldCommit(field, Leave::commit);
+    made->m_pending = [made] { return made->m_held.has_value(); };
+    made->m_commit = [made, commit = std::move(commit)] {
+        if (const auto text = std::exchange(made->m_held, std::nullopt))
+            commit(*text);
+    };
+    made->followTyping(
+        field, [made](const QString& text) { made->m_held = text; }, [made] { made->m_held.reset(); });
+    return made;
+}
+
+void FieldCommit::followTyping(QLineEdit* field, std::function<void(const QString&)> typed,
+                               std::function<void()> dropped)
+{
+    connect(field, &QLineEdit::textEdited, this, [this, typed = std::move(typed)](const QString& text) {
+        m_typed = text;
+        typed(text);
+    });
+    connect(field, &QLineEdit::textChanged, this, [this, dropped = std::move(dropped)](const QString& text) {
+        if (text != m_typed)
+            dropped();
+    });
 }
 
 FieldCommit* FieldCommit::of(const QWidget* widget)

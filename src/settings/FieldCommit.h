@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLineEdit;
 class QWidget;
@@ -38,6 +39,10 @@ public:
     // `clock`, or earlier on Return, on leaving and on closing. Text put in
     // from elsewhere (a drop, a chooser) drops what was waiting.
     static FieldCommit* typed(QLineEdit* field, const Clock& clock, std::function<void(const QString&)> commit);
+    // For a field whose half-typed text must not count (a path, a command):
+    // its text goes to `commit` only on Return, on leaving and on closing,
+    // never after a pause.
+    static FieldCommit* held(QLineEdit* field, std::function<void(const QString&)> commit);
     // The commit of this widget, when it is a field that has one.
     static FieldCommit* of(const QWidget* widget);
     // Hands on what waits in every field below `root` that commits when left.
@@ -58,9 +63,14 @@ private:
     std::function<bool()> m_pending;
     std::function<void()> m_commit;
     Leave m_leave;
+    // Keeps the typed text until it is handed on; text put in from elsewhere drops it.
+    void followTyping(QLineEdit* field, std::function<void(const QString&)> typed, std::function<void()> dropped);
+
     // The typed text's wait, for `typed` fields.
     std::unique_ptr<Debounce> m_pause;
     QString m_typed;
+    // What a `held` field waits to hand on.
+    std::optional<QString> m_held;
 };
 
 }  // namespace quenmar

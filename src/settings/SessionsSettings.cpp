@@ -22,7 +22,9 @@ SessionsSettings::SessionsSettings(SettingsModel& model, QWidget* parent)
 {
     m_editor = new PathField(localized("z. B. code"), 12);
     m_editor->setText(model.editorCommand());
-    FieldCommit::typed(m_editor, model.clock(), [this](const QString& text) { this->model().setEditorCommand(text); });
+    // A half-typed command or path is no setting: both are stored on Return,
+    // on leaving the field and on closing.
+    FieldCommit::held(m_editor, [this](const QString& text) { this->model().setEditorCommand(text); });
 
     const SettingsBinding<double> detach{[] { return double(Settings::autoDetachMinutes()); },
                                          [self = QPointer(&model)](double minutes) {
@@ -54,7 +56,7 @@ QWidget* SessionsSettings::folderControl()
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(4);
     m_folder = new PathField({}, 12);
-    FieldCommit::typed(m_folder, model().clock(), [this](const QString& text) {
+    FieldCommit::held(m_folder, [this](const QString& text) {
         m_typing = true;
         model().setStartFolder(text);
         m_typing = false;
@@ -87,11 +89,10 @@ void SessionsSettings::showFolder()
 
 bool SessionsSettings::completeFolder()
 {
-    const QString typed = m_folder->text();
-    const QStringList found = FolderIndex::completions(typed, QDir::homePath(), 20);
-    if (found.isEmpty() || FolderIndex::normalizePath(found.first()) == FolderIndex::normalizePath(typed))
+    const std::optional<QString> found = FolderIndex::tabCompletion(m_folder->text(), QDir::homePath());
+    if (!found)
         return false;
-    model().setStartFolder(found.first());
+    model().setStartFolder(*found);
     return true;
 }
 

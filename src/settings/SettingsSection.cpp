@@ -8,6 +8,8 @@
 
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quenmar {
 
 SettingsSection::SettingsSection(QWidget* parent, const QString& title, const QString& note)
@@ -50,8 +52,13 @@ QList<qsizetype> SettingsSection::shownRows(const QString& title, const QString&
 {
     QList<qsizetype> shown;
     const bool all = words.isEmpty() || matchesEveryWord(title + u' ' + note, words);
+    // A row without a title (a status, a reason, a progress) belongs to the
+    // titled row above it and shows with it.
+    bool above = all;
     for (qsizetype i = 0; i < rowTitles.size(); ++i) {
-        if (all || (rowTitles[i] && matchesEveryWord(*rowTitles[i], words)))
+        if (rowTitles[i])
+            above = all || matchesEveryWord(*rowTitles[i], words);
+        if (above)
             shown.append(i);
     }
     return shown;
@@ -74,7 +81,9 @@ void SettingsSection::refilter()
     }
     const QList<qsizetype> shown = shownRows(m_title, m_note, titles, searchWords(filter()->query().trimmed()));
     m_table->showOnly(shown);
-    publish(static_cast<int>(shown.size()), shown.isEmpty());
+    // Hits are the rows found by their titles.
+    const auto hits = std::count_if(shown.begin(), shown.end(), [&](qsizetype i) { return titles[i].has_value(); });
+    publish(static_cast<int>(hits), shown.isEmpty());
 }
 
 }  // namespace quenmar

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -57,6 +58,11 @@ SettingsView::SettingsView(SettingsModel* model, QWidget* parent)
     stack->addWidget(m_foot);
     new FilterKeyHook(m_filter, this, [](QKeyEvent* event) { return commitOnReturn(*event); });
     connect(m_filter, &ListFilter::isOpenChanged, this, &SettingsView::updateFoot);
+    // The rows coming back push the control a hit led to out of view.
+    connect(m_filter, &ListFilter::isOpenChanged, this, [this] {
+        if (!m_filter->isOpen())
+            keepFocusInView();
+    });
     connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, &SettingsView::restyle);
     restyle();
     updateFoot();
@@ -73,9 +79,13 @@ bool SettingsView::commitOnReturn(const QKeyEvent& event)
     const bool plain = (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     if (!plain || (event.key() != Qt::Key_Return && event.key() != Qt::Key_Enter))
         return false;
-    // Only a field without waiting text leaves Return to the overlay.
+    // Return in a field acts on the field (stores, searches, loads), also
+    // when nothing waits, and never closes the overlay under the text.
     FieldCommit* field = FieldCommit::of(QApplication::focusWidget());
-    return field && field->commit();
+    if (!field)
+        return false;
+    field->commit();
+    return true;
 }
 
 void SettingsView::addHeader()
@@ -139,15 +149,43 @@ void SettingsView::rebuildPages()
     }
     buildPages();
     chainAfterSearch();
+    const QList<SettingsBlock*> built = blocks();
+    QWidget* twin = block >= 0 && block < built.size() ? keyboardControls(built[block]).value(control) : nullptr;
+    // The search's words are the old language's. Where they find nothing in
+    // the new pages, or hide the very control that had the keyboard (the
+    // language's picker, found by a word of the old language), the search
+    // ends: the list is whole again and the keyboard stays where it was.
+    if (m_filter->isActive() && (m_hits == 0 || (twin && !twin->isVisibleTo(this)))) {
+        const bool inField = focus == m_filterBar->field();
+        m_filter->close();
+        if (inField)
+            setFocus(Qt::OtherFocusReason);
+    }
     if (block < 0)
         return;
-    const QList<SettingsBlock*> built = blocks();
-    QWidget* twin = block < built.size() ? keyboardControls(built[block]).value(control) : nullptr;
-    // A search in the new language may hide it: then the search keeps the
-    // keyboard, or the overlay does.
     if (!twin || !twin->isVisibleTo(this))
         twin = m_filter->isOpen() ? static_cast<QWidget*>(m_filterBar->field()) : this;
     twin->setFocus(Qt::OtherFocusReason);
+    keepFocusInView();
+}
+
+// Once the pages are laid out anew: the keyboard's control in view.
+void SettingsView::keepFocusInView()
+{
+    QTimer::singleShot(0, this, [self = QPointer(this)] {
+        if (!self)
+            return;
+        QWidget* focus = self->window()->focusWidget();
+        if (!focus || !self->m_columns->isAncestorOf(focus))
+            return;
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (QWidget* widget = self->parentWidget(); widget; widget = widget->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(widget)) {
+                area->ensureWidgetVisible(focus);
+                return;
+            }
+        }
+    });
 }
 
 // Pages built anew join the window's focus chain at its end, behind the

@@ -45,13 +45,14 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    // Return in a field whose text waits hands the text on instead of
-    // closing; true when it did.
+    // Return in a text field acts on the field instead of closing the
+    // overlay; true when the keyboard is in such a field.
     static bool commitOnReturn(const QKeyEvent& event);
     void addHeader();
     void buildPages();
     void rebuildPages();
     void chainAfterSearch();
+    void keepFocusInView();
     // The widgets of a block that take the keyboard, in a stable order.
     static QList<QWidget*> keyboardControls(const QWidget* block);
     void countHits();

@@ -52,7 +52,10 @@ SidebarView::SidebarView(QWidget* parent) : ClipWidthView(parent)
     });
 }
 
-SidebarView::~SidebarView() = default;
+SidebarView::~SidebarView()
+{
+    stopWatchingEscape();
+}
 
 double SidebarView::scale() const { return currentUIScale(); }
 

@@ -259,11 +259,17 @@ private:
     QPointF logicalPoint(QPointF viewPoint) const;
     void pressLeft(QMouseEvent* event);
     void releaseLeft();
+    // Escape while a row is dragged drops nothing; the release then does nothing.
+    void cancelDrag();
+    void stopWatchingEscape();
     void click(const Press& press);
     void drop(const Press& press, const std::optional<Row>& target);
     void followDrag(QMouseEvent* event);
     void trackHover(QMouseEvent* event);
     bool dragAllowed(const Row& row) const;
+
+    // Looks at the keys while a row is dragged, wherever the keyboard is.
+    std::optional<int> m_dragKeys;
     void popUpMenu(QMenu* menu, QPoint viewPoint);
     void scrollToRow(int row);
     QScrollArea* scrollArea() const;

@@ -5,6 +5,7 @@
 
 #include "model/FolderIndex.h"
 #include "ui/HitRegion.h"
+#include "ui/KeyMonitor.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -71,6 +72,8 @@ void SidebarView::mousePressEvent(QMouseEvent* event)
 void SidebarView::pressLeft(QMouseEvent* event)
 {
     const QPointF p = logicalPoint(event->position());
+    // A drag whose release never came is over.
+    stopWatchingEscape();
     pressed.reset();
     const auto row = rowAt(p);
     if (!row)
@@ -120,6 +123,7 @@ void SidebarView::mouseReleaseEvent(QMouseEvent* event)
 
 void SidebarView::releaseLeft()
 {
+    stopWatchingEscape();
     if (!pressed)
         return;
     const Press press = *std::exchange(pressed, std::nullopt);
@@ -184,6 +188,16 @@ void SidebarView::followDrag(QMouseEvent* event)
         dragging = true;
         hovered.reset();
         hoveredButton.reset();
+        // The keyboard may be anywhere, in a terminal most often: Escape is
+        // taken before it gets there, the press along with its shortcut check.
+        m_dragKeys = KeyMonitor::install([self = QPointer(this)](QKeyEvent& event) {
+            if (!self || event.key() != Qt::Key_Escape)
+                return false;
+            if (event.type() == QEvent::KeyPress)
+                self->cancelDrag();
+            event.accept();
+            return true;
+        });
     }
     // The column scrolls while the pointer is beyond its visible part.
     if (QScrollArea* area = scrollArea())
@@ -191,6 +205,22 @@ void SidebarView::followDrag(QMouseEvent* event)
     setCursor(Qt::ClosedHandCursor);
     dropTarget = dropTargetAt(pressed->row, p);
     update();
+}
+
+void SidebarView::cancelDrag()
+{
+    stopWatchingEscape();
+    pressed.reset();
+    dragging = false;
+    dropTarget.reset();
+    unsetCursor();
+    update();
+}
+
+void SidebarView::stopWatchingEscape()
+{
+    if (m_dragKeys)
+        KeyMonitor::remove(*std::exchange(m_dragKeys, std::nullopt));
 }
 
 void SidebarView::drop(const Press& press, const std::optional<Row>& target)

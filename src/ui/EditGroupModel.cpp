@@ -121,15 +121,13 @@ void EditGroupModel::takeFolder(const std::optional<QString>& path)
         setFolder(abbreviateHome(*path));
 }
 
-void EditGroupModel::completeFolder()
+bool EditGroupModel::completeFolder()
 {
-    const QStringList candidates = FolderIndex::completions(m_folder, QDir::homePath(), 20);
-    if (candidates.isEmpty()) {
-        if (beep)
-            beep();
-        return;
-    }
-    setFolder(abbreviateHome(FolderIndex::normalizePath(candidates.first())));
+    const std::optional<QString> found = FolderIndex::tabCompletion(m_folder, QDir::homePath());
+    if (!found)
+        return false;
+    setFolder(abbreviateHome(FolderIndex::normalizePath(*found)));
+    return true;
 }
 
 bool EditGroupModel::drop(const QList<QUrl>& urls)

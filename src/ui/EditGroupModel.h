@@ -52,7 +52,7 @@ public:
     const std::optional<QString>& lastFolder() const { return m_lastFolder; }
 
     std::function<void(const Group&)> onSave;
-    // Sounds where saving or completing cannot go on; tests listen.
+    // Sounds where saving cannot go on; tests listen.
     std::function<void()> beep;
 
     // Builds the edited record and hands it to `onSave`; a local group whose
@@ -60,8 +60,9 @@ public:
     void save();
     // A picker's answer; nothing (cancelled) changes nothing.
     void takeFolder(const std::optional<QString>& path);
-    // Tab in the folder field: the first completion, or a beep.
-    void completeFolder();
+    // Tab in the folder field: the first completion; false when there is
+    // nothing to complete, and Tab moves on.
+    bool completeFolder();
     // Files dropped on the sheet: the folder of the first one that exists.
     // A remote group refuses every drop.
     bool drop(const QList<QUrl>& urls);

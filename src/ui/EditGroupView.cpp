@@ -150,7 +150,8 @@ EditGroupView::EditGroupView(EditGroupModel* model, QWidget* parent)
         folderRow->setSpacing(6);
         m_folderField = new PathField(localized("Ordner (~/d/p/que kürzt ab)"), 13, false);
         m_folderField->setText(m_model->folder());
-        m_folderField->onTab = [model = m_model] { model->completeFolder(); };
+        // Tab completes while there is something to complete, then moves on.
+        m_folderField->completeOnTab = [model = m_model] { return model->completeFolder(); };
         m_folderField->onSubmit = [model = m_model] { model->save(); };
         m_folderField->onMove = [](int) {};
         connect(m_folderField, &QLineEdit::textChanged, m_model, &EditGroupModel::setFolder);

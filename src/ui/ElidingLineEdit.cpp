@@ -45,8 +45,9 @@ bool ElidingLineEdit::overflows() const
 bool ElidingLineEdit::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip && overflows()) {
-        // Plain text, whatever it holds: a path or a web address, never markup.
-        QString tip = wholeText().toHtmlEscaped();
+        // Plain text, whatever it holds: a path or a web address, never markup;
+        // set as rich text, so what was escaped shows as it was ("<", ">").
+        QString tip = Qt::convertFromPlainText(wholeText(), Qt::WhiteSpaceNormal);
         if (!toolTip().isEmpty())
             tip += QStringLiteral("<br><br>") + toolTip();
         QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), tip, this);

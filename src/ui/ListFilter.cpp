@@ -70,6 +70,13 @@ void ListFilter::open()
     emit focusTickChanged();
 }
 
+void ListFilter::close()
+{
+    setOpen(false);
+    setQuery(QString());
+    fieldFocused = false;
+}
+
 bool ListFilter::handleKey(QKeyEvent* event, QWidget* window)
 {
     // Ctrl+Shift is command here, so Ctrl alone already covers it.
@@ -86,12 +93,12 @@ bool ListFilter::handleKey(QKeyEvent* event, QWidget* window)
     if (event->key() == Qt::Key_Escape) {
         if (!m_isOpen)
             return false;
-        setOpen(false);
-        setQuery(QString());
-        fieldFocused = false;
-        // No field keeps the keyboard, but the overlay does, so a second
-        // Escape still reaches it.
-        if (window)
+        const bool inField = fieldFocused;
+        close();
+        // The keyboard stays on the row a hit led to. From the field, which
+        // goes, it goes to the overlay, so a second Escape still reaches it.
+        const QWidget* focus = QApplication::focusWidget();
+        if (window && (inField || !focus || !window->isAncestorOf(focus)))
             window->setFocus(Qt::OtherFocusReason);
         return true;
     }

@@ -10,7 +10,8 @@ namespace quenmar {
 
 // Filtering a long overlay list by typing: "/" opens the bar and puts the
 // cursor in its field, Return moves from the field into the list, Escape
-// closes the bar and clears the query. Matching rows is the list's own
+// closes the bar and clears the query, leaving the keyboard on the row a
+// hit led to. Matching rows is the list's own
 // business. Setters signal only on a real change.
 class ListFilter : public QObject {
     Q_OBJECT
@@ -29,6 +30,8 @@ public:
     bool isActive() const;
     // Opens the bar and asks it to take the keyboard.
     void open();
+    // Closes the bar and clears the query.
+    void close();
     // True when the key was consumed. `window` is the overlay the key
     // arrived in, if any.
     bool handleKey(QKeyEvent* event, QWidget* window);

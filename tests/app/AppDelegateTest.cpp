@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "model/SettingsDefaults.h"
 #include "statusbar/StatusBarView.h"
 #include "core/CommandLineClient.h"
 #include "ui/FlippedView.h"
@@ -7,6 +8,7 @@
 #include <QIcon>
 #include <QMainWindow>
 
+#include "EventWait.h"
 #include "support/QtPrint.h"
 #include "support/SmallDisk.h"
 #include "support/TempHome.h"
@@ -87,4 +89,38 @@ TEST(AppDelegate, AStoreThatCannotWriteShowsInTheBar)
     delegate.refreshState();
     EXPECT_EQ(bar->errorText, std::nullopt);
     EXPECT_NE(quenmar::test::readFile(home.dataFolder() / "groups.json").find("Gruppe"), std::string::npos);
+}
+
+// A settings write that fails showed only in the log and counted as done.
+// Now it says so in the status bar as the other stores do, stays due, and
+// goes out with the retry once the folder takes it again.
+TEST(AppDelegate, ASettingsWriteThatFailsShowsInTheBarUntilItGoesOut)
+{
+    quenmar::test::TempHome home;
+    std::string whyNot;
+    const auto disk = quenmar::test::SmallDisk::mount(home.root() / "einstellungen", whyNot);
+    if (!disk)
+        GTEST_SKIP() << whyNot;
+    const std::filesystem::path file = disk->folder() / "einstellungen.json";
+    quenmar::SettingsDefaults settings(QString::fromStdString(file.string()));
+    quenmar::SettingsDefaults::Redirect redirect(settings);
+    quenmar::AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    ASSERT_NE(delegate.windowController(), nullptr);
+    auto* bar = quenmar::AppDelegate::barOf(*delegate.windowController());
+    settings.flush();
+
+    disk->fill();
+    settings.setValue("uiScale", 1.25);
+    const QString full = "Speichern von einstellungen.json fehlgeschlagen: kein Platz mehr auf dem Datenträger";
+    ASSERT_TRUE(quenmar::test::waitWithEvents([&] { return bar->errorText == full; }))
+        << bar->errorText.value_or("nothing").toStdString();
+    EXPECT_TRUE(delegate.saveRetry().isWaiting());
+
+    disk->makeRoom();
+    delegate.saveStores();
+    // What else the bar has to say (no claude here) may follow.
+    EXPECT_TRUE(quenmar::test::waitWithEvents([&] { return bar->errorText != full; }));
+    EXPECT_FALSE(settings.saveError());
+    EXPECT_NE(quenmar::test::readFile(file).find("1.25"), std::string::npos);
 }

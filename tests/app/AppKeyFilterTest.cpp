@@ -3,6 +3,7 @@
 // or a German layout, shortcut override first.
 #include "app/AppDelegate.h"
 #include "model/SettingsDefaults.h"
+#include "sidebar/SidebarView.h"
 #include "ui/AboutView.h"
 #include "ui/DialogFootBar.h"
 #include "ui/FilterBar.h"
@@ -649,6 +650,45 @@ void clickInto(QWidget* widget)
     QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QApplication::sendEvent(widget, &press);
+}
+
+// Escape while a session is dragged in the tree, the keyboard in a tile:
+// the release used to move the session all the same. Now the drag ends at
+// the key, the release moves nothing, and the terminal gets no Escape.
+TEST_F(Keys, EscapeDuringADragInTheTreeCancelsIt)
+{
+    startLoggingTiles();
+    SidebarView& tree = *AppDelegate::sidebarOf(*delegate().current());
+    const auto rowOf = [&](const QString& key) {
+        for (int i = 0; i < tree.rows().size(); ++i)
+            if (tree.rows()[i].session && tree.rows()[i].session->id == key)
+                return i;
+        return -1;
+    };
+    const auto order = [&] { return delegate().store().groups().first().sessionIds; };
+    const QStringList before = order();
+    ASSERT_EQ(before.size(), 2);
+    for (const auto& [from, to] : {std::pair{before[0], before[1]}, std::pair{before[1], before[0]}}) {
+        SCOPED_TRACE(from.toStdString());
+        const QPoint start = tree.rowRect(rowOf(from)).center().toPoint();
+        const QPoint end = tree.rowRect(rowOf(to)).center().toPoint();
+        QTest::mousePress(&tree, Qt::LeftButton, {}, start);
+        QTest::mouseMove(&tree, start + QPoint(0, 6));
+        QTest::mouseMove(&tree, end);
+        ASSERT_TRUE(tree.dragging);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(tree.dragging);
+        EXPECT_FALSE(tree.dropTarget);
+        QTest::mouseRelease(&tree, Qt::LeftButton, {}, end);
+        QApplication::processEvents();
+        EXPECT_EQ(order(), before);
+        // The next drag is a drag as ever.
+        QTest::mousePress(&tree, Qt::LeftButton, {}, start);
+        QTest::mouseMove(&tree, start + QPoint(0, 6));
+        EXPECT_TRUE(tree.dragging);
+        QTest::mouseRelease(&tree, Qt::LeftButton, {}, start);
+    }
+    EXPECT_FALSE(logOf("shell-1").contains('\x1b')) << logOf("shell-1").toStdString();
 }
 
 TEST_F(Keys, AClickIntoATerminalMarksItsSessionSeen)

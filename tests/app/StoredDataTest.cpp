@@ -7,6 +7,7 @@
 #include "support/Fixtures.h"
 #include "support/SessionBus.h"
 #include "support/SmallDisk.h"
+#include "support/StalledMount.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -287,8 +288,9 @@ TEST_P(UnusableSettingsFile, TheStartSetsItAsideAndUsesTheDefaults)
     const std::vector<fs::path> asides = setAside(home);
     ASSERT_EQ(asides.size(), 1u) << app->output();
     EXPECT_NE(app->output().find(asides.front().filename().string()), std::string::npos) << app->output();
-    newSession("Eins");
-    EXPECT_TRUE(fs::is_regular_file(settingsFile(home)));
+    // The new session's count is written once its changes pause.
+    newSessionWritten("Eins");
+    ASSERT_TRUE(fs::is_regular_file(settingsFile(home)));
     EXPECT_NE(quenmar::test::readFile(settingsFile(home)).find("helpShown"), std::string::npos);
     terminate();
     EXPECT_EQ(setAside(home), asides);
@@ -341,6 +343,72 @@ TEST_F(StoredData, SettingsEditedWhileRunningAreKept)
     EXPECT_NE(rewritten.find("\"eigen.14\": 14"), std::string::npos) << rewritten;
     EXPECT_NE(rewritten.find("\"stats.sessions\": 3"), std::string::npos) << rewritten;
     terminate();
+}
+
+// A settings change the full disk refused counted as written: quitting
+// wrote nothing and said nothing. Now quitting tries once more and lists it
+// with the other changes that are lost.
+TEST_F(StoredData, QuittingSaysWhichSettingsCouldNotBeSaved)
+{
+    std::string whyNot;
+    const auto settingsDisk = SmallDisk::mount(settingsFile(home).parent_path(), whyNot);
+    if (!settingsDisk)
+        GTEST_SKIP() << whyNot;
+    quenmar::test::writeFile(settingsFile(home), R"({"helpShown":true})");
+    start();
+    newSessionWritten("Eins");
+    settingsDisk->fill();
+    newSession("Zwei");
+    terminate();
+    const std::string output = app->output();
+    const std::size_t said =
+        output.find("Speichern von de.ostrel.quenmar.json fehlgeschlagen: kein Platz mehr auf dem Datenträger (");
+    ASSERT_NE(said, std::string::npos) << output;
+    const std::string line = output.substr(said, output.find('\n', said) - said);
+    EXPECT_NE(line.find("stats.sessions"), std::string::npos) << line;
+    EXPECT_NE(line.find("diese Änderungen gehen beim Beenden verloren"), std::string::npos) << line;
+}
+
+// The settings file swapped, while the application runs, for a link to a
+// file whose reading never returns (a hung network mount): the settings
+// writer waited in it, and quitting waited for the writer beyond SIGTERM.
+// Now the commands still answer, quitting waits a short while only, and
+// the log says which changes did not reach the file.
+TEST_F(StoredData, ASettingsFileThatNeverAnswersHoldsNeitherCommandsNorQuitting)
+{
+    start();
+    std::string whyNot;
+    const auto mount = quenmar::test::StalledMount::mount(home.root() / "netz", "einstellungen.json", whyNot);
+    if (!mount)
+        GTEST_SKIP() << whyNot;
+    fs::remove(settingsFile(home));
+    fs::create_symlink(mount->file(), settingsFile(home));
+    // The count of a new session is the change the writer takes to the file.
+    newSession("Eins");
+    ASSERT_TRUE(quenmar::test::waitUntil([&] { return mount->reads() > 0; }, 30s)) << app->output();
+
+    auto slowest = std::chrono::steady_clock::duration::zero();
+    for (int i = 0; i < 5; ++i) {
+        const auto began = std::chrono::steady_clock::now();
+        const ChildResult listed = quenmar({"ls"});
+        slowest = std::max(slowest, std::chrono::steady_clock::now() - began);
+        EXPECT_EQ(listed.exitStatus, 0) << listed.output;
+        EXPECT_NE(listed.output.find("Eins"), std::string::npos) << listed.output;
+    }
+    const auto asked = std::chrono::steady_clock::now();
+    app->signal(SIGTERM);
+    EXPECT_EQ(app->waitForExit(30s), 0) << app->output();
+    const auto quitting = std::chrono::steady_clock::now() - asked;
+    std::cout << "slowest ls " << std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count()
+              << " ms, quit " << std::chrono::duration_cast<std::chrono::milliseconds>(quitting).count() << " ms\n";
+    EXPECT_LT(slowest, 1s);
+    EXPECT_LT(quitting, 5s);
+    const std::string output = app->output();
+    const std::size_t said = output.find("Speichern von de.ostrel.quenmar.json bleibt hängen (");
+    ASSERT_NE(said, std::string::npos) << output;
+    const std::string line = output.substr(said, output.find('\n', said) - said);
+    EXPECT_NE(line.find("stats.sessions"), std::string::npos) << line;
+    EXPECT_NE(line.find("diese Änderungen gehen beim Beenden verloren"), std::string::npos) << line;
 }
 
 // A folder where the profile's lock file should be once let a second

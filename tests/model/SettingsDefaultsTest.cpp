@@ -6,6 +6,7 @@
 
 #include "support/BackgroundProcess.h"
 #include "support/Fixtures.h"
+#include "support/SmallDisk.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -71,10 +72,148 @@ TEST_F(SettingsStoreTest, ABurstOfChangesIsOneWriteAfterTheCallsReturned)
     m_store.setGatheringPause(SettingsDefaults::gatheringPause);
     m_store.setValue("key.0", "neu");
     m_store.remove("key.1");
-    ASSERT_TRUE(quenmar::test::waitUntil([&] { return m_store.writes() >= 2; }));
+    ASSERT_TRUE(quenmar::test::waitUntil([&] { return m_store.writes() >= 2; }, 10s));
     m_store.flush();
     EXPECT_EQ(onDisk().value("key.0").toString(), "neu");
     EXPECT_FALSE(onDisk().contains("key.1"));
+}
+
+// A divider dragged for two seconds changed its keys 60 times and wrote the
+// file 35 times, each with two syncs: the pause counted from the first
+// change of a burst. Now the whole drag is one write, two when the longest
+// gathering ends during it; a stream that never pauses is still written.
+TEST_F(SettingsStoreTest, ADraggedDividerIsOneWriteAndAnEndlessStreamStillGoesOut)
+{
+    m_store.setValue("QuenmarSplit", 200);
+    m_store.flush();
+    const quint64 before = m_store.writes();
+    const auto began = std::chrono::steady_clock::now();
+    for (int move = 0; std::chrono::steady_clock::now() < began + 2s; ++move) {
+        m_store.setValue("QuenmarSplit", 201 + move);
+        m_store.setValue("sidebar.width", 180 + move);
+        std::this_thread::sleep_until(began + move * 33ms);
+    }
+    ASSERT_TRUE(quenmar::test::waitUntil([&] { return m_store.unsavedKeys().isEmpty(); }, 10s));
+    const quint64 drag = m_store.writes() - before;
+    std::cout << "a two-second drag: " << drag << " writes\n";
+    EXPECT_GE(drag, 1u);
+    EXPECT_LE(drag, 2u);
+
+    // Changes every fifth of the pause never pause, and are written anyway.
+    const auto pause = 50ms;
+    m_store.setGatheringPause(pause);
+    const quint64 streamed = m_store.writes();
+    for (int move = 0; move < 12 * SettingsDefaults::longestGathering * 5; ++move) {
+        m_store.setValue("QuenmarSplit", 1000 + move);
+        std::this_thread::sleep_for(pause / 5);
+    }
+    EXPECT_GE(m_store.writes() - streamed, 2u) << "written while the stream went on";
+}
+
+// A theme change wrote the file a second time only to put the dock layout,
+// the split and the tree's width back as they were.
+TEST_F(SettingsStoreTest, SettingAKeyToTheValueItHasWritesNothing)
+{
+    m_store.setValue("sidebar.width", 240);
+    m_store.setValue("QuenmarLeftDock", QByteArray::fromHex("0001646f636b"));
+    m_store.setValue("sidebar.flatOrder", QStringList{"a", "b"});
+    m_store.setValue("checkForUpdates", false);
+    m_store.flush();
+    // Read back from the file, a number is a double and a list a list of variants.
+    SettingsDefaults reopened(QString::fromStdString(path().string()));
+    const quint64 before = reopened.writes();
+    reopened.setValue("sidebar.width", 240);
+    reopened.setValue("QuenmarLeftDock", QByteArray::fromHex("0001646f636b"));
+    reopened.setValue("sidebar.flatOrder", QStringList{"a", "b"});
+    reopened.setValue("checkForUpdates", false);
+    reopened.remove("never.stored");
+    EXPECT_TRUE(reopened.unsavedKeys().isEmpty()) << reopened.unsavedKeys().join(", ").toStdString();
+    reopened.flush();
+    EXPECT_EQ(reopened.writes(), before);
+    // A Boolean in place of the number it equals is a change of kind.
+    reopened.setValue("sidebar.width", true);
+    reopened.flush();
+    EXPECT_EQ(reopened.writes(), before + 1);
+    EXPECT_TRUE(onDisk().value("sidebar.width").isBool());
+}
+
+// A write that failed counted as done: the change waited for another one to
+// carry it, and was lost at quit when none came. Now it stays due with its
+// reason, and goes out once the folder takes it again, at the latest at
+// the flush of the quit.
+TEST(SettingsStoreOnADisk, AChangeMadeWhileWritesFailReachesTheFileOnceTheyCan)
+{
+    quenmar::test::TempHome home;
+    std::string whyNot;
+    const auto disk = quenmar::test::SmallDisk::mount(home.root() / "disk", whyNot);
+    if (!disk)
+        GTEST_SKIP() << whyNot;
+    const fs::path file = disk->folder() / "einstellungen.json";
+    SettingsDefaults store(QString::fromStdString(file.string()));
+    std::atomic<int> told = 0;
+    store.setOnSaveErrorChanged([&] { ++told; });
+    store.setValue("colorTheme", "mocha");
+    store.flush();
+    disk->setReadOnly(true);
+
+    store.setValue("colorTheme", "latte");
+    store.flush();
+    ASSERT_TRUE(store.saveError());
+    EXPECT_EQ(store.saveError()->message().toStdString(),
+              "Speichern von einstellungen.json fehlgeschlagen: Datenträger ist schreibgeschützt");
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(store.unsavedKeys(), QStringList{"colorTheme"});
+    // A retry while the folder still refuses changes nothing.
+    store.retrySave();
+    store.flush();
+    EXPECT_TRUE(store.saveError());
+
+    disk->setReadOnly(false);
+    store.flush();
+    EXPECT_NE(readFile(file).find("latte"), std::string::npos) << readFile(file);
+    EXPECT_FALSE(store.saveError());
+    EXPECT_EQ(told, 2);
+    EXPECT_TRUE(store.unsavedKeys().isEmpty());
+
+    // A full disk: the retry the application makes from time to time
+    // writes it too, without a flush.
+    disk->fill();
+    store.setValue("uiScale", 1.5);
+    store.flush();
+    ASSERT_TRUE(store.saveError());
+    EXPECT_NE(store.saveError()->message().toStdString().find("kein Platz mehr"), std::string::npos);
+    disk->makeRoom();
+    store.retrySave();
+    EXPECT_TRUE(quenmar::test::waitUntil([&] { return readFile(file).find("1.5") != std::string::npos; }, 10s));
+}
+
+// A hand edit merged into the file by a write is what the application reads
+// afterwards, also when it landed in the file while the write was under way.
+TEST_F(SettingsStoreTest, AnEditMergedByAWriteIsWhatTheStoreReads)
+{
+    m_store.setValue("terminal.scrollback", 10000);
+    m_store.flush();
+    std::string text = readFile(path());
+    text.replace(text.find("10000"), 5, "12345");
+    writeFile(path(), text);
+    m_store.setValue("uiScale", 1.25);
+    m_store.flush();
+    EXPECT_EQ(onDisk().value("terminal.scrollback").toInt(), 12345);
+    EXPECT_EQ(m_store.value("terminal.scrollback").toInt(), 12345);
+
+    // Written into the file the next write takes away from the path.
+    const int tool = ::open(path().c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(tool, 0);
+    m_store.setValue("uiScale", 1.5);
+    m_store.flush();
+    text = readFile(path());
+    text.replace(text.find("12345"), 5, "23456");
+    ASSERT_EQ(::ftruncate(tool, 0), 0);
+    ASSERT_EQ(::write(tool, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(tool);
+    m_store.flush();
+    EXPECT_EQ(onDisk().value("terminal.scrollback").toInt(), 23456);
+    EXPECT_EQ(m_store.value("terminal.scrollback").toInt(), 23456);
 }
 
 // A copy that keeps the size and puts the old modification time back (cp -p,

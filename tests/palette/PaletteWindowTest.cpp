@@ -8,8 +8,11 @@
 #include "PaletteFixture.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 
 using namespace quenmar;
 using quenmar::test::group;
@@ -232,6 +235,34 @@ TEST_F(PaletteWindowTest, PresentingResetsThePresentationsCaches)
     palette.source = kept;
     palette.present(&host, "@");
     EXPECT_EQ(asked, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The hint in the empty field is longer than the field: its tool tip shows
+// it whole, and as written. It read "( &gt; Kommandos" in both languages.
+TEST_F(PaletteWindowTest, TheHintsToolTipShowsItAsWritten)
+{
+    host.resize(600, 400);
+    open("");
+    QLineEdit* field = palette.field();
+    ASSERT_TRUE(field->text().isEmpty());
+    const QString hint = field->placeholderText();
+    ASSERT_TRUE(hint.contains(u'>'));
+    ASSERT_GT(field->fontMetrics().horizontalAdvance(hint), field->width()) << "the hint does not fit";
+    QHelpEvent help(QEvent::ToolTip, field->rect().center(), field->mapToGlobal(field->rect().center()));
+    QApplication::sendEvent(field, &help);
+    const QString tip = QToolTip::text();
+    QString shown = tip;
+    if (Qt::mightBeRichText(tip)) {
+        QTextDocument document;
+        document.setHtml(tip);
+        shown = document.toPlainText();
+    }
+    EXPECT_EQ(shown.simplified(), hint.simplified()) << tip.toStdString();
+    QToolTip::hideText();
 }
 
 }  // namespace

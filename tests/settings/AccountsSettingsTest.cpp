@@ -102,6 +102,28 @@ TEST_F(AccountsSettingsTest, AddRowWhileTheLoginIsUnknownOrNotStoredAndWhyAdding
     EXPECT_FALSE(page.table().rows().contains(page.addingFailureLabel()));
 }
 
+// Found by a search, "Hinzufügen" said nothing: the reason showed only once
+// the search ended. It belongs to its row and shows with it.
+TEST_F(AccountsSettingsTest, UnderASearchTheReasonAddingFailedShowsWithItsRow)
+{
+    QWidget window;
+    auto* stack = new QVBoxLayout(&window);
+    auto* page = new AccountsSettings(model);
+    stack->addWidget(page);
+    window.show();
+    ASSERT_TRUE(lookedUp());
+    ListFilter filter;
+    filter.setOpen(true);
+    page->setFilter(&filter);
+    filter.setQuery(QStringLiteral("hinzufügen"));
+    ASSERT_EQ(page->hits(), 1);
+    ASSERT_TRUE(page->addButton()->isVisible());
+    QTest::mouseClick(page->addButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitFor([&] { return page->table().rows().contains(page->addingFailureLabel()); }));
+    EXPECT_TRUE(page->addingFailureLabel()->isVisible());
+    EXPECT_EQ(page->hits(), 1) << "the reason is no hit of its own";
+}
+
 TEST_F(AccountsSettingsTest, AddingTheHeldLoginStoresItAndHidesTheRow)
 {
     storeTwo();

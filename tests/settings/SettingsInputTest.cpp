@@ -6,6 +6,7 @@
 #include "settings/AppearanceSettings.h"
 #include "settings/CustomizeSettings.h"
 #include "settings/LlamaCppSettings.h"
+#include "settings/LocalFeatureSettings.h"
 #include "settings/LocalTextField.h"
 #include "settings/OllamaSettings.h"
 #include "settings/SessionsSettings.h"
@@ -128,7 +129,9 @@ protected:
     int cancels = 0;
 };
 
-TEST_F(SettingsInputTest, ReturnInAFieldHandsOnWhatWasTypedBeforeItClosesTheOverlay)
+// Return in a field acts on it and keeps the overlay, also once nothing
+// waits: in the model search it closed the overlay and the query was gone.
+TEST_F(SettingsInputTest, ReturnInAFieldActsOnItAndKeepsTheOverlay)
 {
     setLocalLlamaEnabled(true);
     OllamaSettings& ollama = block<OllamaSettings>();
@@ -161,10 +164,14 @@ TEST_F(SettingsInputTest, ReturnInAFieldHandsOnWhatWasTypedBeforeItClosesTheOver
         EXPECT_TRUE(c.handedOn());
         EXPECT_EQ(primaries, 0);
         EXPECT_EQ(QApplication::focusWidget(), c.field);
-        // Nothing waits now: Return is the overlay's again.
+        // Nothing waits now, and Return still stays in the field.
+        const QString text = c.field->text();
+        pass(1s);
         key(Qt::Key_Return);
-        EXPECT_EQ(primaries, 1);
-        primaries = 0;
+        EXPECT_EQ(primaries, 0);
+        EXPECT_EQ(QApplication::focusWidget(), c.field);
+        EXPECT_EQ(c.field->text(), text);
+        EXPECT_TRUE(panel);
     }
     // The pause ends without a second check.
     clock.advance(2s);
@@ -172,7 +179,10 @@ TEST_F(SettingsInputTest, ReturnInAFieldHandsOnWhatWasTypedBeforeItClosesTheOver
     EXPECT_EQ(access.refreshed.count(LocalProviderKind::llamacpp), 1);
 }
 
-TEST_F(SettingsInputTest, AKeystrokeChangesOnlyItsFieldAndTheTextFollowsAtAPauseReturnLeavingOrClosing)
+// A path or a command is stored on Return, on leaving the field and on
+// closing, never at a pause: a half-typed ~/projects/al became the start
+// folder while the cursor was still in the field.
+TEST_F(SettingsInputTest, APathOrCommandIsStoredOnReturnLeavingOrClosingNeverAtAPause)
 {
     PathField* editor = block<SessionsSettings>().editorField();
     PathField* folder = block<SessionsSettings>().folderField();
@@ -188,11 +198,9 @@ TEST_F(SettingsInputTest, AKeystrokeChangesOnlyItsFieldAndTheTextFollowsAtAPause
     EXPECT_EQ(primaries, 0);
 
     type(" -w");
-    pass(600ms);
-    EXPECT_EQ(storedText("editorCommand"), "code");
-    pass(100ms);
-    ASSERT_TRUE(test::waitFor([&] { return applies == 2; }));
-    EXPECT_EQ(storedText("editorCommand"), "code -w");
+    pass(2s);
+    EXPECT_EQ(storedText("editorCommand"), "code") << "a pause is no commit";
+    EXPECT_EQ(applies, 1);
 
     key(Qt::Key_Backspace);
     click(folder);
@@ -200,7 +208,10 @@ TEST_F(SettingsInputTest, AKeystrokeChangesOnlyItsFieldAndTheTextFollowsAtAPause
     const QString start = QDir::homePath() + "/proj";
     QDir().mkpath(start);
     folder->selectAll();
-    type("~/proj");
+    type("~/pr");
+    pass(2s);
+    EXPECT_NE(storedText("startFolder"), "~/pr") << "a pause is no commit";
+    type("oj");
     const int applied = applies;
     panel->hidePanel();
     ASSERT_TRUE(test::waitFor([&] { return !panel; }));
@@ -283,8 +294,8 @@ TEST_F(SettingsInputTest, ALanguageChangeKeepsEveryPageAndTheKeyboard)
         EXPECT_EQ(cancels, 0);
     }
 
-    // Found by a German word, gone from the English pages: the search keeps
-    // the keyboard.
+    // Chosen from a hit of a German word, which the English pages lack: the
+    // search ends, and the keyboard stays on the picker.
     key(Qt::Key_Slash);
     type("sprache");
     auto* appearance = view->findChild<AppearanceSettings*>();
@@ -298,8 +309,13 @@ TEST_F(SettingsInputTest, ALanguageChangeKeepsEveryPageAndTheKeyboard)
     ASSERT_TRUE(test::waitFor([&] { return view->findChild<AppearanceSettings*>()->title() == "Appearance"; }));
     QApplication::setActiveWindow(&host);
     settle();
-    EXPECT_EQ(view->hits(), 0);
-    EXPECT_EQ(QApplication::focusWidget(), view->filterBar().field());
+    EXPECT_FALSE(view->filter().isOpen());
+    auto* kept = qobject_cast<SettingsMenuPicker*>(QApplication::focusWidget());
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(view->findChild<AppearanceSettings*>()->isAncestorOf(kept));
+    EXPECT_TRUE(view->findChild<AppearanceSettings*>()->rowTitled("Language")->isVisible());
+    type("q");
+    EXPECT_EQ(view->filterBar().field()->text(), "") << "no key went into the search";
 }
 
 // The search's Return goes to the first hit in the pages built anew for a
@@ -337,7 +353,7 @@ TEST_F(SettingsInputTest, TheSearchFindsTheFirstHitAfterALanguageChange)
         QApplication::setActiveWindow(&host);
         settle();
 
-        key(Qt::Key_Escape);
+        // The change ended the search of the old language's word.
         ASSERT_FALSE(view->filter().isOpen());
         key(Qt::Key_Slash);
         type(QString::fromLatin1(change.word == std::string("sprache") ? "language" : "sprache"));
@@ -351,6 +367,43 @@ TEST_F(SettingsInputTest, TheSearchFindsTheFirstHitAfterALanguageChange)
     }
     EXPECT_EQ(cancels, 0);
     EXPECT_EQ(primaries, 0);
+}
+
+// Escape ends a search and leaves the keyboard on the control the hit led
+// to, in view; Tab goes on from there. The page jumped to the top and Tab
+// began at the first field: a download's "Abbrechen" took 55 Tabs.
+TEST_F(SettingsInputTest, EscapeAfterAHitKeepsTheKeyboardWhereItLed)
+{
+    QScrollArea* area = panel->scroll()->scrollPart();
+    panel->setFocus();
+    key(Qt::Key_Slash);
+    type("Pi-Sessions");
+    key(Qt::Key_Return);
+    QWidget* hit = QApplication::focusWidget();
+    ASSERT_NE(hit, nullptr);
+    ASSERT_TRUE(view->findChild<LocalFeatureSettings*>()->isAncestorOf(hit)) << hit->metaObject()->className();
+    const QList<QWidget*> order = [&] {
+        QList<QWidget*> chain;
+        for (QWidget* w = hit->nextInFocusChain(); w != hit && chain.size() < 400; w = w->nextInFocusChain())
+            chain.append(w);
+        return chain;
+    }();
+
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(view->filter().isOpen());
+    EXPECT_EQ(cancels, 0);
+    ASSERT_EQ(QApplication::focusWidget(), hit);
+    settle();
+    const QRect shown(hit->mapTo(area->viewport(), QPoint(0, 0)), hit->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(shown)) << shown.y() << " of " << area->viewport()->height();
+    key(Qt::Key_Tab);
+    QWidget* next = QApplication::focusWidget();
+    ASSERT_NE(next, nullptr);
+    const qsizetype at = order.indexOf(next);
+    EXPECT_GE(at, 0);
+    for (qsizetype i = 0; i < at; ++i)
+        EXPECT_FALSE((order[i]->focusPolicy() & Qt::TabFocus) && order[i]->isVisible() && order[i]->isEnabled())
+            << "skipped " << order[i]->metaObject()->className();
 }
 
 // Tab in the start folder completes while there is something to complete

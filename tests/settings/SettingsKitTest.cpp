@@ -88,11 +88,13 @@ TEST(SettingsSearch, WordsMatchTitlesBlindToCaseAndAccents)
     EXPECT_EQ(section->hits(), 0);
 }
 
-TEST(SettingsSearch, SmallOFindsUmlautAndUntitledRowsNeedTheSection)
+// A row without a title (the reason adding failed, a download's progress)
+// shows with the titled row above it.
+TEST(SettingsSearch, SmallOFindsUmlautAndUntitledRowsFollowTheRowAbove)
 {
     const QList<std::optional<QString>> titles{QStringLiteral("Größe"), std::nullopt, QStringLiteral("Abstand")};
     EXPECT_EQ(SettingsSection::shownRows(QStringLiteral("Darstellung"), {}, titles, {QStringLiteral("o")}),
-              (QList<qsizetype>{0}));
+              (QList<qsizetype>{0, 1}));
     // The note counts as section text: every row shows, the untitled one too.
     EXPECT_EQ(SettingsSection::shownRows(QStringLiteral("Auto-Modus"), QStringLiteral("AUTO in der Leiste"), titles,
                                          {QStringLiteral("leiste")}),

@@ -75,12 +75,14 @@ TEST_F(EditGroupTest, AnAbbreviationNamesTheOneFolderItLeadsToAndAnAmbiguousOneN
     EXPECT_EQ(m_beeps, 1);
     EXPECT_TRUE(m_saved.isEmpty());
 
-    // Tab takes the first candidate in name order.
-    sheet->completeFolder();
+    // Tab takes the first candidate in name order; with nothing (more) to
+    // complete it leaves the text alone, for Tab to move on.
+    EXPECT_TRUE(sheet->completeFolder());
     EXPECT_EQ(sheet->folder(), u"~/dev/projects/quenmar"_qs);
+    EXPECT_FALSE(sheet->completeFolder());
     sheet->setFolder(u"~/zzz"_qs);
-    sheet->completeFolder();
-    EXPECT_EQ(m_beeps, 2);
+    EXPECT_FALSE(sheet->completeFolder());
+    EXPECT_EQ(m_beeps, 1);
     EXPECT_EQ(sheet->folder(), u"~/zzz"_qs);
 
     // A folder is completed from home also when typed without "~/".
@@ -298,6 +300,26 @@ TEST_F(EditGroupTest, TabCompletesInTheFieldAndTheOpenKeyOpensTheFileDialog)
     dialog->selectFile(home() + u"/docs"_qs);
     static_cast<QDialog*>(dialog)->accept();
     EXPECT_EQ(view->folderField()->text(), u"~/docs"_qs);
+}
+
+// Tab in the folder field completes while there is something to complete,
+// then moves on as from any field: it stayed in the field for good, and the
+// colours and "Speichern" were reached only by Shift+Tab.
+TEST_F(EditGroupTest, TabLeavesTheFolderFieldOnceNothingIsLeftToComplete)
+{
+    auto* view = EditGroupView::present(m_presenter, local(u"play"_qs, home() + u"/dev/play"_qs), {}, false, {});
+    settle();
+    QList<QWidget*> stops;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+        stops.append(QApplication::focusWidget());
+    }
+    EXPECT_EQ(stops.count(view->folderField()), 1);
+    ASSERT_FALSE(view->swatches().isEmpty());
+    EXPECT_TRUE(stops.contains(view->swatches().first()));
+    EXPECT_EQ(view->folderField()->text(), u"~/dev/play"_qs);
+    EXPECT_EQ(m_beeps, 0);
 }
 
 }  // namespace

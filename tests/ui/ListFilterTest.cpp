@@ -93,12 +93,21 @@ TEST_F(ListFilterTest, SlashOpensReturnLeavesTheFieldEscapeCloses)
     press(Qt::Key_Return, "\r");
     EXPECT_EQ(m_primaries, 1) << "with the focus in the list Return is the overlay's";
 
+    // Escape ends the search and leaves the keyboard where the hit led.
     press(Qt::Key_Escape);
     EXPECT_FALSE(m_filter->isOpen());
     EXPECT_EQ(m_filter->query(), "");
     EXPECT_EQ(m_cancels, 0);
-    EXPECT_EQ(QApplication::focusWidget(), m_panel.data());
+    EXPECT_EQ(QApplication::focusWidget(), m_list);
     press(Qt::Key_Escape);
+    EXPECT_EQ(m_cancels, 1);
+
+    // From the search field, which goes, the keyboard goes to the overlay.
+    press(Qt::Key_Slash, "/");
+    ASSERT_EQ(QApplication::focusWidget(), m_bar->field());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(m_filter->isOpen());
+    EXPECT_EQ(QApplication::focusWidget(), m_panel.data());
     EXPECT_EQ(m_cancels, 1);
 }
 
