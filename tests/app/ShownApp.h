@@ -8,6 +8,7 @@
 #include "support/Fixtures.h"
 #include "support/SessionBus.h"
 #include "support/TempHome.h"
+#include "support/VirtualDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -99,14 +100,9 @@ protected:
     void SetUp() override
     {
         AppRun::SetUp();
-        BackgroundProcess::Options capture;
-        capture.captureOutput = true;
-        m_xvfb.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
-                                                "1920x1200x24"},
-                       capture);
-        const auto number = m_xvfb->readLine(20s);
-        ASSERT_TRUE(number) << "Xvfb did not start";
-        display = ":" + *number;
+        m_xvfb.emplace("1920x1200x24");
+        ASSERT_FALSE(m_xvfb->name().empty()) << "Xvfb did not start";
+        display = m_xvfb->name();
         for (const char* name : {"DISPLAY", "QT_QPA_PLATFORM"}) {
             if (const char* value = std::getenv(name))
                 m_saved.emplace_back(name, value);
@@ -205,7 +201,7 @@ protected:
         {"c5", "55555555-5555-4555-8555-555555555555"}};
 
 private:
-    std::optional<BackgroundProcess> m_xvfb;
+    std::optional<quenmar::test::VirtualDisplay> m_xvfb;
     std::vector<std::pair<std::string, std::string>> m_saved;
 };
 

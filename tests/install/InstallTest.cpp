@@ -8,6 +8,7 @@
 #include "support/ChildRun.h"
 #include "support/Fixtures.h"
 #include "support/TempHome.h"
+#include "support/VirtualDisplay.h"
 
 #include <QColor>
 #include <QImage>
@@ -302,13 +303,9 @@ std::string quenmarWindow()
 
 TEST_F(InstalledTree, WindowCarriesTheInstalledIconUnderX)
 {
-    quenmar::test::BackgroundProcess::Options options;
-    options.captureOutput = true;
-    quenmar::test::BackgroundProcess server(
-        {"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1400x1000x24"}, options);
-    const auto display = server.readLine(20s);
-    ASSERT_TRUE(display) << "Xvfb did not start";
-    setenv("DISPLAY", (":" + *display).c_str(), 1);
+    const quenmar::test::VirtualDisplay server("1400x1000x24");
+    ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
+    setenv("DISPLAY", server.name().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     const auto application = startInstalled();
     ASSERT_TRUE(application);

@@ -5,6 +5,7 @@
 #include "support/BackgroundProcess.h"
 #include "support/SessionBus.h"
 #include "support/TempHome.h"
+#include "support/VirtualDisplay.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -115,10 +116,8 @@ TEST(TrayOnBusTest, RegistersWithThePanelAndExportsTheMenu)
     quenmar::test::SessionBus bus(home.root());
     BackgroundProcess::Options capture;
     capture.captureOutput = true;
-    BackgroundProcess xvfb({"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"},
-                           capture);
-    const auto display = xvfb.readLine(20s);
-    ASSERT_TRUE(display) << "Xvfb did not start";
+    const quenmar::test::VirtualDisplay xvfb("800x600x24");
+    ASSERT_FALSE(xvfb.name().empty()) << "Xvfb did not start";
 
     QDBusConnection connection =
         QDBusConnection::connectToBus(QString::fromStdString(bus.address()), QStringLiteral("tray-test"));
@@ -142,7 +141,7 @@ TEST(TrayOnBusTest, RegistersWithThePanelAndExportsTheMenu)
         quenmar::GroupStore store(QString::fromStdString(groups));
         store.add(quenmar::Group{"g1", "R&D", "#fab387", "/p", {"a", "d"}, false, std::nullopt});
     }
-    setenv("DISPLAY", (":" + *display).c_str(), 1);
+    setenv("DISPLAY", xvfb.name().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     BackgroundProcess probe({QUENMAR_BINARY_DIR "/quenmar-tray-probe", groups}, capture);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
