@@ -83,17 +83,7 @@ std::optional<QString> settingsSaidLost;
 
 std::optional<QString> settingsLeftUnsaved(bool& held)
 {
-    SettingsDefaults& settings = quenmarSettingsDefaults();
-    held = !settings.flushWithin(settingsGrace);
-    const QStringList keys = settings.unsavedKeys();
-    if (keys.isEmpty())
-        return std::nullopt;
-    const QString name = QFileInfo(settings.filePath()).fileName();
-    if (held)
-        return QStringLiteral("Speichern von %1 bleibt hängen (%2)").arg(name, keys.join(u", "));
-    if (const auto error = settings.saveError())
-        return QStringLiteral("%1 (%2)").arg(error->message(), keys.join(u", "));
-    return std::nullopt;
+    return QuitController::settingsLeftUnsaved(settingsGrace, held);
 }
 
 QString dataFile(const char* name)

@@ -4,6 +4,7 @@
 #include "core/QuitMarker.h"
 #include "core/Relaunch.h"
 #include "model/Settings.h"
+#include "model/SettingsDefaults.h"
 #include "platform/Localized.h"
 #include "platform/Log.h"
 #include "platform/MainThreadContinuation.h"
@@ -11,6 +12,7 @@
 #include "sessions/SessionRegistry.h"
 #include "ui/SheetPresenter.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
@@ -182,6 +184,21 @@ void QuitController::willTerminate()
     removeTemporaryProfile();
     if (m_relaunchOnTerminate)
         m_hooks.relaunch();
+}
+
+std::optional<QString> QuitController::settingsLeftUnsaved(std::chrono::milliseconds grace, bool& held)
+{
+    SettingsDefaults& settings = quenmarSettingsDefaults();
+    held = !settings.flushWithin(grace);
+    const QStringList keys = settings.unsavedKeys();
+    if (keys.isEmpty())
+        return std::nullopt;
+    const QString name = QFileInfo(settings.filePath()).fileName();
+    if (held)
+        return QStringLiteral("Speichern von %1 bleibt hängen (%2)").arg(name, keys.join(u", "));
+    if (const auto error = settings.saveError())
+        return QStringLiteral("%1 (%2)").arg(error->message(), keys.join(u", "));
+    return std::nullopt;
 }
 
 void QuitController::reportLost(const QString& unsaved)

@@ -5,7 +5,9 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 
 namespace quenmar {
 
@@ -66,6 +68,10 @@ public:
     // Says in the log and on standard error which changes the end of the
     // process loses, and why.
     static void reportLost(const QString& unsaved);
+    // What the settings file still lacks after one more write within `grace`,
+    // said as the other stores say theirs; nothing when all of it is in.
+    // `held` tells whether that write was still under way.
+    static std::optional<QString> settingsLeftUnsaved(std::chrono::milliseconds grace, bool& held);
     // The dialog's text over the sessions that have a terminal.
     static QString quitMessage(const QList<Session>& running);
 
