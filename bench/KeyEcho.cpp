@@ -8,9 +8,14 @@
 // - the case the users meet: the terminal with the keyboard among nineteen
 //   more of the same window running the busy-tiles spinner
 //   (BusyWorkspace.h), beside xterm alone and a tmux pane in xterm among
-//   nineteen busy ones.
-// Prints the median and the spread in milliseconds and the ratios of the
-// medians and of the 90th percentiles.
+//   nineteen busy ones;
+// - the terminal with the keyboard beside 1, 5 and 19 tiles printing
+//   without end (`yes` in 1 MiB writes: a build log, `npm install` in
+//   several sessions at once), beside a tmux pane in xterm among as many
+//   flooding panes.
+// Prints the median and the spread in milliseconds, the ratios of the
+// medians and of the 90th percentiles, and how many keys showed no echo
+// within two seconds (counted as two seconds in the figures).
 #include "BusyWorkspace.h"
 #include "VirtualDisplay.h"
 
@@ -56,9 +61,10 @@ constexpr int kTurn = 10;  // keys to one side before the other's turn
 constexpr int kWarmUp = 4;
 constexpr int kTiles = 20;
 constexpr auto kQuiet = std::chrono::milliseconds(60);
-constexpr double kGiveUpMs = 1000;
+constexpr double kGiveUpMs = 2000;
 // Clears the screen, so the cursor stands in the top left corner, and echoes.
 const QString kCat = u"printf '\\033[H\\033[2J'; exec cat"_qs;
+const QString kFlood = u"yes | dd bs=1M iflag=fullblock status=none"_qs;
 
 // Where to look: a window and a rectangle in it around the cursor.
 struct Target {
@@ -88,7 +94,8 @@ void focus(Display* display, Window window)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }
 
-// Milliseconds from each of `count` keys to its echo; timeouts left out.
+// Milliseconds from each of `count` keys to its echo; a key whose echo
+// never showed counts as the time given up after.
 std::vector<double> measure(Display* display, const Target& target, int count, int& key)
 {
     focus(display, target.window);
@@ -108,8 +115,7 @@ std::vector<double> measure(Display* display, const Target& target, int count, i
             if (grab(display, target) != before)
                 echoed = elapsedMs();
         }
-        if (echoed)
-            times.push_back(*echoed);
+        times.push_back(echoed.value_or(kGiveUpMs));
         std::this_thread::sleep_for(kQuiet);
     }
     return times;
@@ -227,8 +233,9 @@ private:
 };
 
 struct Figures {
-    double median = 0, low = 0, high = 0;
+    double median = 0, low = 0, high = 0, highest = 0;
     size_t count = 0;
+    size_t lost = 0;  // no echo within kGiveUpMs
 };
 
 Figures figures(std::vector<double> times)
@@ -237,13 +244,15 @@ Figures figures(std::vector<double> times)
         return {};
     std::sort(times.begin(), times.end());
     const auto at = [&](double q) { return times[size_t(q * double(times.size() - 1))]; };
-    return {at(0.5), at(0.1), at(0.9), times.size()};
+    const auto lost = size_t(std::count_if(times.begin(), times.end(), [](double t) { return t >= kGiveUpMs; }));
+    return {at(0.5), at(0.1), at(0.9), times.back(), times.size(), lost};
 }
 
 void print(const char* name, const Figures& f)
 {
-    std::printf("  %-34s median %6.2f ms   10%%–90%% %6.2f – %6.2f ms   (%zu keys)\n", name, f.median, f.low, f.high,
-                f.count);
+    std::printf("  %-34s median %7.2f ms   10%%–90%% %7.2f – %7.2f ms   max %7.2f ms   (%zu keys, %zu not shown "
+                "within %.0f ms)\n",
+                name, f.median, f.low, f.high, f.highest, f.count, f.lost, kGiveUpMs);
 }
 
 void ratio(const Figures& quenmar, const char* anchorName, const Figures& anchor)
@@ -384,6 +393,42 @@ void busyTiles(Driver& driver, const char* displayName, const QString& home)
     ratio(quenmar, "tmux in xterm", panes);
 }
 
+// The terminal with the keyboard runs cat beside `floods` tiles printing
+// without end; the same in tmux panes at once, so both meet the same load.
+void floodTiles(Driver& driver, const char* displayName, const QString& home, int floods)
+{
+    BusyWindow busy(home, floods + 1, QRect(0, 0, 1600, 1000));
+    TmuxPanes tmux(floods + 1, u"200x58+1600+0"_qs, 10, u"keyecho-flood-tmux"_qs);
+    runEventsFor(1000);
+    QuenmarTerminalView* typed = busy.terminal(0);
+    if (!typed || tmux.panes.size() != floods + 1) {
+        std::fprintf(stderr, "the tiles or panes did not start\n");
+        return;
+    }
+    typed->sendText(kCat + u'\n');
+    tmux.type(tmux.panes[0], kCat);
+    for (int i = 1; i <= floods; ++i) {
+        busy.terminal(i)->sendText(kFlood + u'\n');
+        tmux.type(tmux.panes[i], kFlood);
+    }
+    tmux.run({u"select-pane"_qs, u"-t"_qs, tmux.panes[0]});
+    busy.window().activateWindow();
+    typed->setFocus();
+    const Window tmuxWindow = findWindow(displayName, "keyecho-flood-tmux");
+    if (!waitExposed(busy.window()) || !tmuxWindow) {
+        std::fprintf(stderr, "a window did not show\n");
+        return;
+    }
+    runEventsFor(1500);
+    const auto times = driver.measure({around(*typed), {tmuxWindow, 0, 0, 200, 40}});
+    std::printf("one terminal with the keyboard beside %d printing without end\n", floods);
+    const Figures quenmar = figures(times[0]);
+    const Figures panes = figures(times[1]);
+    print(qPrintable(u"Quenmar, %1 flooding"_qs.arg(floods)), quenmar);
+    print(qPrintable(u"tmux in xterm, %1 flooding"_qs.arg(floods)), panes);
+    ratio(quenmar, "tmux in xterm", panes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -406,7 +451,14 @@ int main(int argc, char** argv)
     QDir().mkpath(folder);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
-    oneTile(driver, displayName.constData());
-    busyTiles(driver, displayName.constData(), folder);
+    const QStringList cases = qEnvironmentVariable("BENCH_CASES", u"one,busy,flood"_qs).split(u',');
+    if (cases.contains(u"one"_qs))
+        oneTile(driver, displayName.constData());
+    if (cases.contains(u"busy"_qs))
+        busyTiles(driver, displayName.constData(), folder);
+    if (cases.contains(u"flood"_qs)) {
+        for (const int floods : {1, 5, 19})
+            floodTiles(driver, displayName.constData(), folder, floods);
+    }
     return 0;
 }

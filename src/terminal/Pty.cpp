@@ -264,14 +264,17 @@ void Pty::readEcho()
 {
     m_readNotifier->setEnabled(false);
     m_hub->drain(*m_channel, kReadChunk);
-    deliverFromHub();
+    if (deliverFromHub(kReadChunk) && m_channel)
+        // What streams on after the echo takes turns with the others.
+        m_hub->again(m_channel);
 }
 
-void Pty::deliverFromHub()
+bool Pty::deliverFromHub(qsizetype budget)
 {
-    const PtyHub::Taken taken = deliverInbox(kReadBudget);
+    const PtyHub::Taken taken = deliverInbox(budget);
     if (taken.exited && !m_exited)
         childEnded();
+    return taken.more && m_master >= 0;
 }
 
 PtyHub::Taken Pty::deliverInbox(qsizetype budget)
@@ -288,10 +291,7 @@ PtyHub::Taken Pty::deliverInbox(qsizetype budget)
             return taken;
         m_hub->recycle(*m_channel, std::move(chunk));
     }
-    if (taken.more)
-        // The rest after the event loop had its turn.
-        m_hub->again(m_channel);
-    else if (taken.ended)
+    if (!taken.more && taken.ended)
         closeMaster();
     return taken;
 }

@@ -61,7 +61,8 @@ private:
 
     void readAvailable(qsizetype budget);
     void readEcho();
-    void deliverFromHub();
+    // Hands on up to budget bytes the hub holds; whether more waits.
+    bool deliverFromHub(qsizetype budget);
     PtyHub::Taken deliverInbox(qsizetype budget);
     void flushWrites();
     void childEnded();

@@ -32,6 +32,11 @@ constexpr std::size_t kSpareChunks = 2;
 constexpr std::chrono::milliseconds kFrame{16};
 // Output this soon after input to the same terminal is an echo.
 constexpr std::chrono::milliseconds kEchoWindow{250};
+// The main thread's time for terminal output in one turn of its event loop,
+// all terminals together: what a key or a frame may wait behind them.
+constexpr std::chrono::microseconds kTurnShare{4000};
+// What one terminal hands on before the next has its go.
+constexpr qsizetype kSlice = 32 * 1024;
 
 constexpr std::uint64_t kStopKey = 0;
 
@@ -178,6 +183,7 @@ void PtyHub::closeMaster(Channel& channel)
     channel.reading = false;
     channel.masterClosed = true;
     channel.chunks.clear();
+    channel.frontTaken = 0;
     channel.queued = 0;
 }
 
@@ -200,11 +206,23 @@ void PtyHub::release(const std::shared_ptr<Channel>& channel)
 PtyHub::Taken PtyHub::take(Channel& channel, std::deque<std::string>& out, qsizetype budget)
 {
     std::lock_guard lock(channel.mutex);
-    qsizetype total = 0;
-    while (!channel.chunks.empty() && total < budget) {
-        total += static_cast<qsizetype>(channel.chunks.front().size());
-        channel.queued -= channel.chunks.front().size();
-        out.push_back(std::move(channel.chunks.front()));
+    std::size_t room = static_cast<std::size_t>(std::max<qsizetype>(budget, 0));
+    while (!channel.chunks.empty() && room > 0) {
+        std::string& front = channel.chunks.front();
+        const std::size_t left = front.size() - channel.frontTaken;
+        if (left > room) {
+            // Part of it now, the rest at the terminal's next go.
+            out.emplace_back(front, channel.frontTaken, room);
+            channel.frontTaken += room;
+            channel.queued -= room;
+            break;
+        }
+        if (channel.frontTaken > 0)
+            front.erase(0, channel.frontTaken);
+        channel.frontTaken = 0;
+        channel.queued -= left;
+        room -= left;
+        out.push_back(std::move(front));
         channel.chunks.pop_front();
     }
     if (channel.paused && channel.queued < kInboxLimit && !channel.released && !channel.masterClosed) {
@@ -365,22 +383,47 @@ void PtyHub::markReady(const std::vector<std::shared_ptr<Channel>>& channels)
     }
 }
 
+void PtyHub::queueReady()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        for (std::shared_ptr<Channel>& channel : m_ready) {
+            channel->ready = false;
+            if (!channel->inTurns) {
+                channel->inTurns = true;
+                m_turns.push_back(std::move(channel));
+            }
+        }
+        m_ready.clear();
+    }
+    const std::int64_t now = steadyNow();
+    std::stable_partition(m_turns.begin(), m_turns.end(), [now](const std::shared_ptr<Channel>& channel) {
+        return channel->echoUntil.load(std::memory_order_relaxed) > now;
+    });
+}
+
 void PtyHub::deliver()
 {
     // A terminal's owner may end the last terminal, and with it the hub.
     const std::shared_ptr<PtyHub> keep = shared_from_this();
     clearEvent(m_wakeFd);
-    std::vector<std::shared_ptr<Channel>> ready;
-    {
-        std::lock_guard lock(m_mutex);
-        ready.swap(m_ready);
-        for (const std::shared_ptr<Channel>& channel : ready)
-            channel->ready = false;
+    queueReady();
+    const auto until = std::chrono::steady_clock::now() + kTurnShare;
+    while (!m_turns.empty()) {
+        std::shared_ptr<Channel> channel = std::move(m_turns.front());
+        m_turns.pop_front();
+        channel->inTurns = false;
+        Pty* owner = channel->owner;
+        if (owner && owner->deliverFromHub(kSlice)) {
+            channel->inTurns = true;
+            m_turns.push_back(std::move(channel));
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            break;
     }
-    for (const std::shared_ptr<Channel>& channel : ready) {
-        if (Pty* owner = channel->owner)
-            owner->deliverFromHub();
-    }
+    // The rest after the event loop's next turn.
+    if (!m_turns.empty())
+        signalEvent(m_wakeFd);
 }
 
 }  // namespace quenmar

@@ -24,6 +24,12 @@ class Pty;
 // many terminals run, and one wake-up hands on the output of all of them.
 // While output streams it is handed on at most once a frame; output after a
 // quiet spell, or answering what the user just typed, at once.
+//
+// Handing on is shared out: each turn of the event loop gives the terminals'
+// output a few milliseconds in all, a slice at a time to each in turn, the
+// one answering typed input first. What is left waits for the next turn, so
+// typed keys and frames never queue behind output however many terminals
+// stream, and a terminal whose share is full is held back by its pty.
 class PtyHub : public std::enable_shared_from_this<PtyHub> {
 public:
     // One terminal: its descriptors and what was read from it and not yet
@@ -36,6 +42,7 @@ public:
 
         std::mutex mutex;
         std::deque<std::string> chunks;
+        std::size_t frontTaken = 0;  // bytes of the first chunk already handed on
         // Chunks already handed on, kept for the reader to fill again.
         std::vector<std::string> spare;
         std::size_t queued = 0;
@@ -46,6 +53,7 @@ public:
         bool exited = false;        // the child has ended
         bool released = false;      // the owner let go; descriptors may be closed
         bool ready = false;         // waiting in the hub's list (hub's lock)
+        bool inTurns = false;       // in the owner's queue of turns (owner's thread)
         std::atomic<std::int64_t> echoUntil{0};  // steady clock, nanoseconds
     };
 
@@ -67,8 +75,8 @@ public:
         bool exited = false;  // the child has ended
     };
 
-    // Takes what waits, up to about budget bytes, into out. Reading resumes
-    // if the terminal had filled its share.
+    // Takes what waits, up to budget bytes, into out. Reading resumes if the
+    // terminal had filled its share.
     Taken take(Channel& channel, std::deque<std::string>& out, qsizetype budget);
     // Gives taken chunks back for reuse.
     void recycle(Channel& channel, std::string&& chunk);
@@ -89,6 +97,9 @@ private:
     bool childEnded(Channel& channel, bool& urgent);
     void markReady(const std::vector<std::shared_ptr<Channel>>& channels);
     void deliver();
+    // Queues the channels the reader found ready behind those still waiting
+    // for their turn, then puts those answering input first.
+    void queueReady();
 
     int m_epoll = -1;
     int m_wakeFd = -1;  // reader to owner: channels are waiting
@@ -99,6 +110,9 @@ private:
     std::mutex m_mutex;
     std::unordered_map<std::uint64_t, std::shared_ptr<Channel>> m_channels;
     std::vector<std::shared_ptr<Channel>> m_ready;
+    // On the owner's thread: the channels with output to hand on, in the
+    // order of their turns.
+    std::deque<std::shared_ptr<Channel>> m_turns;
     std::uint64_t m_nextId = 1;
 };
 

@@ -3,15 +3,20 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <memory>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 using quenmar::Pty;
 
@@ -106,6 +111,82 @@ TEST(Pty, OutputOfProgramsLeftBehindStillArrivesAfterTheExit)
     EXPECT_EQ(recorder.data, "early");
     EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.data == "earlylate"; }, kWait)) << recorder.data;
     EXPECT_EQ(recorder.finishedCount, 1);
+}
+
+// Stands for the terminal's work on output: about 40 ms a MiB, a little
+// slower than the screen parses a flood of short lines.
+void workOn(std::string_view bytes)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(40 * bytes.size());
+    while (std::chrono::steady_clock::now() < until) {
+    }
+}
+
+TEST(Pty, TerminalsFloodingAtOnceShareTheEventLoopFairlyAndLeaveItsTurnsShort)
+{
+    constexpr int kFloods = 6;
+    std::vector<std::unique_ptr<Pty>> floods;
+    std::vector<std::size_t> received(kFloods, 0);
+    for (int i = 0; i < kFloods; ++i) {
+        auto pty = std::make_unique<Pty>();
+        pty->onData = [&received, i](std::string_view bytes) {
+            received[std::size_t(i)] += bytes.size();
+            workOn(bytes);
+        };
+        ASSERT_TRUE(pty->start({u"/usr/bin/yes"_qs, {}, {u"PATH=/usr/bin:/bin"_qs}, {}, {}}, 24, 80));
+        floods.push_back(std::move(pty));
+    }
+    // Let every terminal's share fill up before timing the turns.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return std::ranges::all_of(received, [](std::size_t bytes) { return bytes > 1024 * 1024; }); },
+        kWait));
+    std::ranges::fill(received, 0);
+
+    // A timer of no interval runs once each turn of the event loop: the gap
+    // between two runs is what a typed key or a frame could wait.
+    QTimer turn;
+    QElapsedTimer sinceLast;
+    qint64 longest = 0;
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceLast.restart());
+    });
+    sinceLast.start();
+    turn.start(0);
+    QTest::qWait(1500);
+    turn.stop();
+
+    // Before, one turn handed on a full share of every terminal: 6 MiB, a
+    // quarter of a second of work.
+    EXPECT_LT(longest, 100);
+    const std::size_t total = std::accumulate(received.begin(), received.end(), std::size_t(0));
+    EXPECT_GT(total, 4u * 1024 * 1024) << "the floods were held back";
+    for (int i = 0; i < kFloods; ++i)
+        EXPECT_GT(received[std::size_t(i)], total / (3 * kFloods)) << "terminal " << i << " starved";
+}
+
+TEST(Pty, OutputOfTerminalsStreamingAtOnceArrivesWholeAndInOrder)
+{
+    constexpr int kTerminals = 4;
+    std::vector<std::unique_ptr<Pty>> ptys;
+    std::vector<Recorder> recorders(kTerminals);
+    for (int i = 0; i < kTerminals; ++i) {
+        auto pty = std::make_unique<Pty>();
+        recorders[std::size_t(i)].attach(*pty);
+        ASSERT_TRUE(pty->start({u"/usr/bin/seq"_qs, {u"%1"_qs.arg(i + 1), u"400000"_qs}, {u"PATH=/usr/bin:/bin"_qs}, {}, {}},
+                               24, 80));
+        ptys.push_back(std::move(pty));
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return std::ranges::all_of(recorders, [](const Recorder& r) { return r.finishedCount > 0; }); },
+        kWait * 3));
+    for (int i = 0; i < kTerminals; ++i) {
+        std::string expected;
+        for (int n = i + 1; n <= 400000; ++n)
+            expected += std::to_string(n) + "\r\n";
+        EXPECT_TRUE(recorders[std::size_t(i)].data == expected) << "terminal " << i << ": "
+                                                                << recorders[std::size_t(i)].data.size() << " of "
+                                                                << expected.size() << " bytes";
+    }
 }
 
 TEST(Pty, DestroyingTheViewWhileTheChildWritesEndsBoth)
