@@ -6,7 +6,8 @@
 //                          an X server, beside the GUI terminals that are
 //                          installed (alacritty, kitty, xterm) and tmux; each
 //                          times its `cat` from inside its shell, the runs
-//                          taking turns
+//                          taking turns; BENCH_ANCHORS names the anchors to
+//                          run (all installed ones by default)
 #include "VirtualDisplay.h"
 
 #include "terminal/TerminalView.h"
@@ -197,9 +198,12 @@ std::vector<Anchor> installedAnchors()
          {u"-geometry"_qs, u"%1x%2"_qs.arg(columns, rows), u"-fa"_qs, u"JetBrains Mono"_qs, u"-fs"_qs, u"12"_qs,
           u"-e"_qs, u"sh"_qs, u"-c"_qs}},
     };
+    // BENCH_ANCHORS=alacritty,kitty narrows the anchors to those named.
+    const QStringList named = qEnvironmentVariable("BENCH_ANCHORS").split(u',', Qt::SkipEmptyParts);
     std::vector<Anchor> found;
     for (const Anchor& anchor : all)
-        if (!QStandardPaths::findExecutable(anchor.program).isEmpty())
+        if (!QStandardPaths::findExecutable(anchor.program).isEmpty() &&
+            (named.isEmpty() || named.contains(QLatin1StringView(anchor.name))))
             found.push_back(anchor);
     return found;
 }
