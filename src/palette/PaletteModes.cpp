@@ -200,11 +200,11 @@ QList<PaletteItem> PaletteModes::searchItems(const QString& query) const
     return items;
 }
 
-PaletteItem PaletteModes::hostItem(const QString& host) const
+PaletteItem PaletteModes::hostItem(const QString& host, const QString& detail,
+                                   const std::shared_ptr<const PaletteSource::Connect>& connect)
 {
-    return {host, localized("ssh · ⏎ tmux attach · „%1:“ wählt die Session").arg(host), std::nullopt,
-            std::nullopt, std::nullopt, 0,
-            [onConnect = m_source.onConnect, host] { onConnect(host, std::nullopt); }};
+    return {host, detail.arg(host), std::nullopt, std::nullopt, std::nullopt, 0,
+            [connect, host] { (*connect)(host, std::nullopt); }};
 }
 
 QList<PaletteItem> PaletteModes::remoteItems(const QString& query)
@@ -221,9 +221,14 @@ QList<PaletteItem> PaletteModes::remoteItems(const QString& query)
     if (colon < 0) {
         if (!m_caches.hostsCache)
             return {inertItem(localized("lädt …"), localized("Hosts aus ~/.ssh/config"))};
+        // Shared by every line: a config may name ten thousand hosts.
+        const QString detail = localized("ssh · ⏎ tmux attach · „%1:“ wählt die Session");
+        const auto connect = std::make_shared<const PaletteSource::Connect>(m_source.onConnect);
+        if (query.isEmpty())
+            items.reserve(m_caches.hostsCache->size());
         for (const QString& host : std::as_const(*m_caches.hostsCache))
             if (query.isEmpty() || fuzzyMatch(query, host))
-                items.append(hostItem(host));
+                items.append(hostItem(host, detail, connect));
         return items;
     }
     const QString host = query.left(colon);

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quenmar {
@@ -63,7 +64,8 @@ public:
     QList<PaletteItem> terminalItems(const QString& query);
 
     PaletteItem historyItem(const HistoryHit& hit) const;
-    PaletteItem hostItem(const QString& host) const;
+    static PaletteItem hostItem(const QString& host, const QString& detail,
+                                const std::shared_ptr<const PaletteSource::Connect>& connect);
     QList<PaletteSource::SessionEntry> sessionsInGroup(const QString& groupId) const;
 
     // The remote mode's cache entry for a late answer: none becomes an

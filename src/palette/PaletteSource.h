@@ -46,7 +46,8 @@ struct PaletteSource {
         [](const QString&, const QString&, int) {};
     // Reads the user's files: the palette asks at most once per opening.
     std::function<void(HostsAnswer done)> hosts = [](HostsAnswer done) { done({}); };
-    std::function<void(const QString& host, const std::optional<QString>& tmuxSession)> onConnect =
+    using Connect = std::function<void(const QString& host, const std::optional<QString>& tmuxSession)>;
+    Connect onConnect =
         [](const QString&, const std::optional<QString>&) {};
     std::function<void(const QString& host, RemoteAnswer done)> remoteSessions =
         [](const QString&, RemoteAnswer done) { done(std::nullopt); };
