@@ -267,9 +267,6 @@ private:
     void followDrag(QMouseEvent* event);
     void trackHover(QMouseEvent* event);
     bool dragAllowed(const Row& row) const;
-
-    // Looks at the keys while a row is dragged, wherever the keyboard is.
-    std::optional<int> m_dragKeys;
     void popUpMenu(QMenu* menu, QPoint viewPoint);
     void scrollToRow(int row);
     QScrollArea* scrollArea() const;
@@ -286,6 +283,8 @@ private:
     void drawDropMarkers(QPainter& painter, const std::optional<QRectF>& highlight, bool ring) const;
 
     std::optional<QString> m_focused;
+    // Looks at the keys while a row is dragged, wherever the keyboard is.
+    std::optional<int> m_dragKeys;
     QList<Group> m_groups;
     QHash<QString, Session> m_sessions;
     QList<Row> m_rows;

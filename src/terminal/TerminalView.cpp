@@ -730,9 +730,9 @@ bool TerminalView::isSelected(long long line, int column) const
     return !(p < m_selection->start) && !(m_selection->end < p);
 }
 
-void TerminalView::paintRow(QPainter& painter, const QRect& dirty, int viewRow, int line, int firstColumn, int lastColumn)
+void TerminalView::paintRow(QPainter& painter, const QRect& dirty, int viewRow, int line, const std::vector<Cell>& cells,
+                            int firstColumn, int lastColumn)
 {
-    const std::vector<Cell> cells = m_screen->lineCells(line);
     const qreal y = rowTop(viewRow);
     // What a row draws stays within it, descenders and tall fallback glyphs
     // too: the pixels of a row then depend on no other row, and painting
@@ -896,6 +896,15 @@ void TerminalView::paintEvent(QPaintEvent* event)
     ++m_paintCount;
     m_lastPaintRect = event->rect();
     const int top = topLine();
+    // Each row's cells taken from the screen once, for all rectangles and
+    // for the record of what shows.
+    std::vector<std::optional<std::vector<Cell>>> fetched(static_cast<std::size_t>(std::max(m_screen->rows(), 0)));
+    const RowCells cellsOf = [&](int viewRow) -> const std::vector<Cell>& {
+        std::optional<std::vector<Cell>>& cells = fetched[static_cast<std::size_t>(viewRow)];
+        if (!cells)
+            cells = m_screen->lineCells(top + viewRow);
+        return *cells;
+    };
     for (const QRect& dirty : event->region()) {
         // Each rectangle under its own clip: the last one's would leave this
         // one's background unfilled.
@@ -909,13 +918,13 @@ void TerminalView::paintEvent(QPaintEvent* event)
         const int firstColumn = static_cast<int>(std::floor((dirty.left() - m_padding) / m_cellWidth)) - 1;
         const int lastColumn = static_cast<int>(std::ceil((dirty.right() + 1 - m_padding) / m_cellWidth)) + 1;
         for (int row = first; row <= last; ++row)
-            paintRow(painter, dirty, row, top + row, firstColumn, lastColumn);
+            paintRow(painter, dirty, row, top + row, cellsOf(row), firstColumn, lastColumn);
     }
     painter.setClipRegion(event->region());
     paintCursor(painter);
     if (!paintsWindow(painter))
         return;
-    recordShown(event->region());
+    recordShown(event->region(), cellsOf);
     const QRect cursor = cursorRect();
     m_shownCursor = (m_shownCursor - event->region()) + (QRegion(cursor) & event->region());
     BackingStoreSync::afterPaint(window());
@@ -930,14 +939,13 @@ bool TerminalView::paintsWindow(const QPainter& painter) const
 // What the rows show once `painted` was painted: a cell painted whole shows
 // what it holds; one painted in part shows it only if it showed it before,
 // else it is not known and the next change of its row paints it again.
-void TerminalView::recordShown(const QRegion& painted)
+void TerminalView::recordShown(const QRegion& painted, const RowCells& cellsOf)
 {
     if (static_cast<int>(m_shownRows.size()) != m_screen->rows())
         m_shownRows.assign(static_cast<std::size_t>(std::max(m_screen->rows(), 0)), {});
     const QRect bounds = painted.boundingRect();
     const int first = std::max(0, static_cast<int>((bounds.top() - m_padding) / m_cellHeight));
     const int last = std::min(m_screen->rows() - 1, static_cast<int>((bounds.bottom() - m_padding) / m_cellHeight));
-    const int top = topLine();
     const auto columnAt = [this](int x) { return static_cast<int>(std::floor((x - m_padding) / m_cellWidth)); };
     for (int row = first; row <= last; ++row) {
         // The row's cells, without the margins beside them.
@@ -945,7 +953,7 @@ void TerminalView::recordShown(const QRegion& painted)
         const QRegion touched = painted & band;
         if (touched.isEmpty())
             continue;
-        const std::vector<Cell> cells = m_screen->lineCells(top + row);
+        const std::vector<Cell>& cells = cellsOf(row);
         const int count = static_cast<int>(cells.size());
         // The columns that got pixels, and those that kept some.
         const auto columns = [&](const QRegion& region) {

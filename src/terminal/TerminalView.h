@@ -20,6 +20,7 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -227,11 +228,14 @@ private:
     QRect cellsRect(int viewRow, int firstColumn, int lastColumn) const;
     qreal rowTop(int viewRow) const;
     QRect cursorRect() const;
-    void paintRow(QPainter& painter, const QRect& dirty, int viewRow, int line, int firstColumn, int lastColumn);
+    // A painted row's cells, by its row on screen.
+    using RowCells = std::function<const std::vector<Cell>&(int viewRow)>;
+    void paintRow(QPainter& painter, const QRect& dirty, int viewRow, int line, const std::vector<Cell>& cells,
+                  int firstColumn, int lastColumn);
     // Whether the painter draws the window's picture on the display, not a
     // grab of the terminal.
     bool paintsWindow(const QPainter& painter) const;
-    void recordShown(const QRegion& painted);
+    void recordShown(const QRegion& painted, const RowCells& cellsOf);
     void paintCursor(QPainter& painter);
     quint32 glyphFor(GlyphStyle& style, char32_t c);
 

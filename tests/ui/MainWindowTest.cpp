@@ -141,7 +141,7 @@ TEST_F(MainWindowTest, TheFirstWindowComesBackWhereItWasLeft)
 }
 
 // A later window opens a step below and right of the one before, moved
-// back onto the screen where it would hang off it: the second window
+// back onto the screen where it would hang off it: a second window placed far
 // on a 1600 × 1000 screen, with a 30-point title bar, and others.
 TEST(NewWindowPosition, CascadesWithinTheScreen)
 {
